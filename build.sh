@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# ./build.sh run   install what Vantor needs, build it and start it
+# ./build.sh test  install what Vantor needs, build it and run every test
+# ./build.sh bench install, build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(build-essential cmake ninja-build pkg-config sqlite3 libsqlite3-dev
+  qt6-base-dev libgl1-mesa-dev libgtest-dev libbenchmark-dev
+  libxlsxwriter-dev libzip-dev libpugixml-dev fonts-liberation2
+  poppler-utils xvfb xauth imagemagick)
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
+}
+
+configure_and_build() {
+  cmake -S . -B build -G Ninja -DVANTOR_BENCH="$1"
+  cmake --build build --parallel "$(nproc)"
+}
+
+case "${1:-run}" in
+  run)
+    install_packages
+    configure_and_build OFF
+    exec build/bin/vantor "${@:2}"
+    ;;
+  test)
+    install_packages
+    configure_and_build OFF
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+    ;;
+  bench)
+    install_packages
+    configure_and_build ON
+    build/bin/vantor_bench "${@:2}"
+    ;;
+  *)
+    echo "usage: $0 run|test|bench" >&2
+    exit 2
+    ;;
+esac
