@@ -22,6 +22,9 @@ struct AppState {
     QString DatabaseFile;     // full path of <type>.mdb
     QString OptionsSection;   // "<type>\Options"
     QStringList DatabaseList; // registered types, in the order the settings list them
+    QString SelectedDatabase; // type chosen with File > Select Type of Livestock in this run
+    int RegisterMode = 0;     // 1: the registration window opens on its registration panel
+    bool RegistrationRequired = false; // the registration window accepts a picked type without asking
 
     // Stud and terminology of the open type.
     QString StudName, StudTelephone;
