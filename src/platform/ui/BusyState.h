@@ -1,0 +1,35 @@
+#pragma once
+// The busy state of a window: while busy the window takes no input and the
+// wait cursor shows.
+
+class QWidget;
+
+namespace vantor::MStock {
+
+// false: wait cursor and the form disabled; true: the normal cursor and the
+// form enabled. Either way pending events then run once so the change shows.
+// A null form only changes the cursor.
+void Set_Form_Enabled(QWidget* form, bool enabled);
+
+}  // namespace vantor::MStock
+
+namespace vantor::ui {
+
+// Makes a form busy for the life of the guard; the form is enabled again when
+// the guard goes, however the scope is left.
+class BusyGuard {
+public:
+    explicit BusyGuard(QWidget* form);
+    ~BusyGuard();
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+    // End the busy state now (the destructor then does nothing).
+    void release();
+
+private:
+    QWidget* form_;
+    bool active_ = true;
+};
+
+}  // namespace vantor::ui

@@ -1,0 +1,41 @@
+#pragma once
+// A masked date entry box. The mask is written as the program writes it
+// ("##/##/####": '#' a digit, other characters literal) and shows '_' in every
+// empty position, so an empty box reads "__/__/____" (the EmptyDateMask).
+
+#include <QLineEdit>
+
+namespace vantor::ui {
+
+class DateBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DateBox(QWidget* parent = nullptr);
+    DateBox(const QString& mask, QWidget* parent = nullptr);
+
+    // The program's mask ("##/##/####"); an empty mask removes it.
+    void setDateMask(const QString& mask);
+    QString dateMask() const { return mask_; }
+    // Mask, largest length (0 keeps the mask's length) and width in twips
+    // (0 keeps the width) in one call.
+    void configure(const QString& mask, int maxLength = 0, int widthTwips = 0);
+    void setWidthTwips(int twips);
+
+    // What the box shows, '_' placeholders included; compare with
+    // emptyText() / EmptyDateMask to see whether a date was entered.
+    QString text() const;
+    // Show `value`; an empty value (or the empty mask) empties the box.
+    void setText(const QString& value);
+    QString emptyText() const;
+    bool isEmpty() const { return text() == emptyText(); }
+
+    // The mask in Qt's input-mask syntax ("99/99/9999;_") and the text an
+    // empty box with that mask shows ("__/__/____").
+    static QString toQtMask(const QString& mask);
+    static QString emptyTextFor(const QString& mask);
+
+private:
+    QString mask_;
+};
+
+}  // namespace vantor::ui

@@ -1,0 +1,36 @@
+#pragma once
+// The help pages: HTML files help/<page>.html of the resource folder, one
+// anchor per help context number, opened in the desktop's browser.
+
+#include <QString>
+#include <QUrl>
+
+namespace vantor::ui {
+
+class HelpService {
+public:
+    virtual ~HelpService() = default;
+
+    // Open `page` ("Helpfile") at `context`; context 0 opens the page at
+    // its top (contents). Returns false when the page could not be opened.
+    virtual bool showHelp(const QString& page, int context) = 0;
+
+    static HelpService& instance();
+    static HelpService* install(HelpService* service);
+};
+
+// The page's address: file://<resourceFolder>/help/<page>.html#<context>.
+// `page` may carry an extension ("Helpfile.hlp"); it is dropped. Only the
+// file name part of `page` is used, so it cannot point outside help/.
+QUrl helpUrl(const QString& resourceFolder, const QString& page, int context);
+
+class DesktopHelpService : public HelpService {
+public:
+    // Resource folder: the one set here, or share/vantor beside the program.
+    static void setResourceFolder(const QString& folder);
+    static QString resourceFolder();
+
+    bool showHelp(const QString& page, int context) override;
+};
+
+}  // namespace vantor::ui
