@@ -1,0 +1,287 @@
+#include "platform/print/QtPrintSurface.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QUuid>
+#include <filesystem>
+#include <system_error>
+
+namespace vantor::print {
+
+namespace {
+
+constexpr int kResolution = 600;  // dots per inch of every job, so line widths mean the same everywhere
+
+QFont qfontOf(const QString& name, double size, bool bold, bool italic, bool underline, bool strikethru,
+              QPaintDevice* device)
+{
+    QFont f(name);
+    f.setPointSizeF(size);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strikethru);
+    return QFont(f, device);
+}
+
+Qt::PenStyle penStyleOf(DrawStyle s)
+{
+    switch (s) {
+    case DrawStyle::Dash: return Qt::DashLine;
+    case DrawStyle::Dot: return Qt::DotLine;
+    case DrawStyle::DashDot: return Qt::DashDotLine;
+    case DrawStyle::DashDotDot: return Qt::DashDotDotLine;
+    case DrawStyle::Transparent: return Qt::NoPen;
+    case DrawStyle::Solid:
+    case DrawStyle::InsideSolid: break;
+    }
+    return Qt::SolidLine;
+}
+
+Qt::BrushStyle brushStyleOf(FillStyle s)
+{
+    switch (s) {
+    case FillStyle::Solid: return Qt::SolidPattern;
+    case FillStyle::Transparent: return Qt::NoBrush;
+    case FillStyle::Horizontal: return Qt::HorPattern;
+    case FillStyle::Vertical: return Qt::VerPattern;
+    case FillStyle::UpwardDiagonal: return Qt::BDiagPattern;
+    case FillStyle::DownwardDiagonal: return Qt::FDiagPattern;
+    case FillStyle::Cross: return Qt::CrossPattern;
+    case FillStyle::DiagonalCross: return Qt::DiagCrossPattern;
+    }
+    return Qt::NoBrush;
+}
+
+}  // namespace
+
+QtPrintSurface::QtPrintSurface() : QtPrintSurface(QPrinterInfo::defaultPrinterName(), QString()) {}
+
+QtPrintSurface::QtPrintSurface(QString printerName, QString pdfPath)
+    : printerName_(std::move(printerName)), pdfPath_(std::move(pdfPath)), pageSize_(QPageSize::A4)
+{
+    if (pdfPath_.isEmpty() && !printerName_.isEmpty()) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printerName_);
+        if (!info.isNull() && info.defaultPageSize().isValid()) pageSize_ = info.defaultPageSize();
+    }
+    resetScale();
+}
+
+QtPrintSurface::~QtPrintSurface()
+{
+    if (jobActive()) killDoc();
+}
+
+std::unique_ptr<QtPrintSurface> QtPrintSurface::forPrinter(const QString& printerName)
+{
+    return std::unique_ptr<QtPrintSurface>(
+        new QtPrintSurface(printerName.isEmpty() ? QPrinterInfo::defaultPrinterName() : printerName, QString()));
+}
+
+std::unique_ptr<QtPrintSurface> QtPrintSurface::forPdf(const QString& path)
+{
+    return std::unique_ptr<QtPrintSurface>(new QtPrintSurface(QString(), path));
+}
+
+void QtPrintSurface::setPageSize(const QPageSize& size)
+{
+    pageSize_ = size;
+    measure_.reset();
+    if (!jobActive() && scaleMode() != ScaleMode::User) setScaleMode(scaleMode());
+}
+
+QString QtPrintSurface::deviceName() const
+{
+    return pdfPath_.isEmpty() ? printerName_ : pdfPath_;
+}
+
+std::unique_ptr<QPrinter> QtPrintSurface::makePrinter(Orientation o, const QString& outputFile) const
+{
+    auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!pdfPath_.isEmpty()) {
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(outputFile);
+    } else if (!printerName_.isEmpty()) {
+        p->setPrinterName(printerName_);
+    }
+    p->setResolution(kResolution);
+    p->setFullPage(false);
+    p->setPageSize(pageSize_);
+    p->setPageOrientation(o == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    p->setCopyCount(copies());
+    p->setDocName(QStringLiteral("Vantor"));
+    return p;
+}
+
+QPrinter& QtPrintSurface::measuringPrinter() const
+{
+    if (printer_) return *printer_;
+    if (!measure_ || measureOrientation_ != orientation()) {
+        measure_ = makePrinter(orientation(), QString());
+        if (!pdfPath_.isEmpty()) measure_->setOutputFileName(QString());
+        measureOrientation_ = orientation();
+    }
+    return *measure_;
+}
+
+QSizeF QtPrintSurface::printableSize(Orientation o) const
+{
+    if (printer_) return printer_->pageRect(QPrinter::DevicePixel).size();
+    auto p = makePrinter(o, QString());
+    return p->pageRect(QPrinter::DevicePixel).size();
+}
+
+double QtPrintSurface::dpiX() const { return kResolution; }
+double QtPrintSurface::dpiY() const { return kResolution; }
+
+double QtPrintSurface::measureWidth(const Font& f, const QString& text) const
+{
+    QPrinter& dev = measuringPrinter();
+    QFontMetricsF fm(qfontOf(f.name, f.size, f.bold, f.italic, f.underline, f.strikethru, &dev), &dev);
+    return fm.horizontalAdvance(text);
+}
+
+double QtPrintSurface::measureHeight(const Font& f) const
+{
+    QPrinter& dev = measuringPrinter();
+    QFontMetricsF fm(qfontOf(f.name, f.size, f.bold, f.italic, f.underline, f.strikethru, &dev), &dev);
+    return fm.lineSpacing();
+}
+
+bool QtPrintSurface::beginJob(QString& error)
+{
+    QString output;
+    if (!pdfPath_.isEmpty()) {
+        const QFileInfo target(pdfPath_);
+        if (!target.absoluteDir().exists()) {
+            error = QStringLiteral("The folder for the file \"%1\" does not exist.").arg(pdfPath_);
+            return false;
+        }
+        // Written beside the target and renamed over it once complete.
+        tempPdf_ = target.absoluteFilePath() + QStringLiteral(".") +
+                   QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
+        output = tempPdf_;
+    } else if (printerName_.isEmpty()) {
+        error = QStringLiteral("No printer is installed. Install a printer and try again.");
+        return false;
+    } else if (QPrinterInfo::printerInfo(printerName_).isNull()) {
+        error = QStringLiteral("The printer \"%1\" is not available.").arg(printerName_);
+        return false;
+    }
+    printer_ = makePrinter(orientation(), output);
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(printer_.get())) {
+        painter_.reset();
+        printer_.reset();
+        if (!tempPdf_.isEmpty()) QFile::remove(tempPdf_);
+        tempPdf_.clear();
+        error = pdfPath_.isEmpty()
+                    ? QStringLiteral("The printer \"%1\" could not start the print job.").arg(printerName_)
+                    : QStringLiteral("The file \"%1\" could not be written.").arg(pdfPath_);
+        return false;
+    }
+    painter_->setRenderHint(QPainter::Antialiasing, true);
+    return true;
+}
+
+void QtPrintSurface::drawText(double x, double y, const QString& text, const Font& f, const QColor& color,
+                              bool transparent)
+{
+    if (!painter_) return;
+    const QFont font = qfontOf(f.name, f.size, f.bold, f.italic, f.underline, f.strikethru, printer_.get());
+    painter_->setFont(font);
+    QFontMetricsF fm(font, printer_.get());
+    if (!transparent)
+        painter_->fillRect(QRectF(x, y, fm.horizontalAdvance(text), fm.lineSpacing()), Qt::white);
+    painter_->setPen(color);
+    painter_->drawText(QPointF(x, y + fm.ascent()), text);
+}
+
+void QtPrintSurface::drawLine(double x1, double y1, double x2, double y2, const Pen& pen)
+{
+    if (!painter_) return;
+    QPen p(pen.color, pen.width, penStyleOf(pen.style), Qt::SquareCap, Qt::MiterJoin);
+    painter_->setPen(p);
+    painter_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+}
+
+void QtPrintSurface::drawBox(const QRectF& r, const Pen& pen, std::optional<QColor> fill, FillStyle fillStyle)
+{
+    if (!painter_) return;
+    painter_->setPen(QPen(pen.color, pen.width, penStyleOf(pen.style), Qt::SquareCap, Qt::MiterJoin));
+    painter_->setBrush(fill ? QBrush(*fill, brushStyleOf(fillStyle)) : QBrush(Qt::NoBrush));
+    painter_->drawRect(r);
+    painter_->setBrush(Qt::NoBrush);
+}
+
+void QtPrintSurface::drawEllipse(const QRectF& r, const Pen& pen, std::optional<QColor> fill, FillStyle fillStyle)
+{
+    if (!painter_) return;
+    painter_->setPen(QPen(pen.color, pen.width, penStyleOf(pen.style)));
+    painter_->setBrush(fill ? QBrush(*fill, brushStyleOf(fillStyle)) : QBrush(Qt::NoBrush));
+    painter_->drawEllipse(r);
+    painter_->setBrush(Qt::NoBrush);
+}
+
+void QtPrintSurface::drawPicture(const QImage& picture, const QRectF& r)
+{
+    if (!painter_) return;
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter_->drawImage(r, picture);
+}
+
+bool QtPrintSurface::nextPage(QString& error)
+{
+    if (!printer_ || !printer_->newPage()) {
+        error = QStringLiteral("The printer could not start a new page.");
+        return false;
+    }
+    return true;
+}
+
+bool QtPrintSurface::finishJob(QString& error)
+{
+    bool ok = painter_ && painter_->end();
+    painter_.reset();
+    const bool printerError = printer_ && printer_->printerState() == QPrinter::Error;
+    printer_.reset();
+    if (!ok || printerError) {
+        if (!tempPdf_.isEmpty()) QFile::remove(tempPdf_);
+        tempPdf_.clear();
+        error = pdfPath_.isEmpty() ? QStringLiteral("The printer \"%1\" could not print the job.").arg(printerName_)
+                                   : QStringLiteral("The file \"%1\" could not be written.").arg(pdfPath_);
+        return false;
+    }
+    if (!tempPdf_.isEmpty()) {
+        std::error_code ec;
+        std::filesystem::rename(std::filesystem::path(QFile::encodeName(tempPdf_).toStdString()),
+                                std::filesystem::path(QFile::encodeName(QFileInfo(pdfPath_).absoluteFilePath()).toStdString()), ec);
+        if (ec) {
+            QFile::remove(tempPdf_);
+            tempPdf_.clear();
+            error = QStringLiteral("The file \"%1\" could not be written.").arg(pdfPath_);
+            return false;
+        }
+        tempPdf_.clear();
+    }
+    return true;
+}
+
+void QtPrintSurface::abortJob()
+{
+    if (printer_ && painter_ && painter_->isActive()) {
+        printer_->abort();
+        painter_->end();
+    }
+    painter_.reset();
+    printer_.reset();
+    if (!tempPdf_.isEmpty()) QFile::remove(tempPdf_);
+    tempPdf_.clear();
+}
+
+}  // namespace vantor::print

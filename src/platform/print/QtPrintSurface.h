@@ -1,0 +1,70 @@
+#pragma once
+// The print surface on a real device: an installed printer (through CUPS)
+// or a PDF file, drawn with QPainter on a QPrinter.
+//
+// The job begins at the first drawing. With no printer installed, an
+// unknown printer name or a PDF file that cannot be written, the job fails
+// to start: the surface reports it through failed()/errorMessage() and
+// endDoc() returns false; nothing pretends to have printed.
+
+#include "platform/print/PrintSurface.h"
+
+#include <QPageSize>
+
+class QPainter;
+class QPrinter;
+
+namespace vantor::print {
+
+class QtPrintSurface : public PrintSurface {
+public:
+    // The system's default printer (none may be installed).
+    QtPrintSurface();
+    ~QtPrintSurface() override;
+
+    // A named printer; an empty name means the system's default printer.
+    static std::unique_ptr<QtPrintSurface> forPrinter(const QString& printerName);
+    // A PDF file written at endDoc (replaced only when the job succeeds).
+    static std::unique_ptr<QtPrintSurface> forPdf(const QString& path);
+
+    QString printerName() const { return printerName_; }  // "" for a PDF file or no printer
+    QString pdfPath() const { return pdfPath_; }
+    QPageSize pageSize() const { return pageSize_; }
+    // Applies from the next job.
+    void setPageSize(const QPageSize& size);
+
+    QString deviceName() const override;
+    double dpiX() const override;
+    double dpiY() const override;
+
+protected:
+    QSizeF printableSize(Orientation o) const override;
+    double measureWidth(const Font& f, const QString& text) const override;
+    double measureHeight(const Font& f) const override;
+    bool beginJob(QString& error) override;
+    void drawText(double x, double y, const QString& text, const Font& f, const QColor& color,
+                  bool transparent) override;
+    void drawLine(double x1, double y1, double x2, double y2, const Pen& pen) override;
+    void drawBox(const QRectF& r, const Pen& pen, std::optional<QColor> fill, FillStyle fillStyle) override;
+    void drawEllipse(const QRectF& r, const Pen& pen, std::optional<QColor> fill, FillStyle fillStyle) override;
+    void drawPicture(const QImage& picture, const QRectF& r) override;
+    bool nextPage(QString& error) override;
+    bool finishJob(QString& error) override;
+    void abortJob() override;
+
+private:
+    QtPrintSurface(QString printerName, QString pdfPath);
+    std::unique_ptr<QPrinter> makePrinter(Orientation o, const QString& outputFile) const;
+    QPrinter& measuringPrinter() const;
+
+    QString printerName_;
+    QString pdfPath_;
+    QString tempPdf_;
+    QPageSize pageSize_;
+    std::unique_ptr<QPrinter> printer_;                // the running job's printer
+    std::unique_ptr<QPainter> painter_;
+    mutable std::unique_ptr<QPrinter> measure_;        // for metrics before a job starts
+    mutable Orientation measureOrientation_ = Orientation::Portrait;
+};
+
+}  // namespace vantor::print
