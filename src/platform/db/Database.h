@@ -1,0 +1,149 @@
+#pragma once
+// The open livestock database: one SQLite connection with the program's
+// pragmas and SQL functions, parameterised statements, transactions and
+// read-only snapshots of query results.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+
+#include <memory>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vantor::db {
+
+// Every failure of this layer (file missing, bad SQL, constraint, no current
+// record, malformed LIKE pattern, ...) is thrown as a DbError; what() is a
+// message fit to show the user.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message, int code = 0);
+    QString message() const { return QString::fromUtf8(what()); }
+    int code() const { return code_; }  // SQLite result code, 0 when not from SQLite
+
+private:
+    int code_;
+};
+
+// The rows of one SELECT, read into memory; read-only. A snapshot opens on
+// its first row (bof() and eof() both true when it is empty).
+class Snapshot {
+public:
+    Snapshot() = default;
+    Snapshot(QStringList names, QVector<QVariantList> rows);
+
+    int recordCount() const { return int(rows_.size()); }
+    bool bof() const { return rows_.isEmpty() || pos_ < 0; }
+    bool eof() const { return rows_.isEmpty() || pos_ >= rows_.size(); }
+    void moveFirst() { pos_ = 0; }
+    void moveLast() { pos_ = int(rows_.size()) - 1; }
+    void moveNext();      // stays at eof once there
+    void movePrevious();  // stays at bof once there
+    int absolutePosition() const { return pos_; }
+    void setAbsolutePosition(int row);
+
+    int fieldCount() const { return int(names_.size()); }
+    QString fieldName(int i) const { return names_.value(i); }
+    bool hasField(const QString& name) const { return indexOf(name) >= 0; }
+    // Field of the current row by name (any letter case) or position;
+    // throws DbError when there is no current row or no such field.
+    QVariant field(const QString& name) const;
+    QVariant field(int i) const;
+    QVariant operator[](const QString& name) const { return field(name); }
+
+    const QVector<QVariantList>& rows() const { return rows_; }
+
+private:
+    int indexOf(const QString& name) const;
+    QStringList names_;
+    QVector<QVariantList> rows_;
+    int pos_ = 0;
+};
+
+class Database {
+public:
+    // Opens an existing database file (never creates one): trusted_schema=OFF,
+    // journal_mode=DELETE, synchronous=FULL, ucase() and jet_like()
+    // registered. Throws DbError when the file is missing or not a database.
+    static std::shared_ptr<Database> open(const QString& path, bool readOnly = false);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString path() const { return path_; }
+    bool readOnly() const { return readOnly_; }
+
+    // Runs one statement with bound parameters (positional ? or ?NNN);
+    // returns the number of rows changed.
+    int exec(const QString& sql, const QVariantList& params = {});
+    // Runs a SELECT with bound parameters and returns all its rows.
+    Snapshot query(const QString& sql, const QVariantList& params = {});
+    // First column of the first row, or a null QVariant when no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    qint64 lastInsertRowId() const;
+
+    // Transactions nest: the outermost begin() starts a transaction, inner
+    // ones are savepoints. Prefer the Transaction guard below.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return depth_ > 0; }
+
+    bool hasTable(const QString& name);
+    QStringList tables();
+    // Real column names of a table in their declared order (empty if none).
+    QStringList columns(const QString& table);
+    // "ok" when the file is sound, otherwise SQLite's findings, one per line.
+    QString integrityCheck();
+    // Writes a complete copy of the database to `target` (VACUUM INTO a
+    // temporary file beside it, then renamed over it). On failure the old
+    // target is left as it was and DbError is thrown.
+    void backupTo(const QString& target);
+
+    sqlite3* handle() const { return db_; }
+
+    // Statement cache used by this layer; the statement comes back reset
+    // with its parameters bound. Internal use.
+    sqlite3_stmt* prepare(const QString& sql, const QVariantList& params = {});
+    [[noreturn]] void fail(const QString& what) const;
+
+private:
+    Database(sqlite3* db, QString path, bool readOnly);
+    sqlite3* db_ = nullptr;
+    QString path_;
+    bool readOnly_ = false;
+    int depth_ = 0;
+    QHash<QString, sqlite3_stmt*> cache_;
+};
+
+// Rolls back unless commit() was called. Nested guards are savepoints.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+// Binds a value: a null or invalid QVariant is SQL NULL; bool -> 0/1;
+// integers -> INTEGER; double -> REAL; QByteArray -> BLOB; QDate -> ISO text;
+// anything else -> its text.
+void bindValue(sqlite3_stmt* st, int index, const QVariant& value);
+// Reads a column: INTEGER -> qlonglong, REAL -> double, TEXT -> QString,
+// BLOB -> QByteArray, NULL -> QVariant().
+QVariant columnValue(sqlite3_stmt* st, int column);
+// Quotes an identifier taken from the schema ("Name" with quotes doubled).
+QString quoteIdentifier(const QString& name);
+
+}  // namespace vantor::db

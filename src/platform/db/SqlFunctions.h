@@ -1,0 +1,31 @@
+#pragma once
+// The program's own SQL functions, registered on every connection:
+//   ucase(text)            Unicode upper case; NULL gives NULL.
+//   jet_like(pattern, text) 1 when the whole text matches the pattern, 0 when
+//                          not, NULL when either is NULL; a malformed pattern
+//                          is an SQL error ("Invalid pattern string ...").
+// Patterns: * any run of characters, ? one character, # one digit 0-9,
+// [abc] one of the list, [!abc] one not in the list, ranges [a-c] inside a
+// list, [*] [?] [#] [[] literal characters; % and _ are ordinary characters.
+// Letters compare without regard to case (Unicode case folding). Matching is
+// linear in the text for each pattern element (never exponential).
+
+#include <QString>
+
+#include <optional>
+
+struct sqlite3;
+
+namespace vantor::db {
+
+// Matches `text` against `pattern`; throws DbError for a malformed pattern
+// (an unclosed "[" or a range written backwards).
+bool jetLikeMatch(const QString& pattern, const QString& text);
+
+// Checks a pattern; returns the error message, or nothing when it is sound.
+std::optional<QString> jetLikePatternError(const QString& pattern);
+
+// Registers ucase and jet_like on a connection.
+void registerSqlFunctions(sqlite3* db);
+
+}  // namespace vantor::db
