@@ -1,0 +1,270 @@
+#include "platform/os/FileCopy.h"
+#include "platform/os/Folders.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/os/WinVer.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vantor::os;
+
+namespace {
+
+// Sets an environment variable for the lifetime of the object.
+class EnvVar {
+public:
+    EnvVar(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvVar()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+}  // namespace
+
+TEST(Folders, CleanFolderPathCutsAtNulTrimsAndEndsInOneSeparator)
+{
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {"/home/u/.local/share", "/home/u/.local/share/"},
+        {"/home/u/.local/share/", "/home/u/.local/share/"},
+        {"/home/u/.local/share//", "/home/u/.local/share/"},
+        {QString("  /srv/data  ") + QChar(0) + "junk after nul", "/srv/data/"},
+        {QString("/srv/data") + QChar(0) + QString(250, ' '), "/srv/data/"},
+        {"/", "/"},
+        {"", ""},  // nothing is not the root folder
+        {QString(260, ' '), ""},
+        {QString(QChar(0)) + "/srv", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Clean_Folder_Path(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(Folders, SpecialFoldersComeFromTheDataHomeAndUnknownOnesFail)
+{
+    QTemporaryDir tmp;
+    EnvVar env("XDG_DATA_HOME", tmp.path().toUtf8());
+    const clsfolder folders;
+    EXPECT_EQ(folders.GetPath(CSIDL_COMMON_APPDATA), tmp.path() + "/");
+    EXPECT_EQ(folders.GetPath(CSIDL_LOCAL_APPDATA), tmp.path() + "/");
+    EXPECT_EQ(folders.GetPath(5), std::nullopt);
+    EXPECT_EQ(folders.GetPath(0), std::nullopt);
+
+    // Start-up puts the data folder below the shared application-data folder.
+    setDataFolder(QString());
+    EXPECT_EQ(*folders.GetPath(CSIDL_COMMON_APPDATA) + "Vantor", dataFolder());
+
+    // A relative XDG_DATA_HOME is ignored, as the XDG rules say.
+    EnvVar relative("XDG_DATA_HOME", "not/absolute");
+    EXPECT_EQ(folders.GetPath(CSIDL_COMMON_APPDATA), QDir::homePath() + "/.local/share/");
+}
+
+TEST(Folders, DataFolderIsMadePrivateAndCanBeMovedForTests)
+{
+    QTemporaryDir tmp;
+    {
+        EnvVar env("XDG_DATA_HOME", (tmp.path() + "/deep/share").toUtf8());
+        setDataFolder(QString());
+        const QString folder = dataFolder();
+        EXPECT_EQ(folder, tmp.path() + "/deep/share/Vantor");
+        ASSERT_TRUE(QFileInfo(folder).isDir());
+        const auto perms = QFile::permissions(folder);
+        EXPECT_TRUE(perms.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        EXPECT_FALSE(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                              | QFile::WriteOther | QFile::ExeOther));
+    }
+    setDataFolder(tmp.path() + "/elsewhere/");
+    EXPECT_EQ(dataFolder(), tmp.path() + "/elsewhere");
+    setDataFolder(QString());
+
+    // A file in the way is a failure with a reason.
+    writeFile(tmp.path() + "/blocker", "x");
+    QString error;
+    EXPECT_FALSE(makePrivateFolder(tmp.path() + "/blocker", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Folders, ResourceFolderIsShareVantorBesideTheProgramFolder)
+{
+    setResourceFolder(QString());
+    EXPECT_EQ(resourceFolder(), QDir::cleanPath(vantor::test::resourceDir()));
+    EXPECT_TRUE(QFileInfo(resourceFolder()).isDir());
+    setResourceFolder("/opt/somewhere/");
+    EXPECT_EQ(resourceFolder(), "/opt/somewhere");
+    setResourceFolder(QString());
+}
+
+TEST(WinVer, VersionNamesFollowTheTable)
+{
+    const struct {
+        long platform, major, minor;
+        const char* name;
+    } cases[] = {
+        {1, 4, 0, "Windows 95"},
+        {1, 4, 10, "Windows 98"},
+        {1, 4, 90, "Windows Millennium"},
+        {1, 4, 5, ""},
+        {2, 3, 51, "Windows NT 3.51"},
+        {2, 4, 0, "Windows NT 4.0"},
+        {2, 5, 0, "Windows 2000"},
+        {2, 5, 1, "Windows XP"},
+        {2, 5, 2, "Windows XP"},
+        {2, 6, 0, "Windows Vista"},
+        {2, 6, 1, "Windows 7"},
+        {2, 6, 2, "Windows 8"},
+        {2, 6, 3, "Windows 8"},
+        {2, 10, 0, ""},
+        {2, 2, 0, ""},
+        {0, 0, 0, "Failed"},
+        {3, 6, 1, "Failed"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(versionName(c.platform, c.major, c.minor), QString(c.name))
+            << c.platform << "." << c.major << "." << c.minor;
+}
+
+TEST(WinVer, ReportsACurrentSystem)
+{
+    long platform = -1, major = -1, minor = -1;
+    const QString name = clswinver().GetVersion(platform, major, minor);
+    EXPECT_EQ(platform, 2);
+    EXPECT_GE(major, 6);
+    EXPECT_EQ(minor, 0);
+    EXPECT_EQ(name, versionName(platform, major, minor));
+}
+
+TEST(SingleInstance, ASecondCopyIsRefusedUntilTheFirstLetsGo)
+{
+    QTemporaryDir tmp;
+    SingleInstanceLock first(tmp.path());
+    ASSERT_TRUE(first.tryLock()) << first.errorText().toStdString();
+    EXPECT_TRUE(first.tryLock());  // holding it already
+    EXPECT_TRUE(QFile::exists(tmp.path() + "/vantor.lock"));
+
+    SingleInstanceLock second(tmp.path());
+    EXPECT_FALSE(second.tryLock());
+    EXPECT_TRUE(second.heldByOther());
+
+    first.unlock();
+    EXPECT_TRUE(second.tryLock());
+}
+
+TEST(SingleInstance, ALockLeftByADeadCopyIsTakenOver)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/vantor.lock";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QLockFile lock(path);
+        _exit(lock.tryLock(0) ? 0 : 1);  // dies holding the lock
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFile::exists(path));
+
+    SingleInstanceLock lock(tmp.path());
+    EXPECT_TRUE(lock.tryLock()) << lock.errorText().toStdString();
+}
+
+TEST(SingleInstance, AnUnusableFolderIsAFailureNotAnotherCopy)
+{
+    QTemporaryDir tmp;
+    writeFile(tmp.path() + "/file", "x");
+    SingleInstanceLock lock(tmp.path() + "/file");
+    EXPECT_FALSE(lock.tryLock());
+    EXPECT_FALSE(lock.heldByOther());
+    EXPECT_FALSE(lock.errorText().isEmpty());
+}
+
+TEST(FileCopy, ReplacesTheTargetOnlyWithACompleteCopy)
+{
+    QTemporaryDir tmp;
+    const QString src = tmp.path() + "/Rabbits.mdb";
+    const QString dst = tmp.path() + "/Rabbits_1.mdb";
+    QByteArray big(300000, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7);
+    writeFile(src, big);
+    writeFile(dst, "old copy");
+
+    QString error;
+    ASSERT_TRUE(copyFileAtomically(src, dst, &error)) << error.toStdString();
+    EXPECT_EQ(readAll(dst), big);
+
+    // A copy cut short (file-size limit) leaves the old target and no debris.
+    writeFile(dst, "old copy");
+    {
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit lowered = old;
+        lowered.rlim_cur = 100000;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+        EXPECT_FALSE(copyFileAtomically(src, dst, &error));
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(dst), "old copy");
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"Rabbits.mdb", "Rabbits_1.mdb"}));
+}
+
+TEST(FileCopy, FailuresLeaveTheTargetAlone)
+{
+    QTemporaryDir tmp;
+    const QString src = tmp.path() + "/a.mdb";
+    const QString dst = tmp.path() + "/b.mdb";
+    writeFile(src, "source");
+    writeFile(dst, "target");
+    QString error;
+
+    EXPECT_FALSE(copyFileAtomically(tmp.path() + "/missing.mdb", dst, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(dst), "target");
+
+    error.clear();
+    EXPECT_FALSE(copyFileAtomically(src, tmp.path() + "/no/such/folder/b.mdb", &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    error.clear();
+    EXPECT_FALSE(copyFileAtomically(src, tmp.path() + "/./a.mdb", &error));
+    EXPECT_EQ(readAll(src), "source");
+}
