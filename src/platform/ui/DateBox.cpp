@@ -1,0 +1,111 @@
+#include "platform/ui/DateBox.h"
+
+namespace vantor::ui {
+
+namespace {
+// Characters with a meaning in Qt's input masks; literal ones need a '\'.
+bool isQtMaskChar(QChar c)
+{
+    return QStringLiteral("AaNnXx90Dd#HhBb><![]{}\\;").contains(c);
+}
+
+// The program's placeholder characters and Qt's optional counterparts
+// (optional, so a half-typed date can be left and corrected later).
+QChar qtPlaceholder(QChar c)
+{
+    switch (c.unicode()) {
+    case '#': case '9': return '0';
+    case '?': return 'a';
+    case 'A': case 'a': return 'n';
+    case '&': case 'C': return 'x';
+    default: return QChar();
+    }
+}
+}  // namespace
+
+DateBox::DateBox(QWidget* parent) : DateBox(QStringLiteral("##/##/####"), parent) {}
+
+DateBox::DateBox(const QString& mask, QWidget* parent) : QLineEdit(parent)
+{
+    setDateMask(mask);
+}
+
+QString DateBox::toQtMask(const QString& mask)
+{
+    if (mask.isEmpty())
+        return {};
+    QString out;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        if (c == '\\' && i + 1 < mask.size()) {
+            const QChar lit = mask[++i];
+            if (isQtMaskChar(lit))
+                out += '\\';
+            out += lit;
+        } else if (const QChar p = qtPlaceholder(c); !p.isNull()) {
+            out += p;
+        } else if (c == '>' || c == '<') {
+            out += c;
+        } else {
+            if (isQtMaskChar(c))
+                out += '\\';
+            out += c;
+        }
+    }
+    return out + QStringLiteral(";_");
+}
+
+QString DateBox::emptyTextFor(const QString& mask)
+{
+    QString out;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        if (c == '\\' && i + 1 < mask.size())
+            out += mask[++i];
+        else if (!qtPlaceholder(c).isNull())
+            out += '_';
+        else if (c != '>' && c != '<')
+            out += c;
+    }
+    return out;
+}
+
+void DateBox::setDateMask(const QString& mask)
+{
+    mask_ = mask;
+    setInputMask(toQtMask(mask));
+}
+
+void DateBox::configure(const QString& mask, int maxLength, int widthTwips)
+{
+    setDateMask(mask);
+    if (maxLength > 0 && mask.isEmpty())
+        setMaxLength(maxLength);
+    if (widthTwips > 0)
+        setWidthTwips(widthTwips);
+}
+
+void DateBox::setWidthTwips(int twips)
+{
+    resize(twips / 15, height());
+}
+
+QString DateBox::text() const
+{
+    return displayText();
+}
+
+void DateBox::setText(const QString& value)
+{
+    if (value.isEmpty() || value == emptyText())
+        QLineEdit::clear();
+    else
+        QLineEdit::setText(value);
+}
+
+QString DateBox::emptyText() const
+{
+    return emptyTextFor(mask_);
+}
+
+}  // namespace vantor::ui

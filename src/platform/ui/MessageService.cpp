@@ -1,0 +1,171 @@
+#include "platform/ui/MessageService.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+
+namespace vantor::ui {
+
+namespace {
+MessageService* installed = nullptr;
+
+QMessageBox::StandardButton toQt(MsgAnswer a)
+{
+    switch (a) {
+    case MsgAnswer::OK: return QMessageBox::Ok;
+    case MsgAnswer::Cancel: return QMessageBox::Cancel;
+    case MsgAnswer::Abort: return QMessageBox::Abort;
+    case MsgAnswer::Retry: return QMessageBox::Retry;
+    case MsgAnswer::Ignore: return QMessageBox::Ignore;
+    case MsgAnswer::Yes: return QMessageBox::Yes;
+    case MsgAnswer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon toQt(MsgIcon i)
+{
+    switch (i) {
+    case MsgIcon::None: return QMessageBox::NoIcon;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+}  // namespace
+
+QString appTitle()
+{
+    return QStringLiteral("Vantor");
+}
+
+QList<MsgAnswer> answersOf(MsgButtons buttons)
+{
+    using A = MsgAnswer;
+    switch (buttons) {
+    case MsgButtons::OKOnly: return {A::OK};
+    case MsgButtons::OKCancel: return {A::OK, A::Cancel};
+    case MsgButtons::AbortRetryIgnore: return {A::Abort, A::Retry, A::Ignore};
+    case MsgButtons::YesNoCancel: return {A::Yes, A::No, A::Cancel};
+    case MsgButtons::YesNo: return {A::Yes, A::No};
+    case MsgButtons::RetryCancel: return {A::Retry, A::Cancel};
+    }
+    return {A::OK};
+}
+
+QString toString(MsgButtons b)
+{
+    switch (b) {
+    case MsgButtons::OKOnly: return "vbOKOnly";
+    case MsgButtons::OKCancel: return "vbOKCancel";
+    case MsgButtons::AbortRetryIgnore: return "vbAbortRetryIgnore";
+    case MsgButtons::YesNoCancel: return "vbYesNoCancel";
+    case MsgButtons::YesNo: return "vbYesNo";
+    case MsgButtons::RetryCancel: return "vbRetryCancel";
+    }
+    return "?";
+}
+
+QString toString(MsgIcon i)
+{
+    switch (i) {
+    case MsgIcon::None: return "no icon";
+    case MsgIcon::Critical: return "vbCritical";
+    case MsgIcon::Question: return "vbQuestion";
+    case MsgIcon::Exclamation: return "vbExclamation";
+    case MsgIcon::Information: return "vbInformation";
+    }
+    return "?";
+}
+
+QString toString(MsgAnswer a)
+{
+    switch (a) {
+    case MsgAnswer::OK: return "vbOK";
+    case MsgAnswer::Cancel: return "vbCancel";
+    case MsgAnswer::Abort: return "vbAbort";
+    case MsgAnswer::Retry: return "vbRetry";
+    case MsgAnswer::Ignore: return "vbIgnore";
+    case MsgAnswer::Yes: return "vbYes";
+    case MsgAnswer::No: return "vbNo";
+    }
+    return "?";
+}
+
+MsgAnswer MessageService::message(MessageBoxRequest box)
+{
+    if (box.title.isEmpty())
+        box.title = appTitle();
+    return showMessage(box);
+}
+
+std::optional<QString> MessageService::input(InputBoxRequest box)
+{
+    if (box.title.isEmpty())
+        box.title = appTitle();
+    return showInput(box);
+}
+
+MessageService& MessageService::instance()
+{
+    static QtMessageService qt;
+    return installed ? *installed : qt;
+}
+
+MessageService* MessageService::install(MessageService* service)
+{
+    return std::exchange(installed, service);
+}
+
+MsgAnswer QtMessageService::showMessage(const MessageBoxRequest& box)
+{
+    QMessageBox mb(toQt(box.style.icon), box.title, box.text, QMessageBox::NoButton, QApplication::activeWindow());
+    const QList<MsgAnswer> answers = answersOf(box.style.buttons);
+    for (MsgAnswer a : answers)
+        mb.addButton(toQt(a));
+    const int def = box.style.defaultButton == MsgDefault::Button3   ? 2
+                    : box.style.defaultButton == MsgDefault::Button2 ? 1
+                                                                     : 0;
+    mb.setDefaultButton(toQt(answers.value(def, answers.first())));
+    // Escape gives Cancel where there is one, as the program expects.
+    if (answers.contains(MsgAnswer::Cancel))
+        mb.setEscapeButton(QMessageBox::Cancel);
+    else if (answers.size() == 1)
+        mb.setEscapeButton(toQt(answers.first()));
+    const int r = mb.exec();
+    for (MsgAnswer a : answers)
+        if (r == toQt(a))
+            return a;
+    return answers.contains(MsgAnswer::Cancel) ? MsgAnswer::Cancel : answers.last();
+}
+
+std::optional<QString> QtMessageService::showInput(const InputBoxRequest& box)
+{
+    bool ok = false;
+    QString text = QInputDialog::getText(QApplication::activeWindow(), box.title, box.prompt, QLineEdit::Normal,
+                                         box.defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+MsgAnswer MsgBox(const QString& text, MsgStyle style, const QString& title)
+{
+    return MessageService::instance().message({text, title, style});
+}
+
+std::optional<QString> InputBoxOpt(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    return MessageService::instance().input({prompt, title, defaultText});
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    return InputBoxOpt(prompt, title, defaultText).value_or(QString());
+}
+
+}  // namespace vantor::ui
