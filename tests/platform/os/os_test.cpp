@@ -223,10 +223,13 @@ TEST(FileCopy, ReplacesTheTargetOnlyWithACompleteCopy)
         big[i] = char(i * 7);
     writeFile(src, big);
     writeFile(dst, "old copy");
+    ASSERT_TRUE(QFile::setPermissions(src, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
 
     QString error;
     ASSERT_TRUE(copyFileAtomically(src, dst, &error)) << error.toStdString();
     EXPECT_EQ(readAll(dst), big);
+    EXPECT_FALSE(QFile::permissions(dst) & QFile::ReadOther);  // the source's permissions
 
     // A copy cut short (file-size limit) leaves the old target and no debris.
     writeFile(dst, "old copy");
