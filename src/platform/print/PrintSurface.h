@@ -29,6 +29,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPageSize>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -157,6 +158,15 @@ public:
     int copies() const { return copies_; }
     void setCopies(int n) { copies_ = n < 1 ? 1 : n; }
     virtual QString deviceName() const = 0;
+    // The PDF file the surface writes, "" when it prints to a printer.
+    virtual QString outputFile() const { return {}; }
+    // Print from the next job on to another printer (empty: the system's
+    // default), or into a PDF file when outputFile is not empty. False, with
+    // nothing changed, when that printer is not available or a job runs.
+    virtual bool selectDevice(const QString& printerName, const QString& outputFile = {}) = 0;
+    // Paper size of later jobs (a fixed-size device keeps its area).
+    QPageSize paperSize() const { return paperSize_; }
+    virtual void setPaperSize(const QPageSize& size) { paperSize_ = size; }
 
     // Printable area in device dots and the device's resolution.
     double deviceWidth() const;
@@ -229,6 +239,7 @@ private:
     Orientation orientation_ = Orientation::Portrait;
     Orientation jobOrientation_ = Orientation::Portrait;
     int copies_ = 1;
+    QPageSize paperSize_{QPageSize::A4};
     bool jobActive_ = false;
     bool failed_ = false;
     QString error_;

@@ -63,13 +63,30 @@ Qt::BrushStyle brushStyleOf(FillStyle s)
 QtPrintSurface::QtPrintSurface() : QtPrintSurface(QPrinterInfo::defaultPrinterName(), QString()) {}
 
 QtPrintSurface::QtPrintSurface(QString printerName, QString pdfPath)
-    : printerName_(std::move(printerName)), pdfPath_(std::move(pdfPath)), pageSize_(QPageSize::A4)
+    : printerName_(std::move(printerName)), pdfPath_(std::move(pdfPath))
 {
     if (pdfPath_.isEmpty() && !printerName_.isEmpty()) {
         const QPrinterInfo info = QPrinterInfo::printerInfo(printerName_);
-        if (!info.isNull() && info.defaultPageSize().isValid()) pageSize_ = info.defaultPageSize();
+        if (!info.isNull() && info.defaultPageSize().isValid()) PrintSurface::setPaperSize(info.defaultPageSize());
     }
     resetScale();
+}
+
+bool QtPrintSurface::selectDevice(const QString& printerName, const QString& outputFile)
+{
+    if (jobActive()) return false;
+    if (outputFile.isEmpty()) {
+        const QString name = printerName.isEmpty() ? QPrinterInfo::defaultPrinterName() : printerName;
+        if (name.isEmpty() || QPrinterInfo::printerInfo(name).isNull()) return false;
+        printerName_ = name;
+        pdfPath_.clear();
+    } else {
+        printerName_.clear();
+        pdfPath_ = outputFile;
+    }
+    measure_.reset();
+    if (scaleMode() != ScaleMode::User) setScaleMode(scaleMode());
+    return true;
 }
 
 QtPrintSurface::~QtPrintSurface()
@@ -88,9 +105,9 @@ std::unique_ptr<QtPrintSurface> QtPrintSurface::forPdf(const QString& path)
     return std::unique_ptr<QtPrintSurface>(new QtPrintSurface(QString(), path));
 }
 
-void QtPrintSurface::setPageSize(const QPageSize& size)
+void QtPrintSurface::setPaperSize(const QPageSize& size)
 {
-    pageSize_ = size;
+    PrintSurface::setPaperSize(size);
     measure_.reset();
     if (!jobActive() && scaleMode() != ScaleMode::User) setScaleMode(scaleMode());
 }
@@ -111,7 +128,7 @@ std::unique_ptr<QPrinter> QtPrintSurface::makePrinter(Orientation o, const QStri
     }
     p->setResolution(kResolution);
     p->setFullPage(false);
-    p->setPageSize(pageSize_);
+    p->setPageSize(paperSize());
     p->setPageOrientation(o == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     p->setCopyCount(copies());
     p->setDocName(QStringLiteral("Vantor"));

@@ -29,11 +29,12 @@ public:
 
     QString printerName() const { return printerName_; }  // "" for a PDF file or no printer
     QString pdfPath() const { return pdfPath_; }
-    QPageSize pageSize() const { return pageSize_; }
     // Applies from the next job.
-    void setPageSize(const QPageSize& size);
+    void setPaperSize(const QPageSize& size) override;
 
     QString deviceName() const override;
+    QString outputFile() const override { return pdfPath_; }
+    bool selectDevice(const QString& printerName, const QString& outputFile = {}) override;
     double dpiX() const override;
     double dpiY() const override;
 
@@ -60,7 +61,6 @@ private:
     QString printerName_;
     QString pdfPath_;
     QString tempPdf_;
-    QPageSize pageSize_;
     std::unique_ptr<QPrinter> printer_;                // the running job's printer
     std::unique_ptr<QPainter> painter_;
     mutable std::unique_ptr<QPrinter> measure_;        // for metrics before a job starts

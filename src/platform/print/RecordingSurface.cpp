@@ -8,6 +8,14 @@ RecordingSurface::RecordingSurface(double widthMm, double heightMm, QString devi
     resetScale();
 }
 
+bool RecordingSurface::selectDevice(const QString& printerName, const QString& outputFile)
+{
+    if (jobActive() || (!refused_.isEmpty() && printerName == refused_)) return false;
+    if (outputFile.isEmpty()) name_ = printerName.isEmpty() ? QStringLiteral("Recording Printer") : printerName;
+    output_ = outputFile;
+    return true;
+}
+
 QSizeF RecordingSurface::printableSize(Orientation o) const
 {
     const QSizeF portrait(widthMm_ * kDotsPerMm, heightMm_ * kDotsPerMm);

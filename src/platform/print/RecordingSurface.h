@@ -55,7 +55,11 @@ public:
     // Make the next job fail to start (as with no printer), with this reason.
     void failNextJob(const QString& reason) { failReason_ = reason; }
 
-    QString deviceName() const override { return name_; }
+    QString deviceName() const override { return output_.isEmpty() ? name_ : output_; }
+    QString outputFile() const override { return output_; }
+    // Any name is accepted unless refuseDevice() named it.
+    bool selectDevice(const QString& printerName, const QString& outputFile = {}) override;
+    void refuseDevice(const QString& printerName) { refused_ = printerName; }
     double dpiX() const override { return kDotsPerMm * 25.4; }
     double dpiY() const override { return kDotsPerMm * 25.4; }
 
@@ -79,6 +83,8 @@ private:
 
     double widthMm_, heightMm_;
     QString name_;
+    QString output_;
+    QString refused_;
     QString failReason_;
     std::vector<Op> ops_;
     int jobsEnded_ = 0, jobsKilled_ = 0;

@@ -1,0 +1,81 @@
+#pragma once
+// The printed page model shared by every printout: a page of 200 x 280
+// units over the printable area, the standard page heading, a labelled
+// block of word-wrapped text that breaks pages by itself, a picture fitted
+// into a box, a text cut to a width, the standard font reset and the
+// printer set-up.
+//
+// A printout begins with Reset_Printer_Font, Set_Printer_Scale and
+// Print_Page_Heading(false), prints its fields, and ends with
+// End_Print_Job, which reports a job that failed.
+//
+// Each helper draws on the surface it is given, or on the current printer
+// (print::printer()) in the forms without one.
+
+#include "platform/print/PrintSurface.h"
+
+#include <QString>
+#include <functional>
+
+namespace vantor::MStock {
+
+// Page limits of the model, in page units.
+inline constexpr double PageBottom = 278;      // a line passing this goes to a follow-on page
+inline constexpr double LowPageThreshold = 240;
+
+// User scale (0,0)-(200,280).
+void Set_Printer_Scale(print::PrintSurface& p);
+void Set_Printer_Scale();
+
+// Arial; bold, italic, underline, strikethrough off; black; transparent
+// text; no fill; solid lines drawn black. The font size is kept.
+void Reset_Printer_Font(print::PrintSurface& p);
+void Reset_Printer_Font();
+
+// The page heading: stud name, page frame, "Name" and the animal's name,
+// "Continued" on a follow-on page (newPage true, which starts a new sheet
+// first), and the heading rule.
+void Print_Page_Heading(print::PrintSurface& p, bool newPage);
+void Print_Page_Heading(bool newPage);
+
+// Where the heading takes the animal's name from. The main window installs
+// the Name of its displayed record; until then (or after installing an
+// empty function) it is app().CurrentStockName.
+void Set_Heading_Name_Source(std::function<QString()> source);
+QString Heading_Name();
+
+// The caption at x 2 and the text word-wrapped at x 21 to ScaleWidth - 24,
+// with page headings as needed. An empty text prints nothing. Line breaks
+// are CR LF, LF or a lone CR; empty lines print nothing.
+void Print_Wrapped_Field(print::PrintSurface& p, const QString& caption, const QString& text);
+void Print_Wrapped_Field(const QString& caption, const QString& text);
+
+// The picture file below the print position, scaled down (never up) to fit
+// maxWidth x maxHeight millimetres (maxWidth -1: the printable width less
+// 25 mm). left is the box's left edge in millimetres; -1 centres the picture
+// on the page and rules a line under it. Anything that goes wrong prints
+// nothing more and raises nothing; the page scale is always restored.
+void Print_Picture(print::PrintSurface& p, const QString& path, long maxHeight, long maxWidth, long left);
+void Print_Picture(const QString& path, long maxHeight, long maxWidth, long left);
+
+// Natural size of a picture file in millimetres (its own resolution, or
+// 96 dots per inch when it records none); false when it cannot be read.
+bool Picture_Size_Mm(const QString& path, double& widthMm, double& heightMm);
+
+// The text without blanks at its ends, cut from the end until it is no
+// wider than maxWidth scale units, at the print position, on the line.
+void Print_Text_To_Width(print::PrintSurface& p, const QString& text, int maxWidth);
+void Print_Text_To_Width(const QString& text, int maxWidth);
+
+// The printer dialog for the current printer. On OK the chosen printer (or
+// file) becomes the printer used, with its copies, orientation and paper
+// size. A chosen printer that cannot be used is reported and nothing
+// changes; cancel changes nothing.
+void Printer_Setup();
+
+// Ends the job on the surface; when the job failed (no printer, a file
+// that cannot be written) shows one message saying why and returns false.
+bool End_Print_Job(print::PrintSurface& p);
+bool End_Print_Job();
+
+}  // namespace vantor::MStock
