@@ -12,12 +12,18 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace vantor::shell {
 
 // The main window as seen by the database open and close.
 class MainWindowHost {
 public:
     virtual ~MainWindowHost() = default;
+
+    // The main window, parent of the modal windows the open shows
+    // (type selection, registration, utilities, device backup).
+    virtual QWidget* Form() { return nullptr; }
 
     // Busy state: false disables the window with the wait cursor, true makes
     // it usable again.
