@@ -184,6 +184,7 @@ private:
     QString indexSql_;  // quoted real index name, empty in row id order
     QVector<Part> parts_;
     int declaredParts_ = 0;
+    QVector<QVariant> defaults_;  // column defaults shown in a new row
 
     State state_ = State::Empty;
     bool noMatch_ = false;

@@ -1,0 +1,403 @@
+#include "platform/db/Database.h"
+
+#include "platform/db/SqlFunctions.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace vantor::db {
+
+DbError::DbError(const QString& message, int code) : std::runtime_error(message.toStdString()), code_(code) {}
+
+// ---------------------------------------------------------------- helpers
+
+QString quoteIdentifier(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        return;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(st, i, qint64(v.toULongLong()));
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, i, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDate: {
+        const QByteArray t = v.toDate().toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QByteArray t = v.toDateTime().toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                          sqlite3_column_bytes(st, c)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+    default:
+        return QVariant();
+    }
+}
+
+// ---------------------------------------------------------------- Snapshot
+
+Snapshot::Snapshot(QStringList names, QVector<QVariantList> rows) : names_(std::move(names)), rows_(std::move(rows)) {}
+
+void Snapshot::moveNext()
+{
+    if (pos_ < rows_.size())
+        ++pos_;
+}
+
+void Snapshot::movePrevious()
+{
+    if (pos_ >= 0)
+        --pos_;
+}
+
+void Snapshot::setAbsolutePosition(int row)
+{
+    if (row < 0 || row >= rows_.size())
+        throw DbError(QStringLiteral("There is no row %1 in this list.").arg(row));
+    pos_ = row;
+}
+
+int Snapshot::indexOf(const QString& name) const
+{
+    for (int i = 0; i < names_.size(); ++i)
+        if (names_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Snapshot::field(const QString& name) const
+{
+    const int i = indexOf(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Item not found in this collection: field \"%1\".").arg(name));
+    return field(i);
+}
+
+QVariant Snapshot::field(int i) const
+{
+    if (bof() || eof())
+        throw DbError(QStringLiteral("No current record."));
+    if (i < 0 || i >= names_.size())
+        throw DbError(QStringLiteral("Item not found in this collection: field %1.").arg(i));
+    return rows_[pos_].value(i);
+}
+
+// ---------------------------------------------------------------- Database
+
+std::shared_ptr<Database> Database::open(const QString& path, bool readOnly)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        throw DbError(QStringLiteral("The database file \"%1\" does not exist.").arg(path), SQLITE_CANTOPEN);
+    if (!info.isFile())
+        throw DbError(QStringLiteral("\"%1\" is not a database file.").arg(path), SQLITE_CANTOPEN);
+    const QString abs = info.absoluteFilePath();
+    sqlite3* h = nullptr;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(QFile::encodeName(abs).constData(), &h, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory");
+        sqlite3_close(h);
+        throw DbError(QStringLiteral("The database \"%1\" cannot be opened: %2").arg(path, msg), rc);
+    }
+    std::shared_ptr<Database> db(new Database(h, abs, readOnly));
+    sqlite3_extended_result_codes(h, 1);
+    sqlite3_busy_timeout(h, 5000);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    registerSqlFunctions(h);
+    try {
+        db->exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+        // Reading the schema here makes a file that is not a database fail now.
+        db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (!readOnly)
+            db->scalar(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        db->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("The database \"%1\" cannot be opened: %2").arg(path, e.message()), e.code());
+    }
+    return db;
+}
+
+Database::Database(sqlite3* db, QString path, bool readOnly) : db_(db), path_(std::move(path)), readOnly_(readOnly) {}
+
+Database::~Database()
+{
+    for (sqlite3_stmt* st : std::as_const(cache_))
+        sqlite3_finalize(st);
+    cache_.clear();
+    if (depth_ > 0)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+}
+
+void Database::fail(const QString& what) const
+{
+    const int code = sqlite3_extended_errcode(db_);
+    QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+    if (!what.isEmpty())
+        msg = what + QStringLiteral(": ") + msg;
+    throw DbError(msg, code);
+}
+
+sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* st = cache_.value(sql, nullptr);
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(st);
+            fail(QString());
+        }
+        if (!st)
+            throw DbError(QStringLiteral("The SQL text holds no statement."));
+        if (cache_.size() >= 256) {
+            for (sqlite3_stmt* old : std::as_const(cache_))
+                if (!sqlite3_stmt_busy(old))
+                    sqlite3_finalize(old);
+                else
+                    sqlite3_reset(old), sqlite3_finalize(old);
+            cache_.clear();
+        }
+        cache_.insert(sql, st);
+    } else {
+        sqlite3_reset(st);
+    }
+    sqlite3_clear_bindings(st);
+    const int n = sqlite3_bind_parameter_count(st);
+    if (params.size() != n) {
+        throw DbError(QStringLiteral("The statement takes %1 values but %2 were given.").arg(n).arg(params.size()));
+    }
+    for (int i = 0; i < n; ++i)
+        bindValue(st, i + 1, params[i]);
+    return st;
+}
+
+namespace {
+struct ResetOnExit {
+    sqlite3_stmt* st;
+    ~ResetOnExit() { sqlite3_reset(st); }
+};
+}  // namespace
+
+int Database::exec(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* st = prepare(sql, params);
+    ResetOnExit guard{st};
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(QString());
+    return sqlite3_changes(db_);
+}
+
+Snapshot Database::query(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* st = prepare(sql, params);
+    ResetOnExit guard{st};
+    const int cols = sqlite3_column_count(st);
+    QStringList names;
+    for (int c = 0; c < cols; ++c)
+        names << QString::fromUtf8(sqlite3_column_name(st, c));
+    QVector<QVariantList> rows;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(cols);
+        for (int c = 0; c < cols; ++c)
+            row << columnValue(st, c);
+        rows << row;
+    }
+    if (rc != SQLITE_DONE)
+        fail(QString());
+    return Snapshot(names, rows);
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* st = prepare(sql, params);
+    ResetOnExit guard{st};
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        return sqlite3_column_count(st) > 0 ? columnValue(st, 0) : QVariant();
+    if (rc != SQLITE_DONE)
+        fail(QString());
+    return QVariant();
+}
+
+qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+void Database::begin()
+{
+    if (depth_ == 0)
+        exec(readOnly_ ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        exec(QStringLiteral("SAVEPOINT vantor_%1").arg(depth_));
+    ++depth_;
+}
+
+void Database::commit()
+{
+    if (depth_ <= 0)
+        throw DbError(QStringLiteral("Commit without a transaction."));
+    if (depth_ == 1)
+        exec(QStringLiteral("COMMIT"));
+    else
+        exec(QStringLiteral("RELEASE vantor_%1").arg(depth_ - 1));
+    --depth_;
+}
+
+void Database::rollback()
+{
+    if (depth_ <= 0)
+        throw DbError(QStringLiteral("Rollback without a transaction."));
+    --depth_;
+    if (depth_ == 0) {
+        if (sqlite3_get_autocommit(db_) == 0)
+            exec(QStringLiteral("ROLLBACK"));
+    } else {
+        exec(QStringLiteral("ROLLBACK TO vantor_%1").arg(depth_));
+        exec(QStringLiteral("RELEASE vantor_%1").arg(depth_));
+    }
+}
+
+Transaction::Transaction(Database& db) : db_(db) { db_.begin(); }
+
+Transaction::~Transaction()
+{
+    if (!done_) {
+        try {
+            db_.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (done_)
+        throw DbError(QStringLiteral("The transaction has already ended."));
+    db_.commit();
+    done_ = true;
+}
+
+bool Database::hasTable(const QString& name)
+{
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+                  {name})
+               .toLongLong() > 0;
+}
+
+QStringList Database::tables()
+{
+    QStringList out;
+    const Snapshot s = query(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    for (const auto& r : s.rows())
+        out << r.value(0).toString();
+    return out;
+}
+
+QStringList Database::columns(const QString& table)
+{
+    QStringList out;
+    const Snapshot s = query(QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"), {table});
+    for (const auto& r : s.rows())
+        out << r.value(0).toString();
+    return out;
+}
+
+QString Database::integrityCheck()
+{
+    const Snapshot s = query(QStringLiteral("PRAGMA integrity_check"));
+    QStringList lines;
+    for (const auto& r : s.rows())
+        lines << r.value(0).toString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+void Database::backupTo(const QString& target)
+{
+    if (depth_ > 0)
+        throw DbError(QStringLiteral("A copy of the database cannot be made while changes are in progress."));
+    const QFileInfo info(target);
+    const QString abs = info.absoluteFilePath();
+    const QString temp = info.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.partial").arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    QFile::remove(temp);
+    try {
+        exec(QStringLiteral("VACUUM INTO ?1"), {temp});
+    } catch (const DbError& e) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, e.message()), e.code());
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(abs).constData()) != 0) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("The copy \"%1\" could not be put in place.").arg(target));
+    }
+}
+
+}  // namespace vantor::db

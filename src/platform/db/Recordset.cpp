@@ -1,0 +1,639 @@
+#include "platform/db/Recordset.h"
+
+#include <sqlite3.h>
+
+namespace vantor::db {
+
+SeekOp seekOpFromText(const QString& op)
+{
+    const QString o = op.trimmed();
+    if (o == QLatin1String("="))
+        return SeekOp::Equal;
+    if (o == QLatin1String(">="))
+        return SeekOp::GreaterEqual;
+    if (o == QLatin1String(">"))
+        return SeekOp::Greater;
+    if (o == QLatin1String("<="))
+        return SeekOp::LessEqual;
+    if (o == QLatin1String("<"))
+        return SeekOp::Less;
+    throw DbError(QStringLiteral("\"%1\" is not a seek comparison.").arg(op));
+}
+
+namespace {
+
+// Decodes a column default written as a plain literal; anything else
+// (an expression) is left to the database and reads as Null until saved.
+QVariant literalDefault(const QVariant& dflt)
+{
+    if (!dflt.isValid() || dflt.isNull())
+        return QVariant();
+    QString s = dflt.toString().trimmed();
+    while (s.size() >= 2 && s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')')))
+        s = s.mid(1, s.size() - 2).trimmed();
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('\'')) && s.endsWith(QLatin1Char('\''))) {
+        QString body = s.mid(1, s.size() - 2);
+        body.replace(QLatin1String("''"), QLatin1String("'"));
+        return body;
+    }
+    if (s.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return QVariant();
+    bool ok = false;
+    const qlonglong i = s.toLongLong(&ok);
+    if (ok)
+        return i;
+    const double d = s.toDouble(&ok);
+    if (ok)
+        return d;
+    return QVariant();
+}
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+Recordset::Recordset(std::shared_ptr<Database> db, const QString& table, bool readOnly)
+    : db_(std::move(db)), readOnly_(readOnly)
+{
+    if (!db_)
+        throw DbError(QStringLiteral("No database is open."));
+    const QVariant real = db_->scalar(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"), {table});
+    if (isNull(real))
+        throw DbError(QStringLiteral("The table \"%1\" does not exist in this database.").arg(table));
+    table_ = real.toString();
+    if (db_->readOnly())
+        readOnly_ = true;
+
+    const Snapshot info = db_->query(
+        QStringLiteral("SELECT name, type, pk, dflt_value FROM pragma_table_info(?1) ORDER BY cid"), {table_});
+    int pkCount = 0;
+    QVector<QVariant> defaults;
+    for (const auto& r : info.rows()) {
+        const QString name = r.value(0).toString();
+        columns_ << name;
+        defaults << literalDefault(r.value(3));
+        const QByteArray t = table_.toUtf8(), c = name.toUtf8();
+        const char* coll = nullptr;
+        int autoinc = 0;
+        sqlite3_table_column_metadata(db_->handle(), "main", t.constData(), c.constData(), nullptr, &coll, nullptr,
+                                      nullptr, &autoinc);
+        collations_ << (coll ? QString::fromUtf8(coll) : QStringLiteral("BINARY"));
+        if (r.value(2).toInt() > 0) {
+            ++pkCount;
+            if (r.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+                rowidColumn_ = int(columns_.size()) - 1;
+                autoNumber_ = autoinc != 0;
+            }
+        }
+    }
+    if (pkCount != 1) {
+        rowidColumn_ = -1;
+        autoNumber_ = false;
+    }
+    defaults_ = defaults;
+    parts_ = {Part{rowidColumn_, rowidColumn_ >= 0 ? quoteIdentifier(columns_[rowidColumn_]) : QStringLiteral("rowid"),
+                   QString()}};
+    declaredParts_ = 1;
+    loadBy(QString(), {}, orderBy(true));
+}
+
+Recordset::~Recordset() = default;
+
+QStringList Recordset::indexColumns() const
+{
+    QStringList out;
+    for (const auto& p : parts_)
+        out << (p.column >= 0 ? columns_[p.column] : QStringLiteral("rowid"));
+    return out;
+}
+
+int Recordset::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString Recordset::selectList() const
+{
+    QStringList cols{QStringLiteral("rowid")};
+    for (const auto& c : columns_)
+        cols << quoteIdentifier(c);
+    return cols.join(QLatin1String(", "));
+}
+
+QString Recordset::orderBy(bool forward) const
+{
+    QStringList terms;
+    for (const auto& p : parts_)
+        terms << p.expr + p.collate + (forward ? QString() : QStringLiteral(" DESC"));
+    return terms.join(QLatin1String(", "));
+}
+
+// ---------------------------------------------------------------- cursor
+
+void Recordset::setRow(qint64 rowid, const QVariantList& values)
+{
+    rowid_ = rowid;
+    values_ = values;
+    position_ = positionOf(values, rowid);
+    state_ = State::Row;
+}
+
+QVariantList Recordset::positionOf(const QVariantList& row, qint64 rowid) const
+{
+    QVariantList pos;
+    for (const auto& p : parts_)
+        pos << (p.column >= 0 ? row.value(p.column) : QVariant(rowid));
+    return pos;
+}
+
+// Runs one "first row in order" query; on a row makes it current.
+bool Recordset::loadBy(const QString& where, const QVariantList& params, const QString& order)
+{
+    QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quoteIdentifier(table_);
+    if (!indexSql_.isEmpty())
+        sql += QStringLiteral(" INDEXED BY ") + indexSql_;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order;
+    sql += QStringLiteral(" LIMIT 1");
+    sqlite3_stmt* st = db_->prepare(sql, params);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        QVariantList vals;
+        vals.reserve(columns_.size());
+        for (int c = 0; c < columns_.size(); ++c)
+            vals << columnValue(st, c + 1);
+        const qint64 rowid = sqlite3_column_int64(st, 0);
+        sqlite3_reset(st);
+        setRow(rowid, vals);
+        return true;
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        db_->fail(QStringLiteral("Reading table \"%1\"").arg(table_));
+    return false;
+}
+
+bool Recordset::runCandidate(const QStringList& conds, const QVariantList& params, bool forward)
+{
+    return loadBy(conds.join(QLatin1String(" AND ")), params, orderBy(forward));
+}
+
+// Finds the first row (forward) or last row (backward) whose first `n`
+// key parts compare beyond `vals`: greater (forward) or less (backward),
+// or equal too when `inclusive`. Each candidate query fixes a prefix of the
+// key by equality and puts a range on the next part, so each is one index
+// seek; the candidates are tried nearest first.
+bool Recordset::findBeyond(int n, const QVariantList& vals, bool inclusive, bool forward)
+{
+    for (int j = n - 1; j >= 0; --j) {
+        QStringList eq;
+        QVariantList params;
+        for (int i = 0; i < j; ++i) {
+            const Part& p = parts_[i];
+            if (isNull(vals[i])) {
+                eq << p.expr + QStringLiteral(" IS NULL");
+            } else {
+                eq << p.expr + p.collate + QStringLiteral(" = ?");
+                params << vals[i];
+            }
+        }
+        const Part& p = parts_[j];
+        const bool incl = inclusive && j == n - 1;
+        const QVariant& v = vals[j];
+        if (forward) {
+            QStringList conds = eq;
+            QVariantList ps = params;
+            if (isNull(v)) {
+                if (!incl)
+                    conds << p.expr + QStringLiteral(" IS NOT NULL");
+            } else {
+                conds << p.expr + p.collate + (incl ? QStringLiteral(" >= ?") : QStringLiteral(" > ?"));
+                ps << v;
+            }
+            if (runCandidate(conds, ps, true))
+                return true;
+        } else {
+            if (!isNull(v)) {
+                QStringList conds = eq;
+                QVariantList ps = params;
+                conds << p.expr + p.collate + (incl ? QStringLiteral(" <= ?") : QStringLiteral(" < ?"));
+                ps << v;
+                if (runCandidate(conds, ps, false))
+                    return true;
+            }
+            if (!isNull(v) || incl) {
+                QStringList conds = eq;
+                conds << p.expr + QStringLiteral(" IS NULL");
+                if (runCandidate(conds, params, false))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+class Recordset::MoveScope {
+public:
+    MoveScope(Recordset& rs, int action) : rs_(rs)
+    {
+        if (rs_.observer_)
+            rs_.observer_->aboutToMove(action);
+        rs_.dropPending();
+        rs_.noMatch_ = false;
+    }
+    void done()
+    {
+        if (rs_.observer_)
+            rs_.observer_->moved();
+    }
+
+private:
+    Recordset& rs_;
+};
+
+void Recordset::moveFirst()
+{
+    MoveScope m(*this, DataActionMoveFirst);
+    if (!loadBy(QString(), {}, orderBy(true)))
+        state_ = State::Empty;
+    m.done();
+}
+
+void Recordset::moveLast()
+{
+    MoveScope m(*this, DataActionMoveLast);
+    if (!loadBy(QString(), {}, orderBy(false)))
+        state_ = State::Empty;
+    m.done();
+}
+
+void Recordset::moveNext()
+{
+    MoveScope m(*this, DataActionMoveNext);
+    switch (state_) {
+    case State::Row:
+    case State::Removed:
+        if (!findBeyond(int(parts_.size()), position_, false, true))
+            state_ = State::Eof;
+        break;
+    case State::Bof:
+    case State::Empty:
+        if (!loadBy(QString(), {}, orderBy(true)))
+            state_ = state_ == State::Bof ? State::Eof : State::Empty;
+        break;
+    case State::Eof:
+        break;
+    }
+    m.done();
+}
+
+void Recordset::movePrevious()
+{
+    MoveScope m(*this, DataActionMovePrevious);
+    switch (state_) {
+    case State::Row:
+    case State::Removed:
+        if (!findBeyond(int(parts_.size()), position_, false, false))
+            state_ = State::Bof;
+        break;
+    case State::Eof:
+    case State::Empty:
+        if (!loadBy(QString(), {}, orderBy(false)))
+            state_ = state_ == State::Eof ? State::Bof : State::Empty;
+        break;
+    case State::Bof:
+        break;
+    }
+    m.done();
+}
+
+bool Recordset::hasCurrent() const { return editMode_ == EditMode::AddNew || state_ == State::Row; }
+
+void Recordset::requireCurrent() const
+{
+    if (state_ != State::Row)
+        throw DbError(QStringLiteral("No current record."));
+}
+
+void Recordset::requireWritable() const
+{
+    if (readOnly_)
+        throw DbError(QStringLiteral("The table \"%1\" is open read-only.").arg(table_));
+}
+
+void Recordset::setIndex(const QString& name)
+{
+    QVector<Part> parts;
+    QString indexSql;
+    if (name.isEmpty()) {
+        parts = {Part{rowidColumn_, rowidColumn_ >= 0 ? quoteIdentifier(columns_[rowidColumn_]) : QStringLiteral("rowid"),
+                      QString()}};
+    } else {
+        const QVariant real = db_->scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                                         "tbl_name = ?1 AND name = ?2 COLLATE NOCASE"),
+                                          {table_, table_ + QLatin1Char('_') + name});
+        if (isNull(real))
+            throw DbError(QStringLiteral("\"%1\" is not an index in table \"%2\".").arg(name, table_));
+        const Snapshot xinfo = db_->query(
+            QStringLiteral("SELECT cid, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno"),
+            {real});
+        for (const auto& r : xinfo.rows()) {
+            const int cid = r.value(0).toInt();
+            if (cid < -1 || cid >= columns_.size())
+                throw DbError(QStringLiteral("The index \"%1\" is built on an expression.").arg(name));
+            if (r.value(1).toInt() != 0)
+                throw DbError(QStringLiteral("The index \"%1\" has a descending part.").arg(name));
+            Part p;
+            p.column = cid == -1 ? rowidColumn_ : cid;
+            p.expr = p.column >= 0 ? quoteIdentifier(columns_[p.column]) : QStringLiteral("rowid");
+            const QString coll = r.value(2).toString();
+            if (p.column >= 0 && coll.compare(collations_[p.column], Qt::CaseInsensitive) != 0)
+                p.collate = QStringLiteral(" COLLATE ") + quoteIdentifier(coll);
+            parts << p;
+        }
+        if (parts.isEmpty())
+            throw DbError(QStringLiteral("The index \"%1\" has no key parts.").arg(name));
+        // A leading row number needs no index of its own: the table is in that order.
+        if (parts[0].column != rowidColumn_ || rowidColumn_ < 0 || parts.size() > 1)
+            indexSql = quoteIdentifier(real.toString());
+    }
+    const int rowidCol = rowidColumn_;
+    const auto isRowid = [rowidCol](const Part& p) { return p.column == rowidCol; };
+    if (!isRowid(parts.last()))
+        parts << Part{rowidColumn_, rowidColumn_ >= 0 ? quoteIdentifier(columns_[rowidColumn_]) : QStringLiteral("rowid"),
+                      QString()};
+    declaredParts_ = parts.size() > 1 ? int(parts.size()) - 1 : 1;
+
+    MoveScope m(*this, DataActionMoveFirst);
+    parts_ = parts;
+    indexSql_ = indexSql;
+    indexName_ = name;
+    if (!loadBy(QString(), {}, orderBy(true)))
+        state_ = State::Empty;
+    m.done();
+}
+
+void Recordset::seek(SeekOp op, const QVariantList& keys)
+{
+    if (keys.isEmpty())
+        throw DbError(QStringLiteral("A seek needs at least one key value."));
+    if (keys.size() > parts_.size())
+        throw DbError(QStringLiteral("Too many key values for the index \"%1\".").arg(indexName_));
+    MoveScope m(*this, DataActionFind);
+    const int n = int(keys.size());
+    const bool partial = n < declaredParts_;  // missing parts sort lowest
+    bool found = false;
+    switch (op) {
+    case SeekOp::Equal: {
+        QStringList conds;
+        QVariantList params;
+        for (int i = 0; i < n; ++i) {
+            if (isNull(keys[i])) {
+                conds << parts_[i].expr + QStringLiteral(" IS NULL");
+            } else {
+                conds << parts_[i].expr + parts_[i].collate + QStringLiteral(" = ?");
+                params << keys[i];
+            }
+        }
+        found = runCandidate(conds, params, true);
+        break;
+    }
+    case SeekOp::GreaterEqual:
+        found = findBeyond(n, keys, true, true);
+        break;
+    case SeekOp::Greater:
+        found = findBeyond(n, keys, partial, true);
+        break;
+    case SeekOp::LessEqual:
+        found = findBeyond(n, keys, !partial, false);
+        break;
+    case SeekOp::Less:
+        found = findBeyond(n, keys, false, false);
+        break;
+    }
+    if (!found) {
+        noMatch_ = true;
+        state_ = State::Eof;
+    }
+    m.done();
+}
+
+Bookmark Recordset::bookmark() const
+{
+    requireCurrent();
+    return rowid_;
+}
+
+void Recordset::setBookmark(Bookmark b)
+{
+    MoveScope m(*this, DataActionBookmark);
+    const QString where =
+        (rowidColumn_ >= 0 ? quoteIdentifier(columns_[rowidColumn_]) : QStringLiteral("rowid")) + QStringLiteral(" = ?");
+    const QString saved = indexSql_;
+    indexSql_.clear();  // a row id look-up needs no index
+    bool ok = false;
+    try {
+        ok = loadBy(where, {b}, QString());
+    } catch (...) {
+        indexSql_ = saved;
+        throw;
+    }
+    indexSql_ = saved;
+    if (!ok) {
+        // The current row is unchanged; tell the watchers the move ended.
+        m.done();
+        throw DbError(QStringLiteral("Not a valid bookmark."));
+    }
+    m.done();
+}
+
+int Recordset::recordCount()
+{
+    return db_->scalar(QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(table_)).toInt();
+}
+
+void Recordset::requery()
+{
+    MoveScope m(*this, DataActionMoveFirst);
+    if (!loadBy(QString(), {}, orderBy(true)))
+        state_ = State::Empty;
+    m.done();
+}
+
+void Recordset::refreshCurrent()
+{
+    if (state_ != State::Row || editMode_ != EditMode::None)
+        return;
+    const QString where =
+        (rowidColumn_ >= 0 ? quoteIdentifier(columns_[rowidColumn_]) : QStringLiteral("rowid")) + QStringLiteral(" = ?");
+    const QString saved = indexSql_;
+    indexSql_.clear();
+    const qint64 id = rowid_;
+    const bool ok = loadBy(where, {id}, QString());
+    indexSql_ = saved;
+    if (!ok)
+        state_ = State::Removed;
+}
+
+// ---------------------------------------------------------------- fields and edits
+
+QVariant Recordset::field(const QString& name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Item not found in this collection: field \"%1\" of table \"%2\".").arg(name, table_));
+    if (editMode_ != EditMode::None)
+        return buffer_.value(i);
+    requireCurrent();
+    return values_.value(i);
+}
+
+void Recordset::setField(const QString& name, const QVariant& value)
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Item not found in this collection: field \"%1\" of table \"%2\".").arg(name, table_));
+    if (editMode_ == EditMode::None)
+        throw DbError(QStringLiteral("Update without AddNew or Edit."));
+    if (i == rowidColumn_ && editMode_ == EditMode::Edit && value != buffer_.value(i))
+        throw DbError(QStringLiteral("The field \"%1\" cannot be changed.").arg(columns_[i]));
+    buffer_[i] = value;
+    changed_[i] = true;
+}
+
+void Recordset::dropPending()
+{
+    if (editMode_ == EditMode::AddNew) {
+        state_ = savedState_;
+        rowid_ = savedRowid_;
+        values_ = savedValues_;
+        position_ = savedPosition_;
+    }
+    editMode_ = EditMode::None;
+    buffer_.clear();
+    changed_.clear();
+    reserved_.reset();
+}
+
+void Recordset::addNew()
+{
+    requireWritable();
+    MoveScope m(*this, DataActionAddNew);
+    savedState_ = state_;
+    savedRowid_ = rowid_;
+    savedValues_ = values_;
+    savedPosition_ = position_;
+    buffer_ = QVariantList(defaults_.begin(), defaults_.end());
+    changed_ = QVector<bool>(columns_.size(), false);
+    if (autoNumber_) {
+        // Hand out the next automatic number now: advance the table's
+        // sequence so that no other row can take it, saved or not.
+        Transaction t(*db_);
+        const qint64 seq =
+            db_->scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?1"), {table_}).toLongLong();
+        const qint64 top = db_->scalar(QStringLiteral("SELECT max(rowid) FROM ") + quoteIdentifier(table_)).toLongLong();
+        const qint64 next = std::max(seq, top) + 1;
+        if (db_->exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ?1 WHERE name = ?2"), {next, table_}) == 0)
+            db_->exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"), {table_, next});
+        t.commit();
+        reserved_ = next;
+        buffer_[rowidColumn_] = next;
+    }
+    editMode_ = EditMode::AddNew;
+    m.done();
+}
+
+void Recordset::edit()
+{
+    requireWritable();
+    requireCurrent();
+    if (editMode_ == EditMode::AddNew)
+        throw DbError(QStringLiteral("A new record is being entered."));
+    buffer_ = values_;
+    changed_ = QVector<bool>(columns_.size(), false);
+    editMode_ = EditMode::Edit;
+}
+
+void Recordset::cancelUpdate()
+{
+    const bool wasNew = editMode_ == EditMode::AddNew;
+    if (editMode_ == EditMode::None)
+        return;
+    dropPending();
+    if (wasNew && observer_)
+        observer_->moved();
+}
+
+void Recordset::update()
+{
+    if (editMode_ == EditMode::None)
+        throw DbError(QStringLiteral("Update without AddNew or Edit."));
+    requireWritable();
+    QStringList names;
+    QVariantList params;
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (changed_[i] || (editMode_ == EditMode::AddNew && i == rowidColumn_ && reserved_)) {
+            names << quoteIdentifier(columns_[i]);
+            params << buffer_[i];
+        }
+    }
+    if (editMode_ == EditMode::AddNew) {
+        QString sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(table_);
+        if (names.isEmpty()) {
+            sql += QStringLiteral(" DEFAULT VALUES");
+        } else {
+            QStringList marks;
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            sql += QStringLiteral(" (") + names.join(QLatin1String(", ")) + QStringLiteral(") VALUES (") +
+                   marks.join(QLatin1String(", ")) + QLatin1Char(')');
+        }
+        Transaction t(*db_);
+        db_->exec(sql, params);
+        const qint64 id = db_->lastInsertRowId();
+        t.commit();
+        lastModified_ = id;
+        dropPending();  // back to the row that was current before addNew()
+        if (observer_)
+            observer_->moved();
+        return;
+    }
+    if (!names.isEmpty()) {
+        QStringList sets;
+        for (const auto& n : names)
+            sets << n + QStringLiteral(" = ?");
+        params << rowid_;
+        const QString sql = QStringLiteral("UPDATE ") + quoteIdentifier(table_) + QStringLiteral(" SET ") +
+                            sets.join(QLatin1String(", ")) + QStringLiteral(" WHERE rowid = ?");
+        Transaction t(*db_);
+        if (db_->exec(sql, params) == 0)
+            throw DbError(QStringLiteral("The record has been deleted by another user of the database."));
+        t.commit();
+    }
+    lastModified_ = rowid_;
+    dropPending();
+    refreshCurrent();
+}
+
+void Recordset::remove()
+{
+    requireWritable();
+    if (editMode_ == EditMode::AddNew)
+        throw DbError(QStringLiteral("A new record is being entered."));
+    requireCurrent();
+    dropPending();
+    Transaction t(*db_);
+    db_->exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table_) + QStringLiteral(" WHERE rowid = ?"), {rowid_});
+    t.commit();
+    state_ = State::Removed;
+}
+
+}  // namespace vantor::db

@@ -1,0 +1,225 @@
+#include "platform/db/Database.h"
+#include "platform/db/SqlFunctions.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using namespace vantor::db;
+
+namespace {
+
+TEST(Database, OpensOnlyAnExistingDatabaseWithTheProgramsSettings)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(Database::open(dir.filePath("Missing.mdb")), DbError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("Missing.mdb")));
+
+    QFile junk(dir.filePath("Junk.mdb"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_THROW(Database::open(junk.fileName()), DbError);
+
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    EXPECT_EQ(db->scalar("PRAGMA trusted_schema").toInt(), 0);
+    EXPECT_EQ(db->scalar("PRAGMA journal_mode").toString(), "delete");
+    EXPECT_EQ(db->scalar("PRAGMA synchronous").toInt(), 2);
+    EXPECT_TRUE(db->hasTable("stock"));
+    EXPECT_FALSE(db->hasTable("Nothing"));
+    EXPECT_EQ(db->columns("Genes"), (QStringList{"StockNo", "Id", "allele1", "allele2"}));
+    EXPECT_EQ(db->integrityCheck(), "ok");
+    EXPECT_THROW(db->exec("SELEC nonsense"), DbError);
+
+    auto ro = Database::open(copy.path, true);
+    EXPECT_THROW(ro->exec("INSERT INTO Stock (Name) VALUES ('x')"), DbError);
+}
+
+TEST(Database, QueriesBindTheirValues)
+{
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    db->exec("INSERT INTO Stock (Name, Weight, DOB) VALUES (?, ?, ?)", {"O'Brien", 1.5, QVariant()});
+    db->exec("INSERT INTO Stock (Name) VALUES (?)", {"Zed"});
+    Snapshot s = db->query("SELECT Number, Name AS TheName, DOB FROM Stock WHERE Name <> ? ORDER BY Name", {"x"});
+    EXPECT_EQ(s.recordCount(), 2);
+    EXPECT_EQ(s.field("thename").toString(), "O'Brien");
+    EXPECT_TRUE(s.field("DOB").isNull());
+    EXPECT_EQ(s.fieldName(1), "TheName");
+    s.moveNext();
+    EXPECT_EQ(s.field("THENAME").toString(), "Zed");
+    s.moveNext();
+    EXPECT_TRUE(s.eof());
+    EXPECT_THROW(s.field(0), DbError);
+    s.moveLast();
+    s.movePrevious();
+    s.movePrevious();
+    EXPECT_TRUE(s.bof());
+    EXPECT_THROW(db->query("SELECT * FROM Stock WHERE Name = ?", {}), DbError);
+
+    Snapshot none = db->query("SELECT * FROM Stock WHERE Number < 0");
+    EXPECT_TRUE(none.bof() && none.eof());
+}
+
+TEST(Database, TransactionsRollBackUnlessCommittedAndNest)
+{
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    const auto count = [&] { return db->scalar("SELECT count(*) FROM Stock").toInt(); };
+    {
+        Transaction t(*db);
+        db->exec("INSERT INTO Stock (Name) VALUES ('a')");
+    }
+    EXPECT_EQ(count(), 0);
+    {
+        Transaction outer(*db);
+        db->exec("INSERT INTO Stock (Name) VALUES ('a')");
+        {
+            Transaction inner(*db);
+            db->exec("INSERT INTO Stock (Name) VALUES ('b')");
+        }  // only the inner part is undone
+        {
+            Transaction inner(*db);
+            db->exec("INSERT INTO Stock (Name) VALUES ('c')");
+            inner.commit();
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(count(), 2);
+    EXPECT_FALSE(db->inTransaction());
+    try {
+        Transaction t(*db);
+        db->exec("INSERT INTO Stock (Name) VALUES ('d')");
+        db->exec("INSERT INTO Stock (Number, Name) VALUES (0, 'bad')");  // fails its check
+        t.commit();
+    } catch (const DbError&) {
+    }
+    EXPECT_EQ(count(), 2);
+}
+
+TEST(Database, BackupReplacesTheTargetOnlyWithACompleteCopy)
+{
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    db->exec("INSERT INTO Stock (Name) VALUES ('Kept')");
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Rabbits_3.mdb");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old backup");
+    old.close();
+
+    db->backupTo(target);
+    auto back = Database::open(target);
+    EXPECT_EQ(back->scalar("SELECT Name FROM Stock").toString(), "Kept");
+    EXPECT_EQ(back->integrityCheck(), "ok");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Rabbits_3.mdb"});
+
+    // A target that cannot be replaced is reported and left alone.
+    const QString blocked = dir.filePath("Blocked.mdb");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Blocked.mdb/inner"));
+    EXPECT_THROW(db->backupTo(blocked), DbError);
+    EXPECT_TRUE(QFileInfo(blocked + "/inner").isDir());
+    EXPECT_THROW(db->backupTo(dir.filePath("no/such/folder/x.mdb")), DbError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Rabbits_3.mdb"});
+}
+
+// ---------------------------------------------------------------- SQL functions
+
+struct LikeCase {
+    const char* pattern;
+    const char* text;
+    bool match;
+};
+
+TEST(JetLike, MatchesTheWildcards)
+{
+    const LikeCase cases[] = {
+        {"*", "", true},
+        {"*", "anything", true},
+        {"Sm*", "Smith", true},
+        {"Sm*", "Asmith", false},
+        {"*th", "Smith", true},
+        {"*mi*", "Smith", true},
+        {"S?ith", "Smith", true},
+        {"S?ith", "Sith", false},
+        {"?", "", false},
+        {"##", "42", true},
+        {"##", "4a", false},
+        {"R#*", "R2D2", true},
+        {"[a-c]*", "bob", true},
+        {"[a-c]*", "dan", false},
+        {"[A-C]*", "bob", true},       // ranges ignore case too
+        {"[!a]*", "bob", true},
+        {"[!a]*", "Alice", false},
+        {"[abc]", "c", true},
+        {"[!abc]", "c", false},
+        {"[*]", "*", true},
+        {"[*]", "x", false},
+        {"a[?]", "a?", true},
+        {"[#]1", "#1", true},
+        {"100%", "100%", true},
+        {"100%", "1000", false},
+        {"a_b", "a_b", true},
+        {"a_b", "axb", false},
+        {"smith", "SMITH", true},
+        {"müller", "MÜLLER", true},
+        {"M?LLER", "müller", true},
+        {"[ä-ö]*", "Österreich", true},
+        {"straße", "STRASSE", false},   // one letter is not two
+        {"[-a]", "-", true},
+        {"[a-]", "-", true},
+        {"[]abc", "abc", true},
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbY", false},
+        {"*a", "aaaa", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.text);
+        EXPECT_EQ(jetLikeMatch(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text)), c.match);
+    }
+}
+
+TEST(JetLike, MalformedPatternsAreErrorsNotCrashes)
+{
+    for (const char* bad : {"[", "abc[", "[!", "[a-", "*[*", "[c-a]"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(jetLikeMatch(bad, "abc"), DbError);
+        EXPECT_TRUE(jetLikePatternError(bad).has_value());
+    }
+    EXPECT_FALSE(jetLikePatternError("[a]*").has_value());
+}
+
+TEST(JetLike, ManyStarsOnALongTextFinishWithTheRightAnswer)
+{
+    const QString text(20000, QLatin1Char('a'));
+    EXPECT_FALSE(jetLikeMatch("*a*a*a*a*a*a*a*a*a*a*b", text));
+    EXPECT_TRUE(jetLikeMatch("*a*a*a*a*a*a*a*a*a*a", text));
+}
+
+TEST(JetLike, WorksThroughSqlWithNullAndErrors)
+{
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    db->exec("INSERT INTO Stock (Name, Colour) VALUES ('Müller', NULL), ('Smith', 'Black'), ('müllerin', 'Red')");
+    Snapshot s = db->query("SELECT Name FROM Stock WHERE jet_like(?, Name) ORDER BY Number", {"MÜLLER*"});
+    ASSERT_EQ(s.recordCount(), 2);
+    EXPECT_EQ(s.field("Name").toString(), "Müller");
+    EXPECT_TRUE(db->scalar("SELECT jet_like('*', Colour) FROM Stock WHERE Number = 1").isNull());
+    EXPECT_TRUE(db->scalar("SELECT jet_like(NULL, 'x')").isNull());
+    EXPECT_EQ(db->scalar("SELECT jet_like('5#', 57)").toInt(), 1);
+    try {
+        db->query("SELECT Name FROM Stock WHERE jet_like(?, Name)", {"[ab"});
+        FAIL() << "a malformed pattern must fail";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("pattern")) << e.what();
+    }
+    EXPECT_EQ(db->scalar("SELECT ucase('müller')").toString(), "MÜLLER");
+    EXPECT_TRUE(db->scalar("SELECT ucase(NULL)").isNull());
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Stock WHERE ucase(Name) = ucase(?)", {"MÜLLER"}).toInt(), 1);
+}
+
+}  // namespace
