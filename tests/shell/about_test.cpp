@@ -1,7 +1,9 @@
 #include "shell/fmAbout.h"
 
 #include "foundation/ClsResizer.h"
+#include "platform/ui/HelpService.h"
 #include "support/ScriptedMessageService.h"
+#include "support/fixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -181,4 +183,20 @@ TEST(AboutWindow, OpensLargerBesideALargerMainWindowWithTheLogoAtItsDesignPlace)
     EXPECT_GT(w.height(), 160);
     EXPECT_EQ(w.pbicon->geometry(), QRect(4, 4, 141, 53));
     EXPECT_GT(w.cmdOK->geometry().left(), 287);
+}
+
+// The help pages open at an anchor for every help context the windows set.
+TEST(HelpPages, EveryHelpContextHasItsTopic)
+{
+    const int contexts[] = {10, 20, 30, 40, 50, 52, 54, 60, 70, 80, 90, 93, 97, 110, 120, 130, 140, 147, 160, 165,
+                            190, 210, 220, 230, 240};
+    for (int context : contexts) {
+        const QUrl url = ui::helpUrl(test::resourceDir(), "Helpfile.hlp", context);
+        QFile page(url.toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << url.toString().toStdString();
+        const QString html = QString::fromUtf8(page.readAll());
+        const QString anchor = QString("id=\"%1\"").arg(context);
+        EXPECT_EQ(html.count(anchor), 1) << context;
+        EXPECT_EQ(url.fragment(), QString::number(context));
+    }
 }
