@@ -1,0 +1,323 @@
+#include "foundation/MStockPrint.h"
+
+#include "foundation/AppState.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/MessageService.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <cmath>
+
+namespace vantor::MStock {
+
+using print::PrintSurface;
+
+namespace {
+
+std::function<QString()>& nameSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
+// Takes one line off the front of `rest`: up to a line break (CR LF, LF or
+// a lone CR, which are dropped), or as much as fits in `wrap` units, broken
+// at the last blank when there is one (the blank is dropped) and otherwise
+// before the character that did not fit. Always takes at least one
+// character, so a width narrower than a character cannot stall the loop.
+QString takeLine(const PrintSurface& p, QString& rest, double wrap)
+{
+    QString line;
+    int lastBlank = -1;  // in `line`
+    for (int i = 0; i < rest.size(); ++i) {
+        const QChar c = rest.at(i);
+        if (c == u'\r' || c == u'\n') {
+            const int skip = (c == u'\r' && i + 1 < rest.size() && rest.at(i + 1) == u'\n') ? 2 : 1;
+            rest.remove(0, i + skip);
+            return line;
+        }
+        line += c;
+        if (c == u' ') lastBlank = int(line.size()) - 1;
+        if (p.textWidth(line) <= wrap) continue;
+        if (lastBlank >= 0) {
+            const int blankInRest = i - (int(line.size()) - 1 - lastBlank);
+            rest.remove(0, blankInRest + 1);
+            return line.left(lastBlank);
+        }
+        if (line.size() == 1) {
+            rest.remove(0, i + 1);
+            return line;
+        }
+        rest.remove(0, i);
+        line.chop(1);
+        return line;
+    }
+    rest.clear();
+    return line;
+}
+
+}  // namespace
+
+// --- Scale and font ----------------------------------------------------------
+
+void Set_Printer_Scale(PrintSurface& p)
+{
+    p.setScaleMode(print::ScaleMode::User);
+    p.setScale(0, 0, 200, 280);
+}
+
+void Set_Printer_Scale() { Set_Printer_Scale(print::printer()); }
+
+void Reset_Printer_Font(PrintSurface& p)
+{
+    p.setFontName(QStringLiteral("Arial"));
+    p.setFontBold(false);
+    p.setFontItalic(false);
+    p.setFontUnderline(false);
+    p.setForeColor(Qt::black);
+    p.setFontTransparent(true);
+    p.setFontStrikethru(false);
+    p.setFillStyle(print::FillStyle::Transparent);
+    p.setDrawStyle(print::DrawStyle::Solid);
+    p.setDrawMode(print::DrawMode::Blackness);
+}
+
+void Reset_Printer_Font() { Reset_Printer_Font(print::printer()); }
+
+// --- Page heading ----------------------------------------------------------
+
+void Set_Heading_Name_Source(std::function<QString()> source) { nameSource() = std::move(source); }
+
+QString Heading_Name()
+{
+    if (nameSource()) return nameSource()();
+    return app().CurrentStockName;
+}
+
+void Print_Page_Heading(PrintSurface& p, bool newPage)
+{
+    if (newPage) p.newPage();
+
+    p.setFontSize(30);
+    p.setCurrentX(0);
+    p.setCurrentY(2);
+    p.setFontBold(true);
+    p.setFontItalic(true);
+    p.printLine(app().StudName);
+
+    p.setDrawWidth(3);
+    p.box(0, 16, 199, 279, QColor(Qt::black));
+
+    p.setDrawWidth(2);
+    p.setFontSize(14);
+    p.setCurrentX(2);
+    p.setCurrentY(18);
+    p.setFontBold(false);
+    p.setFontItalic(true);
+    p.setFontUnderline(false);
+    p.print(QStringLiteral("Name"));
+
+    p.setCurrentX(21);
+    p.setFontBold(true);
+    p.print(Heading_Name());
+
+    if (newPage) {
+        p.setCurrentX(145);
+        p.setFontBold(false);
+        p.printLine(QStringLiteral("Continued"));
+    } else {
+        p.printLine(QString());
+    }
+
+    const double y = p.currentY();
+    p.line(0, y + 2, 199, y + 2);
+    if (newPage) p.setCurrentY(p.currentY() + 1);
+    p.setCurrentX(0);
+}
+
+void Print_Page_Heading(bool newPage) { Print_Page_Heading(print::printer(), newPage); }
+
+// --- Word-wrapped field ----------------------------------------------------
+
+void Print_Wrapped_Field(PrintSurface& p, const QString& caption, const QString& text)
+{
+    const double size = std::clamp(std::round(p.fontSize()), 0.0, 255.0);
+    const double wrap = std::round(p.scaleWidth() - 21 - 3);
+    p.setFontBold(true);
+    bool captionDue = true;
+
+    // Measuring pass: the height of the whole block.
+    QString rest = text;
+    long total = 0;
+    while (!rest.isEmpty()) {
+        ui::DoEvents();
+        const QString line = takeLine(p, rest, wrap);
+        if (!line.isEmpty()) total = std::lround(double(total) + p.textHeight(line));
+    }
+    // A block that will not fit and would start low on the page moves whole.
+    if (p.currentY() + double(total) > PageBottom && p.currentY() > LowPageThreshold) {
+        Print_Page_Heading(p, true);
+        p.setCurrentY(p.currentY() + 1);
+    }
+
+    // Printing pass.
+    rest = text;
+    while (!rest.isEmpty()) {
+        ui::DoEvents();
+        const QString line = takeLine(p, rest, wrap);
+        if (line.isEmpty()) continue;
+        if (p.currentY() + p.textHeight(line) > PageBottom) {
+            Print_Page_Heading(p, true);
+            captionDue = true;
+        }
+        p.setFontSize(size);
+        if (captionDue) {
+            p.setCurrentX(2);
+            p.setFontBold(false);
+            p.setFontItalic(true);
+            p.print(caption);
+            captionDue = false;
+        }
+        p.setCurrentX(21);
+        p.setFontBold(true);
+        p.setFontItalic(true);
+        p.printLine(line);
+    }
+}
+
+void Print_Wrapped_Field(const QString& caption, const QString& text)
+{
+    Print_Wrapped_Field(print::printer(), caption, text);
+}
+
+// --- Picture -----------------------------------------------------------------
+
+namespace {
+
+// The picture and its natural size in millimetres.
+bool loadPicture(const QString& path, QImage& img, double& widthMm, double& heightMm)
+{
+    QImageReader reader(path);
+    img = reader.read();
+    if (img.isNull()) return false;
+    const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 96 / 0.0254;
+    const double dpmY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : 96 / 0.0254;
+    widthMm = img.width() / dpmX * 1000.0;
+    heightMm = img.height() / dpmY * 1000.0;
+    return true;
+}
+
+}  // namespace
+
+bool Picture_Size_Mm(const QString& path, double& widthMm, double& heightMm)
+{
+    QImage img;
+    return loadPicture(path, img, widthMm, heightMm);
+}
+
+void Print_Picture(PrintSurface& p, const QString& path, long maxHeight, long maxWidth, long left)
+{
+    p.setScaleMode(print::ScaleMode::Millimeters);
+    [&] {
+        if (maxWidth == -1) maxWidth = std::lround(p.scaleWidth() - 25);
+        if (maxWidth <= 0 || maxHeight <= 0) return;
+
+        QImage img;
+        double pw = 0, ph = 0;
+        if (!loadPicture(path, img, pw, ph) || pw <= 0 || ph <= 0) return;
+
+        double w = pw, h = ph;
+        if (!(maxWidth >= pw && maxHeight >= ph)) {
+            const double factor = std::max(pw / double(maxWidth), ph / double(maxHeight));
+            w = pw / factor;
+            h = ph / factor;
+        }
+        const double x = left == -1 ? (p.scaleWidth() - w) / 2 : double(left) + (double(maxWidth) - w) / 2;
+        const double y = p.currentY() + 2.5;
+        p.paintPicture(img, x, y, w, h);
+        p.setCurrentY(y + h + 2.5);
+        Set_Printer_Scale(p);
+        if (left == -1) {
+            const double y2 = p.currentY();
+            p.line(0, y2 + 2, 199, y2 + 2);
+        }
+    }();
+    Set_Printer_Scale(p);
+}
+
+void Print_Picture(const QString& path, long maxHeight, long maxWidth, long left)
+{
+    Print_Picture(print::printer(), path, maxHeight, maxWidth, left);
+}
+
+// --- Text cut to width ---------------------------------------------------
+
+void Print_Text_To_Width(PrintSurface& p, const QString& text, int maxWidth)
+{
+    QString t = text.trimmed();
+    while (!t.isEmpty() && p.textWidth(t) > maxWidth) t.chop(1);
+    p.print(t);
+}
+
+void Print_Text_To_Width(const QString& text, int maxWidth)
+{
+    Print_Text_To_Width(print::printer(), text, maxWidth);
+}
+
+// --- Printer set-up and the end of a job -------------------------------------
+
+void Printer_Setup()
+{
+    PrintSurface& p = print::printer();
+    ui::PrinterDialogRequest req;
+    req.title = QStringLiteral("Print ") + app().PedigreeTerm + QStringLiteral(" Sheet Options");
+    req.pageNumbersEnabled = false;
+    req.selectionEnabled = false;
+    req.initial.printerName = p.outputFile().isEmpty() ? p.deviceName() : QString();
+    req.initial.printToFile = !p.outputFile().isEmpty();
+    req.initial.outputPort = p.outputFile();
+    req.initial.copies = p.copies();
+    req.initial.orientation =
+        p.orientation() == print::Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    req.initial.paperSize = p.paperSize().id();
+
+    const std::optional<ui::PrinterChoice> choice = ui::DialogService::instance().choosePrinter(req);
+    if (!choice) return;
+
+    const QString file = choice->printToFile ? choice->outputPort : QString();
+    if (choice->printToFile && file.isEmpty()) {
+        ui::MsgBox(QStringLiteral("No file was given to print into. The printer settings have not been changed."),
+                   ui::vbExclamation);
+        return;
+    }
+    // The default printer (an empty name) is always selected afresh.
+    const bool sameDevice = file.isEmpty() ? p.outputFile().isEmpty() && !choice->printerName.isEmpty() &&
+                                                 choice->printerName == p.deviceName()
+                                           : file == p.outputFile();
+    if (!sameDevice && !p.selectDevice(choice->printerName, file)) {
+        const QString name = choice->printerName.isEmpty() ? QStringLiteral("default") : choice->printerName;
+        ui::MsgBox(p.jobActive()
+                       ? QStringLiteral("The printer cannot be changed while a printout is running.")
+                       : QStringLiteral("The printer \"%1\" is not available. The printer settings have not been "
+                                        "changed.")
+                             .arg(name),
+                   ui::vbExclamation);
+        return;
+    }
+    p.setCopies(choice->copies);
+    p.setOrientation(choice->orientation == QPageLayout::Landscape ? print::Orientation::Landscape
+                                                                   : print::Orientation::Portrait);
+    if (choice->paperSize != QPageSize::Custom) p.setPaperSize(QPageSize(choice->paperSize));
+}
+
+bool End_Print_Job(PrintSurface& p)
+{
+    if (p.endDoc()) return true;
+    ui::MsgBox(QStringLiteral("The printout could not be printed.\n\n") + p.errorMessage(), ui::vbExclamation);
+    return false;
+}
+
+bool End_Print_Job() { return End_Print_Job(print::printer()); }
+
+}  // namespace vantor::MStock
