@@ -132,8 +132,10 @@ TEST(AboutSysInfo, ProgramThatFailsToStartShowsTheMessage)
 
 TEST(AboutWindow, ShowsItsCaptionsAtTheDesignedPlaces)
 {
+    const QString previousVersion = QCoreApplication::applicationVersion();
     QCoreApplication::setApplicationVersion("1.7.8");
     fmAbout w;
+    QCoreApplication::setApplicationVersion(previousVersion);
     EXPECT_EQ(w.windowTitle(), "About Vantor");
     EXPECT_EQ(w.lblTitle->text(), "Vantor Livestock Management System");
     EXPECT_EQ(w.lblVersion->text(), "Version 1.7.8");
