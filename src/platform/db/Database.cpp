@@ -161,7 +161,8 @@ std::shared_ptr<Database> Database::open(const QString& path, bool readOnly)
         sqlite3_close(h);
         throw DbError(QStringLiteral("The database \"%1\" cannot be opened: %2").arg(path, msg), rc);
     }
-    std::shared_ptr<Database> db(new Database(h, abs, readOnly));
+    // A write-protected file opens for reading only.
+    std::shared_ptr<Database> db(new Database(h, abs, readOnly || sqlite3_db_readonly(h, "main") == 1));
     sqlite3_extended_result_codes(h, 1);
     sqlite3_busy_timeout(h, 5000);
     sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -171,7 +172,7 @@ std::shared_ptr<Database> Database::open(const QString& path, bool readOnly)
         db->exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
         // Reading the schema here makes a file that is not a database fail now.
         db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        if (!readOnly)
+        if (!db->readOnly())
             db->scalar(QStringLiteral("PRAGMA journal_mode = DELETE"));
         db->exec(QStringLiteral("PRAGMA synchronous = FULL"));
     } catch (const DbError& e) {
@@ -213,12 +214,9 @@ sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
         }
         if (!st)
             throw DbError(QStringLiteral("The SQL text holds no statement."));
-        if (cache_.size() >= 256) {
+        if (cache_.size() >= 256) {  // texts built from many different criteria
             for (sqlite3_stmt* old : std::as_const(cache_))
-                if (!sqlite3_stmt_busy(old))
-                    sqlite3_finalize(old);
-                else
-                    sqlite3_reset(old), sqlite3_finalize(old);
+                sqlite3_finalize(old);
             cache_.clear();
         }
         cache_.insert(sql, st);
@@ -286,6 +284,14 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
     if (rc != SQLITE_DONE)
         fail(QString());
     return QVariant();
+}
+
+void Database::setExclusiveLock(bool on)
+{
+    scalar(on ? QStringLiteral("PRAGMA locking_mode = EXCLUSIVE") : QStringLiteral("PRAGMA locking_mode = NORMAL"));
+    exclusive_ = on;
+    if (!on && depth_ == 0)
+        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));  // the next read drops the lock
 }
 
 qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }

@@ -106,6 +106,14 @@ public:
     // target is left as it was and DbError is thrown.
     void backupTo(const QString& target);
 
+    // Keeps the file locked by this connection between statements (SQLite's
+    // exclusive locking mode) so that reads skip the per-statement lock and
+    // cache check: several times faster browsing and look-ups, but no other
+    // connection (in this program or another) can use the file meanwhile.
+    // Off by default; turning it off releases the lock.
+    void setExclusiveLock(bool on);
+    bool exclusiveLock() const { return exclusive_; }
+
     sqlite3* handle() const { return db_; }
 
     // Statement cache used by this layer; the statement comes back reset
@@ -119,6 +127,7 @@ private:
     QString path_;
     bool readOnly_ = false;
     int depth_ = 0;
+    bool exclusive_ = false;
     QHash<QString, sqlite3_stmt*> cache_;
 };
 

@@ -97,7 +97,16 @@ Recordset::Recordset(std::shared_ptr<Database> db, const QString& table, bool re
     parts_ = {Part{rowidColumn_, rowidColumn_ >= 0 ? quoteIdentifier(columns_[rowidColumn_]) : QStringLiteral("rowid"),
                    QString()}};
     declaredParts_ = 1;
+    rebuildSql();
     loadBy(QString(), {}, orderBy(true));
+}
+
+void Recordset::rebuildSql()
+{
+    selectSql_ = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quoteIdentifier(table_);
+    indexClause_ = indexSql_.isEmpty() ? QString() : QStringLiteral(" INDEXED BY ") + indexSql_;
+    orderFwd_ = buildOrderBy(true);
+    orderBwd_ = buildOrderBy(false);
 }
 
 Recordset::~Recordset() = default;
@@ -126,7 +135,9 @@ QString Recordset::selectList() const
     return cols.join(QLatin1String(", "));
 }
 
-QString Recordset::orderBy(bool forward) const
+QString Recordset::orderBy(bool forward) const { return forward ? orderFwd_ : orderBwd_; }
+
+QString Recordset::buildOrderBy(bool forward) const
 {
     QStringList terms;
     for (const auto& p : parts_)
@@ -153,16 +164,18 @@ QVariantList Recordset::positionOf(const QVariantList& row, qint64 rowid) const
 }
 
 // Runs one "first row in order" query; on a row makes it current.
-bool Recordset::loadBy(const QString& where, const QVariantList& params, const QString& order)
+bool Recordset::loadBy(const QString& where, const QVariantList& params, const QString& order, bool useIndex)
 {
-    QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quoteIdentifier(table_);
-    if (!indexSql_.isEmpty())
-        sql += QStringLiteral(" INDEXED BY ") + indexSql_;
+    QString sql;
+    sql.reserve(selectSql_.size() + indexClause_.size() + where.size() + order.size() + 32);
+    sql += selectSql_;
+    if (useIndex)
+        sql += indexClause_;
     if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
+        sql += QLatin1String(" WHERE ") + where;
     if (!order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + order;
-    sql += QStringLiteral(" LIMIT 1");
+        sql += QLatin1String(" ORDER BY ") + order;
+    sql += QLatin1String(" LIMIT 1");
     sqlite3_stmt* st = db_->prepare(sql, params);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
@@ -376,6 +389,7 @@ void Recordset::setIndex(const QString& name)
     parts_ = parts;
     indexSql_ = indexSql;
     indexName_ = name;
+    rebuildSql();
     if (!loadBy(QString(), {}, orderBy(true)))
         state_ = State::Empty;
     m.done();
@@ -437,16 +451,7 @@ void Recordset::setBookmark(Bookmark b)
     MoveScope m(*this, DataActionBookmark);
     const QString where =
         (rowidColumn_ >= 0 ? quoteIdentifier(columns_[rowidColumn_]) : QStringLiteral("rowid")) + QStringLiteral(" = ?");
-    const QString saved = indexSql_;
-    indexSql_.clear();  // a row id look-up needs no index
-    bool ok = false;
-    try {
-        ok = loadBy(where, {b}, QString());
-    } catch (...) {
-        indexSql_ = saved;
-        throw;
-    }
-    indexSql_ = saved;
+    const bool ok = loadBy(where, {b}, QString(), false);  // a row id look-up needs no index
     if (!ok) {
         // The current row is unchanged; tell the watchers the move ended.
         m.done();
@@ -474,11 +479,8 @@ void Recordset::refreshCurrent()
         return;
     const QString where =
         (rowidColumn_ >= 0 ? quoteIdentifier(columns_[rowidColumn_]) : QStringLiteral("rowid")) + QStringLiteral(" = ?");
-    const QString saved = indexSql_;
-    indexSql_.clear();
     const qint64 id = rowid_;
-    const bool ok = loadBy(where, {id}, QString());
-    indexSql_ = saved;
+    const bool ok = loadBy(where, {id}, QString(), false);
     if (!ok)
         state_ = State::Removed;
 }

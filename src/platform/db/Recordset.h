@@ -164,7 +164,9 @@ private:
     void requireCurrent() const;
     void requireWritable() const;
     QString selectList() const;
-    bool loadBy(const QString& where, const QVariantList& params, const QString& orderBy);
+    bool loadBy(const QString& where, const QVariantList& params, const QString& orderBy, bool useIndex = true);
+    void rebuildSql();
+    QString buildOrderBy(bool forward) const;
     bool findBeyond(int parts, const QVariantList& vals, bool inclusive, bool forward);
     bool runCandidate(const QStringList& conds, const QVariantList& params, bool forward);
     QVariantList positionOf(const QVariantList& row, qint64 rowid) const;
@@ -185,6 +187,7 @@ private:
     QVector<Part> parts_;
     int declaredParts_ = 0;
     QVector<QVariant> defaults_;  // column defaults shown in a new row
+    QString selectSql_, indexClause_, orderFwd_, orderBwd_;
 
     State state_ = State::Empty;
     bool noMatch_ = false;

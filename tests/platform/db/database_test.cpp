@@ -223,3 +223,20 @@ TEST(JetLike, WorksThroughSqlWithNullAndErrors)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Database, ExclusiveLockKeepsOtherConnectionsOutUntilReleased)
+{
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    auto other = Database::open(copy.path);
+    other->scalar("PRAGMA busy_timeout = 0");
+    db->setExclusiveLock(true);
+    db->exec("INSERT INTO Stock (Name) VALUES ('a')");
+    EXPECT_THROW(other->scalar("SELECT count(*) FROM Stock"), DbError);
+    db->setExclusiveLock(false);
+    EXPECT_EQ(other->scalar("SELECT count(*) FROM Stock").toInt(), 1);
+}
+
+}  // namespace
