@@ -85,6 +85,8 @@ bool QtPrintSurface::selectDevice(const QString& printerName, const QString& out
         pdfPath_ = outputFile;
     }
     measure_.reset();
+    sizeCache_[0].reset();
+    sizeCache_[1].reset();
     if (scaleMode() != ScaleMode::User) setScaleMode(scaleMode());
     return true;
 }
@@ -109,6 +111,8 @@ void QtPrintSurface::setPaperSize(const QPageSize& size)
 {
     PrintSurface::setPaperSize(size);
     measure_.reset();
+    sizeCache_[0].reset();
+    sizeCache_[1].reset();
     if (!jobActive() && scaleMode() != ScaleMode::User) setScaleMode(scaleMode());
 }
 
@@ -148,9 +152,10 @@ QPrinter& QtPrintSurface::measuringPrinter() const
 
 QSizeF QtPrintSurface::printableSize(Orientation o) const
 {
-    if (printer_) return printer_->pageRect(QPrinter::DevicePixel).size();
-    auto p = makePrinter(o, QString());
-    return p->pageRect(QPrinter::DevicePixel).size();
+    if (printer_) return jobSize_;
+    auto& cached = sizeCache_[o == Orientation::Landscape ? 1 : 0];
+    if (!cached) cached = makePrinter(o, QString())->pageRect(QPrinter::DevicePixel).size();
+    return *cached;
 }
 
 double QtPrintSurface::dpiX() const { return kResolution; }
@@ -202,6 +207,7 @@ bool QtPrintSurface::beginJob(QString& error)
                     : QStringLiteral("The file \"%1\" could not be written.").arg(pdfPath_);
         return false;
     }
+    jobSize_ = printer_->pageRect(QPrinter::DevicePixel).size();
     painter_->setRenderHint(QPainter::Antialiasing, true);
     return true;
 }

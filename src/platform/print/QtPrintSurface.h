@@ -65,6 +65,10 @@ private:
     std::unique_ptr<QPainter> painter_;
     mutable std::unique_ptr<QPrinter> measure_;        // for metrics before a job starts
     mutable Orientation measureOrientation_ = Orientation::Portrait;
+    // Printable sizes by orientation (portrait, landscape), cleared when the
+    // device or paper changes; the running job's own size.
+    mutable std::optional<QSizeF> sizeCache_[2];
+    QSizeF jobSize_;
 };
 
 }  // namespace vantor::print
