@@ -1,0 +1,444 @@
+#include "shell/LivestockDatabase.h"
+
+#include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
+#include "platform/db/Database.h"
+#include "platform/os/Folders.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/AppExit.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/WindowLauncher.h"
+#include "shell/Backups.h"
+#include "shell/FmSelDatabase.h"
+#include "shell/StockTypes.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+
+namespace vantor::shell {
+
+namespace {
+
+using settings::DeleteSetting;
+using settings::GetAllSettings;
+using settings::GetSetting;
+using settings::SaveSetting;
+
+const QString kDatabases = QStringLiteral("Databases");
+const QString kGeneral = QStringLiteral("General");
+const QString kOpenErrorTitle = QStringLiteral("Error Opening Database");
+const QString kUpgradeAddress = QStringLiteral("https://vantor.example/upgrade");
+
+// Runs one step whose failure must not stop the open: the step is abandoned
+// at the failure and the open goes on with what it set before.
+void passOver(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+// The number a stored option holds: its leading number (blanks skipped, an
+// optional sign, then digits); a text without one counts as 0.
+int numericValue(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000) {
+        value = value * 10 + (text[i].unicode() - '0');
+        ++i;
+    }
+    return int(negative ? -value : value);
+}
+
+QString optionText(const QString& key, const QString& defaultValue)
+{
+    return GetSetting(app().AppRegName, app().OptionsSection, key, defaultValue);
+}
+
+QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+QString openErrorText(const db::DbError& e)
+{
+    return QStringLiteral("Cannot Open Database : ") + fileNameOf(app().DatabaseFile) + QLatin1Char('\r') +
+           QStringLiteral("Error:") + QString::number(e.code()) + QStringLiteral("  ") + e.message();
+}
+
+// The registration as the settings hold it, to tell whether a window that
+// may register a type changed anything.
+QString registrationState()
+{
+    const AppState& a = app();
+    QString state;
+    for (const auto& [key, value] : GetAllSettings(a.AppRegName, kDatabases)) {
+        state += key + QLatin1Char('\n');
+        if (isValidLivestockTypeName(key))
+            state += GetSetting(a.AppRegName, key, QStringLiteral("StudName"), QString()) + QLatin1Char('\n');
+    }
+    return state;
+}
+
+// What the database file looks like on disk, to tell whether the utilities
+// changed it.
+QString fileState(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("-");
+    return QString::number(info.size()) + QLatin1Char('@') +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+// Steps of choosing the type: the registered list, the choice, the older
+// identifier keys and the type's terms.
+void Choose_Type(MainWindowHost& host)
+{
+    AppState& a = app();
+    const settings::SettingList registered = GetAllSettings(a.AppRegName, kDatabases);
+    a.DatabaseList.clear();
+    for (const auto& entry : registered)
+        a.DatabaseList << entry.first;
+
+    // A type chosen earlier in the run counts only while it is registered.
+    if (!a.SelectedDatabase.isEmpty() && !a.DatabaseList.contains(a.SelectedDatabase, Qt::CaseInsensitive))
+        a.SelectedDatabase.clear();
+
+    if (a.DatabaseList.isEmpty()) {
+        host.Set_Last_Type_Index(-1);
+        return;
+    }
+    host.Set_Last_Type_Index(int(a.DatabaseList.size()) - 1);
+    passOver([&] { host.Show_Main_Menu(); });
+
+    if (!a.SelectedDatabase.isEmpty()) {
+        a.CurrentDatabase = a.SelectedDatabase;
+    } else if (a.DatabaseList.size() > 1) {
+        FmSelDatabase window(host.Form());
+        ui::ShowModal(QStringLiteral("FmSelDatabase"), window);
+        if (a.SplashShown)
+            passOver([&] { host.Focus_Splash(); });
+    } else {
+        a.CurrentDatabase = a.DatabaseList.first();
+    }
+    if (a.CurrentDatabase.isEmpty())
+        return;
+
+    const QString type = a.CurrentDatabase;
+    a.OptionsSection = type + QStringLiteral("\\Options");
+    if (!isValidLivestockTypeName(type))
+        return;  // its name cannot address settings or files; the probe reports it
+
+    // Identifier labels of an earlier layout lie in the options section:
+    // move them to the type's own section.
+    if (!optionText(QStringLiteral("Id"), QString()).isEmpty()) {
+        for (const QString& key : {QStringLiteral("Id"), QStringLiteral("Id2"), QStringLiteral("Id3")}) {
+            const QString value = optionText(key, QString());
+            if (SaveSetting(a.AppRegName, type, key, value))
+                DeleteSetting(a.AppRegName, a.OptionsSection, key);
+        }
+    }
+
+    auto read = [&](const char* key) { return GetSetting(a.AppRegName, type, QString::fromLatin1(key), QString()); };
+    a.StudName = read("StudName");
+    a.StudTelephone = read("Telephone");
+    a.FemaleTerm = read("Female");
+    a.MaleTerm = read("Male");
+    a.DamTerm = read("Mother");
+    a.SireTerm = read("Father");
+    a.IdLabel1 = read("Id");
+    a.IdLabel2 = read("Id2");
+    a.IdLabel3 = read("Id3");
+}
+
+enum class ProbeResult { Opened, NotFound, Failed };
+
+// Opens the file and binds DbGene, with a real query on the file. A missing
+// file or a file without table "Genes" is "not found"; anything else that
+// fails (not a database, damaged, unreadable) is a failure with its message.
+ProbeResult Probe_Database(std::shared_ptr<db::Database>& database, QString& failure)
+{
+    const AppState& a = app();
+    if (!isValidLivestockTypeName(a.CurrentDatabase))
+        return ProbeResult::NotFound;
+    const QFileInfo file(a.DatabaseFile);
+    if (!file.exists())
+        return ProbeResult::NotFound;
+    try {
+        database = db::Database::open(a.DatabaseFile);
+        if (!database->hasTable(QStringLiteral("Genes"))) {
+            database.reset();
+            return ProbeResult::NotFound;
+        }
+        DataHolding::bind(data().DbGene, database);
+        return ProbeResult::Opened;
+    } catch (const db::DbError& e) {
+        database.reset();
+        failure = openErrorText(e);
+        return ProbeResult::Failed;
+    }
+}
+
+// The type's database was not found: the user may register it again (its
+// registration goes; a file of that name stays where it is) or end here.
+void Database_Not_Found()
+{
+    const AppState& a = app();
+    const ui::MsgAnswer answer =
+        ui::MsgBox(QStringLiteral("The database for ") + a.CurrentDatabase + QStringLiteral(" has not been found") +
+                       QStringLiteral("\r\n\r\n") + QStringLiteral("Do you wish to Register the database again?"),
+                   ui::vbYesNo, QStringLiteral("Database Not Found"));
+    if (answer != ui::vbYes)
+        ui::EndProgram(0);
+    DeleteSetting(a.AppRegName, kDatabases, a.CurrentDatabase);
+    // A name that is not a proper type name would address another section.
+    if (isValidLivestockTypeName(a.CurrentDatabase))
+        DeleteSetting(a.AppRegName, a.CurrentDatabase);
+    DeleteSetting(a.AppRegName, kGeneral, QStringLiteral("Lastdatabase"));
+}
+
+void Upgrade_Images_Table(db::Database& database)
+{
+    if (!database.hasTable(QStringLiteral("Images")))
+        return;
+    const QStringList columns = database.columns(QStringLiteral("Images"));
+    if (columns.contains(QStringLiteral("Comment"), Qt::CaseInsensitive) &&
+        !columns.contains(QStringLiteral("Comments"), Qt::CaseInsensitive))
+        database.exec(QStringLiteral("ALTER TABLE Images RENAME COLUMN Comment TO Comments"));
+}
+
+// Binds one control; a failure ends the program after its message.
+void Open_Database(db::DataControl& control, const std::shared_ptr<db::Database>& database)
+{
+    try {
+        DataHolding::bind(control, database);
+    } catch (const db::DbError& e) {
+        const QString text = openErrorText(e);
+        data().releaseAll();
+        ui::MsgBox(text, ui::vbOKOnly, kOpenErrorTitle);
+        ui::EndProgram(1);
+    }
+}
+
+// Makes the window usable again and closes the splash however the open ends.
+class OpenFinish {
+public:
+    explicit OpenFinish(MainWindowHost& host) : host_(host) {}
+    ~OpenFinish()
+    {
+        try {
+            host_.Set_Form_Enabled(true);
+        } catch (...) {
+        }
+        try {
+            host_.Unload_Splash();
+        } catch (...) {
+        }
+    }
+    OpenFinish(const OpenFinish&) = delete;
+    OpenFinish& operator=(const OpenFinish&) = delete;
+
+private:
+    MainWindowHost& host_;
+};
+
+}  // namespace
+
+void Open_Livestock_Database(MainWindowHost& host)
+{
+    AppState& a = app();
+    host.Set_Form_Enabled(false);
+    OpenFinish finish(host);
+    a.GeneticsLoaded = false;
+
+    std::shared_ptr<db::Database> database;
+    for (;;) {
+        a.RegistrationRequired = false;
+        a.CurrentDatabase.clear();
+        a.StudName.clear();
+        a.StudTelephone.clear();
+
+        Choose_Type(host);
+
+        if (a.StudName.isEmpty() || a.CurrentDatabase.isEmpty()) {
+            // The type must be registered first. A registration window that
+            // registers nothing would bring the same question back for ever:
+            // the program ends instead.
+            const QString before = registrationState();
+            a.RegisterMode = 1;
+            a.RegistrationRequired = true;
+            ui::ShowModal(QStringLiteral("FmRegister"), host.Form());
+            if (registrationState() == before)
+                ui::EndProgram(0);
+            continue;
+        }
+
+        a.DatabaseFile = QDir(a.DataFolder).filePath(a.CurrentDatabase + QStringLiteral(".mdb"));
+        host.Set_Caption(QStringLiteral("Vantor-") + a.CurrentDatabase + QStringLiteral("  ") + a.StudName);
+
+        passOver([] { Load_Points_System(); });
+        passOver([&] { Check_Backups(host.Form()); });
+        passOver([&] { Load_Genetics_Options(host); });
+
+        host.Set_Display_Enabled(false);
+
+        QString failure;
+        const ProbeResult probe = Probe_Database(database, failure);
+        if (probe == ProbeResult::Opened)
+            break;
+        data().releaseAll();
+        if (probe == ProbeResult::NotFound) {
+            Database_Not_Found();
+            continue;
+        }
+        // The file is there but cannot be opened: the database utilities may
+        // repair, restore or remove it; then the open starts again. Utilities
+        // that change nothing end the program rather than ask again.
+        ui::MsgBox(failure, ui::vbOKOnly, kOpenErrorTitle);
+        const QString before = registrationState() + fileState(a.DatabaseFile);
+        ui::ShowModal(QStringLiteral("FmDatabaseUtil"), host.Form());
+        if (registrationState() + fileState(a.DatabaseFile) == before)
+            ui::EndProgram(1);
+    }
+
+    passOver([&] { Upgrade_Images_Table(*database); });
+
+    bool hasImages = false;
+    passOver([&] { hasImages = database->hasTable(QStringLiteral("Images")); });
+    if (!hasImages) {
+        data().releaseAll();
+        database.reset();
+        ui::MsgBox(QStringLiteral("You have installed the latest 1.6 Version without\r\n"
+                                  "upgrading your database to the latest version.\r\n"
+                                  "\r\n"
+                                  "You will need to download and install the free Upgrade\r\n"
+                                  "from ") +
+                       kUpgradeAddress + QStringLiteral(" before continuing."),
+                   ui::vbOKOnly | ui::vbCritical, QStringLiteral("Upgrade Required"));
+        ui::EndProgram(1);
+    }
+    passOver([&] { DataHolding::bind(data().dbImages, database); });
+
+    DataHolding& d = data();
+    for (db::DataControl* c : {&d.Awards, &d.AwardsDyn, &d.BRNot, &d.NotesDyn, &d.Parent, &d.StockUtil, &d.Matings})
+        Open_Database(*c, database);
+    a.RepositionEnabled = false;
+    Open_Database(d.Stock, database);
+
+    d.StockDatabase = database;
+    host.Set_Display_Enabled(true);
+    host.Bind_Record_Panel();
+
+    host.Load_Hide_Age_Statuses();
+    host.Apply_Terminology();
+    host.Load_Display_Options();
+    host.Refresh_Lookup_Lists();
+    host.CmdBrowseCancel_Click();
+    host.Clear_Browse_Filters();
+}
+
+void Close_Databases(MainWindowHost& host)
+{
+    DataHolding& d = data();
+    if (!d.isOpen()) {
+        // Nothing is open; a control left bound by an open that stopped
+        // half-way is let go all the same.
+        d.releaseAll();
+        return;
+    }
+    app().RepositionEnabled = false;
+    try {
+        host.Unbind_Record_Panel();
+    } catch (...) {
+    }
+    d.releaseAll();
+}
+
+void Sel_Database_Click(MainWindowHost& host)
+{
+    Close_Databases(host);
+    {
+        FmSelDatabase window(host.Form());
+        ui::ShowModal(QStringLiteral("FmSelDatabase"), window);
+    }
+    app().SelectedDatabase = app().CurrentDatabase;
+    Open_Livestock_Database(host);
+}
+
+void Load_Points_System()
+{
+    AppState& a = app();
+    bool ok = false;
+    const int p = optionText(QStringLiteral("PointsSystem"), QStringLiteral("99")).trimmed().toInt(&ok);
+    if (!ok)
+        return;  // not a number: the switches stay as they were
+    if (p == 99 && a.CurrentDatabase == QStringLiteral("Rabbits")) {
+        a.PointsOn = true;
+        a.PointsName = QStringLiteral("Stars");
+        a.MaxPoints = 5;
+    } else if (p == 1) {
+        a.PointsOn = true;
+        a.PointsName = optionText(QStringLiteral("PointsName"), QString());
+        a.MaxPoints = std::clamp(numericValue(optionText(QStringLiteral("MaxPoints"), QString())), 0, 255);
+    } else {
+        a.PointsOn = false;
+        a.PointsName.clear();
+        a.MaxPoints = 0;
+    }
+}
+
+void Load_Genetics_Options(MainWindowHost& host)
+{
+    AppState& a = app();
+    if (optionText(QStringLiteral("Genetics"), QStringLiteral("9")) == QStringLiteral("9") &&
+        isValidLivestockTypeName(a.CurrentDatabase)) {
+        const QString folder = a.ResourceFolder.isEmpty() ? os::resourceFolder() : a.ResourceFolder;
+        const QString name = a.CurrentDatabase + QStringLiteral(" Genetics.Gen");
+        if (!folder.isEmpty() && QDir(folder).entryList({name}, QDir::Files).contains(name)) {
+            SaveSetting(a.AppRegName, a.OptionsSection, QStringLiteral("Genetics"), QStringLiteral("1"));
+            SaveSetting(a.AppRegName, a.OptionsSection, QStringLiteral("GeneticsFile"), a.CurrentDatabase);
+        }
+    }
+
+    a.GeneticsOn = false;
+    if (numericValue(optionText(QStringLiteral("Genetics"), QStringLiteral("0"))) == 1) {
+        a.GeneticsFile = optionText(QStringLiteral("GeneticsFile"), QString());
+        a.GeneticsOn = !a.GeneticsFile.isEmpty();
+    }
+    host.Enable_Genetics_Buttons(a.GeneticsOn);
+
+    const QString advanced = optionText(QStringLiteral("GeneticsAdv"), QStringLiteral("True")).trimmed();
+    bool isNumber = false;
+    const int advancedNumber = advanced.toInt(&isNumber);
+    if (advanced.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+        a.GeneticsAdvanced = true;
+    else if (advanced.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
+        a.GeneticsAdvanced = false;
+    else if (isNumber)
+        a.GeneticsAdvanced = advancedNumber != 0;
+    else
+        return;  // not a Boolean: the rest stays as it was
+
+    a.MatchColour = numericValue(optionText(QStringLiteral("MatchColour"), QStringLiteral("0")));
+}
+
+void Upgrade_Images_Table()
+{
+    try {
+        auto database = db::Database::open(app().DatabaseFile);
+        Upgrade_Images_Table(*database);
+    } catch (const db::DbError&) {
+    }
+}
+
+}  // namespace vantor::shell
