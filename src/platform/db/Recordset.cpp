@@ -206,6 +206,27 @@ bool Recordset::runCandidate(const QStringList& conds, const QVariantList& param
 // seek; the candidates are tried nearest first.
 bool Recordset::findBeyond(int n, const QVariantList& vals, bool inclusive, bool forward)
 {
+    // Forward from a key without Nulls, one row-value comparison does: a row
+    // with a Null part sorts below the key at that part, and the comparison
+    // leaves it out, as it should.
+    if (forward && n > 1) {
+        bool plain = true;
+        for (int i = 0; i < n && plain; ++i)
+            plain = !isNull(vals[i]) && parts_[i].collate.isEmpty();
+        if (plain) {
+            QStringList exprs, marks;
+            QVariantList params;
+            for (int i = 0; i < n; ++i) {
+                exprs << parts_[i].expr;
+                marks << QStringLiteral("?");
+                params << vals[i];
+            }
+            return loadBy(QLatin1Char('(') + exprs.join(QLatin1String(", ")) +
+                              (inclusive ? QStringLiteral(") >= (") : QStringLiteral(") > (")) +
+                              marks.join(QLatin1String(", ")) + QLatin1Char(')'),
+                          params, orderBy(true));
+        }
+    }
     for (int j = n - 1; j >= 0; --j) {
         QStringList eq;
         QVariantList params;
