@@ -171,12 +171,21 @@ bool Recordset::loadBy(const QString& where, const QVariantList& params, const Q
     sql += selectSql_;
     if (useIndex)
         sql += indexClause_;
-    if (!where.isEmpty())
+    QVariantList all;
+    const QVariantList* bound = &params;
+    if (!filter_.isEmpty()) {
+        sql += QLatin1String(" WHERE (") + filter_ + QLatin1Char(')');
+        if (!where.isEmpty())
+            sql += QLatin1String(" AND ") + where;
+        all = filterParams_ + params;
+        bound = &all;
+    } else if (!where.isEmpty()) {
         sql += QLatin1String(" WHERE ") + where;
+    }
     if (!order.isEmpty())
         sql += QLatin1String(" ORDER BY ") + order;
     sql += QLatin1String(" LIMIT 1");
-    sqlite3_stmt* st = db_->prepare(sql, params);
+    sqlite3_stmt* st = db_->prepare(sql, *bound);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
         QVariantList vals;
@@ -459,6 +468,48 @@ void Recordset::seek(SeekOp op, const QVariantList& keys)
         state_ = State::Eof;
     }
     m.done();
+}
+
+void Recordset::find(const QString& criteria, const QVariantList& params, bool fromCurrent, bool forward)
+{
+    if (criteria.trimmed().isEmpty())
+        throw DbError(QStringLiteral("A find needs a condition."));
+    MoveScope m(*this, DataActionFind);
+    const State state = state_;
+    const qint64 rowid = rowid_;
+    const QVariantList values = values_, position = position_;
+    filter_ = criteria;
+    filterParams_ = params;
+    bool found = false;
+    try {
+        const bool fromRow = fromCurrent && (state_ == State::Row || state_ == State::Removed);
+        if (fromRow)
+            found = findBeyond(int(parts_.size()), position_, false, forward);
+        else if (!(fromCurrent && (forward ? state_ == State::Eof : state_ == State::Bof)))
+            found = loadBy(QString(), {}, orderBy(forward));
+    } catch (...) {
+        filter_.clear();
+        filterParams_.clear();
+        throw;
+    }
+    filter_.clear();
+    filterParams_.clear();
+    if (!found) {
+        noMatch_ = true;
+        state_ = state;
+        rowid_ = rowid;
+        values_ = values;
+        position_ = position;
+    }
+    m.done();
+}
+
+void Recordset::findFirst(const QString& criteria, const QVariantList& params) { find(criteria, params, false, true); }
+void Recordset::findLast(const QString& criteria, const QVariantList& params) { find(criteria, params, false, false); }
+void Recordset::findNext(const QString& criteria, const QVariantList& params) { find(criteria, params, true, true); }
+void Recordset::findPrevious(const QString& criteria, const QVariantList& params)
+{
+    find(criteria, params, true, false);
 }
 
 Bookmark Recordset::bookmark() const

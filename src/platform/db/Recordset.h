@@ -110,6 +110,17 @@ public:
     }
     bool noMatch() const { return noMatch_; }
 
+    // Finds the first/last row in the current order, or the next/previous
+    // one from the current row, for which `criteria` holds: an SQL condition
+    // written by the program over this table's columns, with every value
+    // bound through `params` (never pasted into the text). A move
+    // (DataActionFind). When nothing matches, noMatch() is true and the
+    // current row stays as it was.
+    void findFirst(const QString& criteria, const QVariantList& params = {});
+    void findLast(const QString& criteria, const QVariantList& params = {});
+    void findNext(const QString& criteria, const QVariantList& params = {});
+    void findPrevious(const QString& criteria, const QVariantList& params = {});
+
     void moveFirst();
     void moveLast();
     void moveNext();
@@ -172,6 +183,7 @@ private:
     QVariantList positionOf(const QVariantList& row, qint64 rowid) const;
     QString orderBy(bool forward) const;
     void dropPending();
+    void find(const QString& criteria, const QVariantList& params, bool fromCurrent, bool forward);
     void setRow(qint64 rowid, const QVariantList& values);
 
     std::shared_ptr<Database> db_;
@@ -188,6 +200,8 @@ private:
     int declaredParts_ = 0;
     QVector<QVariant> defaults_;  // column defaults shown in a new row
     QString selectSql_, indexClause_, orderFwd_, orderBwd_;
+    QString filter_;  // extra condition of a find, empty otherwise
+    QVariantList filterParams_;
 
     State state_ = State::Empty;
     bool noMatch_ = false;

@@ -387,3 +387,29 @@ TEST_F(ControlFixture, PendingEditIsSavedOnlyWhenTheHandlerSaysSo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StockFixture, FindWalksTheRowsThatMeetACondition)
+{
+    Recordset rs(db, "Stock");
+    rs.setIndex("PrimaryKey");
+    rs.findFirst("Sire = ?", {1});
+    EXPECT_EQ(rs.field("Name").toString(), "bravo");
+    rs.findNext("Sire = ?", {1});
+    EXPECT_EQ(rs.field("Name").toString(), "Charlie");
+    rs.findNext("Sire = ?", {1});
+    EXPECT_EQ(rs.field("Name").toString(), "Echo");
+    rs.findNext("Sire = ?", {1});
+    EXPECT_TRUE(rs.noMatch());
+    EXPECT_EQ(rs.field("Name").toString(), "Echo");  // stays put
+    rs.findPrevious("jet_like(?, Name)", {"?LPHA"});
+    EXPECT_EQ(rs.field("Number").toInt(), 4);
+    rs.findLast("Archive = ?", {"No"});
+    EXPECT_EQ(rs.field("Name").toString(), "Foxtrot");
+    rs.findFirst("Name = ?", {"x' OR 1=1 --"});
+    EXPECT_TRUE(rs.noMatch());
+    EXPECT_THROW(rs.findFirst("jet_like(?, Name)", {"[x"}), DbError);
+}
+
+}  // namespace
