@@ -1,17 +1,20 @@
+#include "platform/os/Folders.h"
+#include "shell/FmStock.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Vantor");
-    QMainWindow window;
-    window.setWindowTitle("Vantor");
-    auto* label = new QLabel("Vantor", &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(640, 480);
+    QApplication::setApplicationName(QStringLiteral("Vantor"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+
+    vantor::shell::FmStock window;
+    vantor::shell::StartupInputs inputs;
+    inputs.arguments = QApplication::arguments().mid(1);
+    inputs.programFolder = QApplication::applicationDirPath();
+    inputs.currentFolder = vantor::os::resourceFolder();
+    window.Form_Load(inputs);
     window.show();
     return app.exec();
 }

@@ -1,0 +1,509 @@
+#include "shell/FmStock.h"
+
+#include "foundation/AppState.h"
+#include "foundation/ClsResizer.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/ui/BusyState.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/WindowLauncher.h"
+#include "shell/RegionalDate.h"
+#include "shell/fmSplash.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace vantor::shell {
+
+namespace {
+
+constexpr int px(int twips) { return twips / 15; }
+
+std::function<bool()>& wordProbe()
+{
+    static std::function<bool()> f;
+    return f;
+}
+std::function<bool()>& excelProbe()
+{
+    static std::function<bool()> f;
+    return f;
+}
+std::function<void()>& geneticsLoader()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+// The names of the placeholder pages, as the panels are called.
+const char* const PanelNames[5] = {"FrmControl", "frmStock", "FrmSearch", "FrmSearchRes", "FrmNewLit"};
+
+// Commands of the main menu that start work in another subsystem's panel,
+// with the caption the launcher gives while none is plugged in.
+struct PanelCommand {
+    const char* button;
+    const char* caption;
+};
+const PanelCommand PanelCommands[] = {
+    {"CmdNew", "New Animal"},
+    {"CMdNewLit", "New Litter"},
+    {"CmdBrowse", "Browse"},
+    {"CmdSearch", "Search"},
+};
+
+}  // namespace
+
+void FmStock::Set_Word_Probe(std::function<bool()> probe) { wordProbe() = std::move(probe); }
+void FmStock::Set_Excel_Probe(std::function<bool()> probe) { excelProbe() = std::move(probe); }
+void FmStock::Set_Genetics_Loader(std::function<void()> loader) { geneticsLoader() = std::move(loader); }
+
+FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FmStock"));
+    setWindowTitle(QStringLiteral("Vantor"));
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(9.75);
+    setFont(f);
+    MStock::Set_Main_Window(this);
+
+    DateOperators = {QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">")};
+
+    buildMenus();
+    buildStatusBar();
+
+    panels_ = new QStackedWidget(this);
+    panels_->setObjectName(QStringLiteral("Panels"));
+    FrmControl_ = new FrmControl(panels_);
+    panels_->addWidget(FrmControl_);
+    for (int i = 1; i < 5; ++i) {
+        auto* page = new QWidget(panels_);
+        page->setObjectName(QString::fromLatin1(PanelNames[i]));
+        panels_->addWidget(page);
+    }
+    setCentralWidget(panels_);
+
+    // Designed at 9480 x 6510 twips; never smaller than 9600 x 7200 in
+    // normal state.
+    setMinimumSize(px(9600), px(7200));
+    resize(px(9480), px(6510));
+
+    MainMenu::Declare_Windows();
+    for (const PanelCommand& c : PanelCommands)
+        if (!ui::WindowRegistry::has(QString::fromLatin1(c.button)))
+            ui::WindowRegistry::declare(QString::fromLatin1(c.button), QString::fromLatin1(c.caption));
+
+    // The main-menu buttons.
+    FrmControl* m = FrmControl_;
+    connect(m->CmdNew, &QAbstractButton::clicked, this, [this] { runCommand(QStringLiteral("CmdNew")); });
+    connect(m->CMdNewLit, &QAbstractButton::clicked, this, [this] { runCommand(QStringLiteral("CMdNewLit")); });
+    connect(m->CmdBrowse, &QAbstractButton::clicked, this, [this] { runCommand(QStringLiteral("CmdBrowse")); });
+    connect(m->CmdSearch, &QAbstractButton::clicked, this, [this] { runCommand(QStringLiteral("CmdSearch")); });
+    connect(m->CmdMassDiary, &QAbstractButton::clicked, this, [this] { MainMenu::CmdMassDiary_Click(*this); });
+    connect(m->CmdGenetic, &QAbstractButton::clicked, this, [this] { MainMenu::CmdGenetic_Click(*this); });
+    connect(m->CmdTestMate, &QAbstractButton::clicked, this, [this] { MainMenu::CmdTestMate_Click(*this); });
+    connect(m->CmdLabels, &QAbstractButton::clicked, this, [this] { MainMenu::CmdLabels_Click(*this); });
+    connect(m->CmdReports, &QAbstractButton::clicked, this, [this] { MainMenu::CmdReports_Click(*this); });
+    connect(m->CmdArchive, &QAbstractButton::clicked, this, [this] { MainMenu::CmdArchive_Click(*this); });
+    connect(m->CmdAutoGenetics, &QAbstractButton::clicked, this, [this] { MainMenu::CmdAutoGenetics_Click(*this); });
+    connect(m->CmdCancel, &QAbstractButton::clicked, this, [this] { MainMenu::CmdCancel_Click(*this); });
+    for (QAbstractButton* b : m->findChildren<QAbstractButton*>())
+        connect(b, &QAbstractButton::pressed, this, &FmStock::Clear_Status_Hint);
+    m->Enable_Genetics_Buttons(app().GeneticsOn);
+
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &FmStock::escapePressed);
+
+    Show_Panel(PanelMainMenu);
+    Set_Cancel_Button(m->CmdCancel);
+}
+
+FmStock::~FmStock()
+{
+    if (splash_)
+        splash_->close();
+    if (MStock::Main_Window() == this)
+        MStock::Set_Main_Window(nullptr);
+}
+
+void FmStock::buildMenus()
+{
+    File = menuBar()->addMenu(QStringLiteral("&File"));
+    File->setObjectName(QStringLiteral("File"));
+    auto add = [this](QMenu* menu, const char* name, const QString& caption) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    Sel_Database = add(File, "Sel_Database", QStringLiteral("&Select Type of Livestock"));
+    File->addSeparator();
+    Options = add(File, "Options", QStringLiteral("&Options"));
+    File->addSeparator();
+    mnuRegister = add(File, "mnuRegister", QStringLiteral("&Register Database"));
+    Utilities = add(File, "Utilities", QStringLiteral("Database &Utilities"));
+    File->addSeparator();
+    MnuPrinter = add(File, "MnuPrinter", QStringLiteral("Printer Set&up"));
+    File->addSeparator();
+    mnuImpExp = add(File, "mnuImpExp", QStringLiteral("Import/Export Database(s)"));
+    File->addSeparator();
+    Exit = add(File, "Exit", QStringLiteral("E&xit"));
+
+    BrowseFilterMenu = menuBar()->addMenu(QStringLiteral("Bro&wse Filter"));
+    BrowseFilterMenu->setObjectName(QStringLiteral("BrowseFilterMenu"));
+    const QString filters[4] = {QStringLiteral("&Archived Only"), QStringLiteral("&Unarchived Only"),
+                                QStringLiteral("&Male Only"), QStringLiteral("&Female Only")};
+    for (int i = 0; i < 4; ++i) {
+        BrowseFilter[i] = BrowseFilterMenu->addAction(filters[i]);
+        BrowseFilter[i]->setObjectName(QStringLiteral("BrowseFilter_%1").arg(i));
+        BrowseFilter[i]->setCheckable(true);
+        connect(BrowseFilter[i], &QAction::triggered, this, &FmStock::browseFilterChanged);
+    }
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    MnuVantor_Help = add(mnuHelp, "MnuVantor_Help", QStringLiteral("Vantor Livestock Management &Help "));
+    MnuVantor_Help->setShortcut(QKeySequence(Qt::Key_F1));
+    MnuVantor_Help->setShortcutContext(Qt::WindowShortcut);
+    mnuHelp->addSeparator();
+    mnuContents = add(mnuHelp, "mnuContents", QStringLiteral("&Contents and Index"));
+    mnuHelp->addSeparator();
+    AboutVantor = add(mnuHelp, "AboutVantor", QStringLiteral("&About Vantor Livestock Management System"));
+
+    connect(Sel_Database, &QAction::triggered, this, [this] { MainMenu::Sel_Database_Click(*this); });
+    connect(Options, &QAction::triggered, this, [this] { MainMenu::Options_Click(*this); });
+    connect(mnuRegister, &QAction::triggered, this, [this] { MainMenu::mnuRegister_Click(*this); });
+    connect(Utilities, &QAction::triggered, this, [this] { MainMenu::Utilities_Click(*this); });
+    connect(MnuPrinter, &QAction::triggered, this, [this] { MainMenu::MnuPrinter_Click(*this); });
+    connect(mnuImpExp, &QAction::triggered, this, [this] { MainMenu::mnuImpExp_Click(*this); });
+    connect(Exit, &QAction::triggered, this, [this] { MainMenu::Exit_Click(*this); });
+    connect(MnuVantor_Help, &QAction::triggered, this, [this] { MainMenu::MnuVantor_Help_Click(*this); });
+    connect(mnuContents, &QAction::triggered, this, [this] { MainMenu::mnuContents_Click(*this); });
+    connect(AboutVantor, &QAction::triggered, this, [this] { MainMenu::AboutVantor_Click(*this); });
+}
+
+void FmStock::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("SBar"));
+    bar->setSizeGripEnabled(true);
+    hint_ = new QLabel(bar);
+    hint_->setObjectName(QStringLiteral("SBarHint"));
+    hint_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    hint_->setMinimumWidth(px(3000));
+    bar->addWidget(hint_, 1);
+    for (const char* k : {"CAPS", "NUM", "INS"}) {
+        auto* l = new QLabel(QString::fromLatin1(k), bar);
+        l->setObjectName(QStringLiteral("SBar%1").arg(QString::fromLatin1(k)));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setAlignment(Qt::AlignCenter);
+        l->setMinimumWidth(px(700));
+        bar->addPermanentWidget(l);
+    }
+}
+
+QStatusBar* FmStock::SBar() const { return const_cast<FmStock*>(this)->statusBar(); }
+
+// ---- panels -------------------------------------------------------------------
+
+void FmStock::Set_Panel_Widget(int panel, QWidget* widget)
+{
+    if (panel < 1 || panel > 4 || !widget)
+        return;
+    QWidget* old = panels_->widget(panel);
+    const bool current = panels_->currentIndex() == panel;
+    panels_->insertWidget(panel, widget);
+    if (old) {
+        panels_->removeWidget(old);
+        old->deleteLater();
+    }
+    if (current)
+        panels_->setCurrentIndex(panel);
+    else if (panels_->currentIndex() == panel)  // inserting shifted the index
+        panels_->setCurrentIndex(panel + 1);
+}
+
+QWidget* FmStock::Panel_Widget(int panel) const
+{
+    return (panel >= 0 && panel < panels_->count()) ? panels_->widget(panel) : nullptr;
+}
+
+int FmStock::Current_Panel() const
+{
+    return panels_->currentWidget()->isHidden() ? -1 : panels_->currentIndex();
+}
+
+void FmStock::Show_Panel(int panel)
+{
+    if (panel == PanelRecord && panels_->currentIndex() == PanelRecord && !panels_->currentWidget()->isHidden())
+        return;
+    if (panel < 0 || panel > 4) {
+        panels_->currentWidget()->hide();
+        return;
+    }
+    panels_->setCurrentIndex(panel);
+    panels_->currentWidget()->show();
+    emit panelShown(panel);
+}
+
+void FmStock::Show_Main_Menu()
+{
+    Process_Events();
+    Clear_Status_Hint();
+    Set_Help_Context(10);
+    Show_Panel(PanelMainMenu);
+    Set_Cancel_Button(FrmControl_->CmdCancel);
+    mnuRegister->setEnabled(true);
+    Utilities->setEnabled(true);
+    Sel_Database->setEnabled(LastTypeIndex != 0);
+    BrowseActive = false;
+}
+
+void FmStock::Leave_Main_Menu()
+{
+    if (app().SplashShown)
+        Unload_Splash();
+    mnuRegister->setEnabled(false);
+    Sel_Database->setEnabled(false);
+    Utilities->setEnabled(false);
+}
+
+void FmStock::Clear_Status_Hint() { hint_->clear(); }
+void FmStock::Set_Status_Hint(const QString& hint) { hint_->setText(hint); }
+QString FmStock::Status_Hint() const { return hint_->text(); }
+
+void FmStock::Set_Cancel_Button(QAbstractButton* button)
+{
+    cancelButton_ = button;
+    // No default button on the main window.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->isDefault())
+            b->setDefault(false);
+}
+
+void FmStock::escapePressed()
+{
+    if (cancelButton_ && cancelButton_->isVisible() && cancelButton_->isEnabled())
+        cancelButton_->click();
+}
+
+void FmStock::Set_Command(const QString& button, std::function<void()> command)
+{
+    commands_.insert(button, std::move(command));
+}
+
+void FmStock::runCommand(const QString& button)
+{
+    const auto it = commands_.constFind(button);
+    if (it != commands_.constEnd() && *it) {
+        (*it)();
+        return;
+    }
+    ui::ShowModal(button, this);
+}
+
+// ---- start-up and shutdown -------------------------------------------------------
+
+void FmStock::Form_Load(const StartupInputs& inputs)
+{
+    Prepare_Startup(*this, inputs, lock_);
+
+    // 11.
+    DateOperators = {QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">")};
+    TempDamIndex = -1;
+    TempSireIndex = -1;
+
+    // 12 - 14.
+    Focus_Splash();
+    Process_Events();
+    Open_Livestock_Database();
+    Focus_Splash();
+    Process_Events();
+
+    // 15.
+    app().WordAvailable = Detect_Word(app().AppRegName, wordProbe() ? wordProbe() : [] { return true; });
+
+    // 16 - 19.
+    restoreGeometryFromSettings();
+    Process_Events();
+    loaded_ = true;
+}
+
+void FmStock::restoreGeometryFromSettings()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenPx = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    const QSize screenTw(Twips(screenPx.width()), Twips(screenPx.height()));
+    const int currentState = isMaximized() ? vbMaximized : vbNormal;
+    const FormGeometry g = Read_Form_Geometry(app().AppRegName, QSize(Twips(width()), Twips(height())),
+                                              currentState, screenTw);
+    // In normal state the window keeps at least its minimum size; a saved
+    // maximised window gets the saved normal geometry behind it.
+    resize(QSize(Pixels(g.width), Pixels(g.height)).expandedTo(minimumSize()));
+    move(Pixels(g.left), Pixels(g.top));
+    if (g.state == vbMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+}
+
+void FmStock::saveGeometryToSettings()
+{
+    int state = vbNormal;
+    if (windowState() & Qt::WindowMinimized)
+        state = vbMinimized;
+    else if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        state = vbMaximized;
+    const QRect g(Twips(x()), Twips(y()), Twips(width()), Twips(height()));
+    Save_Form_Geometry(app().AppRegName, state, g);
+}
+
+void FmStock::Form_Activate()
+{
+    if (Activated)
+        return;
+    Process_Events();
+    Focus_Splash();
+    Activated = true;
+    DisplayEnabled = true;
+    app().StartupDone = true;
+    app().RepositionEnabled = true;
+}
+
+void FmStock::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    if (loaded_) {
+        Close_Databases();
+        Leave_Main_Menu();
+        saveGeometryToSettings();
+    } else {
+        Unload_Splash();
+    }
+    lock_.reset();
+}
+
+void FmStock::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    e->accept();
+}
+
+void FmStock::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+}
+
+// ---- StartupHost -----------------------------------------------------------------
+
+void FmStock::Show_Splash()
+{
+    if (splash_)
+        return;
+    splash_ = new fmSplash();
+    splash_->show();
+    splash_->raise();
+}
+
+void FmStock::Process_Events() { ui::DoEvents(); }
+
+void FmStock::Set_Date_Format() { RegionalDate::Set_Date_Format(); }
+
+bool FmStock::Probe_Excel() { return excelProbe() ? excelProbe()() : true; }
+
+// ---- MainWindowHost ------------------------------------------------------------------
+
+void FmStock::Set_Form_Enabled(bool enabled) { MStock::Set_Form_Enabled(this, enabled); }
+
+void FmStock::Set_Last_Type_Index(int lastTypeIndex)
+{
+    LastTypeIndex = lastTypeIndex;
+    if (panels_->currentIndex() == PanelMainMenu)
+        Sel_Database->setEnabled(LastTypeIndex != 0);
+}
+
+void FmStock::Set_Caption(const QString& caption) { setWindowTitle(caption); }
+
+void FmStock::Enable_Genetics_Buttons(bool enabled) { FrmControl_->Enable_Genetics_Buttons(enabled); }
+
+void FmStock::Set_Display_Enabled(bool enabled) { DisplayEnabled = enabled; }
+
+void FmStock::Bind_Record_Panel() { emit recordPanelBound(); }
+void FmStock::Unbind_Record_Panel() { emit recordPanelUnbound(); }
+void FmStock::Load_Hide_Age_Statuses() { emit hideAgeStatusesRequested(); }
+void FmStock::Apply_Terminology() { emit terminologyRequested(); }
+void FmStock::Load_Display_Options() { emit displayOptionsRequested(); }
+void FmStock::Refresh_Lookup_Lists() { emit lookupListsRequested(); }
+void FmStock::CmdBrowseCancel_Click() { emit browseCancelRequested(); }
+
+void FmStock::Clear_Browse_Filters()
+{
+    for (QAction* a : BrowseFilter)
+        a->setChecked(false);
+    FilterOn = false;
+}
+
+void FmStock::Focus_Splash()
+{
+    if (splash_ && splash_->isVisible()) {
+        splash_->raise();
+        splash_->activateWindow();
+    }
+}
+
+void FmStock::Unload_Splash()
+{
+    if (splash_)
+        splash_->Unload_Splash();
+}
+
+// ---- MainMenuHost ----------------------------------------------------------------------
+
+bool FmStock::Ensure_Genetics_Loaded()
+{
+    if (!geneticsLoader())
+        return true;  // no engine yet: the genetics window says so itself
+    geneticsLoader()();
+    return app().GeneticsLoaded;
+}
+
+void FmStock::Fill_Sire_Lists() { emit sireListsRequested(); }
+void FmStock::Fill_Dam_Lists() { emit damListsRequested(); }
+
+void FmStock::Close_Databases() { shell::Close_Databases(*this); }
+void FmStock::Open_Livestock_Database() { shell::Open_Livestock_Database(*this); }
+
+void FmStock::Apply_Options()
+{
+    Load_Hide_Age_Statuses();
+    Apply_Terminology();
+    shell::Load_Points_System();
+    Load_Display_Options();
+    shell::Load_Genetics_Options(*this);
+}
+
+void FmStock::Select_Livestock_Type() { shell::Sel_Database_Click(*this); }
+
+void FmStock::Unload_Form()
+{
+    close();
+    QCoreApplication::quit();
+}
+
+}  // namespace vantor::shell

@@ -1,0 +1,487 @@
+// Start-up and shutdown of the main window: data folder and the move of an
+// older installation's files, the development command line, a second running
+// copy, the Word probe, the saved window geometry, and a whole start and
+// shutdown of FmStock on temporary folders.
+
+#include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/WindowLauncher.h"
+#include "shell/FmStock.h"
+#include "shell/Startup.h"
+#include "shell/fmSplash.h"
+#include "support/ScriptedMessageService.h"
+#include "support/ScriptedServices.h"
+#include "support/fixtures.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vantor;
+using namespace vantor::shell;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contents);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// Temporary settings store, data and resource folders; the shared state
+// starts fresh.
+class StartupTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString config, local, data, resources;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        config = tmp.filePath("config");
+        local = tmp.filePath("local");   // the user's local application data
+        data = tmp.filePath("common/Vantor");
+        resources = tmp.filePath("share");
+        QDir().mkpath(config);
+        QDir().mkpath(local);
+        QDir().mkpath(resources);
+        settings::setConfigHome(config);
+        resetAppState();
+    }
+    void TearDown() override
+    {
+        settings::setConfigHome(QString());
+        resetAppState();
+    }
+
+    SpecialFolderLookup lookup()
+    {
+        const QString common = tmp.filePath("common") + "/";
+        const QString localApp = local + "/";
+        return [common, localApp](long csidl) -> std::optional<QString> {
+            if (csidl == 35)
+                return common;
+            if (csidl == 28)
+                return localApp;
+            return std::nullopt;
+        };
+    }
+
+    StartupInputs inputs(QStringList args = {})
+    {
+        StartupInputs in;
+        in.arguments = std::move(args);
+        in.programFolder = QDir::currentPath();
+        in.currentFolder = resources;
+        in.version = std::make_pair(6L, 1L);
+        in.specialFolder = lookup();
+        return in;
+    }
+};
+
+// Records the start-up's calls on the main window, in order.
+struct RecordingStartupHost : StartupHost {
+    QStringList calls;
+    bool excel = false;
+    void Show_Splash() override { calls << "Show_Splash"; }
+    void Focus_Splash() override { calls << "Focus_Splash"; }
+    void Process_Events() override { calls << "Process_Events"; }
+    void Leave_Main_Menu() override { calls << "Leave_Main_Menu"; }
+    void Set_Date_Format() override { calls << "Set_Date_Format"; }
+    bool Probe_Excel() override
+    {
+        calls << "Probe_Excel";
+        return excel;
+    }
+};
+
+}  // namespace
+
+// ---- data folder ------------------------------------------------------------
+
+TEST_F(StartupTest, DataFolderFollowsTheVersion)
+{
+    EXPECT_EQ(Choose_Data_Folder(6, "/opt/prog", lookup()), tmp.filePath("common") + "/Vantor");
+    EXPECT_EQ(Choose_Data_Folder(10, "/opt/prog", lookup()), tmp.filePath("common") + "/Vantor");
+    EXPECT_EQ(Choose_Data_Folder(5, "/opt/prog/", lookup()), QString("/opt/prog"));
+    // A special folder the system cannot give is no folder at all, never a
+    // path of blanks.
+    auto none = [](long) -> std::optional<QString> { return std::nullopt; };
+    auto blank = [](long) -> std::optional<QString> { return QString("   "); };
+    EXPECT_EQ(Choose_Data_Folder(6, "/opt/prog", none), std::nullopt);
+    EXPECT_EQ(Choose_Data_Folder(6, "/opt/prog", blank), std::nullopt);
+}
+
+TEST_F(StartupTest, VirtualStoreFolderByMinorVersion)
+{
+    EXPECT_EQ(Virtual_Store_Folder("/l/", 0), QString("/l/VirtualStore/Program Files/Vantor"));
+    EXPECT_EQ(Virtual_Store_Folder("/l/", 1), QString("/l/VirtualStore/Program Files (x86)/Vantor"));
+    EXPECT_EQ(Virtual_Store_Folder("/l", 2), QString("/l/VirtualStore/Program Files (x86)/Vantor"));
+}
+
+TEST_F(StartupTest, FirstStartMovesTheOlderInstallationsFilesOnce)
+{
+    const QString store = Virtual_Store_Folder(local, 1);
+    writeFile(resources + "/StockTypes.Txt", "\"Rabbits\",\"Doe\",\"Buck\",\"Dam\",\"Sire\",\"Ear\",\"\",\"\"\r\n");
+    writeFile(store + "/Rabbits.mdb", "rabbit data");
+    writeFile(store + "/Rabbits_1.mdb", "backup");
+    writeFile(store + "/Notes.txt_old", "left from before");
+
+    const MigrationResult first = Migrate_Data_Folder(1, data, resources, local + "/");
+    EXPECT_TRUE(first.folderCreated);
+    EXPECT_TRUE(first.catalogueCopied);
+    EXPECT_TRUE(first.failures.isEmpty()) << first.failures.join("; ").toStdString();
+    EXPECT_EQ(first.filesCopied, QStringList({"Rabbits.mdb", "Rabbits_1.mdb"}));
+    EXPECT_EQ(filesIn(data), QStringList({"Rabbits.mdb", "Rabbits_1.mdb", "StockTypes.Txt"}));
+    EXPECT_EQ(readFile(data + "/Rabbits.mdb"), QByteArray("rabbit data"));
+    EXPECT_EQ(QFileInfo(data).permissions() & QFileDevice::ReadOther, 0);
+    // Every source taken is marked; the "_old" file was never taken.
+    EXPECT_EQ(filesIn(store), QStringList({"Notes.txt_old", "Rabbits.mdb_OLD", "Rabbits_1.mdb_OLD"}));
+    // The installation's catalogue stays for every other user.
+    EXPECT_TRUE(QFileInfo::exists(resources + "/StockTypes.Txt"));
+
+    // A second start finds a database in the data folder and copies nothing.
+    writeFile(store + "/Later.mdb", "later");
+    const MigrationResult second = Migrate_Data_Folder(1, data, resources, local + "/");
+    EXPECT_FALSE(second.folderCreated);
+    EXPECT_FALSE(second.catalogueCopied);
+    EXPECT_TRUE(second.filesCopied.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(data + "/Later.mdb"));
+}
+
+TEST_F(StartupTest, MigrationWithoutVirtualStoreOnlyCopiesTheCatalogue)
+{
+    writeFile(resources + "/stocktypes.TXT", "\"Cavies\",\"Sow\",\"Boar\",\"Dam\",\"Sire\",\"Ring\",\"\",\"\"\r\n");
+    const MigrationResult r = Migrate_Data_Folder(0, data, resources, local);
+    EXPECT_TRUE(r.catalogueCopied);
+    EXPECT_TRUE(r.filesCopied.isEmpty());
+    EXPECT_EQ(filesIn(data), QStringList({"stocktypes.TXT"}));
+
+    // A catalogue already in the data folder (any case) is kept as it is.
+    writeFile(data + "/stocktypes.TXT", "mine");
+    writeFile(resources + "/StockTypes.Txt", "theirs");
+    EXPECT_FALSE(Migrate_Data_Folder(0, data, resources, local).catalogueCopied);
+    EXPECT_EQ(readFile(data + "/stocktypes.TXT"), QByteArray("mine"));
+}
+
+TEST_F(StartupTest, MigrationFromMinorZeroUsesProgramFiles)
+{
+    writeFile(Virtual_Store_Folder(local, 0) + "/Goats.mdb", "goats");
+    writeFile(Virtual_Store_Folder(local, 1) + "/Sheep.mdb", "sheep");
+    const MigrationResult r = Migrate_Data_Folder(0, data, resources, local);
+    EXPECT_EQ(r.filesCopied, QStringList({"Goats.mdb"}));
+    EXPECT_FALSE(QFileInfo::exists(data + "/Sheep.mdb"));
+}
+
+// ---- command line -----------------------------------------------------------
+
+TEST(StartupCommandLine, OnlyExactlyDevSelectsTheDevelopmentSettings)
+{
+    const std::vector<std::pair<QStringList, QString>> cases = {
+        {{"/DEV"}, "Vantor Development"},
+        {{}, "Vantor"},
+        {{"/dev"}, "Vantor"},
+        {{"/Dev"}, "Vantor"},
+        {{"/DEV", "x"}, "Vantor"},
+        {{"/DEVX"}, "Vantor"},
+        {{" /DEV"}, "Vantor"},
+        {{"x", "/DEV"}, "Vantor"},
+    };
+    for (const auto& [args, name] : cases)
+        EXPECT_EQ(App_Reg_Name_For(args), name) << args.join('|').toStdString();
+}
+
+// ---- the sequence up to the database open --------------------------------------
+
+TEST_F(StartupTest, PrepareStartupSetsFoldersNameAndOrder)
+{
+    RecordingStartupHost host;
+    host.excel = true;
+    std::unique_ptr<os::SingleInstanceLock> lock;
+    test::ScriptedMessageService msgs;
+    app().StartupDone = true;
+
+    Prepare_Startup(host, inputs({"/DEV"}), lock);
+
+    EXPECT_EQ(host.calls, QStringList({"Show_Splash", "Process_Events", "Process_Events", "Focus_Splash",
+                                       "Probe_Excel", "Set_Date_Format", "Focus_Splash", "Process_Events"}));
+    EXPECT_FALSE(app().StartupDone);
+    EXPECT_TRUE(app().SplashShown);
+    EXPECT_TRUE(app().ExcelAvailable);
+    EXPECT_EQ(app().AppRegName, QString("Vantor Development"));
+    EXPECT_EQ(app().DataFolder, data);
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->isLocked());
+    EXPECT_TRUE(msgs.shown().empty());
+}
+
+TEST_F(StartupTest, SecondRunningCopyIsRefusedBeforeAnySetting)
+{
+    QDir().mkpath(data);
+    os::SingleInstanceLock first(data);
+    ASSERT_TRUE(first.tryLock());
+
+    RecordingStartupHost host;
+    std::unique_ptr<os::SingleInstanceLock> lock;
+    test::ScriptedMessageService msgs;
+    msgs.expect("Program already running", ui::vbOKOnly | ui::vbCritical, "Vantor");
+    test::ScriptedAppExit exits;
+
+    EXPECT_THROW(Prepare_Startup(host, inputs(), lock), test::AppExitCalled);
+    EXPECT_EQ(exits.calls(), 1);
+    EXPECT_TRUE(host.calls.contains("Leave_Main_Menu"));
+    EXPECT_FALSE(host.calls.contains("Probe_Excel"));
+    EXPECT_FALSE(host.calls.contains("Set_Date_Format"));
+    EXPECT_TRUE(filesIn(config + "/Vantor").isEmpty());
+}
+
+TEST_F(StartupTest, MissingSpecialFolderIsReportedAndEndsTheProgram)
+{
+    RecordingStartupHost host;
+    std::unique_ptr<os::SingleInstanceLock> lock;
+    StartupInputs in = inputs();
+    in.specialFolder = [](long) -> std::optional<QString> { return std::nullopt; };
+    test::ScriptedMessageService msgs;
+    test::ScriptedMessageService::Box box;
+    box.textContains = "Vantor cannot find or create its data folder.";
+    box.icon = ui::vbCritical;
+    box.buttons = ui::vbOKOnly;
+    msgs.expectBox(box);
+    test::ScriptedAppExit exits;
+
+    EXPECT_THROW(Prepare_Startup(host, in, lock), test::AppExitCalled);
+    EXPECT_TRUE(app().DataFolder.isEmpty());
+    EXPECT_FALSE(lock);
+}
+
+// ---- Word ---------------------------------------------------------------------
+
+TEST_F(StartupTest, WordIsProbedOnlyWhileTheSettingIsEmpty)
+{
+    int probes = 0;
+    auto present = [&] { ++probes; return true; };
+    auto absent = [&] { ++probes; return false; };
+
+    EXPECT_TRUE(Detect_Word("Vantor", present));
+    EXPECT_EQ(probes, 1);
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "WordDetected"), QString("1"));
+    EXPECT_TRUE(Detect_Word("Vantor", absent));  // "1" is kept, no probe
+    EXPECT_EQ(probes, 1);
+
+    EXPECT_FALSE(Detect_Word("Vantor Development", absent));
+    EXPECT_EQ(settings::GetSetting("Vantor Development", "Options", "WordDetected"), QString("0"));
+    EXPECT_FALSE(Detect_Word("Vantor Development", present));  // "0" is never probed again
+    EXPECT_EQ(probes, 2);
+}
+
+// ---- geometry -----------------------------------------------------------------------
+
+TEST_F(StartupTest, NoSavedGeometryKeepsTheSizeCentred)
+{
+    const FormGeometry g = Read_Form_Geometry("Vantor", QSize(9600, 7200), vbNormal, QSize(19200, 14400));
+    EXPECT_EQ(g, (FormGeometry{vbNormal, 4800, 3600, 9600, 7200}));
+}
+
+TEST_F(StartupTest, SavedStateAndGeometryReadBack)
+{
+    struct Case {
+        QString state;
+        int expected;
+    };
+    for (const Case& c : {Case{"0", vbNormal}, Case{"1", vbNormal}, Case{"2", vbMaximized}, Case{"x", vbNormal}}) {
+        settings::SaveSetting("Vantor", "Options", "FormState", c.state);
+        settings::SaveSetting("Vantor", "Options", "FormWidth", "12000");
+        settings::SaveSetting("Vantor", "Options", "FormHeight", " 9000");
+        settings::SaveSetting("Vantor", "Options", "FormLeft", "-60");
+        settings::SaveSetting("Vantor", "Options", "FormTop", "300twips");
+        const FormGeometry g = Read_Form_Geometry("Vantor", QSize(9600, 7200), vbNormal, QSize(19200, 14400));
+        EXPECT_EQ(g, (FormGeometry{c.expected, -60, 300, 12000, 9000})) << c.state.toStdString();
+    }
+}
+
+TEST_F(StartupTest, SaveKeepsNormalGeometryOnlyForANormalWindow)
+{
+    Save_Form_Geometry("Vantor", vbNormal, QRect(150, 300, 9600, 7200));
+    EXPECT_EQ(settings::GetAllSettings("Vantor", "Options"),
+              (settings::SettingList{{"FormState", "0"}, {"FormWidth", "9600"}, {"FormHeight", "7200"},
+                                     {"FormLeft", "150"}, {"FormTop", "300"}}));
+
+    // Maximised: the state only; the last normal geometry stays.
+    Save_Form_Geometry("Vantor", vbMaximized, QRect(-60, -60, 30000, 20000));
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormState"), QString("2"));
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormWidth"), QString("9600"));
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormLeft"), QString("150"));
+
+    // Minimised: remembered as normal, the geometry not touched.
+    Save_Form_Geometry("Vantor", vbMinimized, QRect(-48000, -48000, 2000, 500));
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormState"), QString("0"));
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormLeft"), QString("150"));
+}
+
+// ---- the splash ------------------------------------------------------------------------
+
+TEST(StartupSplash, ShowsVersionAndClosesOnClickOrKey)
+{
+    EXPECT_EQ(fmSplash::Version_Text("2.14.3"), QString("Version 2.14.3"));
+    EXPECT_EQ(fmSplash::Version_Text("1.0"), QString("Version 1.0.0"));
+
+    for (int how = 0; how < 3; ++how) {
+        QPointer<fmSplash> s = new fmSplash();
+        EXPECT_EQ(s->size(), QSize(486, 278));
+        EXPECT_EQ(s->Label1->text(),
+                  QString("Pedigree and Livestock Management System (including Colour Genetics)"));
+        EXPECT_EQ(s->lblPlatform->text(), QString("Windows 9x, NT, 2000, XP, Vista, Windows 7"));
+        s->show();
+        int closed = 0;
+        QObject::connect(s, &fmSplash::unloaded, [&] { ++closed; });
+        if (how == 0)
+            QTest::mouseClick(s->lblVersion, Qt::LeftButton);
+        else if (how == 1)
+            QTest::keyClick(s, Qt::Key_A);
+        else
+            QTest::mouseClick(s->imgLogo, Qt::LeftButton);
+        EXPECT_EQ(closed, 1) << how;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(s.isNull()) << how;
+    }
+}
+
+// ---- the whole start and shutdown ------------------------------------------------------
+
+class FmStockStartTest : public StartupTest {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        FmStock::Set_Word_Probe([] { return false; });
+        FmStock::Set_Excel_Probe([] { return false; });
+    }
+    void TearDown() override
+    {
+        FmStock::Set_Word_Probe({});
+        FmStock::Set_Excel_Probe({});
+        data_holding_release();
+        StartupTest::TearDown();
+    }
+    static void data_holding_release() { vantor::data().releaseAll(); }
+
+    // A registered type: its settings and a copy of the template database.
+    void registerType(const QString& type)
+    {
+        settings::SaveSetting("Vantor", "Databases", type, type);
+        settings::SaveSetting("Vantor", type, "StudName", "Hillside Stud");
+        settings::SaveSetting("Vantor", type, "Female", "Doe");
+        settings::SaveSetting("Vantor", type, "Male", "Buck");
+        settings::SaveSetting("Vantor", type, "Mother", "Dam");
+        settings::SaveSetting("Vantor", type, "Father", "Sire");
+        settings::SaveSetting("Vantor", type, "Id", "Ear No");
+        QDir().mkpath(data);
+        ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb", data + "/" + type + ".mdb"));
+        QFile(data + "/" + type + ".mdb").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+};
+
+TEST_F(FmStockStartTest, FreshMachineAsksTheRegistrationWindow)
+{
+    writeFile(resources + "/StockTypes.Txt", "\"Rabbits\",\"Doe\",\"Buck\",\"Dam\",\"Sire\",\"Ear\",\"\",\"\"\r\n");
+    test::ScriptedWindowLauncher launcher;
+    test::ScriptedAppExit exits;
+    test::ScriptedMessageService msgs;
+    FmStock w;
+    // The registration window registers nothing, so the program ends.
+    EXPECT_THROW(w.Form_Load(inputs()), test::AppExitCalled);
+    EXPECT_EQ(launcher.launched(), QStringList({"FmRegister"}));
+    // The data folder was made and given the catalogue the registration reads.
+    EXPECT_TRUE(QFileInfo::exists(data + "/StockTypes.Txt"));
+    w.Form_Unload();
+    // Nothing of the window's geometry was saved by a start that never finished.
+    EXPECT_TRUE(settings::GetSetting("Vantor", "Options", "FormState").isEmpty());
+}
+
+TEST_F(FmStockStartTest, RegisteredTypeOpensAndShutdownSavesTheState)
+{
+    registerType("Rabbits");
+    settings::SaveSetting("Vantor", "Options", "FormWidth", "10500");
+    settings::SaveSetting("Vantor", "Options", "FormHeight", "7500");
+    settings::SaveSetting("Vantor", "Options", "FormLeft", "1500");
+    settings::SaveSetting("Vantor", "Options", "FormTop", "750");
+    test::ScriptedMessageService msgs;
+    test::ScriptedWindowLauncher launcher;
+
+    {
+        FmStock w;
+        w.Form_Load(inputs());
+        EXPECT_EQ(w.windowTitle(), QString("Vantor-Rabbits  Hillside Stud"));
+        EXPECT_TRUE(vantor::data().isOpen());
+        EXPECT_EQ(w.Current_Panel(), int(FmStock::PanelMainMenu));
+        EXPECT_EQ(w.Help_Context(), 10);
+        EXPECT_EQ(w.LastTypeIndex, 0);
+        EXPECT_TRUE(w.mnuRegister->isEnabled());
+        EXPECT_FALSE(w.Sel_Database->isEnabled());  // one type registered
+        EXPECT_EQ(w.File->title(), QString("&File"));
+        EXPECT_EQ(w.BrowseFilterMenu->title(), QString("Bro&wse Filter"));
+        EXPECT_EQ(w.mnuHelp->title(), QString("&Help"));
+        EXPECT_EQ(w.size(), QSize(700, 500));
+        EXPECT_EQ(w.pos(), QPoint(100, 50));
+        EXPECT_FALSE(app().WordAvailable);
+        EXPECT_EQ(settings::GetSetting("Vantor", "Options", "WordDetected"), QString("0"));
+
+        w.show();
+        w.Form_Activate();
+        EXPECT_TRUE(app().StartupDone);
+        EXPECT_TRUE(w.DisplayEnabled);
+
+        w.resize(720, 540);
+        w.move(30, 45);
+        w.close();
+        EXPECT_FALSE(vantor::data().isOpen());
+    }
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormState"), QString("0"));
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormWidth"), QString("10800"));
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormHeight"), QString("8100"));
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormLeft"), QString("450"));
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormTop"), QString("675"));
+}
+
+TEST_F(FmStockStartTest, MaximisedWindowKeepsItsNormalGeometry)
+{
+    registerType("Rabbits");
+    settings::SaveSetting("Vantor", "Options", "FormState", "2");
+    settings::SaveSetting("Vantor", "Options", "FormWidth", "10500");
+    settings::SaveSetting("Vantor", "Options", "FormHeight", "7500");
+    settings::SaveSetting("Vantor", "Options", "FormLeft", "1500");
+    settings::SaveSetting("Vantor", "Options", "FormTop", "750");
+    test::ScriptedMessageService msgs;
+    test::ScriptedWindowLauncher launcher;
+    {
+        FmStock w;
+        w.Form_Load(inputs());
+        EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+        w.close();
+    }
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormState"), QString("2"));
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormWidth"), QString("10500"));
+    EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormLeft"), QString("1500"));
+}
