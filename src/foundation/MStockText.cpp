@@ -1,0 +1,352 @@
+#include "foundation/MStockText.h"
+
+#include "foundation/AppState.h"
+#include "platform/ui/DateBox.h"
+#include "platform/ui/MessageService.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+
+#include <limits>
+
+namespace vantor::MStock {
+
+namespace {
+
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
+// Order of the day, month and year fields in a Qt date format: a string of
+// three letters from "dMy", e.g. "dMy" for "dd/MM/yyyy".
+QString fieldOrder(const QString& format)
+{
+    QString order;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if ((c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) && !order.contains(c))
+            order.append(c);
+    }
+    return order;
+}
+
+}  // namespace
+
+// ---- Dates -------------------------------------------------------------
+
+int Expand_Two_Digit_Year(int year)
+{
+    if (year < 0 || year > 99)
+        return year;
+    return year <= 40 ? 2000 + year : 1900 + year;
+}
+
+QDate Parse_Date(const QString& text, const QString& format)
+{
+    const QString order = fieldOrder(format);
+    if (order.size() != 3)
+        return {};
+
+    // Three runs of digits; anything between them but the empty-box
+    // placeholder separates them.
+    QStringList groups;
+    QString current;
+    for (QChar c : text) {
+        if (isAsciiDigit(c)) {
+            current.append(c);
+            continue;
+        }
+        if (c == QLatin1Char('_'))
+            return {};
+        if (!current.isEmpty()) {
+            groups.append(current);
+            current.clear();
+        }
+    }
+    if (!current.isEmpty())
+        groups.append(current);
+    if (groups.size() != 3)
+        return {};
+
+    int day = 0, month = 0, year = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString& g = groups.at(i);
+        const int value = g.toInt();
+        switch (order.at(i).unicode()) {
+        case 'd':
+            if (g.size() > 2)
+                return {};
+            day = value;
+            break;
+        case 'M':
+            if (g.size() > 2)
+                return {};
+            month = value;
+            break;
+        default:  // 'y'
+            if (g.size() == 3 || g.size() > 4)
+                return {};
+            year = g.size() <= 2 ? Expand_Two_Digit_Year(value) : value;
+            break;
+        }
+    }
+    if (year < 1)
+        return {};
+    const QDate date(year, month, day);
+    return date.isValid() ? date : QDate();
+}
+
+QDate Parse_Date(const QString& text) { return Parse_Date(text, app().DateFormat); }
+
+QString Format_Date(const QDate& date, const QString& format)
+{
+    if (!date.isValid())
+        return {};
+    return date.toString(format);
+}
+
+QString Format_Date(const QDate& date) { return Format_Date(date, app().DateFormat); }
+
+QString Date_Box_Text(const QDate& date)
+{
+    return date.isValid() ? Format_Date(date) : app().EmptyDateMask;
+}
+
+bool Is_Empty_Date(const QString& boxText)
+{
+    return boxText.isEmpty() || boxText == app().EmptyDateMask;
+}
+
+QDate Iso_To_Date(const QString& iso)
+{
+    const QString t = iso.trimmed();
+    if (t.size() != 10)
+        return {};
+    return QDate::fromString(t, Qt::ISODate);
+}
+
+QString Date_To_Iso(const QDate& date)
+{
+    if (!date.isValid())
+        return {};
+    return date.toString(Qt::ISODate);
+}
+
+QString Iso_To_Display(const QString& iso) { return Format_Date(Iso_To_Date(iso)); }
+
+QString Display_To_Iso(const QString& text)
+{
+    if (Is_Empty_Date(text))
+        return {};
+    return Date_To_Iso(Parse_Date(text));
+}
+
+bool Valid_Date(const QString& text)
+{
+    if (text == app().EmptyDateMask)
+        return true;
+    if (Parse_Date(text).isValid())
+        return true;
+    ui::MsgBox(QStringLiteral("Date: ") + text + QStringLiteral(" is not valid"), ui::vbExclamation);
+    return false;
+}
+
+QString Short_Year_Date(const QString& text)
+{
+    const qsizetype n = text.size();
+    if (n <= 8)
+        return text;
+    if (n > 10)
+        return text.left(8);
+    const long yearFirst = Leading_Number(text.left(4));
+    if (yearFirst >= 1941 && yearFirst <= 2039)
+        return text.mid(2);
+    const long yearLast = Leading_Number(text.mid(6));
+    if (yearLast >= 1941 && yearLast <= 2039)
+        return text.left(6) + text.mid(8, 2);
+    return text.left(8);
+}
+
+void Set_Date_Mask(ui::DateBox& box)
+{
+    const AppState& s = app();
+    box.configure(s.DateMask, int(s.EmptyDateMask.size()), s.DateBoxWidth);
+}
+
+// ---- Text ----------------------------------------------------------------
+
+long Leading_Number(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    long value = 0;
+    constexpr long maxValue = std::numeric_limits<long>::max();
+    for (; i < text.size() && isAsciiDigit(text.at(i)); ++i) {
+        const int digit = text.at(i).unicode() - '0';
+        if (value > (maxValue - digit) / 10)
+            return maxValue;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+QString Wildcard_Text(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    return QLatin1Char('*') + text + QLatin1Char('*');
+}
+
+QString Sql_Quote(const QString& text)
+{
+    QString upper = text.toUpper();
+    return upper.replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+void Add_Search_Criterion(const QString& field, const QString& value, const QString& op)
+{
+    QString v = trimBlanks(value);
+    if (v.isEmpty())
+        return;
+    QString& criteria = app().SearchCriteria;
+    if (!criteria.isEmpty())
+        criteria += QStringLiteral(" And ");
+    if (v == QLatin1String("*"))
+        v = QStringLiteral("**");
+    criteria += field + QLatin1Char(' ') + op + QStringLiteral(" '") + Sql_Quote(v) + QLatin1Char('\'');
+}
+
+QString Trim_To_Length(const QString& text, int length)
+{
+    return trimBlanks(text).left(qMax(length, 0));
+}
+
+QStringList Split_Text(const QString& text, const QString& delimiter, long limit)
+{
+    if (text.isEmpty() || limit == 0 || limit < -1)
+        return {};
+    if (delimiter.isEmpty() || !text.contains(delimiter))
+        return {text};
+    QStringList result{QString()};
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(delimiter, from);
+        if (at < 0)
+            break;
+        result.append(text.mid(from, at - from));
+        from = at + delimiter.size();
+    }
+    return result;
+}
+
+QString Replace_Text(const QString& text, const QString& find, const QString& replacement,
+                     long /*start*/, long count)
+{
+    if (find.isEmpty())
+        return text;
+    QString result = text;
+    qsizetype position = 0;
+    long made = 0;
+    for (;;) {
+        if (count > 0 && made >= count)
+            break;
+        const qsizetype at = result.indexOf(find, position);
+        if (at < 0)
+            break;
+        result.replace(at, find.size(), replacement);
+        ++made;
+        position = at + replacement.size();
+    }
+    return result;
+}
+
+// ---- Controls ------------------------------------------------------------
+
+void Copy_Combo(const QComboBox& source, QComboBox& target)
+{
+    target.clear();
+    for (int i = 0; i < source.count(); ++i)
+        target.addItem(source.itemText(i), source.itemData(i));
+    target.setCurrentIndex(-1);
+}
+
+void Insert_Affix(QLineEdit& box, int keyCode)
+{
+    const AppState& s = app();
+    const QString old = box.text();
+    const int caret = box.cursorPosition();
+    if (keyCode == 80) {
+        box.setText(s.StudPrefix + QLatin1Char(' ') + old);
+        box.setCursorPosition(caret + int(s.StudPrefix.size()) + 1);
+    } else if (keyCode == 83) {
+        box.setText(old + QLatin1Char(' ') + s.StudSuffix);
+        box.setCursorPosition(caret);
+    }
+}
+
+void Limit_Combo_KeyPress(const QComboBox& box, int maxLength, int& keyAscii)
+{
+    if (keyAscii == 8)
+        return;
+    if (box.currentText().size() >= maxLength) {
+        keyAscii = 0;
+        QApplication::beep();
+    }
+}
+
+namespace {
+
+class ComboLimitFilter : public QObject {
+public:
+    ComboLimitFilter(QComboBox& box, int maxLength) : QObject(&box), box_(&box), maxLength_(maxLength) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !box_)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        if (typed.isEmpty())
+            return false;  // navigation and other keys without a character
+        int keyAscii = typed.at(0).unicode();
+        Limit_Combo_KeyPress(*box_, maxLength_, keyAscii);
+        return keyAscii == 0;
+    }
+
+private:
+    QPointer<QComboBox> box_;
+    int maxLength_;
+};
+
+}  // namespace
+
+void Install_Combo_Limit(QComboBox& box, int maxLength)
+{
+    auto* filter = new ComboLimitFilter(box, maxLength);
+    box.installEventFilter(filter);
+    if (QLineEdit* edit = box.lineEdit())
+        edit->installEventFilter(filter);
+}
+
+}  // namespace vantor::MStock

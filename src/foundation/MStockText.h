@@ -1,0 +1,136 @@
+#pragma once
+// Text, date and control helpers of the shared module.
+//
+// Dates are kept in three forms:
+//   - stored:  ISO text "YYYY-MM-DD" in the database (an empty text for Null);
+//   - QDate:   what the code computes with (a null QDate for "no date");
+//   - display: the date as the user sees and types it, in app().DateFormat
+//              (Qt notation with the regional separators, e.g. "dd/MM/yyyy",
+//              "dd.MM.yy", "yyyy-MM-dd"). An empty date box shows
+//              app().EmptyDateMask ("__/__/____").
+// Two-digit years read 41..99 as 1941..1999 and 00..40 as 2000..2040, the
+// same window that Short_Year_Date shortens, so a shortened date reads back
+// as the date it came from.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QLineEdit;
+
+namespace vantor::ui {
+class DateBox;
+}
+
+namespace vantor::MStock {
+
+// ---- Dates -------------------------------------------------------------
+
+// The full year for a one- or two-digit year (see above); other values come
+// back unchanged.
+int Expand_Two_Digit_Year(int year);
+
+// Reads a typed date in `format` (Qt notation; only the order of the day,
+// month and year fields counts). The text holds three groups of digits
+// separated by anything but digits and the empty-box placeholder '_'; day and
+// month have one or two digits, the year one, two or four. Blanks around it
+// are ignored. A null QDate when the text is not a calendar date.
+QDate Parse_Date(const QString& text, const QString& format);
+// The same in app().DateFormat.
+QDate Parse_Date(const QString& text);
+
+// The date in `format` / app().DateFormat; an empty text for a null date.
+QString Format_Date(const QDate& date, const QString& format);
+QString Format_Date(const QDate& date);
+
+// The text for a date box: the date in app().DateFormat, or
+// app().EmptyDateMask for a null date.
+QString Date_Box_Text(const QDate& date);
+// True when a date box's text holds no date (equals app().EmptyDateMask,
+// or is empty).
+bool Is_Empty_Date(const QString& boxText);
+
+// Stored form. Iso_To_Date reads "YYYY-MM-DD" (a null QDate for an empty or
+// unreadable text); Date_To_Iso gives a null QString for a null date, which
+// callers bind as SQL Null.
+QDate Iso_To_Date(const QString& iso);
+QString Date_To_Iso(const QDate& date);
+
+// Display <-> stored in one step. Display_To_Iso gives a null QString for an
+// empty box or a text that is not a date (check it with Valid_Date first).
+QString Iso_To_Display(const QString& iso);
+QString Display_To_Iso(const QString& text);
+
+// True when the text is exactly app().EmptyDateMask or reads as a date in
+// app().DateFormat. Otherwise shows "Date: <text> is not valid" (exclamation,
+// OK) and returns false.
+bool Valid_Date(const QString& text);
+
+// A date text cut to at most 8 characters, a four-digit year between 1941
+// and 2039 becoming two digits (2003/12/25 -> 03/12/25, 25/12/2003 -> 25/12/03).
+QString Short_Year_Date(const QString& text);
+
+// Applies the shared date settings to a date box: width DateBoxWidth, mask
+// DateMask, largest length the length of EmptyDateMask.
+void Set_Date_Mask(ui::DateBox& box);
+
+// ---- Text ----------------------------------------------------------------
+
+// The number formed by the leading digits of a text (leading blanks skipped,
+// reading stops at the first non-digit, no digits give 0; very long digit
+// runs stop growing at the largest long).
+long Leading_Number(const QString& text);
+
+// "" stays ""; anything else gets '*' before and after it.
+QString Wildcard_Text(const QString& text);
+
+// Upper case, every single quote doubled: ready to stand between single
+// quotes in a query.
+QString Sql_Quote(const QString& text);
+
+// Appends "<field> <op> '<VALUE>'" to app().SearchCriteria, joined with
+// " And "; a value of blanks adds nothing, a lone "*" becomes "**". The field
+// and op come from the caller's fixed lists; the value is quoted with
+// Sql_Quote so it cannot leave its literal.
+void Add_Search_Criterion(const QString& field, const QString& value, const QString& op);
+
+// The text without leading and trailing blanks, cut to `length` characters
+// (a negative length counts as 0).
+QString Trim_To_Length(const QString& text, int length);
+
+// Splits at each occurrence of `delimiter`. No list at all (empty) for an
+// empty text or a limit of 0 or below -1; the whole text at position 0 when
+// the delimiter is empty or absent; otherwise an empty position 0 followed by
+// the piece before each occurrence (text after the last occurrence is left
+// out, so "a,b,c," gives "", "a", "b", "c"). The limit never caps the pieces.
+QStringList Split_Text(const QString& text, const QString& delimiter, long limit = -1);
+
+// Replaces occurrences of `find` from the first character on, never searching
+// inserted text again; `count` replacements at most (-1, 0 or any negative
+// value: all). `start` is accepted for the callers' sake and has no effect.
+// An empty `find` returns the text unchanged. Comparison is exact.
+QString Replace_Text(const QString& text, const QString& find, const QString& replacement,
+                     long start = 1, long count = -1);
+
+// ---- Controls ------------------------------------------------------------
+
+// Clears `target` and fills it with every item of `source` (text and item
+// data), in the source's order, leaving nothing selected.
+void Copy_Combo(const QComboBox& source, QComboBox& target);
+
+// Alt+P (keyCode 80) puts StudPrefix and a blank before the name, keeping the
+// caret at the same place in the name; Alt+S (83) appends a blank and
+// StudSuffix, caret unchanged. Other keys change nothing.
+void Insert_Affix(QLineEdit& box, int keyCode);
+
+// Key-press filter of free-text combos: Backspace (8) passes; any other key
+// is swallowed (keyAscii := 0) with a beep when the box's text already holds
+// maxLength characters or more, whatever is selected.
+void Limit_Combo_KeyPress(const QComboBox& box, int maxLength, int& keyAscii);
+
+// Installs Limit_Combo_KeyPress on an editable combo: typed characters that
+// it swallows never reach the box. The filter belongs to the box.
+void Install_Combo_Limit(QComboBox& box, int maxLength);
+
+}  // namespace vantor::MStock

@@ -1,0 +1,396 @@
+#include "foundation/AppState.h"
+#include "foundation/MStockText.h"
+#include "platform/ui/DateBox.h"
+#include "support/ScriptedMessageService.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vantor;
+namespace M = vantor::MStock;
+
+namespace {
+
+class TextHelpers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetAppState();
+        app().DateFormat = QStringLiteral("dd/MM/yyyy");
+        app().DateMask = QStringLiteral("##/##/####");
+        app().EmptyDateMask = QStringLiteral("__/__/____");
+        app().DateBoxWidth = 1500;
+    }
+    void TearDown() override { resetAppState(); }
+};
+
+}  // namespace
+
+// ---- dates ---------------------------------------------------------------
+
+TEST_F(TextHelpers, ShortYearDateTable)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"25/12/03", "25/12/03"},       // 8 characters: unchanged
+        {"", ""},
+        {"2003/12/25", "03/12/25"},     // year first
+        {"2003-12-25", "03-12-25"},
+        {"25/12/2003", "25/12/03"},     // year last
+        {"12/25/2003", "12/25/03"},
+        {"25/12/1930", "25/12/19"},     // outside 1941..2039: first 8
+        {"1930/12/25", "1930/12/"},
+        {"25/12/1941", "25/12/41"},     // edges of the window
+        {"25/12/2039", "25/12/39"},
+        {"25/12/2040", "25/12/20"},
+        {"25.12.2003X", "25.12.20"},    // 11 characters: first 8
+        {"1/1/2000", "1/1/2000"},
+        {"01/1/2000", "01/1/200"},      // 9 characters, year not at the 7th
+        {" 2003/12/5", " 2003/12"},     // " 200" is no year
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(M::Short_Year_Date(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST_F(TextHelpers, TwoDigitYearsFollowTheShortenedWindow)
+{
+    EXPECT_EQ(M::Expand_Two_Digit_Year(41), 1941);
+    EXPECT_EQ(M::Expand_Two_Digit_Year(99), 1999);
+    EXPECT_EQ(M::Expand_Two_Digit_Year(0), 2000);
+    EXPECT_EQ(M::Expand_Two_Digit_Year(39), 2039);
+    EXPECT_EQ(M::Expand_Two_Digit_Year(40), 2040);
+    EXPECT_EQ(M::Expand_Two_Digit_Year(1999), 1999);
+
+    // Every date shortened to a two-digit year reads back as itself.
+    for (int year : {1941, 1975, 1999, 2000, 2026, 2039}) {
+        const QDate date(year, 3, 7);
+        const QString shortened = M::Short_Year_Date(M::Format_Date(date, "dd/MM/yyyy"));
+        EXPECT_EQ(M::Parse_Date(shortened, "dd/MM/yy"), date) << shortened.toStdString();
+    }
+}
+
+TEST_F(TextHelpers, ParseDateTable)
+{
+    const struct {
+        const char* text;
+        const char* format;
+        QDate expected;  // null: not a date
+    } cases[] = {
+        {"25/12/1999", "dd/MM/yyyy", QDate(1999, 12, 25)},
+        {"12/25/1999", "MM/dd/yyyy", QDate(1999, 12, 25)},
+        {"1999-12-25", "yyyy-MM-dd", QDate(1999, 12, 25)},
+        {"25.12.99", "dd.MM.yy", QDate(1999, 12, 25)},
+        {"29.02.00", "dd.MM.yy", QDate(2000, 2, 29)},   // 2000, not 1900 (no 29 February)
+        {"01/01/30", "dd/MM/yy", QDate(2030, 1, 1)},
+        {"01/01/41", "dd/MM/yy", QDate(1941, 1, 1)},
+        {"1/2/2003", "dd/MM/yyyy", QDate(2003, 2, 1)},  // one-digit day and month
+        {" 25/12/1999 ", "dd/MM/yyyy", QDate(1999, 12, 25)},
+        {"25-12-1999", "dd/MM/yyyy", QDate(1999, 12, 25)},  // other separators
+        {"25 12 1999", "dd MM yyyy", QDate(1999, 12, 25)},
+        {"31/04/2003", "dd/MM/yyyy", QDate()},  // no 31 April
+        {"29/02/2003", "dd/MM/yyyy", QDate()},
+        {"13/13/2003", "dd/MM/yyyy", QDate()},
+        {"00/12/2003", "dd/MM/yyyy", QDate()},
+        {"25/12/", "dd/MM/yyyy", QDate()},
+        {"2_/12/1999", "dd/MM/yyyy", QDate()},  // half-typed box
+        {"__/__/____", "dd/MM/yyyy", QDate()},
+        {"", "dd/MM/yyyy", QDate()},
+        {"25/12/199", "dd/MM/yyyy", QDate()},   // three-digit year
+        {"25/12/19999", "dd/MM/yyyy", QDate()},
+        {"125/12/1999", "dd/MM/yyyy", QDate()},
+        {"25/12/1999/1", "dd/MM/yyyy", QDate()},
+        {"25/12/1999", "", QDate()},             // no format yet
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(M::Parse_Date(QString::fromUtf8(c.text), QString::fromUtf8(c.format)), c.expected)
+            << c.text << " in " << c.format;
+}
+
+TEST_F(TextHelpers, DisplayAndStoredFormsConvertBothWays)
+{
+    EXPECT_EQ(M::Format_Date(QDate(2003, 2, 1)), "01/02/2003");
+    EXPECT_EQ(M::Format_Date(QDate()), "");
+    EXPECT_EQ(M::Date_Box_Text(QDate()), "__/__/____");
+    EXPECT_EQ(M::Date_Box_Text(QDate(2003, 2, 1)), "01/02/2003");
+
+    EXPECT_EQ(M::Iso_To_Date("2003-02-01"), QDate(2003, 2, 1));
+    EXPECT_FALSE(M::Iso_To_Date("").isValid());
+    EXPECT_FALSE(M::Iso_To_Date("2003-02-30").isValid());
+    EXPECT_FALSE(M::Iso_To_Date("01/02/2003").isValid());
+    EXPECT_EQ(M::Date_To_Iso(QDate(2003, 2, 1)), "2003-02-01");
+    EXPECT_TRUE(M::Date_To_Iso(QDate()).isNull());
+
+    EXPECT_EQ(M::Iso_To_Display("1999-12-25"), "25/12/1999");
+    EXPECT_EQ(M::Iso_To_Display(""), "");
+    EXPECT_EQ(M::Display_To_Iso("25/12/1999"), "1999-12-25");
+    EXPECT_TRUE(M::Display_To_Iso("__/__/____").isNull());
+    EXPECT_TRUE(M::Display_To_Iso("31/02/1999").isNull());
+
+    EXPECT_TRUE(M::Is_Empty_Date("__/__/____"));
+    EXPECT_TRUE(M::Is_Empty_Date(""));
+    EXPECT_FALSE(M::Is_Empty_Date("25/12/1999"));
+
+    app().DateFormat = QStringLiteral("dd.MM.yy");
+    EXPECT_EQ(M::Format_Date(QDate(2000, 1, 1)), "01.01.00");
+    EXPECT_EQ(M::Display_To_Iso("01.01.00"), "2000-01-01");
+    EXPECT_EQ(M::Iso_To_Display("1941-05-06"), "06.05.41");
+}
+
+TEST_F(TextHelpers, ValidDateAcceptsDatesAndTheEmptyBoxSilently)
+{
+    test::ScriptedMessageService msgs;
+    EXPECT_TRUE(M::Valid_Date("__/__/____"));
+    EXPECT_TRUE(M::Valid_Date("25/12/1999"));
+    EXPECT_TRUE(M::Valid_Date("29/02/2000"));
+    EXPECT_TRUE(msgs.shown().empty());
+}
+
+TEST_F(TextHelpers, ValidDateReportsWhatIsNotADate)
+{
+    test::ScriptedMessageService msgs;
+    msgs.expect("Date:  is not valid", ui::vbOKOnly | ui::vbExclamation, "");
+    msgs.expect("Date: 31/02/1999 is not valid", ui::vbOKOnly | ui::vbExclamation, "");
+    msgs.expect("Date: 2_/12/1999 is not valid", ui::vbOKOnly | ui::vbExclamation, "");
+    EXPECT_FALSE(M::Valid_Date(""));
+    EXPECT_FALSE(M::Valid_Date("31/02/1999"));
+    EXPECT_FALSE(M::Valid_Date("2_/12/1999"));
+    EXPECT_EQ(app().DateFormat, "dd/MM/yyyy");
+}
+
+TEST_F(TextHelpers, SetDateMaskConfiguresTheBox)
+{
+    ui::DateBox box;
+    M::Set_Date_Mask(box);
+    EXPECT_EQ(box.dateMask(), "##/##/####");
+    EXPECT_EQ(box.text(), "__/__/____");
+    EXPECT_EQ(box.width(), 100);  // 1500 twips
+    box.setText(M::Format_Date(QDate(1999, 12, 25)));
+    EXPECT_EQ(box.text(), "25/12/1999");
+
+    app().DateMask = QStringLiteral("##\\.##\\.##");
+    app().EmptyDateMask = QStringLiteral("__.__.__");
+    ui::DateBox dotted;
+    M::Set_Date_Mask(dotted);
+    EXPECT_EQ(dotted.text(), "__.__.__");
+    dotted.setText("25.12.99");
+    EXPECT_EQ(dotted.text(), "25.12.99");
+}
+
+// ---- text ------------------------------------------------------------------
+
+TEST_F(TextHelpers, LeadingNumber)
+{
+    EXPECT_EQ(M::Leading_Number("1999/12"), 1999);
+    EXPECT_EQ(M::Leading_Number("   42abc"), 42);
+    EXPECT_EQ(M::Leading_Number("abc"), 0);
+    EXPECT_EQ(M::Leading_Number(""), 0);
+    EXPECT_EQ(M::Leading_Number("-5"), 0);
+    EXPECT_EQ(M::Leading_Number("99999999999999999999999"), std::numeric_limits<long>::max());
+}
+
+TEST_F(TextHelpers, SearchCriteriaAreBuiltClauseByClause)
+{
+    M::Add_Search_Criterion("Colour", "  ", "Like");
+    EXPECT_EQ(app().SearchCriteria, "");  // not even " And "
+    M::Add_Search_Criterion("Colour", "sable*", "Like");
+    EXPECT_EQ(app().SearchCriteria, "Colour Like 'SABLE*'");
+    M::Add_Search_Criterion("Sex", "doe", "Like");
+    EXPECT_EQ(app().SearchCriteria, "Colour Like 'SABLE*' And Sex Like 'DOE'");
+    M::Add_Search_Criterion("Breeder", "   ", "Like");
+    EXPECT_EQ(app().SearchCriteria, "Colour Like 'SABLE*' And Sex Like 'DOE'");
+
+    app().SearchCriteria.clear();
+    M::Add_Search_Criterion("Name", " * ", "Like");
+    EXPECT_EQ(app().SearchCriteria, "Name Like '**'");
+
+    app().SearchCriteria.clear();
+    M::Add_Search_Criterion("Breeder", " O'Brien ", "Like");
+    EXPECT_EQ(app().SearchCriteria, "Breeder Like 'O''BRIEN'");
+
+    // A value cannot leave its literal.
+    app().SearchCriteria.clear();
+    M::Add_Search_Criterion("Name", "x' Or 'a'='a", "Like");
+    EXPECT_EQ(app().SearchCriteria, "Name Like 'X'' OR ''A''=''A'");
+}
+
+TEST_F(TextHelpers, QuotingAndWildcards)
+{
+    EXPECT_EQ(M::Sql_Quote("o'hara"), "O''HARA");
+    EXPECT_EQ(M::Sql_Quote("a||b"), "A||B");
+    EXPECT_EQ(M::Sql_Quote("''"), "''''");
+    EXPECT_EQ(M::Sql_Quote(QString::fromUtf8("müller")), QString::fromUtf8("MÜLLER"));
+    EXPECT_EQ(M::Wildcard_Text(""), "");
+    EXPECT_EQ(M::Wildcard_Text(" ab "), "* ab *");
+}
+
+TEST_F(TextHelpers, TrimToLength)
+{
+    EXPECT_EQ(M::Trim_To_Length("  Netherland Dwarf  ", 30), "Netherland Dwarf");
+    EXPECT_EQ(M::Trim_To_Length("  abcdef  ", 3), "abc");
+    EXPECT_EQ(M::Trim_To_Length("abc", 0), "");
+    EXPECT_EQ(M::Trim_To_Length("abc", -1), "");
+    EXPECT_EQ(M::Trim_To_Length("\tabc", 10), "\tabc");  // only blanks are trimmed
+}
+
+TEST_F(TextHelpers, SplitTextTable)
+{
+    const struct {
+        const char* text;
+        const char* delimiter;
+        long limit;
+        QStringList expected;
+    } cases[] = {
+        {"a,b,c,", ",", -1, {"", "a", "b", "c"}},
+        {"a,b,c", ",", -1, {"", "a", "b"}},
+        {"a,,b,", ",", -1, {"", "a", "", "b"}},
+        {"abc", ",", -1, {"abc"}},
+        {"abc", "", -1, {"abc"}},
+        {"", ",", -1, {}},
+        {"a,b,", ",", 0, {}},
+        {"a,b,", ",", -2, {}},
+        {"a,b,c,", ",", 1, {"", "a", "b", "c"}},  // the limit never caps
+        {"a::b::", "::", -1, {"", "a", "b"}},
+        {",", ",", -1, {"", ""}},
+        {"A,a,", "a", -1, {"", "A,"}},             // exact case
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(M::Split_Text(c.text, c.delimiter, c.limit), c.expected) << c.text << " on " << c.delimiter;
+}
+
+TEST_F(TextHelpers, ReplaceTextTable)
+{
+    const struct {
+        const char* text;
+        const char* find;
+        const char* replacement;
+        long count;
+        const char* expected;
+    } cases[] = {
+        {"\"\"", "\"", "", -1, ""},
+        {"O'Brien", "'", "''", -1, "O''Brien"},  // inserted text is not searched again
+        {"a-b-c", "-", "+", 1, "a+b-c"},
+        {"a-b-c", "-", "+", 0, "a+b+c"},
+        {"a-b-c", "-", "+", -5, "a+b+c"},
+        {"a-b-c", "-", "+", 2, "a+b+c"},
+        {"aaa", "a", "aa", -1, "aaaaaa"},
+        {"abc", "", "x", -1, "abc"},
+        {"Abc abc", "abc", "x", -1, "Abc x"},  // exact case
+        {"", "a", "b", -1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(M::Replace_Text(c.text, c.find, c.replacement, 1, c.count), QString::fromUtf8(c.expected))
+            << c.text;
+    // The start is accepted and has no effect.
+    EXPECT_EQ(M::Replace_Text("a-b-c", "-", "+", 4, -1), "a+b+c");
+}
+
+// ---- controls ----------------------------------------------------------------
+
+TEST_F(TextHelpers, CopyComboCopiesItemsWithTheirData)
+{
+    QComboBox source, target;
+    source.addItem("", -1);
+    source.addItem("Zed", 7);
+    source.addItem("Abe", 3);
+    source.setCurrentIndex(2);
+    target.addItem("old", 99);
+    target.setCurrentIndex(0);
+
+    M::Copy_Combo(source, target);
+    ASSERT_EQ(target.count(), 3);
+    EXPECT_EQ(target.itemText(1), "Zed");
+    EXPECT_EQ(target.itemData(1).toInt(), 7);
+    EXPECT_EQ(target.itemText(2), "Abe");
+    EXPECT_EQ(target.itemData(2).toInt(), 3);
+    EXPECT_EQ(target.currentIndex(), -1);
+    EXPECT_EQ(source.count(), 3);
+    EXPECT_EQ(source.currentIndex(), 2);
+
+    // A target that sorts its items keeps each item's data with it.
+    target.model()->sort(0);
+    EXPECT_EQ(target.itemText(1), "Abe");
+    EXPECT_EQ(target.itemData(1).toInt(), 3);
+
+    QComboBox empty;
+    M::Copy_Combo(empty, target);
+    EXPECT_EQ(target.count(), 0);
+    EXPECT_EQ(target.currentIndex(), -1);
+}
+
+TEST_F(TextHelpers, InsertAffixKeepsTheCaretInTheName)
+{
+    app().StudPrefix = QStringLiteral("Oak");
+    app().StudSuffix = QStringLiteral("of Elm");
+    QLineEdit box;
+    box.setText("Bramble");
+    box.setCursorPosition(3);
+    M::Insert_Affix(box, 80);
+    EXPECT_EQ(box.text(), "Oak Bramble");
+    EXPECT_EQ(box.cursorPosition(), 7);
+
+    box.setCursorPosition(2);
+    M::Insert_Affix(box, 83);
+    EXPECT_EQ(box.text(), "Oak Bramble of Elm");
+    EXPECT_EQ(box.cursorPosition(), 2);
+
+    M::Insert_Affix(box, 81);
+    EXPECT_EQ(box.text(), "Oak Bramble of Elm");
+
+    app().StudPrefix.clear();
+    app().StudSuffix.clear();
+    box.setText("Bramble");
+    box.setCursorPosition(0);
+    M::Insert_Affix(box, 80);
+    EXPECT_EQ(box.text(), " Bramble");
+    EXPECT_EQ(box.cursorPosition(), 1);
+    M::Insert_Affix(box, 83);
+    EXPECT_EQ(box.text(), " Bramble ");
+}
+
+TEST_F(TextHelpers, LimitComboKeyPress)
+{
+    QComboBox box;
+    box.setEditable(true);
+    box.setEditText(QString(30, 'x'));
+    int key = 'a';
+    M::Limit_Combo_KeyPress(box, 30, key);
+    EXPECT_EQ(key, 0);
+
+    box.lineEdit()->selectAll();  // a selection does not make room
+    key = 'a';
+    M::Limit_Combo_KeyPress(box, 30, key);
+    EXPECT_EQ(key, 0);
+
+    key = 8;
+    M::Limit_Combo_KeyPress(box, 30, key);
+    EXPECT_EQ(key, 8);
+
+    box.setEditText(QString(29, 'x'));
+    key = 'a';
+    M::Limit_Combo_KeyPress(box, 30, key);
+    EXPECT_EQ(key, 'a');
+}
+
+TEST_F(TextHelpers, InstalledComboLimitStopsTyping)
+{
+    QComboBox box;
+    box.setEditable(true);
+    M::Install_Combo_Limit(box, 5);
+    box.setEditText("abcd");
+    box.lineEdit()->setCursorPosition(4);
+    QTest::keyClick(box.lineEdit(), Qt::Key_E);
+    EXPECT_EQ(box.currentText(), "abcde");
+    QTest::keyClick(box.lineEdit(), Qt::Key_F);
+    EXPECT_EQ(box.currentText(), "abcde");
+    QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(box.currentText(), "abcd");
+    QTest::keyClick(box.lineEdit(), Qt::Key_Left);  // keys without a character pass
+    EXPECT_EQ(box.lineEdit()->cursorPosition(), 3);
+}
