@@ -122,7 +122,9 @@ void Rotating_Backup()
     // they were; the cycle moves on only after a good copy.
     bool done = false;
     try {
-        auto source = db::Database::open(a.DatabaseFile, /*readOnly=*/true);
+        // Opened for writing so that a journal left by a crash is rolled back
+        // before the copy is taken; nothing is written to it here.
+        auto source = db::Database::open(a.DatabaseFile);
         source->backupTo(QDir(a.DataFolder).filePath(name));
         done = saveCounter(QStringLiteral("BackUpCycle"), QString::number(n)) &&
                saveCounter(QStringLiteral("Backup ") + QString::number(n),

@@ -59,14 +59,14 @@ FmSelDatabase::FmSelDatabase(QWidget* parent) : QDialog(parent)
     Cmbdatabases->setObjectName(QStringLiteral("Cmbdatabases"));
     Cmbdatabases->setEditable(false);
     Cmbdatabases->setFont(sansSerif(9.75));
-    Cmbdatabases->setGeometry(px(480), px(600), px(3255), px(360));
+    Cmbdatabases->setGeometry(px(480), px(720), px(3255), px(360));
 
     CmdOk = new QPushButton(QStringLiteral("&Ok"), this);
     CmdOk->setObjectName(QStringLiteral("CmdOk"));
     CmdOk->setFont(sansSerif(9.75));
     CmdOk->setDefault(true);
     CmdOk->setAutoDefault(true);
-    CmdOk->setGeometry(px(1455), px(1320), px(1335), px(495));
+    CmdOk->setGeometry(px(1440), px(1620), px(1335), px(495));
     connect(CmdOk, &QPushButton::clicked, this, &FmSelDatabase::CmdOk_Click);
 
     sb = new QStatusBar(this);
