@@ -1,6 +1,7 @@
 #include "shell/RegionalDate.h"
 
 #include "foundation/AppState.h"
+#include "foundation/ClsResizer.h"
 #include "foundation/MStockText.h"
 #include "platform/ui/AppExit.h"
 #include "platform/ui/DateBox.h"
@@ -200,7 +201,11 @@ void Set_Date_Format(const QString& regionalSample, const QFont& font, ui::DateB
 
 void Set_Date_Format(ui::DateBox* rdob)
 {
-    const QFont font = rdob ? rdob->window()->font() : QApplication::font();
+    QFont font = QApplication::font();
+    if (rdob)
+        font = rdob->window()->font();
+    else if (const QWidget* main = MStock::Main_Window())
+        font = main->font();
     Set_Date_Format(Regional_Sample(QLocale::system()), font, rdob);
 }
 

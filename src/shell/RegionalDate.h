@@ -43,7 +43,7 @@ bool Fits_Date_Mask(const QString& text, const QString& mask);
 // Date_Format_Error; app() is then left as it was.
 void Set_Date_Format(const QString& regionalSample, const QFont& font, ui::DateBox* rdob = nullptr);
 // The same from the system's regional setting, measured in the font of the
-// box's window (the application font without a box).
+// box's window (without a box: the main window's, else the application's).
 void Set_Date_Format(ui::DateBox* rdob = nullptr);
 
 // The text of the message that ends the program.
