@@ -167,8 +167,15 @@ TEST_F(OpenDatabase, OneRegisteredTypeOpensWithoutAskingAndReadsItsTerms)
 {
     registerType("Rabbits");
     app().GeneticsLoaded = true;
+    // The reposition that binding Stock causes must find the skip-once guard
+    // set, so that the record display ignores it.
+    QList<bool> guardAtReposition;
+    const QMetaObject::Connection watch = QObject::connect(
+        &data().Stock, &db::DataControl::reposition, [&] { guardAtReposition << app().RepositionEnabled; });
 
     Open_Livestock_Database(host);
+    QObject::disconnect(watch);
+    EXPECT_EQ(guardAtReposition, QList<bool>{false});
 
     EXPECT_TRUE(windows.launched().isEmpty());
     EXPECT_EQ(host.lastTypeIndex, 0);
