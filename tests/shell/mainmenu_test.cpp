@@ -305,8 +305,8 @@ TEST_F(FmStockMenuTest, ClickedCommandReturnsToTheMainMenuWithTheLaunchersMessag
 {
     ui::WindowLauncher* previous = ui::WindowLauncher::install(nullptr);  // the real launcher
     test::ScriptedMessageService msgs;
-    msgs.expect(ui::notAvailableText("FmLabels"));
-    msgs.expect(ui::notAvailableText("CmdNew"));
+    msgs.expect("Hutch Labels is not available in this version.", ui::vbOKOnly, "Vantor");
+    msgs.expect("New Animal is not available in this version.", ui::vbOKOnly, "Vantor");
     {
         FmStock w;
         w.LastTypeIndex = 1;
@@ -326,7 +326,6 @@ TEST_F(FmStockMenuTest, ClickedCommandReturnsToTheMainMenuWithTheLaunchersMessag
         EXPECT_EQ(newAnimal, 1);
     }
     msgs.verify();
-    EXPECT_TRUE(msgs.shown()[0].text.startsWith("Hutch Labels"));
     ui::WindowLauncher::install(previous);
 }
 
