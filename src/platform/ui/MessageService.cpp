@@ -121,9 +121,19 @@ MessageService* MessageService::install(MessageService* service)
     return std::exchange(installed, service);
 }
 
+// Messages keep the program's own line breaks (CR LF, or a bare CR); a Qt
+// label breaks lines only at LF.
+QString messageDisplayText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar('\r'), QChar('\n'));
+    return text;
+}
+
 MsgAnswer QtMessageService::showMessage(const MessageBoxRequest& box)
 {
-    QMessageBox mb(toQt(box.style.icon), box.title, box.text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox mb(toQt(box.style.icon), box.title, messageDisplayText(box.text), QMessageBox::NoButton,
+                   QApplication::activeWindow());
     const QList<MsgAnswer> answers = answersOf(box.style.buttons);
     for (MsgAnswer a : answers)
         mb.addButton(toQt(a));

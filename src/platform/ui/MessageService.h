@@ -114,6 +114,9 @@ protected:
 };
 
 // The program's calls.
+// The text a message box shows: CR LF and a bare CR become line breaks.
+QString messageDisplayText(QString text);
+
 MsgAnswer MsgBox(const QString& text, MsgStyle style = {}, const QString& title = {});
 // The typed text, or "" when cancelled (as the program reads it).
 QString InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});

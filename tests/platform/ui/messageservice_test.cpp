@@ -140,3 +140,8 @@ TEST(QtMessages, InputBoxGivesTheTextOrNothingWhenCancelled)
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(InputBoxOpt("Type name"), std::nullopt);
 }
+
+TEST(MessageDisplayText, EveryKindOfLineBreakShowsAsOneBreak)
+{
+    EXPECT_EQ(vantor::ui::messageDisplayText("a\r\nb\rc\nd\r\r"), QString("a\nb\nc\nd\n\n"));
+}
