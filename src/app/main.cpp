@@ -1,5 +1,6 @@
 #include "platform/os/Folders.h"
 #include "shell/FmStock.h"
+#include "shell/fmAbout.h"
 
 #include <QApplication>
 
@@ -8,6 +9,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantor"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+
+    // The windows the menus open by name.
+    vantor::shell::fmAbout::registerWindow();
 
     vantor::shell::FmStock window;
     vantor::shell::StartupInputs inputs;

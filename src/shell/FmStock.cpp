@@ -23,6 +23,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace vantor::shell {
@@ -401,6 +402,15 @@ void FmStock::closeEvent(QCloseEvent* e)
 {
     Form_Unload();
     e->accept();
+}
+
+void FmStock::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    // Some window managers never activate a window that was not clicked:
+    // the first showing ends start-up too.
+    if (!Activated)
+        QTimer::singleShot(0, this, &FmStock::Form_Activate);
 }
 
 void FmStock::changeEvent(QEvent* e)

@@ -448,9 +448,11 @@ TEST_F(FmStockStartTest, RegisteredTypeOpensAndShutdownSavesTheState)
         EXPECT_FALSE(app().WordAvailable);
         EXPECT_EQ(settings::GetSetting("Vantor", "Options", "WordDetected"), QString("0"));
 
-        w.show();
-        w.Form_Activate();
+        EXPECT_FALSE(app().StartupDone);
+        w.show();  // the first showing ends start-up
+        QCoreApplication::processEvents();
         EXPECT_TRUE(app().StartupDone);
+        EXPECT_TRUE(w.Activated);
         EXPECT_TRUE(w.DisplayEnabled);
 
         w.resize(720, 540);
