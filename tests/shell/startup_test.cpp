@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -457,7 +458,8 @@ TEST_F(FmStockStartTest, RegisteredTypeOpensAndShutdownSavesTheState)
 
         w.resize(720, 540);
         w.move(30, 45);
-        w.close();
+        QTest::mouseClick(w.frmControl()->CmdCancel, Qt::LeftButton);  // "E&xit"
+        EXPECT_FALSE(w.isVisible());
         EXPECT_FALSE(vantor::data().isOpen());
     }
     EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormState"), QString("0"));
