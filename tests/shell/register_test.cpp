@@ -4,10 +4,12 @@
 // the Add New panel and the window's layout.
 
 #include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
 #include "platform/db/Database.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/WindowLauncher.h"
 #include "shell/FmRegister.h"
+#include "shell/LivestockDatabase.h"
 #include "shell/Registration.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -536,6 +538,65 @@ TEST_F(Registering, LayoutAtDesignSizeClipsNothing)
     }
     // The welcome text fits its label.
     EXPECT_LE(w.LblWelcome->heightForWidth(w.LblWelcome->width()), w.LblWelcome->height());
+}
+
+// The main window as the database open sees it: records the caption and
+// whether the main menu came up.
+class OpenHost : public MainWindowHost {
+public:
+    QString caption;
+    int mainMenus = 0;
+    void Set_Form_Enabled(bool) override {}
+    void Set_Last_Type_Index(int) override {}
+    void Show_Main_Menu() override {}
+    void Set_Caption(const QString& c) override { caption = c; }
+    void Enable_Genetics_Buttons(bool) override {}
+    void Set_Display_Enabled(bool) override {}
+    void Bind_Record_Panel() override {}
+    void Unbind_Record_Panel() override {}
+    void Load_Hide_Age_Statuses() override {}
+    void Apply_Terminology() override {}
+    void Load_Display_Options() override {}
+    void Refresh_Lookup_Lists() override {}
+    void CmdBrowseCancel_Click() override { ++mainMenus; }
+    void Clear_Browse_Filters() override {}
+    void Focus_Splash() override {}
+    void Unload_Splash() override {}
+};
+
+// A new user on a fresh machine: the open finds nothing registered, shows
+// this window, the user registers "Rabbits" from the catalogue, and the open
+// goes on to the new database and the main menu.
+TEST_F(Registering, FreshMachineRegistersRabbitsAndTheOpenFindsIt)
+{
+    FmRegister::registerWindow();
+    windows.onShow("FmRegister", [this](QDialog* window) {
+        auto* w = dynamic_cast<FmRegister*>(window);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(app().RegistrationRequired);
+        EXPECT_EQ(w->TStockType->currentIndex(), -1);
+        w->Select_Type("Rabbits");
+        w->TStudName->setText("Hillside Stud");
+        w->TTelNo->setText("01234 567");
+        msgs.expect(terminologyText("Buck", "Doe"), ui::vbNo);
+        msgs.expect(kOptionsText, ui::vbNo);
+        w->CmdOkay_Click();
+        return w->result();
+    });
+    OpenHost host;
+    Open_Livestock_Database(host);
+    msgs.verify();
+
+    EXPECT_EQ(windows.launched(), QStringList{"FmRegister"});
+    EXPECT_EQ(app().CurrentDatabase, "Rabbits");
+    EXPECT_EQ(host.caption, "Vantor-Rabbits  Hillside Stud");
+    EXPECT_EQ(host.mainMenus, 1);
+    ASSERT_TRUE(data().StockDatabase);
+    EXPECT_TRUE(data().StockDatabase->hasTable("Stock"));
+    data().releaseAll();
+    ui::WindowRegistry::remove("FmRegister");
 }
 
 TEST_F(Registering, ShownByNameThroughTheLauncher)
