@@ -1,0 +1,127 @@
+#pragma once
+// The value lists of the main window: breeds, colours, breeders and
+// statuses (the distinct values found in table Stock), the sire and dam
+// lists (animals with their Number as item data, behind a blank entry with
+// -1), the sex words and the archive flags. Each list is kept twice, on the
+// record panel (R...) and on the search panel (S...).
+//
+// The fillers take the boxes they fill in a ValueListBoxes; a box left null
+// is passed over, so each panel can be wired when it exists. The sire and
+// dam fillers also reset the record display's temporary parent entries in
+// a ParentListState.
+//
+//   ValueLists::ValueListBoxes boxes;
+//   boxes.RSire = ui->RSire; boxes.SSire = ui->SSire; ...
+//   ValueLists::Refresh_Lookup_Lists(boxes, tempParents);
+//
+// The boxes that show sorted ("sorted" in the window layout: the four value
+// lists and the four parent lists) get their entries in alphabetical order
+// without regard to letter case; Add_Sorted_Item keeps that order when a
+// single value is added later. Nothing here writes to the database.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+class QComboBox;
+class QWidget;
+
+namespace vantor::ValueLists {
+
+// The four lists of distinct values and their Stock fields.
+enum class ValueList {
+    Breeder,  // Breeder, index BreederKey
+    Colour,   // Colour, index ColourKey
+    Status,   // Status, index StatusKey
+    Breed,    // Type, index TypeKey
+};
+
+// Each distinct non-empty value of the list's field, ascending in the
+// index's order, once without regard to letter case (spelled as in the
+// first such row of the index). One index seek per value.
+QStringList Distinct_Values(ValueList list);
+
+// An animal of a sire or dam list.
+struct ParentEntry {
+    QString name;
+    long number = 0;
+    bool operator==(const ParentEntry&) const = default;
+};
+
+// The current-stock animals of one sex: Archive exactly "No" and Sex
+// exactly `sexTerm` (letter case counts; a row that differs only in case is
+// passed over, and the rows after it still count), with a name; in the
+// order of ParentKey (by name).
+std::vector<ParentEntry> Unarchived_Parents(const QString& sexTerm);
+
+// Every animal whose Sex is exactly `sexTerm`, archived or not, with a name;
+// by name.
+std::vector<ParentEntry> All_Parents(const QString& sexTerm);
+
+// Ordering of the sorted boxes: without regard to letter case.
+bool Sorted_Before(const QString& a, const QString& b);
+
+// Inserts an entry into a sorted box at its place (after entries that
+// compare equal) and returns its index. The blank entry always comes first.
+int Add_Sorted_Item(QComboBox& box, const QString& text, const QVariant& data = QVariant());
+
+// The boxes of the main window the fillers work on; null ones are skipped.
+struct ValueListBoxes {
+    QComboBox* RBreeder = nullptr;
+    QComboBox* SBreeder = nullptr;
+    QComboBox* RColour = nullptr;
+    QComboBox* SColour = nullptr;
+    QComboBox* RStatus = nullptr;
+    QComboBox* SStatus = nullptr;
+    QComboBox* Rtype = nullptr;
+    QComboBox* Stype = nullptr;
+    QComboBox* RSire = nullptr;
+    QComboBox* SSire = nullptr;
+    QComboBox* RDam = nullptr;
+    QComboBox* SDam = nullptr;
+    QComboBox* RSex = nullptr;
+    QComboBox* SSex = nullptr;
+    QComboBox* RArchive = nullptr;
+    QComboBox* SArchive = nullptr;
+    // The window made busy while the search lists of all parents are read.
+    QWidget* Form = nullptr;
+};
+
+// The main window's indexes of the temporary entries that the record
+// display adds to RSire / RDam for a parent not in the list; -1 for none.
+struct ParentListState {
+    int TempSireIndex = -1;
+    int TempDamIndex = -1;
+};
+
+// Distinct values into the record box, then the search box (both cleared
+// first, nothing selected afterwards).
+void Fill_Breeder_Lists(const ValueListBoxes& boxes);
+void Fill_Colour_Lists(const ValueListBoxes& boxes);
+void Fill_Status_Lists(const ValueListBoxes& boxes);
+void Fill_Breed_Lists(const ValueListBoxes& boxes);
+
+// RSire (RDam): the blank entry (item data -1), then Unarchived_Parents of
+// app().MaleTerm (FemaleTerm) with the Number as item data; SSire (SDam)
+// becomes a copy with nothing selected. TempSireIndex (TempDamIndex) is -1
+// afterwards.
+void Fill_Sire_Lists(const ValueListBoxes& boxes, ParentListState& state);
+void Fill_Dam_Lists(const ValueListBoxes& boxes, ParentListState& state);
+
+// SSire (SDam) only: the blank entry, then All_Parents of the sex word, with
+// the window busy meanwhile. The record lists are not touched.
+void Fill_Search_Sires_All(const ValueListBoxes& boxes);
+void Fill_Search_Dams_All(const ValueListBoxes& boxes);
+
+// RSex and SSex: "", MaleTerm, FemaleTerm.
+void Fill_Sex_Lists(const ValueListBoxes& boxes);
+// RArchive: "Yes", "No"; SArchive: " " (one blank), "Yes", "No".
+void Fill_Archive_Lists(const ValueListBoxes& boxes);
+
+// Refreshes the StockUtil data control when it is bound, then fills every
+// list: colours, breeders, statuses, breeds, sexes, sires, dams, archive.
+void Refresh_Lookup_Lists(const ValueListBoxes& boxes, ParentListState& state);
+
+}  // namespace vantor::ValueLists

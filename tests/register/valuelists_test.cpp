@@ -1,0 +1,279 @@
+// The value lists of the main window filled from table Stock: distinct
+// breeds, colours, breeders and statuses; the sire and dam lists of the
+// record and search panels with their item data; the sex and archive lists.
+
+#include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
+#include "platform/db/Database.h"
+#include "register/ValueLists.h"
+#include "support/fixtures.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QVariantMap>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace vantor::ValueLists {
+namespace {
+
+class ValueListsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetAppState();
+        app().MaleTerm = QStringLiteral("Buck");
+        app().FemaleTerm = QStringLiteral("Doe");
+        db = db::Database::open(copy.path);
+        DataHolding& d = data();
+        for (db::DataControl* c : {&d.Parent, &d.StockUtil, &d.Stock})
+            DataHolding::bind(*c, db);
+        d.StockDatabase = db;
+
+        boxes.RBreeder = &box[0];
+        boxes.SBreeder = &box[1];
+        boxes.RColour = &box[2];
+        boxes.SColour = &box[3];
+        boxes.RStatus = &box[4];
+        boxes.SStatus = &box[5];
+        boxes.Rtype = &box[6];
+        boxes.Stype = &box[7];
+        boxes.RSire = &box[8];
+        boxes.SSire = &box[9];
+        boxes.RDam = &box[10];
+        boxes.SDam = &box[11];
+        boxes.RSex = &box[12];
+        boxes.SSex = &box[13];
+        boxes.RArchive = &box[14];
+        boxes.SArchive = &box[15];
+        boxes.Form = &form;
+        for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14})
+            box[i].setEditable(true);
+    }
+    void TearDown() override
+    {
+        data().releaseAll();
+        resetAppState();
+    }
+
+    long addAnimal(const QVariantMap& fields)
+    {
+        QStringList cols, marks;
+        QVariantList values;
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            cols << '"' + it.key() + '"';
+            marks << "?";
+            values << it.value();
+        }
+        db->exec("INSERT INTO Stock (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")", values);
+        return long(db->lastInsertRowId());
+    }
+    long animal(const QString& name, const QVariant& sex, const QVariant& archive)
+    {
+        return addAnimal({{"Name", name}, {"Sex", sex}, {"Archive", archive}});
+    }
+
+    static QStringList texts(const QComboBox* b)
+    {
+        QStringList out;
+        for (int i = 0; i < b->count(); ++i)
+            out << b->itemText(i);
+        return out;
+    }
+    static QList<long> numbers(const QComboBox* b)
+    {
+        QList<long> out;
+        for (int i = 0; i < b->count(); ++i)
+            out << long(b->itemData(i).toLongLong());
+        return out;
+    }
+
+    test::TemplateCopy copy;
+    std::shared_ptr<db::Database> db;
+    std::array<QComboBox, 16> box;
+    QWidget form;
+    ValueListBoxes boxes;
+    ParentListState state;
+};
+
+TEST_F(ValueListsTest, EmptyRegisterGivesEmptyListsAndBlankParents)
+{
+    for (QComboBox& b : box)
+        b.addItem("stale");
+    Refresh_Lookup_Lists(boxes, state);
+    for (QComboBox* b : {boxes.RBreeder, boxes.SBreeder, boxes.RColour, boxes.SColour, boxes.RStatus, boxes.SStatus,
+                         boxes.Rtype, boxes.Stype})
+        EXPECT_EQ(b->count(), 0);
+    for (QComboBox* b : {boxes.RSire, boxes.SSire, boxes.RDam, boxes.SDam}) {
+        EXPECT_EQ(texts(b), QStringList({""}));
+        EXPECT_EQ(numbers(b), QList<long>({-1}));
+    }
+}
+
+TEST_F(ValueListsTest, DistinctValuesOfEachList)
+{
+    const std::pair<ValueList, const char*> lists[] = {
+        {ValueList::Breeder, "Breeder"}, {ValueList::Colour, "Colour"},
+        {ValueList::Status, "Status"},   {ValueList::Breed, "Type"},
+    };
+    for (const auto& [list, field] : lists) {
+        db->exec("DELETE FROM Stock");
+        addAnimal({{"Name", "a"}, {field, "White"}});
+        addAnimal({{"Name", "b"}, {field, "black"}});  // first of its spellings in the index
+        addAnimal({{"Name", "c"}, {field, "Black"}});
+        addAnimal({{"Name", "d"}, {field, ""}});
+        addAnimal({{"Name", "e"}, {field, QVariant()}});
+        addAnimal({{"Name", "f"}, {field, "Agouti"}});
+        addAnimal({{"Name", "g"}, {field, "BLACK"}});
+        EXPECT_EQ(Distinct_Values(list), QStringList({"Agouti", "black", "White"})) << field;
+    }
+}
+
+TEST_F(ValueListsTest, ValueBoxesFilledSortedInBothPanels)
+{
+    addAnimal({{"Name", "a"}, {"Colour", "white"}, {"Breeder", "Smith"}, {"Status", "Sold"}, {"Type", "Rex"}});
+    addAnimal({{"Name", "b"}, {"Colour", "Black"}, {"Breeder", "smith"}, {"Status", ""}, {"Type", "Lop"}});
+    addAnimal({{"Name", "c"}, {"Colour", "BLACK"}, {"Breeder", "Brown"}, {"Status", "For Sale"}, {"Type", "rex"}});
+    box[2].setEditText("Black");
+    Fill_Colour_Lists(boxes);
+    Fill_Breeder_Lists(boxes);
+    Fill_Status_Lists(boxes);
+    Fill_Breed_Lists(boxes);
+    EXPECT_EQ(texts(boxes.RColour), QStringList({"Black", "white"}));
+    EXPECT_EQ(texts(boxes.RBreeder), QStringList({"Brown", "Smith"}));
+    EXPECT_EQ(texts(boxes.RStatus), QStringList({"For Sale", "Sold"}));
+    EXPECT_EQ(texts(boxes.Rtype), QStringList({"Lop", "Rex"}));
+    for (auto [r, s] : {std::pair{boxes.RColour, boxes.SColour}, std::pair{boxes.RBreeder, boxes.SBreeder},
+                        std::pair{boxes.RStatus, boxes.SStatus}, std::pair{boxes.Rtype, boxes.Stype}}) {
+        EXPECT_EQ(texts(s), texts(r));
+        EXPECT_EQ(r->currentIndex(), -1);
+        EXPECT_EQ(s->currentIndex(), -1);
+        EXPECT_FALSE(r->itemData(0).isValid());
+    }
+}
+
+TEST_F(ValueListsTest, SireAndDamListsHoldExactlyTheUnarchivedAnimalsOfTheirSex)
+{
+    const long zed = animal("Zed", "Buck", "No");
+    const long adam = animal("adam", "Buck", "No");
+    animal("Bob", "Buck", "Yes");        // archived
+    animal("Carl", "Buck", "no");        // archive word in another case
+    animal("Dan", "buck", "No");         // sex word in another case
+    animal("Fred", "", "No");            // sex not recorded
+    animal("Gus", QVariant(), "No");
+    const long mary = animal("Mary", "Doe", "No");
+    const long ann = animal("ann", "Doe", "No");
+    animal("Ada", "Doe", "NO");
+    const long zoe = animal("Zoe", "Doe", "No");  // after a case variant in index order
+    animal("Eve", "Doe", "Yes");
+
+    state.TempSireIndex = 4;
+    state.TempDamIndex = 2;
+    Fill_Sire_Lists(boxes, state);
+    EXPECT_EQ(texts(boxes.RSire), QStringList({"", "adam", "Zed"}));
+    EXPECT_EQ(numbers(boxes.RSire), QList<long>({-1, adam, zed}));
+    EXPECT_EQ(state.TempSireIndex, -1);
+    EXPECT_EQ(state.TempDamIndex, 2);  // the dam list was not refilled
+    EXPECT_EQ(texts(boxes.SSire), texts(boxes.RSire));
+    EXPECT_EQ(numbers(boxes.SSire), numbers(boxes.RSire));
+    EXPECT_EQ(boxes.SSire->currentIndex(), -1);
+
+    Fill_Dam_Lists(boxes, state);
+    EXPECT_EQ(texts(boxes.RDam), QStringList({"", "ann", "Mary", "Zoe"}));
+    EXPECT_EQ(numbers(boxes.RDam), QList<long>({-1, ann, mary, zoe}));
+    EXPECT_EQ(state.TempDamIndex, -1);
+    EXPECT_EQ(numbers(boxes.SDam), numbers(boxes.RDam));
+    EXPECT_EQ(boxes.RDam->findData(qlonglong(mary)), 2);
+}
+
+TEST_F(ValueListsTest, AnimalsOfTheSameNameAreToldApartByNumber)
+{
+    const long first = animal("Rex", "Buck", "No");
+    const long second = animal("Rex", "Buck", "No");
+    Fill_Sire_Lists(boxes, state);
+    EXPECT_EQ(texts(boxes.RSire), QStringList({"", "Rex", "Rex"}));
+    EXPECT_EQ(numbers(boxes.RSire), QList<long>({-1, first, second}));
+}
+
+TEST_F(ValueListsTest, EmptySexWordListsNoAnimal)
+{
+    animal("Fred", "", "No");
+    app().MaleTerm.clear();
+    Fill_Sire_Lists(boxes, state);
+    EXPECT_EQ(texts(boxes.RSire), QStringList({""}));
+    Fill_Search_Sires_All(boxes);
+    EXPECT_EQ(texts(boxes.SSire), QStringList({""}));
+}
+
+TEST_F(ValueListsTest, SearchListOfAllSiresTakesArchivedAnimals)
+{
+    const long zed = animal("Zed", "Buck", "No");
+    const long bob = animal("Bob", "Buck", "Yes");
+    const long carl = animal("Carl", "Buck", "no");
+    animal("Dan", "buck", "Yes");
+    animal("Mary", "Doe", "No");
+    Fill_Sire_Lists(boxes, state);
+    Fill_Search_Sires_All(boxes);
+    EXPECT_EQ(texts(boxes.SSire), QStringList({"", "Bob", "Carl", "Zed"}));
+    EXPECT_EQ(numbers(boxes.SSire), QList<long>({-1, bob, carl, zed}));
+    EXPECT_EQ(texts(boxes.RSire), QStringList({"", "Zed"}));  // record list untouched
+    // The window is usable again afterwards.
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A later plain fill replaces the search list with the record list.
+    Fill_Sire_Lists(boxes, state);
+    EXPECT_EQ(texts(boxes.SSire), QStringList({"", "Zed"}));
+}
+
+TEST_F(ValueListsTest, SearchListOfAllDamsWithoutUnarchivedDams)
+{
+    const long eve = animal("Eve", "Doe", "Yes");
+    Fill_Search_Dams_All(boxes);
+    EXPECT_EQ(texts(boxes.SDam), QStringList({"", "Eve"}));
+    EXPECT_EQ(numbers(boxes.SDam), QList<long>({-1, eve}));
+}
+
+TEST_F(ValueListsTest, SexAndArchiveLists)
+{
+    box[12].addItem("stale");
+    Fill_Sex_Lists(boxes);
+    Fill_Archive_Lists(boxes);
+    EXPECT_EQ(texts(boxes.RSex), QStringList({"", "Buck", "Doe"}));
+    EXPECT_EQ(texts(boxes.SSex), QStringList({"", "Buck", "Doe"}));
+    EXPECT_EQ(texts(boxes.RArchive), QStringList({"Yes", "No"}));
+    EXPECT_EQ(texts(boxes.SArchive), QStringList({" ", "Yes", "No"}));
+}
+
+TEST_F(ValueListsTest, AddSortedItemKeepsOrderAndData)
+{
+    QComboBox b;
+    b.addItem("", qlonglong(-1));
+    b.addItem("bob", qlonglong(3));
+    b.addItem("Dan", qlonglong(5));
+    EXPECT_EQ(Add_Sorted_Item(b, "Carl", qlonglong(9)), 2);
+    EXPECT_EQ(Add_Sorted_Item(b, "Abe", qlonglong(8)), 1);
+    EXPECT_EQ(Add_Sorted_Item(b, "zed"), 5);
+    EXPECT_EQ(Add_Sorted_Item(b, "BOB", qlonglong(4)), 3);  // after its equal
+    EXPECT_EQ(texts(&b), QStringList({"", "Abe", "bob", "BOB", "Carl", "Dan", "zed"}));
+    EXPECT_EQ(b.itemData(4).toLongLong(), 9);
+    EXPECT_EQ(b.itemData(3).toLongLong(), 4);
+}
+
+TEST_F(ValueListsTest, MissingBoxesArePassedOver)
+{
+    animal("Zed", "Buck", "No");
+    addAnimal({{"Name", "a"}, {"Colour", "Black"}});
+    ValueListBoxes some;
+    QComboBox sire, colour;
+    some.SSire = &sire;
+    some.SColour = &colour;
+    Refresh_Lookup_Lists(some, state);
+    EXPECT_EQ(texts(&sire), QStringList({"", "Zed"}));
+    EXPECT_EQ(texts(&colour), QStringList({"Black"}));
+}
+
+}  // namespace
+}  // namespace vantor::ValueLists
