@@ -1,0 +1,75 @@
+// The offspring look-up: every animal that names the given one as sire,
+// then every one that names it as dam.
+
+#include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
+#include "platform/db/Database.h"
+#include "search/OffspringLookup.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace vantor::search {
+namespace {
+
+class OffspringTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetAppState();
+        db = db::Database::open(copy.path);
+        DataHolding& d = data();
+        for (db::DataControl* c : {&d.Parent, &d.StockUtil, &d.Stock})
+            DataHolding::bind(*c, db);
+        d.StockDatabase = db;
+    }
+    void TearDown() override
+    {
+        data().releaseAll();
+        resetAppState();
+    }
+    long animal(const QString& name, const QVariant& sire = QVariant(), const QVariant& dam = QVariant())
+    {
+        db->exec("INSERT INTO Stock (Name, Sire, Dam) VALUES (?, ?, ?)", {name, sire, dam});
+        return long(db->lastInsertRowId());
+    }
+
+    test::TemplateCopy copy;
+    std::shared_ptr<db::Database> db;
+};
+
+TEST_F(OffspringTest, AnimalWithoutOffspring)
+{
+    const long parent = animal("Parent");
+    const long child = animal("Child", qint64(parent));
+    ASSERT_TRUE(Find_Offspring(parent));
+    EXPECT_FALSE(Find_Offspring(child));
+    EXPECT_TRUE(OffspringNos().empty());  // the last look-up's result replaces the earlier one
+}
+
+TEST_F(OffspringTest, SireGroupFirstThenDamGroup)
+{
+    const long odd = animal("Odd");
+    const long other = animal("Other");
+    const long d1 = animal("D1", qint64(other), qint64(odd));
+    const long s1 = animal("S1", qint64(odd), qint64(other));
+    animal("Next", qint64(odd + 1), qint64(odd + 1));  // the next number's offspring
+    const long s2 = animal("S2", qint64(odd));
+    const long d2 = animal("D2", QVariant(), qint64(odd));
+    ASSERT_TRUE(Find_Offspring(odd));
+    EXPECT_EQ(OffspringNos(), (std::vector<long>{s1, s2, d1, d2}));
+    EXPECT_EQ(Offspring_Of(odd), OffspringNos());
+}
+
+TEST_F(OffspringTest, NoParentNumbersHaveNoOffspring)
+{
+    animal("A", 0, 0);
+    animal("B", -1, -1);
+    animal("C");
+    EXPECT_FALSE(Find_Offspring(0));
+    EXPECT_FALSE(Find_Offspring(-1));
+    EXPECT_TRUE(OffspringNos().empty());
+}
+
+}  // namespace
+}  // namespace vantor::search
