@@ -18,9 +18,19 @@ namespace vantor::MStock {
 
 namespace {
 
+// The open file: StockDatabase, or while a database is being opened (the
+// data controls bound, StockDatabase not yet set) the file they are bound to.
+db::Database* currentDatabase()
+{
+    DataHolding& d = data();
+    if (d.StockDatabase)
+        return d.StockDatabase.get();
+    return d.Parent.database().get();
+}
+
 db::Database& openDatabase()
 {
-    const auto& database = data().StockDatabase;
+    db::Database* database = currentDatabase();
     if (!database)
         throw db::DbError(QStringLiteral("No livestock database is open."));
     return *database;
@@ -68,7 +78,7 @@ QString optionsSetting(const QString& key, const QString& defaultValue)
 
 QString Get_Stock_Name(long number)
 {
-    if (!app().StartupDone || number <= 0 || !data().StockDatabase)
+    if (!app().StartupDone || number <= 0 || !currentDatabase())
         return {};
     const db::Snapshot s =
         openDatabase().query(QStringLiteral("SELECT Name FROM Stock WHERE \"Number\" = ?1"), {qint64(number)});

@@ -13,9 +13,19 @@ namespace vantor::ValueLists {
 
 namespace {
 
+// The open file: StockDatabase, or while a database is being opened (the
+// data controls bound, StockDatabase not yet set) the file they are bound to.
+db::Database* currentDatabase()
+{
+    DataHolding& d = data();
+    if (d.StockDatabase)
+        return d.StockDatabase.get();
+    return d.Parent.database().get();
+}
+
 db::Database& openDatabase()
 {
-    const auto& database = data().StockDatabase;
+    db::Database* database = currentDatabase();
     if (!database)
         throw db::DbError(QStringLiteral("No livestock database is open."));
     return *database;

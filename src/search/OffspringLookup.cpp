@@ -11,7 +11,10 @@ std::vector<long> Offspring_Of(long number)
     // Null, 0 and -1 in Sire or Dam all mean "no parent": never offspring.
     if (number < 1)
         return found;
-    const auto& database = data().StockDatabase;
+    // StockDatabase, or while a database is being opened the file that the
+    // data controls are bound to.
+    DataHolding& d = data();
+    const std::shared_ptr<db::Database> database = d.StockDatabase ? d.StockDatabase : d.Parent.database();
     if (!database)
         throw db::DbError(QStringLiteral("No livestock database is open."));
     for (const char* sql : {"SELECT \"Number\" FROM Stock WHERE Sire = ?1 ORDER BY \"Number\"",

@@ -91,9 +91,12 @@ TEST_F(LookupTest, StockNameByNumber)
     EXPECT_EQ(Get_Stock_Name(rex + 100), "");
 }
 
-TEST_F(LookupTest, StockNameWithoutOpenDatabaseIsEmpty)
+TEST_F(LookupTest, StockNameWhileTheDatabaseOpensAndAfterItCloses)
 {
     const long rex = addAnimal({{"Name", "Rex"}});
+    // The controls are bound before StockDatabase is set.
+    data().StockDatabase.reset();
+    EXPECT_EQ(Get_Stock_Name(rex), "Rex");
     data().releaseAll();
     EXPECT_EQ(Get_Stock_Name(rex), "");
 }

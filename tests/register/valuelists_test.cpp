@@ -186,6 +186,7 @@ TEST_F(ValueListsTest, SireAndDamListsHoldExactlyTheUnarchivedAnimalsOfTheirSex)
     EXPECT_EQ(state.TempDamIndex, -1);
     EXPECT_EQ(numbers(boxes.SDam), numbers(boxes.RDam));
     EXPECT_EQ(boxes.RDam->findData(qlonglong(mary)), 2);
+    EXPECT_EQ(boxes.RDam->findData(int(mary)), 2);
 }
 
 TEST_F(ValueListsTest, AnimalsOfTheSameNameAreToldApartByNumber)
