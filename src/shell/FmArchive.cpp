@@ -104,7 +104,7 @@ FmArchive::FmArchive(QWidget* parent)
 
     FraInstructions = new QGroupBox(QStringLiteral("Instructions"), this);
     FraInstructions->setObjectName(QStringLiteral("FraInstructions"));
-    FraInstructions->setGeometry(twips(4575, 720, 4785, 3480));
+    FraInstructions->setGeometry(twips(4575, 720, 4785, 3015));
     const QString texts[3] = {
         QStringLiteral("All Status Codes used in your stock records have been listed.  By examining your records, "
                        "the system has ticked the Status Codes that it believes should be archived. "),
@@ -113,15 +113,15 @@ FmArchive::FmArchive(QWidget* parent)
         QStringLiteral("When you select OK all stock with the ticked status will all be automatically archived, "
                        "all stock with non-ticked status will not be archived."),
     };
-    const QRect places[3] = {twips(150, 330, 4485, 1140), twips(150, 1530, 4485, 780),
-                             twips(150, 2370, 4485, 1020)};
+    const QRect places[3] = {twips(150, 330, 4485, 900), twips(150, 1290, 4485, 600),
+                             twips(150, 1950, 4485, 900)};
     for (int i = 0; i < 3; ++i)
         LblInstructions[i] =
             label(FraInstructions, QStringLiteral("LblInstructions_%1").arg(i), texts[i], places[i]);
 
     FraUpdating = new QGroupBox(QStringLiteral("Updating"), this);
     FraUpdating->setObjectName(QStringLiteral("FraUpdating"));
-    FraUpdating->setGeometry(twips(4575, 4320, 4785, 1455));
+    FraUpdating->setGeometry(twips(4575, 3960, 4785, 1455));
     PbUpdate = new QProgressBar(FraUpdating);
     PbUpdate->setObjectName(QStringLiteral("PbUpdate"));
     PbUpdate->setRange(0, 100);

@@ -5,6 +5,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/VbError.h"
+#include "shell/DatabaseUtil.h"
 #include "shell/StockTypes.h"
 
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <QStorageInfo>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace vantor::shell::ImportExport {
 
@@ -70,17 +69,6 @@ void removeSideFiles(const QString& path)
 {
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
-}
-
-// Renames `from` over `to`, replacing it in one step.
-void replaceFile(const QString& from, const QString& to)
-{
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
-    if (ec)
-        throw VbError(kErrFileAccess,
-                      QStringLiteral("Cannot replace %1: %2").arg(QDir::toNativeSeparators(to),
-                                                                  QString::fromStdString(ec.message())));
 }
 
 // A journal that a crash left beside a local database belongs to the old
@@ -221,22 +209,6 @@ QString Find_File(const QString& folder, const QString& fileName)
     return {};
 }
 
-std::optional<QString> Check_Imported_File(const QString& path)
-{
-    try {
-        const auto database = db::Database::open(path, /*readOnly=*/true);
-        for (const char* table : {"Stock", "Genes", "BreedNote", "Matings", "Awards", "Images"})
-            if (!database->hasTable(QString::fromLatin1(table)))
-                return QStringLiteral("it has no table %1").arg(QString::fromLatin1(table));
-        const QString integrity = database->integrityCheck();
-        if (integrity != QStringLiteral("ok"))
-            return QStringLiteral("it is damaged (%1)").arg(integrity.section(QLatin1Char('\n'), 0, 0));
-    } catch (const db::DbError& e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
-
 bool Export_Databases(const QString& root, const QStringList& types, const QString& dataFolder)
 {
     if (root.isEmpty()) {
@@ -333,25 +305,27 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         }
         requireRoom(dataFolder, incoming);
         for (const auto& [f, source] : present) {
-            Staged s{f.fileName, QDir(dataFolder).filePath(QStringLiteral(".") + f.fileName + QStringLiteral(".import")),
-                     QDir(dataFolder).filePath(f.fileName)};
-            removeSideFiles(s.temp);
+            const QString target = QDir(dataFolder).filePath(f.fileName);
+            Staged s{f.fileName, Temporary_Name_Beside(target), target};
             QString why;
             if (!os::copyFileAtomically(source, s.temp, &why))
                 throw VbError(kErrFileAccess,
                               QStringLiteral("Cannot copy %1: %2").arg(QDir::toNativeSeparators(source), why));
             staged.append(s);
             QFile::setPermissions(s.temp, QFile::ReadOwner | QFile::WriteOwner);
-            if (const auto problem = Check_Imported_File(s.temp))
+            const FileCheck check = checkLivestockFile(s.temp);
+            if (!check)
                 throw VbError(kErrNotADatabase,
                               QStringLiteral("%1 is not a Vantor database that can be imported: %2")
-                                  .arg(QDir::toNativeSeparators(source), *problem));
+                                  .arg(QDir::toNativeSeparators(source), check.problem));
             removeSideFiles(s.temp);
         }
         for (int i = 0; i < staged.size(); ++i) {
             const Staged& s = staged[i];
             settleLocalJournal(s.target);
-            replaceFile(s.temp, s.target);
+            QString why;
+            if (!Replace_Database_File(s.temp, s.target, &why))
+                throw VbError(kErrFileAccess, why);
             imported += s.fileName + kCrLf;
         }
         staged.clear();

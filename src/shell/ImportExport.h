@@ -14,10 +14,10 @@
 //
 // Every copy is written to a temporary file beside its target and renamed
 // over it only once complete. An imported file is untrusted: each one is
-// copied in beside its target, opened read-only with trusted_schema=OFF and
-// checked for the program's tables and for integrity; only when every file
-// passes are they renamed over the local files, so a bad medium replaces
-// nothing.
+// copied in beside its target and checked (checkLivestockFile of
+// shell/DatabaseUtil.h: read-only, trusted_schema=OFF, the program's tables,
+// integrity); only when every file passes are they renamed over the local
+// files, so a bad medium replaces nothing.
 //
 // The caller closes the open database before and opens it again after
 // (FmStock.Close_Databases / Open_Livestock_Database). The window FmImpExp
@@ -71,11 +71,5 @@ bool Export_Databases(const QString& root, const QStringList& types, const QStri
 // `types`; asks once before replacing anything. True when the summary was
 // shown; false when it stopped (no drive, No, an error).
 bool Import_Databases(const QString& root, const QStringList& types, const QString& dataFolder);
-
-// Checks a file that came from outside before it may replace a livestock
-// database: opened read-only (trusted_schema=OFF), it must hold the
-// program's tables and pass the integrity check. nullopt when sound,
-// otherwise the reason.
-std::optional<QString> Check_Imported_File(const QString& path);
 
 }  // namespace vantor::shell::ImportExport
