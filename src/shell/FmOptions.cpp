@@ -128,9 +128,9 @@ void setMasked(QLineEdit* box, const QString& value)
     box->setText(digits);
 }
 
-void selectByText(QListWidget* list, QComboBox* box, const QString& text)
+// Selects the entry equal to `text`, letter case included (none when absent).
+void selectByText(QComboBox* box, const QString& text)
 {
-    Q_UNUSED(list);
     box->setCurrentIndex(box->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
 }
 
@@ -315,15 +315,15 @@ void FmOptions::build()
               QStringLiteral("A maximium of 4 lines of text can be printed below your breeding/stud name on the "
                              "pedigree sheet. These can contain address, telephone number, email, web site, etc. "
                              "Enter your header details below: "),
-              8, 16, kInner - 16, 40);
+              8, 18, kInner - 16, 40);
         for (int i = 0; i < 4; ++i)
             TxtHead[i] = edit(g, QStringLiteral("TxtHead(%1)").arg(i), 8, 60 + 23 * i, kInner - 16, 60);
-        auto* gf = group(f, QStringLiteral("Footer"), 8, 174, kInner, 68);
+        auto* gf = group(f, QStringLiteral("Footer"), 8, 174, kInner, 70);
         label(gf,
               QStringLiteral("A single line footer can be printed at the footer of the pedigree sheet. Enter your "
                              "footer details below:"),
-              8, 15, kInner - 16, 26);
-        TxtFoot = edit(gf, QStringLiteral("TxtFoot"), 8, 42, kInner - 16, 60);
+              8, 18, kInner - 16, 26);
+        TxtFoot = edit(gf, QStringLiteral("TxtFoot"), 8, 45, kInner - 16, 60);
     }
 
     // 3 Show Age.
@@ -352,8 +352,8 @@ void FmOptions::build()
     // 5 Backup Details.
     {
         QWidget* f = FrmTab[5];
-        CbAutobackup = check(f, QStringLiteral("Automatic Database Backup"), QStringLiteral("CbAutobackup"), 8, 16, 300);
-        FrmAutoBackup = group(f, QString(), 8, 34, kInner, 66, QStringLiteral("FrmAutoBackup"));
+        CbAutobackup = check(f, QStringLiteral("Automatic Database Backup"), QStringLiteral("CbAutobackup"), 8, 20, 300);
+        FrmAutoBackup = group(f, QString(), 8, 38, kInner, 64, QStringLiteral("FrmAutoBackup"));
         Label2[0] = label(FrmAutoBackup, QStringLiteral("Backup Database Every"), 8, 12, 124, 16,
                           QStringLiteral("Label2(0)"));
         CmbBackupEvery = combo(FrmAutoBackup, QStringLiteral("CmbBackupEvery"), 134, 9, 90,
@@ -366,8 +366,8 @@ void FmOptions::build()
                                230, 37, 170);
         CbRemind = check(f,
                          QStringLiteral("Remind me to Backup to External Device (USB Memory Stick, CD/RW, etc)"),
-                         QStringLiteral("CbRemind"), 8, 104, kInner);
-        FrmFloppy = group(f, QString(), 8, 122, kInner, 120, QStringLiteral("FrmFloppy"));
+                         QStringLiteral("CbRemind"), 8, 105, kInner);
+        FrmFloppy = group(f, QString(), 8, 124, kInner, 120, QStringLiteral("FrmFloppy"));
         Label2[1] = label(FrmFloppy, QStringLiteral("Remind me after every"), 8, 12, 124, 16,
                           QStringLiteral("Label2(1)"));
         CmbFloppy = combo(FrmFloppy, QStringLiteral("CmbFloppy"), 134, 9, 90, options::Floppy_Items());
@@ -387,31 +387,31 @@ void FmOptions::build()
     // 6 General.
     {
         QWidget* f = FrmTab[6];
-        auto* t = group(f, QStringLiteral("Terminology"), 8, 16, kInner, 166);
-        auto* p = group(t, QStringLiteral("Pedigree/Family Tree"), 8, 16, kInner - 16, 82);
+        auto* t = group(f, QStringLiteral("Terminology"), 8, 16, kInner, 174);
+        auto* p = group(t, QStringLiteral("Pedigree/Family Tree"), 8, 18, kInner - 16, 86);
         label(p,
               QStringLiteral("For some types of livestock the term Pedigree is inappropriate because no register "
                              "is kept of the breed. In these cases Vantor will substitute the words \"Family "
                              "Tree\" for \"Pedigree\" throughout the system."),
-              8, 16, kInner - 32, 40);
-        label(p, QStringLiteral("Use the term"), 8, 60, 76, 16);
-        OptPed[0] = radio(p, QStringLiteral("Pedigree"), QStringLiteral("OptPed(0)"), 90, 59, 90);
-        OptPed[1] = radio(p, QStringLiteral("Family Tree"), QStringLiteral("OptPed(1)"), 190, 59, 110);
-        auto* c = group(t, QStringLiteral("Colour/Color"), 8, 102, kInner - 16, 58);
-        label(c, QStringLiteral("English or American Spelling"), 8, 16, 250, 16);
-        label(c, QStringLiteral("Use the term"), 8, 36, 76, 16);
-        OptColour[0] = radio(c, QStringLiteral("Colour"), QStringLiteral("OptColour(0)"), 90, 35, 90);
-        OptColour[1] = radio(c, QStringLiteral("Color"), QStringLiteral("OptColour(1)"), 190, 35, 90);
+              8, 20, kInner - 32, 40);
+        label(p, QStringLiteral("Use the term"), 8, 63, 76, 16);
+        OptPed[0] = radio(p, QStringLiteral("Pedigree"), QStringLiteral("OptPed(0)"), 90, 62, 90);
+        OptPed[1] = radio(p, QStringLiteral("Family Tree"), QStringLiteral("OptPed(1)"), 190, 62, 110);
+        auto* c = group(t, QStringLiteral("Colour/Color"), 8, 106, kInner - 16, 62);
+        label(c, QStringLiteral("English or American Spelling"), 8, 20, 250, 16);
+        label(c, QStringLiteral("Use the term"), 8, 40, 76, 16);
+        OptColour[0] = radio(c, QStringLiteral("Colour"), QStringLiteral("OptColour(0)"), 90, 39, 90);
+        OptColour[1] = radio(c, QStringLiteral("Color"), QStringLiteral("OptColour(1)"), 190, 39, 90);
         auto* pedGroup = new QButtonGroup(p);
         pedGroup->addButton(OptPed[0], 0);
         pedGroup->addButton(OptPed[1], 1);
         auto* colourGroup = new QButtonGroup(c);
         colourGroup->addButton(OptColour[0], 0);
         colourGroup->addButton(OptColour[1], 1);
-        label(f, QStringLiteral("What is the Gestation Period (in days) for this type of animal"), 8, 192, 330, 16);
-        MskGestation = maskedBox(f, QStringLiteral("MskGestation"), 344, 190, 3);
-        label(f, QStringLiteral("Unit of Weight (IE \"lbs\", \"Kilos\", etc)"), 8, 218, 330, 16);
-        TxtWeightUnit = edit(f, QStringLiteral("TxtWeightUnit"), 344, 216, 70, 8);
+        label(f, QStringLiteral("What is the Gestation Period (in days) for this type of animal"), 8, 198, 330, 16);
+        MskGestation = maskedBox(f, QStringLiteral("MskGestation"), 344, 196, 3);
+        label(f, QStringLiteral("Unit of Weight (IE \"lbs\", \"Kilos\", etc)"), 8, 222, 330, 16);
+        TxtWeightUnit = edit(f, QStringLiteral("TxtWeightUnit"), 344, 220, 70, 8);
     }
 
     // 7 Breed Specifics.
@@ -464,60 +464,60 @@ void FmOptions::build()
     // 10 Genetics Database.
     {
         QWidget* f = FrmTab[10];
-        ChkGen = check(f, QStringLiteral("Enable Genetics"), QStringLiteral("ChkGen"), 8, 18, 124);
-        Label25 = label(f, QStringLiteral("Database to Use"), 140, 19, 90, 16, QStringLiteral("Label25"));
-        CmbGenDatabase = combo(f, QStringLiteral("CmbGenDatabase"), 234, 16, 186);
-        auto* m = group(f, QStringLiteral("Genetic Mode"), 8, 40, kInner, 62);
+        ChkGen = check(f, QStringLiteral("Enable Genetics"), QStringLiteral("ChkGen"), 8, 21, 124);
+        Label25 = label(f, QStringLiteral("Database to Use"), 140, 22, 90, 16, QStringLiteral("Label25"));
+        CmbGenDatabase = combo(f, QStringLiteral("CmbGenDatabase"), 234, 19, 186);
+        auto* m = group(f, QStringLiteral("Genetic Mode"), 8, 42, kInner, 64);
         label(m,
               QStringLiteral("Genetics will function in 2 modes. In Advanced mode you can set up genotypes manually, "
                              "in Basic mode this option is not available.  "),
-              8, 15, kInner - 16, 26);
-        OptGeneMode[0] = radio(m, QStringLiteral("Basic"), QStringLiteral("OptGeneMode(0)"), 8, 41, 90);
-        OptGeneMode[1] = radio(m, QStringLiteral("Advanced"), QStringLiteral("OptGeneMode(1)"), 110, 41, 100);
-        auto* mc = group(f, QStringLiteral("Match Colour to Genetics Database"), 8, 104, kInner, 62);
+              8, 19, kInner - 16, 26);
+        OptGeneMode[0] = radio(m, QStringLiteral("Basic"), QStringLiteral("OptGeneMode(0)"), 8, 44, 90);
+        OptGeneMode[1] = radio(m, QStringLiteral("Advanced"), QStringLiteral("OptGeneMode(1)"), 110, 44, 100);
+        auto* mc = group(f, QStringLiteral("Match Colour to Genetics Database"), 8, 106, kInner, 64);
         label(mc,
               QStringLiteral("Find Genotype either by Colour or by Colour and Breed (when breed is Coat Type)."), 8,
-              15, kInner - 16, 26);
-        OptMatchColour[0] = radio(mc, QStringLiteral("Colour Only"), QStringLiteral("OptMatchColour(0)"), 8, 41, 100);
+              19, kInner - 16, 26);
+        OptMatchColour[0] = radio(mc, QStringLiteral("Colour Only"), QStringLiteral("OptMatchColour(0)"), 8, 44, 100);
         OptMatchColour[1] =
-            radio(mc, QStringLiteral("Colour and Breed "), QStringLiteral("OptMatchColour(1)"), 110, 41, 140);
+            radio(mc, QStringLiteral("Colour and Breed "), QStringLiteral("OptMatchColour(1)"), 110, 44, 140);
         auto* modeGroup = new QButtonGroup(m);
         modeGroup->addButton(OptGeneMode[0], 0);
         modeGroup->addButton(OptGeneMode[1], 1);
         auto* matchGroup = new QButtonGroup(mc);
         matchGroup->addButton(OptMatchColour[0], 0);
         matchGroup->addButton(OptMatchColour[1], 1);
-        auto* cm = group(f, QStringLiteral("Genetic Database Colour Match"), 8, 168, kInner, 74);
-        label(cm, QStringLiteral("Untick any matches that are no longer required."), 8, 15, kInner - 16, 16);
+        auto* cm = group(f, QStringLiteral("Genetic Database Colour Match"), 8, 170, kInner, 74);
+        label(cm, QStringLiteral("Untick any matches that are no longer required."), 8, 19, kInner - 16, 16);
         LstColMatch = new QListWidget(cm);
         LstColMatch->setObjectName(QStringLiteral("LstColMatch"));
-        LstColMatch->setGeometry(8, 32, kInner - 16, 36);
+        LstColMatch->setGeometry(8, 35, kInner - 16, 34);
         LstColMatch->setSortingEnabled(true);
     }
 
     // 11 Identification Methods.
     {
         QWidget* f = FrmTab[11];
-        auto* s = group(f, QStringLiteral("Stock Identification"), 8, 16, kInner, 124);
+        auto* s = group(f, QStringLiteral("Stock Identification"), 8, 16, kInner, 136);
         label(s,
               QStringLiteral("You can have upto 3 terms for identifying an individual animal (eg Ring No., Tatoo, "
                              "Ch. No.,  ID No., KK No., etc). This can also be used for your own personal "
                              "identification of the animal (eg Cage No., Kennel No., Ear tag, Tatoo, etc).  "),
-              8, 15, kInner - 16, 40);
+              8, 18, kInner - 16, 52);
         const char* idCaptions[3] = {"Main Identification", "2nd Identification", "3rd Identification"};
         const int idLengths[3] = {15, 12, 12};
         for (int i = 0; i < 3; ++i) {
-            label(s, QString::fromLatin1(idCaptions[i]), 8, 60 + 21 * i, 120, 16);
-            AId[i] = edit(s, QStringLiteral("AId(%1)").arg(i), 130, 58 + 21 * i, 150, idLengths[i]);
+            label(s, QString::fromLatin1(idCaptions[i]), 8, 73 + 21 * i, 120, 16);
+            AId[i] = edit(s, QStringLiteral("AId(%1)").arg(i), 130, 71 + 21 * i, 150, idLengths[i]);
         }
-        auto* a = group(f, QStringLiteral("Automatic Identification"), 8, 144, kInner, 98);
+        auto* a = group(f, QStringLiteral("Automatic Identification"), 8, 153, kInner, 92);
         label(a,
               QStringLiteral("You may choose not to enter names for all the animals you enter in Vantor. When you "
                              "do not enter a name, an automatic name will be generated from a prefix and a unique "
                              "number (E.G A100, Vantor200, TW102). Enter the prefix you wish to use below:"),
-              8, 15, kInner - 16, 52);
-        label(a, QStringLiteral("Prefix"), 8, 72, 50, 16);
-        txtautoprefix = edit(a, QStringLiteral("txtautoprefix"), 60, 70, 120);
+              8, 17, kInner - 16, 52);
+        label(a, QStringLiteral("Prefix"), 8, 70, 50, 16);
+        txtautoprefix = edit(a, QStringLiteral("txtautoprefix"), 60, 69, 120);
     }
 
     // 12 Image Information.
@@ -620,7 +620,7 @@ void FmOptions::Form_Load()
     // Genetics.
     CmbGenDatabase->clear();
     CmbGenDatabase->addItems(v.GeneticsDatabases);
-    selectByText(nullptr, CmbGenDatabase, v.GeneticsFile);
+    selectByText(CmbGenDatabase, v.GeneticsFile);
     ChkGen->setChecked(v.Genetics);
     CmbGenDatabase->setEnabled(v.Genetics);
     Label25->setEnabled(v.Genetics);
