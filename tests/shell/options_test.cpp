@@ -11,6 +11,7 @@
 #include "shell/OptionsLogic.h"
 #include "support/ScriptedDialogService.h"
 #include "support/ScriptedMessageService.h"
+#include "support/ScriptedServices.h"
 #include "support/fixtures.h"
 
 #include <QCheckBox>
@@ -703,6 +704,30 @@ TEST_F(OptionsWindow, IsRegisteredWithTheLauncher)
     FmOptions::registerWindow();
     EXPECT_TRUE(ui::WindowRegistry::has("FmOptions"));
     EXPECT_EQ(ui::WindowRegistry::caption("FmOptions"), "Options");
+}
+
+TEST_F(OptionsWindow, LauncherOpensItOnTheOpenDatabase)
+{
+    test::TemplateCopy copy;
+    auto database = db::Database::open(copy.path);
+    database->exec("INSERT INTO Stock (Name, \"Type\", Status) VALUES ('Bob', 'Rex', 'Sold')");
+    data().StockDatabase = database;
+    FmOptions::registerWindow();
+    test::ScriptedWindowLauncher windows;
+    windows.onShow("FmOptions", [](QDialog* window) {
+        auto* w = dynamic_cast<FmOptions*>(window);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(w->CmbBreed->count(), 1);
+        EXPECT_EQ(w->CmbBreed->itemText(0), "Rex");
+        EXPECT_EQ(w->LstAge->item(0)->text(), "Sold");
+        w->TxtWeightUnit->setText("kg");
+        w->CmdOk_Click();
+        return w->result();
+    });
+    EXPECT_EQ(ui::ShowModal("FmOptions"), int(QDialog::Accepted));
+    EXPECT_EQ(Load_Display_Options().WeightUnit, "kg");
 }
 
 // ---- applied to the main window ------------------------------------------------------------
