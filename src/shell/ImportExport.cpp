@@ -15,6 +15,8 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace vantor::shell::ImportExport {
 
@@ -200,11 +202,17 @@ QString Find_File(const QString& folder, const QString& fileName)
 {
     if (folder.isEmpty() || fileName.isEmpty())
         return {};
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    if (names.contains(fileName))
+    const QDir dir(folder);
+    // Only regular files (a link is followed): never a device or a pipe.
+    auto regular = [&dir](const QString& name) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(QFile::encodeName(dir.filePath(name)).toStdString(), ec);
+    };
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    if (names.contains(fileName) && regular(fileName))
         return fileName;
     for (const QString& name : names)
-        if (name.compare(fileName, Qt::CaseInsensitive) == 0)
+        if (name.compare(fileName, Qt::CaseInsensitive) == 0 && regular(name))
             return name;
     return {};
 }

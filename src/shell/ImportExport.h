@@ -57,8 +57,9 @@ std::optional<QString> Choose_Folder(bool forExport, const QStringList& types, Q
 // "<type>.mdb".
 QString Database_File_Name(const QString& type);
 
-// The name under which `fileName` is present in `folder`, letter case
-// ignored (the exact spelling preferred); empty when it is not there.
+// The name under which `fileName` is present in `folder` as a file, letter
+// case ignored (the exact spelling preferred); empty when it is not there.
+// Folders and devices (also behind a link) never count.
 QString Find_File(const QString& folder, const QString& fileName);
 
 // Export to `root` (empty: no drive selected) of the types in `types`, in

@@ -243,6 +243,11 @@ TEST_F(ImpExpTest, FindFilePrefersTheExactSpelling)
     EXPECT_FALSE(IE::Find_File(drive, "rABBITS.mdb").isEmpty());
     EXPECT_EQ(IE::Find_File(drive, "Cavies.mdb"), "");
     EXPECT_EQ(IE::Find_File(base.filePath("nowhere"), "Rabbits.mdb"), "");
+    // A device or a folder under the name is not a database file to copy.
+    ASSERT_TRUE(QFile::link("/dev/zero", drive + "/Zero.mdb"));
+    ASSERT_TRUE(QDir(drive).mkdir("Folder.mdb"));
+    EXPECT_EQ(IE::Find_File(drive, "Zero.mdb"), "");
+    EXPECT_EQ(IE::Find_File(drive, "Folder.mdb"), "");
 }
 
 TEST_F(ImpExpTest, DrivesListTheHomeFolderAndRootAndShowVolumeNames)
