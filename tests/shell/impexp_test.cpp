@@ -264,6 +264,12 @@ TEST_F(ImpExpTest, DrivesListTheHomeFolderAndRootAndShowVolumeNames)
     EXPECT_TRUE(hasRoot);
     EXPECT_EQ(IE::Drive_Text("/media/ann/STICK", "STICK"), "/media/ann/STICK  [STICK]");
     EXPECT_EQ(IE::Drive_Text("/mnt/share", ""), "/mnt/share");
+
+    // An entry carrying a volume name stands for its root folder.
+    QComboBox list;
+    EXPECT_EQ(FmImpExp::Selected_Root(&list), "");
+    FmImpExp::Add_Drive(&list, IE::Drive_Text(drive, "STICK"), drive);
+    EXPECT_EQ(FmImpExp::Selected_Root(&list), drive);
 }
 
 TEST_F(ImpExpTest, WindowShowsItsTextsAndExportsToTheChosenFolder)
