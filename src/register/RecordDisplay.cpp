@@ -1,0 +1,422 @@
+#include "register/RecordDisplay.h"
+
+#include "foundation/AppState.h"
+#include "foundation/MStockLookup.h"
+#include "foundation/MStockText.h"
+#include "platform/db/DataControl.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/DateBox.h"
+#include "search/OffspringLookup.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+namespace vantor {
+
+namespace RecordDisplay {
+
+long Day_Number(const QDate& date)
+{
+    if (!date.isValid())
+        return 0;
+    return long(QDate(1899, 12, 30).daysTo(date));
+}
+
+QString Calc_Age(long dobDay, const QString& status, long dodDay, const QStringList& ageHiddenList, long todayDay)
+{
+    if (dodDay == 0 && ageHiddenList.contains(status, Qt::CaseSensitive))
+        return QString();
+    const qint64 days = qint64(dodDay != 0 ? dodDay : todayDay) - qint64(dobDay);
+    if (days < 1)
+        return QString();
+    if (days <= 365) {
+        const qint64 weeks = days / 7;
+        const qint64 rest = days - 7 * weeks;
+        if (rest == 0)
+            return QString::number(weeks) + QStringLiteral(" Wks");
+        QString text = QString::number(weeks) + QLatin1Char('.') + QString::number(rest);
+        text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+        return text + QStringLiteral(" Wks");
+    }
+    const qint64 years = days / 365;
+    const qint64 weeks = (days - 365 * years) / 7;
+    return QString::number(years) + (years == 1 ? QStringLiteral(" Yr ") : QStringLiteral(" Yrs ")) +
+           QString::number(weeks) + QStringLiteral(" Wks");
+}
+
+QString Calc_Age(long dobDay, const QString& status, long dodDay, const QStringList& ageHiddenList)
+{
+    return Calc_Age(dobDay, status, dodDay, ageHiddenList, Day_Number(ui::Today()));
+}
+
+QString Weight_Text(const QVariant& weight)
+{
+    if (weight.isNull() || !weight.isValid())
+        return QString();
+    bool ok = false;
+    const double value = weight.toDouble(&ok);
+    if (!ok)
+        return QString();
+    QString text = QString::number(value, 'f', 2);
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
+}
+
+bool Passes_Browse_Filter(const QVariant& archive, const QVariant& sex, const BrowseFilterTicks& ticks,
+                          const QString& maleTerm, const QString& femaleTerm)
+{
+    if (ticks[0] || ticks[1]) {
+        if (archive.isNull())
+            return false;
+        const QString a = archive.toString();
+        if (ticks[0] && a != QLatin1String("Yes"))
+            return false;
+        if (ticks[1] && a != QLatin1String("No"))
+            return false;
+    }
+    if (ticks[2] || ticks[3]) {
+        if (sex.isNull())
+            return false;
+        const QString s = sex.toString();
+        if (ticks[2] && s != maleTerm)
+            return false;
+        if (ticks[3] && s != femaleTerm)
+            return false;
+    }
+    return true;
+}
+
+BrowseFilterTicks Toggle_Browse_Filter(BrowseFilterTicks ticks, int index)
+{
+    if (index < 0 || index > 3)
+        return ticks;
+    ticks[index] = !ticks[index];
+    if (ticks[index])
+        ticks[index ^ 1] = false;
+    return ticks;
+}
+
+bool Walks_Backwards(int lastMoveAction)
+{
+    return lastMoveAction == db::DataActionMovePrevious || lastMoveAction == db::DataActionMoveLast;
+}
+
+QStringList Load_Hide_Age_Statuses()
+{
+    QStringList names;
+    if (app().OptionsSection.isEmpty())
+        return names;
+    for (const auto& [key, value] : settings::GetAllSettings(app().AppRegName, app().OptionsSection))
+        names << key;
+    return names;
+}
+
+bool Is_Locked(const QWidget* control)
+{
+    return control && control->property("locked").toBool();
+}
+
+void Guarded_Move(const std::function<void()>& move, bool silentValidate)
+{
+    AppState& a = app();
+    a.RepositionEnabled = false;
+    if (silentValidate)
+        a.ValidateEnabled = false;
+    try {
+        move();
+    } catch (...) {
+        a.RepositionEnabled = true;
+        a.ValidateEnabled = true;
+        throw;
+    }
+    a.RepositionEnabled = true;
+    if (silentValidate)
+        a.ValidateEnabled = true;
+}
+
+}  // namespace RecordDisplay
+
+using namespace RecordDisplay;
+
+namespace {
+
+QString fieldText(db::Recordset& rs, const char* name)
+{
+    const QVariant v = rs.field(QString::fromLatin1(name));
+    return v.isNull() ? QString() : v.toString();
+}
+
+void setComboText(QComboBox* box, const QString& text)
+{
+    if (!box)
+        return;
+    const int i = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(i);
+    if (box->isEditable())
+        box->setEditText(text);
+}
+
+QString withoutLeadingBlanks(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    return text.mid(i);
+}
+
+}  // namespace
+
+StockRecordDisplay::StockRecordDisplay(RecordState& state, RecordControls& controls, db::DataControl& stock)
+    : state_(state), c_(controls), stock_(stock)
+{
+}
+
+void StockRecordDisplay::Stock_Reposition()
+{
+    AppState& a = app();
+    if (stock_.isOpen() && stock_.recordset().hasCurrent() && stock_.recordset().editMode() == db::Recordset::EditMode::None)
+        Load_Bound_Fields();
+    if (!a.RepositionEnabled) {
+        a.RepositionEnabled = true;
+        return;
+    }
+    Remove_Temporary_Parents();
+    if (!state_.DisplayEnabled)
+        return;
+    displayRecord();
+}
+
+void StockRecordDisplay::Stock_Validate(int action, bool& save)
+{
+    save = false;
+    AppState& a = app();
+    if (!a.ValidateEnabled) {
+        a.ValidateEnabled = true;
+        return;
+    }
+    if (state_.BrowseActive)
+        state_.LastMoveAction = action;
+    Remove_Temporary_Parents();
+}
+
+void StockRecordDisplay::displayRecord()
+{
+    if (!stock_.isOpen())
+        return;
+    db::Recordset& rs = stock_.recordset();
+    if (!rs.hasCurrent() || rs.editMode() == db::Recordset::EditMode::AddNew)
+        return;
+    if (state_.BrowseActive && state_.FilterOn) {
+        if (!Apply_Browse_Filter())
+            return;
+        if (!rs.hasCurrent())
+            return;
+        Load_Bound_Fields();
+    }
+    state_.LastBookmark = rs.bookmark();
+    Show_Current_Record();
+}
+
+bool StockRecordDisplay::Apply_Browse_Filter()
+{
+    db::Recordset& rs = stock_.recordset();
+    for (;;) {
+        state_.FilterMatch = true;
+        if (!rs.hasCurrent()) {
+            if (!state_.LastBookmark) {
+                state_.FilterMatch = false;
+                return false;
+            }
+            try {
+                Guarded_Move([&] { rs.setBookmark(*state_.LastBookmark); });
+            } catch (const db::DbError&) {
+                // The record shown before is gone: nothing left to show.
+                state_.FilterMatch = false;
+                return false;
+            }
+            return true;
+        }
+        const AppState& a = app();
+        if (Passes_Browse_Filter(rs.field(QStringLiteral("Archive")), rs.field(QStringLiteral("Sex")),
+                                 state_.BrowseFilter, a.MaleTerm, a.FemaleTerm))
+            return true;
+        const bool back = Walks_Backwards(state_.LastMoveAction);
+        Guarded_Move([&] {
+            if (back)
+                rs.movePrevious();
+            else
+                rs.moveNext();
+        });
+    }
+}
+
+void StockRecordDisplay::Load_Bound_Fields()
+{
+    db::Recordset& rs = stock_.recordset();
+    if (c_.TxtName)
+        c_.TxtName->setText(fieldText(rs, "Name"));
+    if (c_.TxtId1)
+        c_.TxtId1->setText(fieldText(rs, "RingNo"));
+    if (c_.TxtId2)
+        c_.TxtId2->setText(fieldText(rs, "Id2"));
+    if (c_.TxtId3)
+        c_.TxtId3->setText(fieldText(rs, "Id3"));
+    setComboText(c_.RSex, fieldText(rs, "Sex"));
+    setComboText(c_.Rtype, fieldText(rs, "Type"));
+    setComboText(c_.RColour, fieldText(rs, "Colour"));
+    setComboText(c_.RBreeder, fieldText(rs, "Breeder"));
+    setComboText(c_.RStatus, fieldText(rs, "Status"));
+    setComboText(c_.RArchive, fieldText(rs, "Archive"));
+    if (c_.RGenotype)
+        c_.RGenotype->setText(fieldText(rs, "GenoType"));
+    if (c_.RHealth)
+        c_.RHealth->setPlainText(fieldText(rs, "Health"));
+    if (c_.RNotes)
+        c_.RNotes->setPlainText(fieldText(rs, "Notes"));
+}
+
+void StockRecordDisplay::Show_Current_Record()
+{
+    if (!stock_.isOpen())
+        return;
+    db::Recordset& rs = stock_.recordset();
+    if (!rs.hasCurrent())
+        return;
+    Remove_Temporary_Parents();
+    Load_Bound_Fields();
+    if (c_.tbsstock)
+        c_.tbsstock->setCurrentIndex(0);
+
+    const QDate dob = MStock::Iso_To_Date(fieldText(rs, "DOB"));
+    const QDate dod = MStock::Iso_To_Date(fieldText(rs, "DOD"));
+    if (c_.RDOB)
+        c_.RDOB->setText(MStock::Date_Box_Text(dob));
+    if (c_.RDOD)
+        c_.RDOD->setText(MStock::Date_Box_Text(dod));
+    if (c_.TxtAge)
+        c_.TxtAge->setText(dob.isValid() ? Calc_Age(Day_Number(dob), fieldText(rs, "Status"), Day_Number(dod),
+                                                    state_.AgeHiddenList)
+                                         : QString());
+    if (c_.RWeight)
+        c_.RWeight->setText(Weight_Text(rs.field(QStringLiteral("Weight"))));
+
+    if (c_.RSire) {
+        if (c_.pbSire)
+            c_.pbSire->hide();
+        if (Show_Parent(*c_.RSire, rs.field(QStringLiteral("Sire")), state_.TempSireIndex) >= 0 && c_.pbSire)
+            c_.pbSire->show();
+    }
+    if (c_.RDam) {
+        if (c_.pbdam)
+            c_.pbdam->hide();
+        if (Show_Parent(*c_.RDam, rs.field(QStringLiteral("Dam")), state_.TempDamIndex) >= 0 && c_.pbdam)
+            c_.pbdam->show();
+    }
+    Refresh_Parent_Controls();
+
+    if (c_.RHealth)
+        c_.RHealth->setPlainText(withoutLeadingBlanks(c_.RHealth->toPlainText()));
+    if (c_.RNotes)
+        c_.RNotes->setPlainText(withoutLeadingBlanks(c_.RNotes->toPlainText()));
+
+    const long number = long(rs.field(QStringLiteral("Number")).toLongLong());
+    if (c_.CmdLitter) {
+        bool any = false;
+        try {
+            any = search::Find_Offspring(number);
+        } catch (const db::DbError&) {
+            any = false;
+        }
+        c_.CmdLitter->setEnabled(any);
+    }
+    if (c_.CmdMatings) {
+        c_.CmdMatings->setEnabled(false);
+        const QVariant sex = rs.field(QStringLiteral("Sex"));
+        const AppState& a = app();
+        if (!sex.isNull() && (sex.toString() == a.FemaleTerm || sex.toString() == a.MaleTerm))
+            c_.CmdMatings->setEnabled(true);
+    }
+    if (relatives_) {
+        relatives_->Setup_Relatives_Columns();
+        relatives_->Load_Relatives(number);
+    }
+}
+
+int StockRecordDisplay::Show_Parent(QComboBox& box, const QVariant& parent, int& tempIndex)
+{
+    // One temporary entry per list: the tracked one goes before another is
+    // added, so no stale entry stays behind to be chosen for another animal.
+    if (tempIndex != -1) {
+        if (tempIndex >= 0 && tempIndex < box.count())
+            box.removeItem(tempIndex);
+        tempIndex = -1;
+    }
+    box.setCurrentIndex(-1);
+    if (parent.isNull())
+        return -1;
+    const qlonglong number = parent.toLongLong();
+    if (number <= 0)
+        return -1;
+    for (int i = 1; i < box.count(); ++i) {
+        if (box.itemData(i).toLongLong() == number) {
+            box.setCurrentIndex(i);
+            return i;
+        }
+    }
+    const QString name = MStock::Get_Stock_Name(long(number));
+    const int index = ValueLists::Add_Sorted_Item(box, name, QVariant::fromValue<qlonglong>(number));
+    box.setCurrentIndex(index);
+    tempIndex = index;
+    return index;
+}
+
+void StockRecordDisplay::Remove_Temporary_Parents()
+{
+    auto remove = [this](QComboBox* box, int& index) {
+        if (index == -1)
+            return;
+        if (box && index >= 0 && index < box->count())
+            box->removeItem(index);
+        index = -1;
+        if (c_.FrmParents)
+            c_.FrmParents->update();
+    };
+    remove(c_.RSire, state_.TempSireIndex);
+    remove(c_.RDam, state_.TempDamIndex);
+}
+
+void StockRecordDisplay::refreshParentBox(QComboBox* box, QLabel* icon)
+{
+    if (!box)
+        return;
+    if (Is_Locked(box)) {
+        if (icon)
+            icon->setVisible(box->currentIndex() > 0 && box->currentText() != QLatin1String("Not Found"));
+        return;
+    }
+    if (box->count() <= 1) {
+        QPalette p = box->palette();
+        p.setColor(QPalette::Base, box->palette().color(QPalette::Button));
+        box->setPalette(p);
+        box->setEnabled(false);
+    } else {
+        box->setEnabled(true);
+    }
+}
+
+void StockRecordDisplay::Refresh_Parent_Controls()
+{
+    refreshParentBox(c_.RSire, c_.pbSire);
+    refreshParentBox(c_.RDam, c_.pbdam);
+    if (c_.FrmParents)
+        c_.FrmParents->update();
+}
+
+}  // namespace vantor

@@ -1,0 +1,126 @@
+#pragma once
+// A record panel on a fresh register: the template database with the
+// displayed record's data controls bound, the open type's terms and dates
+// set, and a main window double that records what the panel asks of it.
+
+#include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
+#include "platform/db/Database.h"
+#include "register/RecordPanel.h"
+#include "support/fixtures.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace vantor::test {
+
+class FakeRecordHost : public RecordHost {
+public:
+    QWidget form;
+    QStringList calls;
+    QString hint;
+    QAbstractButton* cancel = nullptr;
+    int help = 0;
+    int panel = -1;
+    std::function<void()> onRefreshLists;
+
+    QWidget* Form() override { return &form; }
+    void Show_Panel(int p) override
+    {
+        panel = p;
+        calls << QStringLiteral("Show_Panel %1").arg(p);
+    }
+    void Show_Main_Menu() override
+    {
+        panel = 0;
+        calls << QStringLiteral("Show_Main_Menu");
+    }
+    void Leave_Main_Menu() override { calls << QStringLiteral("Leave_Main_Menu"); }
+    void Set_Status_Hint(const QString& h) override { hint = h; }
+    void Clear_Status_Hint() override { hint.clear(); }
+    void Set_Cancel_Button(QAbstractButton* b) override { cancel = b; }
+    void Set_Help_Context(int c) override { help = c; }
+    void Set_Form_Enabled(bool e) override { form.setEnabled(e); }
+    void Refresh_Lookup_Lists() override
+    {
+        calls << QStringLiteral("Refresh_Lookup_Lists");
+        if (onRefreshLists)
+            onRefreshLists();
+    }
+    void Run_Stock_Search() override { calls << QStringLiteral("Run_Stock_Search"); }
+    void Show_Stock_Search_Results() override { calls << QStringLiteral("Show_Stock_Search_Results"); }
+};
+
+class RecordPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetAppState();
+        AppState& a = app();
+        a.MaleTerm = QStringLiteral("Buck");
+        a.FemaleTerm = QStringLiteral("Doe");
+        a.SireTerm = QStringLiteral("Sire");
+        a.DamTerm = QStringLiteral("Dam");
+        a.IdLabel1 = QStringLiteral("Ring No");
+        a.DateFormat = QStringLiteral("dd/MM/yyyy");
+        a.DateMask = QStringLiteral("##/##/####");
+        a.EmptyDateMask = QStringLiteral("__/__/____");
+        a.StartupDone = true;
+        db = db::Database::open(copy.path);
+        DataHolding& d = data();
+        for (db::DataControl* c : {&d.Parent, &d.StockUtil, &d.Stock})
+            DataHolding::bind(*c, db);
+        d.StockDatabase = db;
+        panel = std::make_unique<RecordPanel>(host);
+        panel->Set_Display_Enabled(true);
+        panel->Apply_Terminology();
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        data().releaseAll();
+        resetAppState();
+    }
+
+    long add(const QVariantMap& fields)
+    {
+        QStringList cols, marks;
+        QVariantList values;
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            cols << '"' + it.key() + '"';
+            marks << "?";
+            values << it.value();
+        }
+        db->exec("INSERT INTO Stock (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")", values);
+        return long(db->lastInsertRowId());
+    }
+    long animal(const QString& name, const QVariant& sex = QStringLiteral("Buck"),
+                const QVariant& archive = QStringLiteral("No"))
+    {
+        return add({{"Name", name}, {"Sex", sex}, {"Archive", archive}});
+    }
+
+    db::Recordset& rs() { return data().Stock.recordset(); }
+    QString shownName() { return rs().field("Name").toString(); }
+    RecordPanelControls& c() { return panel->Controls(); }
+    RecordState& state() { return panel->State(); }
+    RecordEditor& editor() { return panel->Editor(); }
+
+    // Shows the animal as a programmatic seek does.
+    void showAnimal(long number)
+    {
+        rs().setIndex("NumberKey");
+        rs().seek("=", qlonglong(number));
+    }
+
+    TemplateCopy copy;
+    std::shared_ptr<db::Database> db;
+    FakeRecordHost host;
+    std::unique_ptr<RecordPanel> panel;
+};
+
+}  // namespace vantor::test
