@@ -6,6 +6,7 @@
 #include "platform/ui/BusyState.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/WindowLauncher.h"
+#include "shell/OptionsApply.h"
 #include "shell/RegionalDate.h"
 #include "shell/fmSplash.h"
 
@@ -456,9 +457,21 @@ void FmStock::Set_Display_Enabled(bool enabled) { DisplayEnabled = enabled; }
 
 void FmStock::Bind_Record_Panel() { emit recordPanelBound(); }
 void FmStock::Unbind_Record_Panel() { emit recordPanelUnbound(); }
-void FmStock::Load_Hide_Age_Statuses() { emit hideAgeStatusesRequested(); }
+void FmStock::Load_Hide_Age_Statuses()
+{
+    AgeHiddenList = options::Load_Hide_Age_Statuses();
+    emit hideAgeStatusesRequested();
+}
+
 void FmStock::Apply_Terminology() { emit terminologyRequested(); }
-void FmStock::Load_Display_Options() { emit displayOptionsRequested(); }
+
+void FmStock::Load_Display_Options()
+{
+    // The shared words (PedigreeTerm, ColourTerm, AutoPrefix, ...) first;
+    // the panels then put them on their captions.
+    options::Load_Display_Options();
+    emit displayOptionsRequested();
+}
 void FmStock::Refresh_Lookup_Lists() { emit lookupListsRequested(); }
 void FmStock::CmdBrowseCancel_Click() { emit browseCancelRequested(); }
 

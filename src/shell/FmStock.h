@@ -11,6 +11,7 @@
 // closing the livestock database (LivestockDatabase.h, through the
 // MainWindowHost interface implemented here).
 
+#include "platform/settings/Settings.h"
 #include "shell/LivestockDatabase.h"
 #include "shell/MainMenu.h"
 #include "shell/Startup.h"
@@ -104,6 +105,9 @@ public:
     std::array<QString, 3> DateOperators;
     int TempSireIndex = -1;
     int TempDamIndex = -1;
+    // Every (key, value) of the type's options section: each key is a status
+    // whose animals show no age.
+    settings::SettingList AgeHiddenList;
 
     // ---- controls ---------------------------------------------------------------
     FrmControl* frmControl() const { return FrmControl_; }
@@ -166,7 +170,10 @@ public:
 
 signals:
     // For the panels of other subsystems: what the database open and the
-    // options ask of them.
+    // options ask of them. The shared variables are set before the signal
+    // (AgeHiddenList above, the display words in AppState); terminology
+    // goes wholly to the panels (shell/OptionsApply.h Apply_Terminology
+    // with their own controls).
     void panelShown(int panel);
     void recordPanelBound();
     void recordPanelUnbound();

@@ -1,6 +1,7 @@
 #include "shell/MainMenu.h"
 
 #include "foundation/AppState.h"
+#include "foundation/MStockPrint.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/WindowLauncher.h"
 
@@ -21,12 +22,6 @@ namespace vantor::shell {
 namespace MainMenu {
 
 namespace {
-
-std::function<void(QWidget*)>& printerSetup()
-{
-    static std::function<void(QWidget*)> f;
-    return f;
-}
 
 // Busy for the life of the guard, usable again however the scope is left.
 class HostBusy {
@@ -82,7 +77,6 @@ void Declare_Windows()
         {Windows::FmImpExp, "Import/Export Database(s)"},
         {Windows::FmOptions, "Options"},
         {Windows::fmAbout, "About Vantor"},
-        {Windows::PrinterSetup, "Printer Setup"},
     };
     for (const auto& [name, caption] : captions)
         if (!ui::WindowRegistry::has(QString::fromLatin1(name)))
@@ -144,15 +138,7 @@ void Register_Database(MainMenuHost& host) { replaceDatabase(host, Windows::FmRe
 void Utilities_Click(MainMenuHost& host) { replaceDatabase(host, Windows::FmDatabaseUtil); }
 void mnuImpExp_Click(MainMenuHost& host) { replaceDatabase(host, Windows::FmImpExp); }
 
-void MnuPrinter_Click(MainMenuHost& host)
-{
-    if (printerSetup())
-        printerSetup()(host.Launch_Parent());
-    else
-        ui::ShowModal(QString::fromLatin1(Windows::PrinterSetup), host.Launch_Parent());
-}
-
-void Set_Printer_Setup(std::function<void(QWidget*)> setup) { printerSetup() = std::move(setup); }
+void MnuPrinter_Click(MainMenuHost&) { MStock::Printer_Setup(); }
 
 void MnuVantor_Help_Click(MainMenuHost& host) { showHelp(host.Help_Context()); }
 void mnuContents_Click(MainMenuHost&) { showHelp(0); }

@@ -63,7 +63,6 @@ inline constexpr const char* FmDatabaseUtil = "FmDatabaseUtil";
 inline constexpr const char* FmImpExp = "FmImpExp";
 inline constexpr const char* FmOptions = "FmOptions";
 inline constexpr const char* fmAbout = "fmAbout";
-inline constexpr const char* PrinterSetup = "Printer_Setup";
 }  // namespace Windows
 
 namespace MainMenu {
@@ -91,7 +90,7 @@ void Options_Click(MainMenuHost& host);
 void mnuRegister_Click(MainMenuHost& host);
 void Register_Database(MainMenuHost& host);  // MStock.Register_Database
 void Utilities_Click(MainMenuHost& host);
-void MnuPrinter_Click(MainMenuHost& host);
+void MnuPrinter_Click(MainMenuHost& host);  // the print dialog (MStock::Printer_Setup)
 void mnuImpExp_Click(MainMenuHost& host);
 void Exit_Click(MainMenuHost& host);
 
@@ -99,10 +98,6 @@ void Exit_Click(MainMenuHost& host);
 void MnuVantor_Help_Click(MainMenuHost& host);
 void mnuContents_Click(MainMenuHost& host);
 void AboutVantor_Click(MainMenuHost& host);
-
-// The printer set-up that "Printer Set&up" runs (the printed-page layer
-// installs its own); without one the launcher says it is not available.
-void Set_Printer_Setup(std::function<void(QWidget* parent)> setup);
 
 }  // namespace MainMenu
 

@@ -8,6 +8,7 @@
 #include "platform/ui/WindowLauncher.h"
 #include "shell/FmStock.h"
 #include "shell/MainMenu.h"
+#include "support/ScriptedDialogService.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 
@@ -59,8 +60,7 @@ protected:
     RecordingHost host;
     test::ScriptedWindowLauncher launcher;
     QStringList names = {"FmArchive", "FmGenCheck", "FmGenetics", "FmLabels", "FmBulkDiary", "FmReports",
-                         "FmTestMate", "FmRegister", "FmDatabaseUtil", "FmImpExp", "FmOptions", "fmAbout",
-                         "Printer_Setup"};
+                         "FmTestMate", "FmRegister", "FmDatabaseUtil", "FmImpExp", "FmOptions", "fmAbout"};
 
     void SetUp() override
     {
@@ -178,14 +178,15 @@ TEST_F(MainMenuTest, OtherMenuCommands)
     MainMenu::Exit_Click(host);
     EXPECT_EQ(host.log, QStringList({"show fmAbout", "Select_Livestock_Type", "Unload_Form", "Unload_Form"}));
 
+    // Printer set-up is the print dialog, on the main menu and elsewhere.
     host.log.clear();
-    int setups = 0;
-    MainMenu::Set_Printer_Setup([&](QWidget*) { ++setups; });
+    test::ScriptedDialogService dialogs;
+    dialogs.cancel();
     MainMenu::MnuPrinter_Click(host);
-    MainMenu::Set_Printer_Setup({});
-    MainMenu::MnuPrinter_Click(host);
-    EXPECT_EQ(setups, 1);
-    EXPECT_EQ(host.log, QStringList({"show Printer_Setup"}));
+    dialogs.verify();
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_EQ(dialogs.requests()[0].kind, test::ScriptedDialogService::Kind::Printer);
+    EXPECT_TRUE(host.log.isEmpty());
 }
 
 TEST_F(MainMenuTest, HelpOpensTheCurrentContextOrTheContents)
