@@ -397,6 +397,7 @@ void StockRecordDisplay::refreshParentBox(QComboBox* box, QLabel* icon)
     if (!box)
         return;
     if (Is_Locked(box)) {
+        box->setEnabled(true);  // a box left disabled by an edit shows its text again
         if (icon)
             icon->setVisible(box->currentIndex() > 0 && box->currentText() != QLatin1String("Not Found"));
         return;

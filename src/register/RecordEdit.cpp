@@ -695,13 +695,15 @@ void RecordEditor::CmdPedigree_Click()
     a.CurrentStockName = fieldText(rs, "Name");
     a.StockChanged = false;
     {
-        ui::BusyGuard busy(host_.Form());
-        busy.release();
+        // Busy around the pedigree window; ready again however it ends.
+        struct Ready {
+            RecordHost& host;
+            ~Ready() { host.Set_Form_Enabled(true); }
+        } ready{host_};
         host_.Set_Form_Enabled(false);
         ui::ShowModal(QStringLiteral("fmPedigree"), host_.Form());
         if (a.StockChanged)
             host_.Refresh_Lookup_Lists();
-        host_.Set_Form_Enabled(true);
     }
     if (state_.LastBookmark) {
         try {

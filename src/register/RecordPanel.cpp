@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -109,6 +110,12 @@ void RecordPanel::build()
     auto* browse = new QWidget(this);
     browse->setObjectName(QStringLiteral("PbBrowse"));
     place(browse, FrameLeft, BarTop, FrameWidth, BarHeight);
+    {
+        // Eleven buttons share the bar: a size smaller than the record's.
+        QFont f = browse->font();
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+        browse->setFont(f);
+    }
     const int n = 11;
     c_.CmdBrowseModify = barButton(browse, "CmdBrowseModify", QStringLiteral("&Update"), 0, n, FrameWidth);
     c_.CmdBrowseModify->setToolTip(QStringLiteral("Update Livestock details"));
@@ -368,8 +375,9 @@ bool RecordPanel::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(event);
-        if (w == c_.TxtName)
-            editor_->TxtName_KeyDown(ke->key(), ke->modifiers());
+        // Alt+P and Alt+S put the stud affixes on; the key types nothing.
+        if (w == c_.TxtName && editor_->TxtName_KeyDown(ke->key(), ke->modifiers()))
+            return true;
         if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && !qobject_cast<QPlainTextEdit*>(w)) {
             QAbstractButton* b = editor_->Default_Button();
             if (b && b->isVisible() && b->isEnabled()) {

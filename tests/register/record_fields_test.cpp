@@ -1,0 +1,277 @@
+// The record fields while the user moves through them: hints, typing
+// limits, the name affixes, the date checks with the age, the default button
+// around the multi-line boxes, the duplicate warning of a new entry; and the
+// panel's layout.
+
+#include "record_fixture.h"
+
+#include "platform/ui/DateBox.h"
+#include "support/ScriptedMessageService.h"
+#include "support/ScriptedServices.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace vantor::test {
+namespace {
+
+class RecordFieldsTest : public RecordPanelTest {
+protected:
+    void SetUp() override
+    {
+        RecordPanelTest::SetUp();
+        n = add({{"Name", "Bluebell"}, {"Sex", "Doe"}, {"DOB", "2024-01-01"}, {"Status", "Breeding"}});
+        showAnimal(n);
+        panel->resize(panel->size());
+        panel->show();
+        QApplication::setActiveWindow(panel.get());
+    }
+    void edit()
+    {
+        state().BrowseActive = true;
+        editor().CmdBrowseModify_Click();
+    }
+    long n = 0;
+};
+
+TEST_F(RecordFieldsTest, HintsOnlyWhileUnlocked)
+{
+    const struct {
+        QWidget* field;
+        const char* hint;
+    } cases[] = {
+        {c().TxtName, "Enter Name (If not entered an Automatic Number will be generated)"},
+        {c().TxtId1, "Enter Ring No (if applicable)"},
+        {c().RSex, "Select Sex (Buck or Doe)"},
+        {c().Rtype, "Select Breed or enter if not present"},
+        {c().RColour, "Select Colour or enter if not present"},
+        {c().RDOB, "Enter Date Of Birth"},
+        {c().RDOD, "Enter Date Of Death"},
+        {c().RBreeder, "Select Breeder or enter if not present"},
+        {c().RStatus, "Select Status or enter if not present"},
+        {c().RArchive, "If this animal is part of your current stock select NO, otherwise YES"},
+        {c().RWeight, "Enter the Weight or leave blank"},
+        {c().RSire, "Select Sire"},
+        {c().RDam, "Select Dam"},
+        {c().RHealth, "Enter Health Notes"},
+        {c().RNotes, "Enter General Notes"},
+    };
+    for (const auto& k : cases) {
+        host.hint = "old";
+        editor().Field_GotFocus(k.field);
+        EXPECT_EQ(host.hint, "") << k.hint;
+    }
+    edit();
+    for (const auto& k : cases) {
+        editor().Field_GotFocus(k.field);
+        EXPECT_EQ(host.hint, QString::fromLatin1(k.hint));
+    }
+    app().MaleTerm = "Ram";
+    app().FemaleTerm = "Ewe";
+    editor().Field_GotFocus(c().RSex);
+    EXPECT_EQ(host.hint, "Select Sex (Ram or Ewe)") << "terms are read at each focus";
+}
+
+TEST_F(RecordFieldsTest, LockedDateBoxPassesTheFocusOn)
+{
+    host.hint = "old";
+    c().RDOB->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), c().RColour);
+    EXPECT_EQ(host.hint, "");
+}
+
+TEST_F(RecordFieldsTest, ComboTypingLimits)
+{
+    edit();
+    const QString breed(30, QLatin1Char('b'));
+    c().Rtype->setEditText(breed);
+    QTest::keyClick(c().Rtype->lineEdit(), Qt::Key_End);
+    QTest::keyClick(c().Rtype->lineEdit(), Qt::Key_X);
+    EXPECT_EQ(c().Rtype->currentText(), breed);
+    QTest::keyClick(c().Rtype->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(c().Rtype->currentText().size(), 29);
+
+    c().RBreeder->setEditText(QString(34, QLatin1Char('x')));
+    QTest::keyClick(c().RBreeder->lineEdit(), Qt::Key_End);
+    QTest::keyClicks(c().RBreeder->lineEdit(), "yz");
+    EXPECT_EQ(c().RBreeder->currentText().size(), 35);
+    EXPECT_EQ(c().TxtName->maxLength(), 52);
+    EXPECT_EQ(c().TxtId1->maxLength(), 20);
+    EXPECT_EQ(c().RWeight->maxLength(), 7);
+    EXPECT_EQ(c().RGenotype->maxLength(), 52);
+}
+
+TEST_F(RecordFieldsTest, NameAffixes)
+{
+    app().StudPrefix = "Oak";
+    app().StudSuffix = "Hill";
+    edit();
+    c().TxtName->setText("Bluebell");
+    c().TxtName->setCursorPosition(4);
+    QTest::keyClick(c().TxtName, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(c().TxtName->text(), "Oak Bluebell");
+    EXPECT_EQ(c().TxtName->cursorPosition(), 8) << "after the same letter of the name";
+
+    c().TxtName->setText("Bluebell");
+    c().TxtName->setCursorPosition(2);
+    QTest::keyClick(c().TxtName, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(c().TxtName->text(), "Bluebell Hill");
+    EXPECT_EQ(c().TxtName->cursorPosition(), 2);
+
+    c().TxtName->setText("Bluebell");
+    EXPECT_FALSE(editor().TxtName_KeyDown(Qt::Key_P, Qt::AltModifier | Qt::ShiftModifier));
+    EXPECT_FALSE(editor().TxtName_KeyDown(Qt::Key_P, Qt::AltModifier | Qt::ControlModifier));
+    EXPECT_EQ(c().TxtName->text(), "Bluebell");
+
+    // An affix that would not fit is refused; the name is kept whole.
+    const QString full(50, QLatin1Char('n'));
+    c().TxtName->setText(full);
+    EXPECT_TRUE(editor().TxtName_KeyDown(Qt::Key_P, Qt::AltModifier));
+    EXPECT_EQ(c().TxtName->text(), full);
+}
+
+TEST_F(RecordFieldsTest, DateOfBirthChecksAndAge)
+{
+    FixedClock clock(QDate(2024, 3, 1));
+    showAnimal(n);
+    EXPECT_EQ(c().TxtAge->text(), "8.4 Wks");
+    edit();
+    ScriptedMessageService msgs;
+    msgs.expect("Date: 31/02/2024 is not valid", ui::vbOKOnly | ui::vbExclamation, "");
+    c().RDOB->setText("31/02/2024");
+    editor().RDOB_LostFocus(c().Rtype);
+    msgs.verify();
+    EXPECT_EQ(c().TxtAge->text(), "8.4 Wks") << "age unchanged";
+
+    // Leaving for the update's Cancel: no message.
+    editor().RDOB_LostFocus(c().cmdModifyCancel);
+    EXPECT_TRUE(msgs.shown().size() == 1);
+
+    // Valid date of birth, invalid date of death: the death message, age to today.
+    c().RDOB->setText("01/02/2024");
+    c().RDOD->setText("99/99/2024");
+    msgs.expect("Date: 99/99/2024 is not valid");
+    editor().RDOB_LostFocus(c().Rtype);
+    msgs.verify();
+    EXPECT_EQ(c().TxtAge->text(), "4.1 Wks");
+
+    // Empty date of birth: nothing at all.
+    c().RDOB->setText("");
+    editor().RDOB_LostFocus(c().Rtype);
+    editor().RDOD_LostFocus();
+    EXPECT_EQ(msgs.shown().size(), 2u);
+    EXPECT_EQ(c().TxtAge->text(), "4.1 Wks");
+}
+
+TEST_F(RecordFieldsTest, DateOfDeathChecksAndAge)
+{
+    FixedClock clock(QDate(2024, 3, 1));
+    showAnimal(n);
+    edit();
+    ScriptedMessageService msgs;
+    c().RDOD->setText("15/01/2024");
+    editor().RDOD_LostFocus();
+    EXPECT_EQ(c().TxtAge->text(), "2 Wks");
+    c().RDOD->setText("45/01/2024");
+    msgs.expect("Date: 45/01/2024 is not valid");
+    editor().RDOD_LostFocus();
+    msgs.verify();
+    EXPECT_EQ(c().TxtAge->text(), "2 Wks");
+    // Removing the date of death leaves the age until the birth date is left.
+    c().RDOD->setText("");
+    editor().RDOD_LostFocus();
+    EXPECT_EQ(c().TxtAge->text(), "2 Wks");
+    editor().RDOB_LostFocus(c().Rtype);
+    EXPECT_EQ(c().TxtAge->text(), "8.4 Wks");
+}
+
+TEST_F(RecordFieldsTest, EnterInMultiLineBoxesAddsALine)
+{
+    edit();
+    EXPECT_EQ(editor().Default_Button(), c().CmdModifyOK);
+    c().RNotes->setFocus();
+    editor().Field_GotFocus(c().RNotes);
+    EXPECT_EQ(editor().Default_Button(), nullptr);
+    editor().Field_LostFocus(c().RNotes, c().TxtName, false);
+    EXPECT_EQ(editor().Default_Button(), c().CmdModifyOK);
+    // Enter in a single-line box presses the default button.
+    c().TxtName->setText("Bluebell Two");
+    QTest::keyClick(c().TxtName, Qt::Key_Return);
+    EXPECT_FALSE(state().EditOpen);
+    EXPECT_EQ(db->scalar("SELECT Name FROM Stock WHERE \"Number\" = ?", {qlonglong(n)}).toString(), "Bluebell Two");
+}
+
+TEST_F(RecordFieldsTest, DuplicateWarningOnlyDuringNewEntry)
+{
+    animal("Oakley");
+    edit();
+    c().TxtName->setText("oakley");
+    {
+        // An update never checks.
+        ScriptedWindowLauncher windows;
+        editor().Field_LostFocus(c().TxtName, c().Rtype, false);
+        EXPECT_TRUE(windows.launched().isEmpty());
+    }
+    int cancelled = 0;
+    panel->Set_Command("CmdNewCancel", [&] { ++cancelled; });
+    state().NewRecordMode = true;
+    ScriptedWindowLauncher windows;
+    windows.onShow("FmDuplicate", [](QDialog*) { return 7; });
+    editor().Field_LostFocus(c().TxtName, c().CmdNewCancel, false);
+    EXPECT_EQ(cancelled, 0) << "leaving for Cancel checks nothing";
+    c().TxtName->setText("");
+    editor().Field_LostFocus(c().TxtName, c().Rtype, false);
+    EXPECT_EQ(cancelled, 0) << "an empty name is not checked";
+}
+
+// ---- layout ----------------------------------------------------------------------------
+
+TEST_F(RecordFieldsTest, LayoutKeepsEveryControlAndTextInside)
+{
+    app().IdLabel2 = "Tattoo";
+    app().IdLabel3 = "Microchip";
+    panel->Apply_Terminology();
+    edit();
+    QApplication::processEvents();
+    for (QWidget* page : panel->frmtbsstock) {
+        for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w->isHidden())
+                continue;
+            EXPECT_TRUE(page->rect().contains(w->geometry())) << w->objectName().toStdString();
+        }
+    }
+    for (QLabel* l : panel->findChildren<QLabel*>()) {
+        if (l->isHidden() || l->wordWrap() || l->text().isEmpty())
+            continue;
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->objectName().toStdString();
+    }
+    for (QPushButton* b : panel->findChildren<QPushButton*>()) {
+        const QString text = QString(b->text()).remove('&');
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(text) + 8, b->width()) << b->objectName().toStdString();
+    }
+    // Controls of one row do not overlap.
+    QGroupBox* parents = c().FrmParents;
+    EXPECT_LT(c().pbSire->geometry().right(), c().RDam->parentWidget()->findChild<QLabel*>("LblDam")->x());
+    EXPECT_LE(parents->geometry().bottom(), panel->frmtbsstock[0]->height());
+    const QString out = qEnvironmentVariable("VANTOR_GRAB");
+    if (!out.isEmpty()) {
+        panel->grab().save(out + "/record_edit.png");
+        editor().cmdModifyCancel_Click();
+        panel->Refresh_Lookup_Lists();
+        showAnimal(n);
+        panel->grab().save(out + "/record_view.png");
+        c().tbsstock->setCurrentIndex(1);
+        panel->grab().save(out + "/record_notes.png");
+    }
+}
+
+}  // namespace
+}  // namespace vantor::test
