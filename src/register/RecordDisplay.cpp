@@ -181,7 +181,9 @@ StockRecordDisplay::StockRecordDisplay(RecordState& state, RecordControls& contr
 void StockRecordDisplay::Stock_Reposition()
 {
     AppState& a = app();
-    if (stock_.isOpen() && stock_.recordset().hasCurrent() && stock_.recordset().editMode() == db::Recordset::EditMode::None)
+    // The bound boxes follow every arrival (a new row shows its defaults),
+    // whether or not the display runs.
+    if (stock_.isOpen() && stock_.recordset().hasCurrent())
         Load_Bound_Fields();
     if (!a.RepositionEnabled) {
         a.RepositionEnabled = true;

@@ -730,8 +730,8 @@ bool RecordEditor::Is_Modify_Cancel_Active(QWidget* receiving) const
 
 void RecordEditor::Field_GotFocus(QWidget* field)
 {
-    if (!field)
-        return;
+    if (!field || field == c_.RGenotype || field == c_.TxtAge)
+        return;  // no hint of their own
     const bool locked = RecordDisplay::Is_Locked(c_.TxtName);
     if (locked && (field == c_.RDOB || field == c_.RDOD)) {
         if (c_.RColour)

@@ -393,6 +393,19 @@ bool RecordPanel::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void RecordPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QAbstractButton* b = editor_->Default_Button();
+        if (b && b->isVisible() && b->isEnabled()) {
+            b->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 // ---- forwarded by the main window --------------------------------------------
 
 void RecordPanel::Main_Menu_Shown()

@@ -30,6 +30,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QPushButton;
 
 namespace vantor {
@@ -79,6 +80,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Enter presses the panel's default button (the main window has none).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void build();

@@ -10,6 +10,7 @@
 #include "support/ScriptedServices.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 
 namespace vantor::test {
 namespace {
@@ -202,6 +204,11 @@ TEST_F(RecordFieldsTest, EnterInMultiLineBoxesAddsALine)
     EXPECT_EQ(editor().Default_Button(), nullptr);
     editor().Field_LostFocus(c().RNotes, c().TxtName, false);
     EXPECT_EQ(editor().Default_Button(), c().CmdModifyOK);
+    c().RNotes->setPlainText("one");
+    c().RNotes->moveCursor(QTextCursor::End);
+    QTest::keyClick(c().RNotes, Qt::Key_Return);
+    EXPECT_EQ(c().RNotes->toPlainText(), "one\n");
+    EXPECT_TRUE(state().EditOpen);
     // Enter in a single-line box presses the default button.
     c().TxtName->setText("Bluebell Two");
     QTest::keyClick(c().TxtName, Qt::Key_Return);
@@ -224,12 +231,48 @@ TEST_F(RecordFieldsTest, DuplicateWarningOnlyDuringNewEntry)
     panel->Set_Command("CmdNewCancel", [&] { ++cancelled; });
     state().NewRecordMode = true;
     ScriptedWindowLauncher windows;
-    windows.onShow("FmDuplicate", [](QDialog*) { return 7; });
+    windows.onShow("FmDuplicate", [](QDialog* w) {
+        w->findChild<QPushButton*>("CmdYesNo_1")->click();
+        return 0;
+    });
     editor().Field_LostFocus(c().TxtName, c().CmdNewCancel, false);
     EXPECT_EQ(cancelled, 0) << "leaving for Cancel checks nothing";
     c().TxtName->setText("");
     editor().Field_LostFocus(c().TxtName, c().Rtype, false);
     EXPECT_EQ(cancelled, 0) << "an empty name is not checked";
+    EXPECT_TRUE(windows.launched().isEmpty());
+
+    // "&No" in the warning cancels the entry.
+    c().TxtName->setText("oakley ");
+    editor().Field_LostFocus(c().TxtName, c().Rtype, false);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
+}
+
+TEST_F(RecordFieldsTest, DuplicateWarningAnsweredYesCarriesOutTheOkPress)
+{
+    animal("Oakley", "Buck");
+    add({{"Name", "Other"}, {"RingNo", "R7"}});
+    edit();
+    int saved = 0;
+    panel->Set_Command("CmdNewUpdate", [&] { ++saved; });
+    state().NewRecordMode = true;
+    ScriptedWindowLauncher windows;
+    windows.onShow("FmDuplicate", [](QDialog* w) {
+        w->findChild<QPushButton*>("CmdYesNo_0")->click();
+        return 0;
+    });
+    c().TxtName->setText("OAKLEY");
+    editor().Field_LostFocus(c().TxtName, c().CmdNewUpdate, true);
+    EXPECT_EQ(saved, 1) << "the click that moved the focus went to the warning";
+    editor().Field_LostFocus(c().TxtName, c().CmdNewUpdate, false);
+    EXPECT_EQ(saved, 1) << "keyboard focus presses nothing";
+    c().TxtName->setText("Nobody");
+    editor().Field_LostFocus(c().TxtName, c().CmdNewUpdate, true);
+    EXPECT_EQ(saved, 1) << "no warning: the mouse click itself saves";
+    c().TxtId1->setText("R7");
+    editor().Field_LostFocus(c().TxtId1, c().Rtype, false);
+    EXPECT_EQ(windows.launched().size(), 3);
 }
 
 // ---- layout ----------------------------------------------------------------------------
