@@ -23,7 +23,7 @@ namespace vantor {
 namespace {
 
 constexpr int DesignWidth = 8400;
-constexpr int DesignHeight = 6480;
+constexpr int DesignHeight = 6900;
 
 constexpr int px(int twips) { return twips / 15; }
 
@@ -124,10 +124,10 @@ void fmStockenq::buildControls()
     RSex = box(this, QStringLiteral("RSex"), twips(BoxA, rowTop(1), WidthA, BoxHeight));
     CmbSid = new QComboBox(this);
     CmbSid->setObjectName(QStringLiteral("CmbSid"));
-    CmbSid->setGeometry(twips(LabelB, rowTop(1), LabelWidthB + 60, BoxHeight));
+    CmbSid->setGeometry(twips(LabelB, rowTop(1), LabelWidthB, BoxHeight));
     CmbSid->setEditable(false);
     LabsId = caption(this, QStringLiteral("LabsId"), QString(), twips(LabelB, rowTop(1), LabelWidthB, BoxHeight));
-    Rid = box(this, QStringLiteral("Rid"), twips(BoxB + 60, rowTop(1), WidthB - 60, BoxHeight));
+    Rid = box(this, QStringLiteral("Rid"), twips(BoxB, rowTop(1), WidthB, BoxHeight));
 
     LblBreed = caption(this, QStringLiteral("LblBreed"), QStringLiteral("Breed"), twips(LabelA, rowTop(2), LabelWidthA, BoxHeight));
     RBreed = box(this, QStringLiteral("RBreed"), twips(BoxA, rowTop(2), WidthA, BoxHeight));
@@ -153,13 +153,16 @@ void fmStockenq::buildControls()
     const int frameTop = rowTop(6) + 60;
     FrmParents = new QGroupBox(QStringLiteral("Parents"), this);
     FrmParents->setObjectName(QStringLiteral("FrmParents"));
-    FrmParents->setGeometry(twips(LabelA - 60, frameTop, BoxB + WidthB - LabelA + 120, 780));
+    // One row each, as wide as the name, so long names show whole.
+    constexpr int FrameHeight = 1200;
+    const int parentBoxWidth = BoxB + WidthB - BoxA;
+    FrmParents->setGeometry(twips(LabelA - 60, frameTop, BoxB + WidthB - LabelA + 120, FrameHeight));
     LblFather = caption(FrmParents, QStringLiteral("LblFather"), QString(), twips(60, 330, LabelWidthA, BoxHeight));
-    RSire = box(FrmParents, QStringLiteral("RSire"), twips(BoxA - LabelA + 60, 330, WidthA, BoxHeight));
-    LblMother = caption(FrmParents, QStringLiteral("LblMother"), QString(), twips(LabelB - LabelA + 60, 330, LabelWidthB, BoxHeight));
-    RDam = box(FrmParents, QStringLiteral("RDam"), twips(BoxB - LabelA + 60, 330, WidthB, BoxHeight));
+    RSire = box(FrmParents, QStringLiteral("RSire"), twips(BoxA - LabelA + 60, 330, parentBoxWidth, BoxHeight));
+    LblMother = caption(FrmParents, QStringLiteral("LblMother"), QString(), twips(60, 330 + Row, LabelWidthA, BoxHeight));
+    RDam = box(FrmParents, QStringLiteral("RDam"), twips(BoxA - LabelA + 60, 330 + Row, parentBoxWidth, BoxHeight));
 
-    const int notesTop = frameTop + 780 + 120;
+    const int notesTop = frameTop + FrameHeight + 120;
     LblHealth = caption(this, QStringLiteral("LblHealth"), QStringLiteral("Health"), twips(LabelA, notesTop, LabelWidthA, 255));
     Text1 = notesBox(this, QStringLiteral("Text1"), twips(LabelA, notesTop + 255, BoxA + WidthA - LabelA, 1860));
     LblNotes = caption(this, QStringLiteral("LblNotes"), QStringLiteral("Notes"), twips(LabelB, notesTop, LabelWidthB, 255));
