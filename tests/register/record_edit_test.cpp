@@ -258,6 +258,28 @@ TEST_F(RecordEditTest, ParentIconsOpenTheSummaryOrTheQuickSearch)
     EXPECT_EQ(c().RSire->findText("Archibald"), -1) << "the temporary entry went with the next move";
 }
 
+TEST_F(RecordEditTest, DisabledEmptySireBoxTakesAQuickSearchPick)
+{
+    db->exec("UPDATE Stock SET Archive = 'Yes' WHERE Sex = 'Buck'");
+    panel->Refresh_Lookup_Lists();
+    showAnimal(kit);
+    editor().CmdBrowseModify_Click();
+    ASSERT_EQ(c().RSire->count(), 1);
+    EXPECT_FALSE(c().RSire->isEnabled());
+    EXPECT_TRUE(c().pbSire->isVisibleTo(panel.get()));
+    ScriptedWindowLauncher windows;
+    windows.onShow("FmQuickSrch", [&](QDialog*) {
+        app().QuickSearchNo = sire;
+        app().QuickSearchName = "Oakley";
+        return 1;
+    });
+    editor().pbSire_Click();
+    EXPECT_TRUE(c().RSire->isEnabled());
+    EXPECT_EQ(c().RSire->currentText(), "Oakley");
+    ASSERT_TRUE(editor().CmdModifyOK_Click());
+    EXPECT_EQ(stored("Sire", kit).toLongLong(), sire);
+}
+
 TEST_F(RecordEditTest, CancelledQuickSearchChangesNothing)
 {
     ScriptedWindowLauncher windows;

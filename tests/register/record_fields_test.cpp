@@ -90,6 +90,22 @@ TEST_F(RecordFieldsTest, LockedDateBoxPassesTheFocusOn)
     EXPECT_EQ(host.hint, "");
 }
 
+TEST_F(RecordFieldsTest, TabsFocusTheirFieldOnlyInEditMode)
+{
+    c().TxtId1->setFocus();
+    c().tbsstock->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), c().RNotes) << "view mode moves no focus";
+    c().tbsstock->setCurrentIndex(0);
+    edit();
+    c().tbsstock->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), c().RHealth);
+    c().tbsstock->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), c().RNotes);
+}
+
 TEST_F(RecordFieldsTest, ComboTypingLimits)
 {
     edit();
@@ -308,6 +324,10 @@ TEST_F(RecordFieldsTest, LayoutKeepsEveryControlAndTextInside)
     if (!out.isEmpty()) {
         panel->grab().save(out + "/record_edit.png");
         editor().cmdModifyCancel_Click();
+        const long s = animal("Oakley of the Long Meadow", "Buck");
+        const long d = animal("Tansy", "Doe", "Yes");
+        db->exec("UPDATE Stock SET Sire = ?, Dam = ?, Weight = 3.5, Notes = 'Quiet' WHERE \"Number\" = ?",
+                 {qlonglong(s), qlonglong(d), qlonglong(n)});
         panel->Refresh_Lookup_Lists();
         showAnimal(n);
         panel->grab().save(out + "/record_view.png");
