@@ -35,8 +35,8 @@ void place(QWidget* w, int x, int y, int width, int height)
 // Design geometry, twips.
 constexpr int BarTop = 0, BarHeight = 435, FrameLeft = 60, FrameTop = 480, FrameWidth = 9345;
 constexpr int TabHeight = 4980, NavTop = 5040, NavHeight = 375, FrameHeight = 5460;
-constexpr int RowHeight = 315, RowStep = 390, Col1Label = 120, Col1Field = 1320, Col2Label = 5040,
-              Col2Field = 6360;
+constexpr int RowHeight = 315, RowStep = 390, Col1Label = 120, Col1Field = 1320, Col2Label = 4980,
+              Col2Field = 6540;
 
 QPushButton* barButton(QWidget* bar, const char* name, const QString& caption, int index, int count, int width)
 {
@@ -266,7 +266,7 @@ void RecordPanel::buildDetails(QWidget* page)
     c_.RGenotype = line("RGenotype", Col1Field, y, 3480, 52);
 
     y = 120;
-    LblDOB = label("LblDOB", QStringLiteral("Date of Birth"), Col2Label, y, 1290);
+    LblDOB = label("LblDOB", QStringLiteral("Date of Birth"), Col2Label, y, 1500);
     auto dateBox = [this, page](const char* name, int y0) {
         auto* d = new ui::DateBox(page);
         d->setObjectName(QString::fromLatin1(name));
@@ -280,33 +280,33 @@ void RecordPanel::buildDetails(QWidget* page)
     };
     c_.RDOB = dateBox("RDOB", y);
     y += RowStep;
-    LblDOD = label("LblDOD", QStringLiteral("Date of Death"), Col2Label, y, 1290);
+    LblDOD = label("LblDOD", QStringLiteral("Date of Death"), Col2Label, y, 1500);
     c_.RDOD = dateBox("RDOD", y);
     y += RowStep;
-    LblAge = label("LblAge", QStringLiteral("Age"), Col2Label, y, 1290);
+    LblAge = label("LblAge", QStringLiteral("Age"), Col2Label, y, 1500);
     c_.TxtAge = new QLineEdit(page);
     c_.TxtAge->setObjectName(QStringLiteral("TxtAge"));
     c_.TxtAge->setReadOnly(true);
     c_.TxtAge->setFocusPolicy(Qt::NoFocus);
     place(c_.TxtAge, Col2Field, y, 2040, RowHeight);
     y += RowStep;
-    LblWeight = label("LblWeight", QStringLiteral("Weight"), Col2Label, y, 1290);
+    LblWeight = label("LblWeight", QStringLiteral("Weight"), Col2Label, y, 1500);
     c_.RWeight = line("RWeight", Col2Field, y, 1000, 7);
     LblWeightUnit = label("LblWeightUnit", QString(), Col2Field + 1080, y, 1200);
     y += RowStep;
-    LblBreeder = label("LblBreeder", QStringLiteral("Breeder"), Col2Label, y, 1290);
-    c_.RBreeder = combo("RBreeder", Col2Field, y, 2760, true);
+    LblBreeder = label("LblBreeder", QStringLiteral("Breeder"), Col2Label, y, 1500);
+    c_.RBreeder = combo("RBreeder", Col2Field, y, 2640, true);
     y += RowStep;
-    LblStatus = label("LblStatus", QStringLiteral("Status"), Col2Label, y, 1290);
-    c_.RStatus = combo("RStatus", Col2Field, y, 2760, true);
+    LblStatus = label("LblStatus", QStringLiteral("Status"), Col2Label, y, 1500);
+    c_.RStatus = combo("RStatus", Col2Field, y, 2640, true);
     y += RowStep;
-    LblArchiveCaption = label("LblArchiveCaption", QStringLiteral("Archive"), Col2Label, y, 1290);
+    LblArchiveCaption = label("LblArchiveCaption", QStringLiteral("Archive"), Col2Label, y, 1500);
     c_.RArchive = combo("RArchive", Col2Field, y, 1000, true);
     y += RowStep;
     c_.LblArchive = new QLabel(QStringLiteral("(If part of your current stock select NO, otherwise select YES)"), page);
     c_.LblArchive->setObjectName(QStringLiteral("LblArchive"));
     c_.LblArchive->setWordWrap(true);
-    place(c_.LblArchive, Col2Label, y - 30, 9150 - Col2Label, 2 * RowHeight + 30);
+    place(c_.LblArchive, Col2Label, y - 30, 9150 - Col2Label, 540);
 
     MStock::Install_Combo_Limit(*c_.Rtype, 30);
     MStock::Install_Combo_Limit(*c_.RColour, 30);
@@ -315,7 +315,7 @@ void RecordPanel::buildDetails(QWidget* page)
 
     auto* parents = new QGroupBox(QStringLiteral("Parents"), page);
     parents->setObjectName(QStringLiteral("FrmParents"));
-    place(parents, 120, 3300, 9060, 1020);
+    place(parents, 120, 3360, 9060, 1020);
     c_.FrmParents = parents;
     auto parentRow = [this, parents](const char* labelName, const char* boxName, const char* iconName, int x,
                                      QLabel*& lbl, QComboBox*& box, QLabel*& icon) {

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -295,6 +296,11 @@ TEST_F(RecordFieldsTest, DuplicateWarningAnsweredYesCarriesOutTheOkPress)
 
 TEST_F(RecordFieldsTest, LayoutKeepsEveryControlAndTextInside)
 {
+    // The main window's font.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(9.75);
+    panel->setFont(font);
     app().IdLabel2 = "Tattoo";
     app().IdLabel3 = "Microchip";
     panel->Apply_Terminology();
@@ -305,6 +311,15 @@ TEST_F(RecordFieldsTest, LayoutKeepsEveryControlAndTextInside)
             if (w->isHidden())
                 continue;
             EXPECT_TRUE(page->rect().contains(w->geometry())) << w->objectName().toStdString();
+        }
+    }
+    const QList<QWidget*> details = panel->frmtbsstock[0]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* a : details) {
+        for (QWidget* b : details) {
+            if (a != b && !a->isHidden() && !b->isHidden()) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+            }
         }
     }
     for (QLabel* l : panel->findChildren<QLabel*>()) {
