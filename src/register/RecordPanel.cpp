@@ -100,7 +100,18 @@ RecordPanel::RecordPanel(RecordHost& host, QWidget* parent) : QWidget(parent), h
     Apply_Terminology();
 }
 
-RecordPanel::~RecordPanel() = default;
+RecordPanel::~RecordPanel()
+{
+    // The children outlive the logic they call: nothing of theirs may reach
+    // it while they are deleted (a focused box gets a last focus-out).
+    disconnect(&vantor::data().Stock, nullptr, this, nullptr);
+    for (QWidget* f : fields_)
+        f->removeEventFilter(this);
+    c_.pbSire->removeEventFilter(this);
+    c_.pbdam->removeEventFilter(this);
+    for (QObject* o : findChildren<QObject*>())
+        o->blockSignals(true);
+}
 
 void RecordPanel::build()
 {
