@@ -4,6 +4,7 @@
 
 #include "record_fixture.h"
 
+#include "platform/settings/Settings.h"
 #include "platform/ui/DateBox.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -210,6 +211,18 @@ TEST_F(RecordDisplayTest, LitterAndMatingsButtons)
     EXPECT_FALSE(c().CmdMatings->isEnabled()) << "the sex word compares exactly";
     showAnimal(none);
     EXPECT_FALSE(c().CmdMatings->isEnabled());
+}
+
+TEST_F(RecordDisplayTest, HiddenAgeStatusesComeFromTheOptionsSection)
+{
+    app().OptionsSection = QStringLiteral("Rabbits\\Options");
+    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Sold", "Don't Show Age");
+    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Dead", "Don't Show Age");
+    panel->Load_Hide_Age_Statuses();
+    EXPECT_EQ(state().AgeHiddenList, (QStringList{"Sold", "Dead"}));
+    settings::DeleteSetting(app().AppRegName, app().OptionsSection);
+    panel->Load_Hide_Age_Statuses();
+    EXPECT_TRUE(state().AgeHiddenList.isEmpty());
 }
 
 TEST_F(RecordDisplayTest, NothingShownWhileDisplayDisabled)
