@@ -97,6 +97,17 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
     }
     setCentralWidget(panels_);
 
+    // The animal record panel, with the Browse Filter entries and the
+    // main menu's "&Browse".
+    Record_ = new RecordPanel(*this);
+    Record_->setObjectName(QStringLiteral("frmStock"));
+    Set_Panel_Widget(PanelRecord, Record_);
+    Record_->Attach_Menus(BrowseFilter, mnuImpExp);
+    Set_Command(QStringLiteral("CmdBrowse"), [this] {
+        if (Record_)
+            Record_->CmdBrowse_Click();
+    });
+
     // Designed at 9480 x 6510 twips; never smaller than 9600 x 7200 in
     // normal state.
     setMinimumSize(px(9600), px(7200));
@@ -271,6 +282,8 @@ void FmStock::Show_Main_Menu()
     Utilities->setEnabled(true);
     Sel_Database->setEnabled(LastTypeIndex != 0);
     BrowseActive = false;
+    if (Record_)
+        Record_->Main_Menu_Shown();
 }
 
 void FmStock::Leave_Main_Menu()
@@ -379,7 +392,7 @@ void FmStock::Form_Activate()
     Process_Events();
     Focus_Splash();
     Activated = true;
-    DisplayEnabled = true;
+    Set_Display_Enabled(true);
     app().StartupDone = true;
     app().RepositionEnabled = true;
 }
@@ -451,19 +464,36 @@ void FmStock::Set_Last_Type_Index(int lastTypeIndex)
 
 void FmStock::Set_Caption(const QString& caption) { setWindowTitle(caption); }
 
-void FmStock::Enable_Genetics_Buttons(bool enabled) { FrmControl_->Enable_Genetics_Buttons(enabled); }
+void FmStock::Enable_Genetics_Buttons(bool enabled)
+{
+    FrmControl_->Enable_Genetics_Buttons(enabled);
+    if (Record_)
+        Record_->Enable_Genetics_Button(enabled);
+}
 
-void FmStock::Set_Display_Enabled(bool enabled) { DisplayEnabled = enabled; }
+void FmStock::Set_Display_Enabled(bool enabled)
+{
+    DisplayEnabled = enabled;
+    if (Record_)
+        Record_->Set_Display_Enabled(enabled);
+}
 
 void FmStock::Bind_Record_Panel() { emit recordPanelBound(); }
 void FmStock::Unbind_Record_Panel() { emit recordPanelUnbound(); }
 void FmStock::Load_Hide_Age_Statuses()
 {
     AgeHiddenList = options::Load_Hide_Age_Statuses();
+    if (Record_)
+        Record_->Load_Hide_Age_Statuses();
     emit hideAgeStatusesRequested();
 }
 
-void FmStock::Apply_Terminology() { emit terminologyRequested(); }
+void FmStock::Apply_Terminology()
+{
+    if (Record_)
+        Record_->Apply_Terminology();
+    emit terminologyRequested();
+}
 
 void FmStock::Load_Display_Options()
 {
@@ -472,14 +502,27 @@ void FmStock::Load_Display_Options()
     options::Load_Display_Options();
     emit displayOptionsRequested();
 }
-void FmStock::Refresh_Lookup_Lists() { emit lookupListsRequested(); }
-void FmStock::CmdBrowseCancel_Click() { emit browseCancelRequested(); }
+void FmStock::Refresh_Lookup_Lists()
+{
+    if (Record_)
+        Record_->Refresh_Lookup_Lists();
+    emit lookupListsRequested();
+}
+
+void FmStock::CmdBrowseCancel_Click()
+{
+    if (Record_)
+        Record_->CmdBrowseCancel_Click();
+    emit browseCancelRequested();
+}
 
 void FmStock::Clear_Browse_Filters()
 {
     for (QAction* a : BrowseFilter)
         a->setChecked(false);
     FilterOn = false;
+    if (Record_)
+        Record_->State().FilterOn = false;
 }
 
 void FmStock::Focus_Splash()
@@ -506,8 +549,19 @@ bool FmStock::Ensure_Genetics_Loaded()
     return app().GeneticsLoaded;
 }
 
-void FmStock::Fill_Sire_Lists() { emit sireListsRequested(); }
-void FmStock::Fill_Dam_Lists() { emit damListsRequested(); }
+void FmStock::Fill_Sire_Lists()
+{
+    if (Record_)
+        Record_->Fill_Sire_Lists();
+    emit sireListsRequested();
+}
+
+void FmStock::Fill_Dam_Lists()
+{
+    if (Record_)
+        Record_->Fill_Dam_Lists();
+    emit damListsRequested();
+}
 
 void FmStock::Close_Databases() { shell::Close_Databases(*this); }
 void FmStock::Open_Livestock_Database() { shell::Open_Livestock_Database(*this); }

@@ -12,6 +12,7 @@
 // MainWindowHost interface implemented here).
 
 #include "platform/settings/Settings.h"
+#include "register/RecordPanel.h"
 #include "shell/LivestockDatabase.h"
 #include "shell/MainMenu.h"
 #include "shell/Startup.h"
@@ -41,7 +42,8 @@ namespace vantor::shell {
 class FmStock : public QMainWindow,
                 public MainWindowHost,
                 public MainMenuHost,
-                public StartupHost {
+                public StartupHost,
+                public RecordHost {
     Q_OBJECT
 public:
     enum Panel { PanelMainMenu = 0, PanelRecord = 1, PanelSearch = 2, PanelSearchResults = 3, PanelNewLitter = 4 };
@@ -74,20 +76,20 @@ public:
 
     // Shows one panel and hides the others; panel 1 does nothing while the
     // record panel already shows. Any other number hides every panel.
-    void Show_Panel(int panel);
+    void Show_Panel(int panel) override;
     void Show_Main_Menu() override;
     void Leave_Main_Menu() override;
-    void Clear_Status_Hint();
-    void Set_Status_Hint(const QString& hint);
+    void Clear_Status_Hint() override;
+    void Set_Status_Hint(const QString& hint) override;
     QString Status_Hint() const;
 
     // The button that Escape presses (the main menu's Exit; a panel names
     // its own "&Back"); nullptr for none.
-    void Set_Cancel_Button(QAbstractButton* button);
+    void Set_Cancel_Button(QAbstractButton* button) override;
     QAbstractButton* Cancel_Button() const { return cancelButton_; }
 
     // The help context the help key opens.
-    void Set_Help_Context(int context) { helpContext_ = context; }
+    void Set_Help_Context(int context) override { helpContext_ = context; }
     int Help_Context() const override { return helpContext_; }
 
     // The commands of the main-menu buttons that start work in a panel of
@@ -128,6 +130,8 @@ public:
     QAction* AboutVantor = nullptr;
 
     fmSplash* Splash() const { return splash_; }
+    // The animal record panel (panel 1).
+    RecordPanel* Record() const { return Record_; }
 
     // ---- MainWindowHost ---------------------------------------------------------
     QWidget* Form() override { return this; }
@@ -200,6 +204,7 @@ private:
     void escapePressed();
 
     FrmControl* FrmControl_ = nullptr;
+    QPointer<RecordPanel> Record_;
     QStackedWidget* panels_ = nullptr;
     QLabel* hint_ = nullptr;
     QPointer<fmSplash> splash_;

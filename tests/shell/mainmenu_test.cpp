@@ -359,12 +359,16 @@ TEST_F(FmStockMenuTest, PanelsSwitchAndAcceptTheirWidgets)
         names << w.Panel_Widget(p)->objectName();
     EXPECT_EQ(names, QStringList({"FrmControl", "frmStock", "FrmSearch", "FrmSearchRes", "FrmNewLit"}));
 
-    // A subsystem plugs in its record panel while it is shown.
+    // The record panel is the register's own.
+    EXPECT_EQ(w.Panel_Widget(1), w.Record());
+
+    // A subsystem plugs in its search panel while it is shown.
+    w.Show_Panel(2);
+    auto* search = new QLabel("search");
+    w.Set_Panel_Widget(2, search);
+    EXPECT_EQ(w.Panel_Widget(2), search);
+    EXPECT_EQ(w.Current_Panel(), 2);
     w.Show_Panel(1);
-    auto* record = new QLabel("record");
-    w.Set_Panel_Widget(1, record);
-    EXPECT_EQ(w.Panel_Widget(1), record);
-    EXPECT_EQ(w.Current_Panel(), 1);
     int shown = 0;
     QObject::connect(&w, &FmStock::panelShown, [&](int) { ++shown; });
     w.Show_Panel(1);  // already showing: nothing happens

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -455,6 +456,14 @@ TEST_F(FmStockStartTest, RegisteredTypeOpensAndShutdownSavesTheState)
         EXPECT_TRUE(app().StartupDone);
         EXPECT_TRUE(w.Activated);
         EXPECT_TRUE(w.DisplayEnabled);
+
+        // "&Browse" reaches the record panel, which finds no animal yet and
+        // stays on the main menu.
+        msgs.expect("No Records to Browse", ui::vbOKOnly | ui::vbInformation, "Vantor");
+        QTest::mouseClick(w.frmControl()->CmdBrowse, Qt::LeftButton);
+        msgs.verify();
+        EXPECT_EQ(w.Current_Panel(), int(FmStock::PanelMainMenu));
+        EXPECT_TRUE(w.mnuRegister->isEnabled());
 
         w.resize(720, 540);
         w.move(30, 45);
