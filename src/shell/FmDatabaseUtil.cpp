@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -78,7 +79,7 @@ FmDatabaseUtil::FmDatabaseUtil(QWidget* parent) : QDialog(parent)
 
     FrmSelect = new QGroupBox(QStringLiteral("Select Database"), this);
     FrmSelect->setObjectName(QStringLiteral("FrmSelect"));
-    FrmSelect->setGeometry(6, 66, width - 12, 72);
+    FrmSelect->setGeometry(6, 62, width - 12, 76);
     Cmbdatabases = new QComboBox(FrmSelect);
     Cmbdatabases->setObjectName(QStringLiteral("Cmbdatabases"));
     Cmbdatabases->setEditable(false);
@@ -87,6 +88,7 @@ FmDatabaseUtil::FmDatabaseUtil(QWidget* parent) : QDialog(parent)
     FrmRestore = new QGroupBox(QStringLiteral("Select Database To Restore"), this);
     FrmRestore->setObjectName(QStringLiteral("FrmRestore"));
     FrmRestore->setGeometry(6, 62, width - 12, 148);
+    FrmRestore->setAutoFillBackground(true);  // covers the frame below it
     LbDatabase = new QListWidget(FrmRestore);
     LbDatabase->setObjectName(QStringLiteral("LbDatabase"));
     LbDatabase->setGeometry(10, 22, width - 32, 82);
@@ -236,6 +238,17 @@ void FmDatabaseUtil::CmdRemove_Click()
 }
 
 void FmDatabaseUtil::CmdBrowseCancel_Click() { reject(); }
+
+// Escape works as "Cancel", which is disabled while a copy is being chosen
+// for a restore; the restore's own "&Cancel" leaves that first.
+void FmDatabaseUtil::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && !CmdBrowseCancel->isEnabled()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void FmDatabaseUtil::Sel_Exit_Click() { reject(); }
 

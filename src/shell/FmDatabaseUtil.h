@@ -63,6 +63,9 @@ public:
     void Sel_Exit_Click();
     void Exitprogram_Click();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     // CurrentDatabase := the chosen type trimmed of blanks; returns it.
     QString chosenType();

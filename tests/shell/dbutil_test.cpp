@@ -21,6 +21,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace vantor::shell {
@@ -565,6 +568,14 @@ TEST_F(DbUtil, WindowEnablesItsCommandsOnlyForAChosenTypeAndShowsTheRestoreFrame
     EXPECT_TRUE(w.CmdRepair->isEnabled());
 
     w.CmdRestore_Click();
+    QSignalSpy closed(&w, &QDialog::rejected);
+    auto escape = [&] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&w, &key);
+    };
+    escape();  // does not close the window while a copy is being chosen
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_FALSE(w.FrmRestore->isHidden());
     w.CmdCancel_Click();
     EXPECT_TRUE(w.FrmRestore->isHidden());
     EXPECT_TRUE(w.mnuFile->isEnabled());
@@ -576,6 +587,9 @@ TEST_F(DbUtil, WindowEnablesItsCommandsOnlyForAChosenTypeAndShowsTheRestoreFrame
     for (QPushButton* b : commands)
         EXPECT_FALSE(b->isEnabled());
     EXPECT_FALSE(QFile::exists(file("Rabbits.mdb")));
+
+    escape();  // closes the window like "Cancel"
+    EXPECT_EQ(closed.count(), 1);
 }
 
 TEST_F(DbUtil, WindowIsRegisteredWithTheLauncherAndExitProgramEndsTheProgram)
