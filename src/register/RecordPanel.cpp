@@ -86,8 +86,11 @@ RecordPanel::RecordPanel(RecordHost& host, QWidget* parent) : QWidget(parent), h
         connect(b, &QAbstractButton::clicked, this, [this, b] { runCommand(b->objectName()); });
     for (QAbstractButton* b : {c_.CmdLitter, c_.CmdMatings, c_.CmdNewUpdate, c_.CmdNewCancel})
         connect(b, &QAbstractButton::clicked, this, [this, b] { runCommand(b->objectName()); });
-    for (QAbstractButton* b : findChildren<QAbstractButton*>())
-        connect(b, &QAbstractButton::pressed, this, [this] { host_.Clear_Status_Hint(); });
+    // Command buttons clear the field hint when they get the focus.
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        b->installEventFilter(this);
+        buttons_ << b;
+    }
     for (int i = 0; i < 4; ++i)
         connect(NavButton[i], &QAbstractButton::clicked, this, [this, i] { Navigate(i + 1); });
     connect(c_.tbsstock, &QTabWidget::currentChanged, this, [this] { editor_->tbsstock_Click(); });
@@ -107,6 +110,8 @@ RecordPanel::~RecordPanel()
     disconnect(&vantor::data().Stock, nullptr, this, nullptr);
     for (QWidget* f : fields_)
         f->removeEventFilter(this);
+    for (QWidget* b : buttons_)
+        b->removeEventFilter(this);
     c_.pbSire->removeEventFilter(this);
     c_.pbdam->removeEventFilter(this);
     for (QObject* o : findChildren<QObject*>())
@@ -361,6 +366,11 @@ bool RecordPanel::eventFilter(QObject* watched, QEvent* event)
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w)
         return false;
+    if (qobject_cast<QAbstractButton*>(w) && buttons_.contains(w)) {
+        if (event->type() == QEvent::FocusIn)
+            host_.Clear_Status_Hint();
+        return false;
+    }
     if (w == c_.pbSire || w == c_.pbdam) {
         if (event->type() == QEvent::MouseButtonRelease) {
             if (w == c_.pbSire)

@@ -96,6 +96,7 @@ private:
     std::unique_ptr<RecordEditor> editor_;
     QMap<QString, std::function<void()>> commands_;
     QList<QWidget*> fields_;
+    QList<QWidget*> buttons_;
 
 public:
     // Controls not handed to the logic.

@@ -76,6 +76,9 @@ TEST_F(RecordFieldsTest, HintsOnlyWhileUnlocked)
         editor().Field_GotFocus(k.field);
         EXPECT_EQ(host.hint, QString::fromLatin1(k.hint));
     }
+    c().CmdModifyOK->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(host.hint, "") << "a command button clears the hint";
     app().MaleTerm = "Ram";
     app().FemaleTerm = "Ewe";
     editor().Field_GotFocus(c().RSex);
