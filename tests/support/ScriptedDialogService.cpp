@@ -10,6 +10,7 @@ const char* name(ScriptedDialogService::Kind k)
     switch (k) {
     case ScriptedDialogService::Kind::Open: return "open dialog";
     case ScriptedDialogService::Kind::Save: return "save dialog";
+    case ScriptedDialogService::Kind::Folder: return "folder dialog";
     case ScriptedDialogService::Kind::Color: return "colour dialog";
     case ScriptedDialogService::Kind::Font: return "font dialog";
     case ScriptedDialogService::Kind::Printer: return "print dialog";
@@ -34,6 +35,12 @@ ScriptedDialogService& ScriptedDialogService::chooseFile(const QString& path, in
 ScriptedDialogService& ScriptedDialogService::chooseFiles(const QStringList& paths, int filterIndex)
 {
     script_.push_back(ui::FileDialogResult{paths, filterIndex});
+    return *this;
+}
+
+ScriptedDialogService& ScriptedDialogService::chooseFolder(const QString& folder)
+{
+    script_.push_back(folder);
     return *this;
 }
 
@@ -88,31 +95,37 @@ std::optional<T> ScriptedDialogService::next(Kind kind)
 
 std::optional<ui::FileDialogResult> ScriptedDialogService::openFile(const ui::FileDialogRequest& request)
 {
-    requests_.push_back({Kind::Open, request, {}, {}, {}});
+    requests_.push_back({Kind::Open, request, {}, {}, {}, {}});
     return next<ui::FileDialogResult>(Kind::Open);
 }
 
 std::optional<ui::FileDialogResult> ScriptedDialogService::saveFile(const ui::FileDialogRequest& request)
 {
-    requests_.push_back({Kind::Save, request, {}, {}, {}});
+    requests_.push_back({Kind::Save, request, {}, {}, {}, {}});
     return next<ui::FileDialogResult>(Kind::Save);
+}
+
+std::optional<QString> ScriptedDialogService::chooseFolder(const ui::FolderDialogRequest& request)
+{
+    requests_.push_back({Kind::Folder, {}, {}, {}, {}, request});
+    return next<QString>(Kind::Folder);
 }
 
 std::optional<QColor> ScriptedDialogService::chooseColor(const ui::ColorDialogRequest& request)
 {
-    requests_.push_back({Kind::Color, {}, request, {}, {}});
+    requests_.push_back({Kind::Color, {}, request, {}, {}, {}});
     return next<QColor>(Kind::Color);
 }
 
 std::optional<ui::FontDialogResult> ScriptedDialogService::chooseFont(const ui::FontDialogRequest& request)
 {
-    requests_.push_back({Kind::Font, {}, {}, request, {}});
+    requests_.push_back({Kind::Font, {}, {}, request, {}, {}});
     return next<ui::FontDialogResult>(Kind::Font);
 }
 
 std::optional<ui::PrinterChoice> ScriptedDialogService::choosePrinter(const ui::PrinterDialogRequest& request)
 {
-    requests_.push_back({Kind::Printer, {}, {}, {}, request});
+    requests_.push_back({Kind::Printer, {}, {}, {}, request, {}});
     return next<ui::PrinterChoice>(Kind::Printer);
 }
 

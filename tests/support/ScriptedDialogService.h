@@ -1,11 +1,12 @@
 #pragma once
-// Test double of the dialog service: answers file, colour, font and printer
+// Test double of the dialog service: answers file, folder, colour, font and printer
 // dialogs in turn from a script and records each request. A dialog that was
 // not scripted fails the test and is cancelled; scripted dialogs not shown
 // fail the test when the double goes. Installed for its lifetime.
 //
 //   ScriptedDialogService dialogs;
 //   dialogs.chooseFile("/tmp/a.doc", 1);   // next file dialog: OK, 2nd filter
+//   dialogs.chooseFolder("/media/stick");   // the one after: that folder
 //   dialogs.cancel();                       // the one after: cancelled
 
 #include "platform/ui/DialogService.h"
@@ -18,7 +19,7 @@ namespace vantor::test {
 
 class ScriptedDialogService : public ui::DialogService {
 public:
-    enum class Kind { Open, Save, Color, Font, Printer };
+    enum class Kind { Open, Save, Folder, Color, Font, Printer };
 
     struct Request {
         Kind kind;
@@ -26,6 +27,7 @@ public:
         ui::ColorDialogRequest color;     // Color
         ui::FontDialogRequest font;       // Font
         ui::PrinterDialogRequest printer; // Printer
+        ui::FolderDialogRequest folder;   // Folder
     };
 
     ScriptedDialogService();
@@ -36,6 +38,8 @@ public:
     // Next open or save dialog: OK with these files and 0-based filter index.
     ScriptedDialogService& chooseFile(const QString& path, int filterIndex = 0);
     ScriptedDialogService& chooseFiles(const QStringList& paths, int filterIndex = 0);
+    // Next folder dialog: OK with this folder.
+    ScriptedDialogService& chooseFolder(const QString& folder);
     ScriptedDialogService& chooseColor(const QColor& colour);
     ScriptedDialogService& chooseFont(const QFont& font, const QColor& colour = {});
     ScriptedDialogService& choosePrinter(const ui::PrinterChoice& choice);
@@ -48,13 +52,15 @@ public:
 
     std::optional<ui::FileDialogResult> openFile(const ui::FileDialogRequest& request) override;
     std::optional<ui::FileDialogResult> saveFile(const ui::FileDialogRequest& request) override;
+    std::optional<QString> chooseFolder(const ui::FolderDialogRequest& request) override;
     std::optional<QColor> chooseColor(const ui::ColorDialogRequest& request) override;
     std::optional<ui::FontDialogResult> chooseFont(const ui::FontDialogRequest& request) override;
     std::optional<ui::PrinterChoice> choosePrinter(const ui::PrinterDialogRequest& request) override;
 
 private:
     struct Cancel {};
-    using Answer = std::variant<Cancel, ui::FileDialogResult, QColor, ui::FontDialogResult, ui::PrinterChoice>;
+    using Answer =
+        std::variant<Cancel, ui::FileDialogResult, QString, QColor, ui::FontDialogResult, ui::PrinterChoice>;
     template <class T> std::optional<T> next(Kind kind);
 
     std::deque<Answer> script_;

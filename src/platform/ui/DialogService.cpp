@@ -78,6 +78,15 @@ std::optional<FileDialogResult> QtDialogService::saveFile(const FileDialogReques
     return run(dlg, r);
 }
 
+std::optional<QString> QtDialogService::chooseFolder(const FolderDialogRequest& r)
+{
+    const QString folder = QFileDialog::getExistingDirectory(r.parent, r.title, r.initialDir,
+                                                             QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return QFileInfo(folder).absoluteFilePath();
+}
+
 std::optional<QColor> QtDialogService::chooseColor(const ColorDialogRequest& r)
 {
     if (r.customColors)

@@ -1,5 +1,5 @@
 #pragma once
-// File, colour, font and printer dialogs. Every such dialog of the program
+// File, folder, colour, font and printer dialogs. Every such dialog of the program
 // goes through the installed DialogService (cCommonDialog is built on it) so
 // that tests can script the answers. Each call returns nullopt when the user
 // cancels.
@@ -35,6 +35,13 @@ struct FileDialogRequest {
 struct FileDialogResult {
     QStringList files;   // full paths; one unless multiSelect
     int filterIndex = 0; // 0-based entry chosen
+};
+
+// A folder dialog: existing folders only, no files shown.
+struct FolderDialogRequest {
+    QString title;
+    QString initialDir;        // empty: the current folder
+    QWidget* parent = nullptr;
 };
 
 struct ColorDialogRequest {
@@ -95,6 +102,8 @@ public:
 
     virtual std::optional<FileDialogResult> openFile(const FileDialogRequest& request) = 0;
     virtual std::optional<FileDialogResult> saveFile(const FileDialogRequest& request) = 0;
+    // The absolute path of the chosen folder.
+    virtual std::optional<QString> chooseFolder(const FolderDialogRequest& request) = 0;
     virtual std::optional<QColor> chooseColor(const ColorDialogRequest& request) = 0;
     virtual std::optional<FontDialogResult> chooseFont(const FontDialogRequest& request) = 0;
     virtual std::optional<PrinterChoice> choosePrinter(const PrinterDialogRequest& request) = 0;
@@ -105,11 +114,12 @@ public:
     static DialogService* install(DialogService* service);
 };
 
-// QFileDialog, QColorDialog, QFontDialog and QPrintDialog.
+// QFileDialog (files and folders), QColorDialog, QFontDialog and QPrintDialog.
 class QtDialogService : public DialogService {
 public:
     std::optional<FileDialogResult> openFile(const FileDialogRequest& request) override;
     std::optional<FileDialogResult> saveFile(const FileDialogRequest& request) override;
+    std::optional<QString> chooseFolder(const FolderDialogRequest& request) override;
     std::optional<QColor> chooseColor(const ColorDialogRequest& request) override;
     std::optional<FontDialogResult> chooseFont(const FontDialogRequest& request) override;
     std::optional<PrinterChoice> choosePrinter(const PrinterDialogRequest& request) override;
