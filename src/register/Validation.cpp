@@ -21,7 +21,7 @@ const QString CrLf = QStringLiteral("\r\n");
 // Sets what a combo box shows without touching its list.
 void setComboText(QComboBox* box, const QString& text)
 {
-    if (!box)
+    if (!box || box->currentText() == text)
         return;
     if (box->isEditable()) {
         box->setEditText(text);
