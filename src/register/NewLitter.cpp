@@ -139,8 +139,12 @@ void NewLitterEntry::CmdNewLit_Click()
     if (c_.PBNewLitter)
         c_.PBNewLitter->show();
     host_.Set_Cancel_Button(c_.CmdNLCan);
-    if (c_.NLDOB)
+    if (c_.NLDOB) {
+        // The regional date format may have been set after the panel was made.
+        if (!app().DateMask.isEmpty() && c_.NLDOB->dateMask() != app().DateMask)
+            MStock::Set_Date_Mask(*c_.NLDOB);
         c_.NLDOB->setText(QString());
+    }
     if (c_.NLNo)
         c_.NLNo->setText(QString());
     setComboText(c_.NlArchive, QStringLiteral("No"));

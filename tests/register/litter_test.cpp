@@ -201,6 +201,22 @@ TEST_F(LitterTest, AutomaticLitterNamesAndSharedValues)
     EXPECT_EQ(db->scalar("SELECT Sire FROM Stock WHERE \"Number\" = ?", {qlonglong(first + 3)}).toLongLong(), -1);
 }
 
+TEST_F(LitterTest, AutomaticLitterReadsTheDateInTheRegionalFormat)
+{
+    AppState& a = app();
+    a.DateFormat = "yyyy-MM-dd";
+    a.DateMask = "####-##-##";
+    a.EmptyDateMask = "____-__-__";
+    litter->CmdNewLit_Click();
+    EXPECT_EQ(l().NLDOB->text(), "____-__-__");
+    open("2", true, "2025-11-07");
+    const long first = long(db->scalar("SELECT max(\"Number\") FROM Stock").toLongLong()) + 1;
+    ScriptedMessageService msgs;
+    msgs.answer();
+    litter->CmdNLOK_Click();
+    EXPECT_EQ(count("DOB = '2025-11-07' AND \"Number\" >= ?", {qlonglong(first)}), 2);
+}
+
 TEST_F(LitterTest, AutomaticLitterIsOneTransaction)
 {
     db->exec("CREATE TRIGGER full_hutch BEFORE INSERT ON Stock "
