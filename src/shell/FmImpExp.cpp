@@ -100,7 +100,7 @@ FmImpExp::FmImpExp(QWidget* parent)
         drives->setGeometry(twips(150, 660, 3975, 330));
         drives->setPlaceholderText(QStringLiteral("(no device selected)"));
         *p.drives = drives;
-        fillDrives(drives);
+        Fill_Drives(drives);
         const bool forExport = p.forExport;
         connect(drives, &QComboBox::activated, this, [this, drives, forExport](int) { driveChosen(drives, forExport); });
 
@@ -120,7 +120,7 @@ void FmImpExp::registerWindow()
                             [](QWidget* parent) -> QDialog* { return new FmImpExp(parent); });
 }
 
-void FmImpExp::fillDrives(QComboBox* drives)
+void FmImpExp::Fill_Drives(QComboBox* drives)
 {
     drives->clear();
     for (const ImportExport::Drive& d : ImportExport::Available_Drives())
@@ -130,13 +130,19 @@ void FmImpExp::fillDrives(QComboBox* drives)
     drives->setCurrentIndex(-1);
 }
 
-QString FmImpExp::Selected_Root(const QComboBox* drives)
+QString FmImpExp::Entry_Root(const QComboBox* drives, int index)
 {
-    const int i = drives->currentIndex();
-    if (i < 0 || drives->itemData(i, kOtherRole).toBool())
+    if (index < 0 || index >= drives->count() || Is_Other_Folder(drives, index))
         return {};
-    return drives->itemData(i, kRootRole).toString();
+    return drives->itemData(index, kRootRole).toString();
 }
+
+bool FmImpExp::Is_Other_Folder(const QComboBox* drives, int index)
+{
+    return index >= 0 && drives->itemData(index, kOtherRole).toBool();
+}
+
+QString FmImpExp::Selected_Root(const QComboBox* drives) { return Entry_Root(drives, drives->currentIndex()); }
 
 void FmImpExp::Add_Drive(QComboBox* drives, const QString& text, const QString& root)
 {
@@ -155,10 +161,9 @@ void FmImpExp::Add_Drive(QComboBox* drives, const QString& text, const QString& 
 
 void FmImpExp::driveChosen(QComboBox* drives, bool forExport)
 {
-    const int i = drives->currentIndex();
-    if (i < 0 || !drives->itemData(i, kOtherRole).toBool())
+    if (!Is_Other_Folder(drives, drives->currentIndex()))
         return;
-    const auto folder = ImportExport::Choose_Folder(forExport, app().DatabaseList, this);
+    const auto folder = ImportExport::Choose_Folder(forExport, this);
     if (!folder) {
         drives->setCurrentIndex(-1);
         return;

@@ -31,6 +31,12 @@ public:
     // Registers the window with the window launcher under "FmImpExp".
     static void registerWindow();
 
+    // Fills a drive list: the drives of ImportExport::Available_Drives, each
+    // standing for its root folder, then "Other Folder..."; nothing selected.
+    static void Fill_Drives(QComboBox* drives);
+    // The folder entry `index` stands for; empty for "Other Folder..." or no entry.
+    static QString Entry_Root(const QComboBox* drives, int index);
+    static bool Is_Other_Folder(const QComboBox* drives, int index);
     // The folder the drive list's selection stands for; empty when nothing
     // (or "Other Folder...") is selected.
     static QString Selected_Root(const QComboBox* drives);
@@ -53,7 +59,6 @@ public:
     QPushButton* cmdimport = nullptr;
 
 private:
-    void fillDrives(QComboBox* drives);
     void driveChosen(QComboBox* drives, bool forExport);
 };
 

@@ -171,31 +171,17 @@ QList<Drive> Available_Drives()
     return drives;
 }
 
-std::optional<QString> Choose_Folder(bool forExport, const QStringList& types, QWidget* parent)
+std::optional<QString> Choose_Folder(bool forExport, QWidget* parent)
 {
-    ui::FileDialogRequest request;
+    ui::FolderDialogRequest request;
     request.parent = parent;
     request.initialDir = QDir::homePath();
-    request.filters = {QStringLiteral("Vantor Databases (*.mdb)"), QStringLiteral("All Files (*)")};
-    std::optional<ui::FileDialogResult> chosen;
-    if (forExport) {
-        const QList<TypeFile> files = typeFiles(types);
-        request.title = QStringLiteral("Choose the Folder to Export the Database(s) to");
-        request.fileName = files.isEmpty() ? QString() : files.first().fileName;
-        request.defaultSuffix = QStringLiteral("mdb");
-        request.overwritePrompt = false;
-        chosen = ui::DialogService::instance().saveFile(request);
-    } else {
-        request.title = QStringLiteral("Choose a Database in the Folder to Import From");
-        request.fileMustExist = true;
-        chosen = ui::DialogService::instance().openFile(request);
-    }
-    if (!chosen || chosen->files.isEmpty())
+    request.title = forExport ? QStringLiteral("Choose the Folder to Export the Database(s) to")
+                              : QStringLiteral("Choose the Folder to Import the Database(s) From");
+    const std::optional<QString> chosen = ui::DialogService::instance().chooseFolder(request);
+    if (!chosen || chosen->isEmpty() || !QFileInfo(*chosen).isDir())
         return std::nullopt;
-    const QString folder = QFileInfo(chosen->files.first()).absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return std::nullopt;
-    return folder;
+    return QFileInfo(*chosen).absoluteFilePath();
 }
 
 QString Find_File(const QString& folder, const QString& fileName)

@@ -48,11 +48,10 @@ QList<Drive> Available_Drives();
 // has one ("/media/ann/STICK  [STICK]").
 QString Drive_Text(const QString& root, const QString& volumeName);
 
-// A folder chosen through the dialog service, standing for a drive: for an
-// export a save dialog naming the first type's file, for an import an open
-// dialog on the database files. The folder of the chosen file; nullopt when
-// cancelled.
-std::optional<QString> Choose_Folder(bool forExport, const QStringList& types, QWidget* parent = nullptr);
+// A folder chosen in the folder dialog of the dialog service, standing for a
+// drive: the folder to export to or to import from, starting in the home
+// folder. Nullopt when cancelled or when the folder is not there.
+std::optional<QString> Choose_Folder(bool forExport, QWidget* parent = nullptr);
 
 // "<type>.mdb".
 QString Database_File_Name(const QString& type);

@@ -294,14 +294,16 @@ TEST_F(ImpExpTest, WindowShowsItsTextsAndExportsToTheChosenFolder)
     window.cmdexport->click();
     EXPECT_NE(window.result(), QDialog::Accepted);
 
-    // "Other Folder...": the folder of the file chosen in the save dialog.
+    // "Other Folder...": the folder chosen in the folder dialog.
     test::ScriptedDialogService dialogs;
-    dialogs.chooseFile(drive + "/Rabbits.mdb");
+    dialogs.chooseFolder(drive);
     window.drvexp->setCurrentIndex(window.drvexp->count() - 1);
     emit window.drvexp->activated(window.drvexp->count() - 1);
     ASSERT_EQ(dialogs.requests().size(), 1u);
-    EXPECT_EQ(dialogs.requests()[0].kind, test::ScriptedDialogService::Kind::Save);
-    EXPECT_EQ(dialogs.requests()[0].file.fileName, "Rabbits.mdb");
+    EXPECT_EQ(dialogs.requests()[0].kind, test::ScriptedDialogService::Kind::Folder);
+    EXPECT_EQ(dialogs.requests()[0].folder.title, "Choose the Folder to Export the Database(s) to");
+    EXPECT_EQ(dialogs.requests()[0].folder.initialDir, QDir::homePath());
+    EXPECT_EQ(dialogs.requests()[0].folder.parent, &window);
     EXPECT_EQ(FmImpExp::Selected_Root(window.drvexp), drive);
     EXPECT_EQ(window.drvexp->itemText(window.drvexp->count() - 1), "Other Folder...");
 
@@ -326,10 +328,17 @@ TEST_F(ImpExpTest, WindowImportsFromTheChosenFolderAndCancelledChoiceSelectsNoth
     emit window.drvimp->activated(other);
     EXPECT_EQ(window.drvimp->currentIndex(), -1);
 
-    dialogs.chooseFile(drive + "/Rabbits.mdb");
+    // A folder that is gone by the time it is chosen selects nothing either.
+    dialogs.chooseFolder(drive + "/gone");
     window.drvimp->setCurrentIndex(other);
     emit window.drvimp->activated(other);
-    EXPECT_EQ(dialogs.requests().back().kind, test::ScriptedDialogService::Kind::Open);
+    EXPECT_EQ(window.drvimp->currentIndex(), -1);
+
+    dialogs.chooseFolder(drive);
+    window.drvimp->setCurrentIndex(other);
+    emit window.drvimp->activated(other);
+    EXPECT_EQ(dialogs.requests().back().kind, test::ScriptedDialogService::Kind::Folder);
+    EXPECT_EQ(dialogs.requests().back().folder.title, "Choose the Folder to Import the Database(s) From");
     EXPECT_EQ(FmImpExp::Selected_Root(window.drvimp), drive);
     // Choosing the same folder again selects its entry instead of adding one.
     const int count = window.drvimp->count();
