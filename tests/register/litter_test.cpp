@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -379,6 +380,26 @@ TEST_F(LitterTest, CancelInTheMiddleKeepsTheYoungSaved)
     c().TxtName->setText("Single");
     msgs.expect(NewAnimal::Pedigree_Question(), ui::vbNo);
     EXPECT_TRUE(entry->CmdNewUpdate_Click());
+}
+
+TEST_F(LitterTest, DeclinedDuplicateWarningEndsTheLitter)
+{
+    open("2", false);
+    ScriptedMessageService msgs;
+    litter->CmdNLOK_Click();
+    c().TxtName->setText("thumper");
+    ScriptedWindowLauncher windows;
+    windows.onShow("FmDuplicate", [](QDialog* w) {
+        w->findChild<QPushButton*>("CmdYesNo_1")->click();  // do not go on
+        return 0;
+    });
+    editor().Field_LostFocus(c().TxtName, c().RSex, false);
+    EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
+    EXPECT_EQ(state().LitterCount, 0);
+    EXPECT_FALSE(state().NewRecordMode);
+    EXPECT_EQ(host.panel, 0);
+    EXPECT_TRUE(c().RDOB->isEnabled());
+    EXPECT_EQ(count(), 3);
 }
 
 TEST_F(LitterTest, HintsOfTheFields)

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace vantor::test {
 namespace {
@@ -323,6 +324,20 @@ TEST_F(NewAnimalTest, DuplicateWarningOnTheWayToOkSavesOnce)
     c().CmdNewUpdate->click();
     EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
     EXPECT_EQ(count("ucase(Name) = 'OAKLEY'"), 2);
+    EXPECT_FALSE(state().NewRecordMode);
+}
+
+TEST_F(NewAnimalTest, EnterInTheNameBoxAcceptsTheEntry)
+{
+    lists();
+    panel->show();
+    entry->CmdNew_Click();
+    c().TxtName->setText("Keyed");
+    ScriptedMessageService msgs;
+    msgs.expect(NewAnimal::Pedigree_Question(), ui::vbNo);
+    QTest::keyClick(c().TxtName, Qt::Key_Return);
+    msgs.verify();
+    EXPECT_EQ(count("Name = 'Keyed'"), 1);
     EXPECT_FALSE(state().NewRecordMode);
 }
 
