@@ -30,6 +30,19 @@ DataHolding::DataHolding()
     NotesDyn.setReadOnly(true);
 }
 
+std::shared_ptr<db::Database> DataHolding::currentDatabase() const
+{
+    return StockDatabase ? StockDatabase : Parent.database();
+}
+
+db::Database& DataHolding::openDatabase() const
+{
+    const std::shared_ptr<db::Database> database = currentDatabase();
+    if (!database)
+        throw db::DbError(QStringLiteral("No livestock database is open."));
+    return *database;
+}
+
 void DataHolding::bind(db::DataControl& control, const std::shared_ptr<db::Database>& database)
 {
     control.setDatabase(database);

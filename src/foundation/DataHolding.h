@@ -52,6 +52,13 @@ struct DataHolding {
     // True while a database is bound to Stock (the open state).
     bool isOpen() const { return Stock.database() != nullptr; }
 
+    // The open file: StockDatabase, or while a database is being opened (the
+    // data controls bound, StockDatabase not yet set) the file they are bound
+    // to; null while none is.
+    std::shared_ptr<db::Database> currentDatabase() const;
+    // currentDatabase(); throws db::DbError when no file is open.
+    db::Database& openDatabase() const;
+
     // Binds one control to `database` and opens its recordset; throws
     // db::DbError when that fails (the control is then left unbound).
     static void bind(db::DataControl& control, const std::shared_ptr<db::Database>& database);

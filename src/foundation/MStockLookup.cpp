@@ -18,24 +18,6 @@ namespace vantor::MStock {
 
 namespace {
 
-// The open file: StockDatabase, or while a database is being opened (the
-// data controls bound, StockDatabase not yet set) the file they are bound to.
-db::Database* currentDatabase()
-{
-    DataHolding& d = data();
-    if (d.StockDatabase)
-        return d.StockDatabase.get();
-    return d.Parent.database().get();
-}
-
-db::Database& openDatabase()
-{
-    db::Database* database = currentDatabase();
-    if (!database)
-        throw db::DbError(QStringLiteral("No livestock database is open."));
-    return *database;
-}
-
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 // Each distinct value of `column`, in the order of its index, one seek per
@@ -46,7 +28,7 @@ QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); 
 // `table`, `column` and `tieBreak` come from the fixed lists of the callers.
 QStringList distinctValues(const QString& table, const QString& column, const QString& tieBreak)
 {
-    db::Database& database = openDatabase();
+    db::Database& database = data().openDatabase();
     const QString sql = QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2, %3 LIMIT 1")
                             .arg(table, column, tieBreak);
     QStringList values;
@@ -78,10 +60,10 @@ QString optionsSetting(const QString& key, const QString& defaultValue)
 
 QString Get_Stock_Name(long number)
 {
-    if (!app().StartupDone || number <= 0 || !currentDatabase())
+    if (!app().StartupDone || number <= 0 || !data().currentDatabase())
         return {};
     const db::Snapshot s =
-        openDatabase().query(QStringLiteral("SELECT Name FROM Stock WHERE \"Number\" = ?1"), {qint64(number)});
+        data().openDatabase().query(QStringLiteral("SELECT Name FROM Stock WHERE \"Number\" = ?1"), {qint64(number)});
     if (s.recordCount() == 0)
         return QStringLiteral("Not Found");
     return text(s.field(0));
@@ -90,7 +72,7 @@ QString Get_Stock_Name(long number)
 bool Read_Stock_Record(long number, StockRecordText& rec)
 {
     rec = StockRecordText{};
-    const db::Snapshot s = openDatabase().query(
+    const db::Snapshot s = data().openDatabase().query(
         QStringLiteral("SELECT Name, RingNo, Sex, DOB, DOD, \"Type\", Colour, Breeder, GenoType, Weight, Id2, Id3, "
                        "Sire, Dam, BestAward FROM Stock WHERE \"Number\" = ?1"),
         {qint64(number)});
@@ -130,7 +112,7 @@ bool Read_Stock_Record(long number, StockRecordText& rec)
 
 int Total_Award_Points(long number)
 {
-    const db::Snapshot s = openDatabase().query(
+    const db::Snapshot s = data().openDatabase().query(
         QStringLiteral("SELECT CCStars FROM Awards WHERE \"Number\" = ?1 AND CCStars IS NOT NULL"), {qint64(number)});
     long total = 0;
     for (const QVariantList& row : s.rows())
@@ -165,7 +147,7 @@ QString Get_Default_Image_Path(long number)
     // Databases from before the image records have no table to look in.
     if (!data().dbImages.isOpen())
         return {};
-    const QVariant path = openDatabase().scalar(
+    const QVariant path = data().openDatabase().scalar(
         QStringLiteral("SELECT Path FROM Images WHERE \"Number\" = ?1 AND \"Default\" = 1 ORDER BY imageno LIMIT 1"),
         {qint64(number)});
     return text(path);
@@ -175,7 +157,7 @@ std::vector<StockItem> Current_Stock_Items()
 {
     // The first condition keeps the walk on the index run of "No"; the
     // second takes exactly "No" from it.
-    const db::Snapshot s = openDatabase().query(
+    const db::Snapshot s = data().openDatabase().query(
         QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Archive = 'No' COLLATE BINARY "
                        "AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\""));
     std::vector<StockItem> items;

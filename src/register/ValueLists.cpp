@@ -13,24 +13,6 @@ namespace vantor::ValueLists {
 
 namespace {
 
-// The open file: StockDatabase, or while a database is being opened (the
-// data controls bound, StockDatabase not yet set) the file they are bound to.
-db::Database* currentDatabase()
-{
-    DataHolding& d = data();
-    if (d.StockDatabase)
-        return d.StockDatabase.get();
-    return d.Parent.database().get();
-}
-
-db::Database& openDatabase()
-{
-    db::Database* database = currentDatabase();
-    if (!database)
-        throw db::DbError(QStringLiteral("No livestock database is open."));
-    return *database;
-}
-
 // Field and index-ordering of each list (fixed texts, never user input).
 QString fieldOf(ValueList list)
 {
@@ -126,7 +108,7 @@ void fillAllParents(QComboBox* search, QWidget* form, const QString& term)
 
 QStringList Distinct_Values(ValueList list)
 {
-    db::Database& database = openDatabase();
+    db::Database& database = data().openDatabase();
     // One seek per value: the first row (in the index's order) whose value
     // is greater than the last one found, as the field's collation compares.
     // Null and empty values are never greater than the empty text.
@@ -152,7 +134,7 @@ std::vector<ParentEntry> Unarchived_Parents(const QString& sexTerm)
     // The plain comparisons keep the read on the ParentKey run of
     // ("No", sex); the binary ones take exactly "No" and the sex word from
     // it, passing over rows that differ only in letter case.
-    return parentsFrom(openDatabase().query(
+    return parentsFrom(data().openDatabase().query(
         QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = ?1 "
                        "AND Archive = 'No' COLLATE BINARY AND Sex = ?1 COLLATE BINARY AND Name IS NOT NULL "
                        "ORDER BY Archive, Sex, Name, \"Number\""),
@@ -163,7 +145,7 @@ std::vector<ParentEntry> All_Parents(const QString& sexTerm)
 {
     if (sexTerm.isEmpty())
         return {};
-    return parentsFrom(openDatabase().query(
+    return parentsFrom(data().openDatabase().query(
         QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Sex = ?1 COLLATE BINARY AND Name IS NOT NULL "
                        "ORDER BY Name, \"Number\""),
         {sexTerm}));

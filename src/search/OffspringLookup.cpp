@@ -11,15 +11,10 @@ std::vector<long> Offspring_Of(long number)
     // Null, 0 and -1 in Sire or Dam all mean "no parent": never offspring.
     if (number < 1)
         return found;
-    // StockDatabase, or while a database is being opened the file that the
-    // data controls are bound to.
-    DataHolding& d = data();
-    const std::shared_ptr<db::Database> database = d.StockDatabase ? d.StockDatabase : d.Parent.database();
-    if (!database)
-        throw db::DbError(QStringLiteral("No livestock database is open."));
+    db::Database& database = data().openDatabase();
     for (const char* sql : {"SELECT \"Number\" FROM Stock WHERE Sire = ?1 ORDER BY \"Number\"",
                             "SELECT \"Number\" FROM Stock WHERE Dam = ?1 ORDER BY \"Number\""}) {
-        const db::Snapshot s = database->query(QString::fromLatin1(sql), {qint64(number)});
+        const db::Snapshot s = database.query(QString::fromLatin1(sql), {qint64(number)});
         for (const QVariantList& row : s.rows())
             found.push_back(long(row.value(0).toLongLong()));
     }
