@@ -3,15 +3,22 @@
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
 #include "foundation/cCommonDialog.h"
+#include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
 #include "platform/ui/BusyState.h"
+#include "platform/ui/DialogService.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/VbError.h"
 #include "platform/ui/WindowLauncher.h"
+#include "shell/DeviceBackup.h"
+#include "shell/FmImpExp.h"
+#include "shell/ImportExport.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -381,7 +388,9 @@ void FmOptions::build()
         ChkAutoFloppyBackup = check(FrmFloppy, QStringLiteral("Automatically Backup To Device"),
                                     QStringLiteral("ChkAutoFloppyBackup"), 8, 68, 250);
         label(FrmFloppy, QStringLiteral("Drive/Folder"), 8, 94, 70, 16);
-        CmbDrive = combo(FrmFloppy, QStringLiteral("CmbDrive"), 80, 91, 240, options::Drive_Items(), true);
+        CmbDrive = combo(FrmFloppy, QStringLiteral("CmbDrive"), 80, 91, 240, {}, true);
+        CmbDrive->setInsertPolicy(QComboBox::NoInsert);
+        FmImpExp::Fill_Drives(CmbDrive);
     }
 
     // 6 General.
@@ -552,7 +561,6 @@ void FmOptions::build()
 void FmOptions::Form_Load()
 {
     const OptionsValues& v = values_;
-    const AppState& a = app();
 
     // Backup.
     CbAutobackup->setChecked(v.AutoBackup);
@@ -560,7 +568,7 @@ void FmOptions::Form_Load()
     CmbCopies->setCurrentIndex(v.CopiesIndex);
     CbRemind->setChecked(v.Remind);
     ChkAutoFloppyBackup->setChecked(v.AutoFloppyBackup);
-    CmbDrive->setCurrentText(v.BackupDrive);
+    Show_Backup_Drive(v.BackupDrive);
     CbBackupPrompt->setChecked(v.BackupPrompt);
     CmbFloppy->setCurrentIndex(v.FloppyIndex);
     CmbDrive->setEnabled(v.AutoFloppyBackup);
@@ -572,7 +580,7 @@ void FmOptions::Form_Load()
 
     // Pedigree sheet.
     CmbPedStyle->clear();
-    const QStringList styles = options::Pedigree_Style_Names(a.ColourTerm);
+    const QStringList styles = MStock::Pedigree_Style_Names();
     for (int i = 0; i < styles.size(); ++i)
         CmbPedStyle->addItem(styles[i], i + 1);
     CmbPedStyle->model()->sort(0);
@@ -687,6 +695,11 @@ void FmOptions::wire()
     for (QComboBox* c : {CmbBackupEvery, CmbCopies, CmbFloppy})
         connect(c, &QComboBox::currentIndexChanged, this, backup);
     connect(CmbDrive, &QComboBox::currentTextChanged, this, backup);
+    connect(CmbDrive, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        if (!FmImpExp::Is_Other_Folder(CmbDrive, CmbDrive->findText(text, Qt::MatchExactly)))
+            driveShown_ = text;
+    });
+    connect(CmbDrive, &QComboBox::activated, this, &FmOptions::CmbDrive_Activated);
 
     const auto points = set(&OptionsValues::PointsChanged);
     connect(CbPoints, &QCheckBox::clicked, this, [this, points] {
@@ -843,7 +856,7 @@ OptionsValues FmOptions::Values()
     v.Remind = CbRemind->isChecked();
     v.FloppyIndex = CmbFloppy->currentIndex();
     v.AutoFloppyBackup = ChkAutoFloppyBackup->isChecked();
-    v.BackupDrive = CmbDrive->currentText();
+    v.BackupDrive = Backup_Drive_Of(CmbDrive);
 
     v.Points = CbPoints->isChecked();
     v.PointsName = TxtPoints->text();
@@ -919,6 +932,44 @@ void FmOptions::CmdOk_Click()
 }
 
 void FmOptions::CmdCancel_Click() { reject(); }
+
+void FmOptions::Show_Backup_Drive(const QString& device)
+{
+    int listed = -1;
+    for (int i = 0; i < CmbDrive->count() && listed < 0 && !device.isEmpty(); ++i)
+        if (FmImpExp::Entry_Root(CmbDrive, i) == device)
+            listed = i;
+    if (listed >= 0)
+        CmbDrive->setCurrentIndex(listed);
+    else
+        CmbDrive->setCurrentText(device);
+    driveShown_ = CmbDrive->currentText();
+}
+
+void FmOptions::CmbDrive_Activated(int index)
+{
+    if (!FmImpExp::Is_Other_Folder(CmbDrive, index))
+        return;
+    // The box shows its device again; the dialog starts in that folder.
+    CmbDrive->setCurrentText(driveShown_);
+    const QString shown = DeviceBackup::Device_Folder(Backup_Drive_Of(CmbDrive));
+    ui::FolderDialogRequest request;
+    request.title = QStringLiteral("Choose the Backup Folder");
+    request.initialDir = QDir::isAbsolutePath(shown) && QFileInfo(shown).isDir() ? shown : QDir::homePath();
+    request.parent = this;
+    const std::optional<QString> folder = ui::DialogService::instance().chooseFolder(request);
+    if (!folder || !QDir::isAbsolutePath(*folder) || !QFileInfo(*folder).isDir())
+        return;  // the box keeps its device
+    FmImpExp::Add_Drive(CmbDrive, ImportExport::Drive_Text(*folder, QString()), *folder);
+    CmbDrive->setCurrentText(CmbDrive->itemText(CmbDrive->currentIndex()));
+}
+
+QString FmOptions::Backup_Drive_Of(const QComboBox* drives)
+{
+    const QString text = drives->currentText();
+    const QString root = FmImpExp::Entry_Root(drives, drives->findText(text, Qt::MatchExactly));
+    return root.isEmpty() ? text : root;
+}
 
 void FmOptions::Enable_Autobackup_Controls(bool enabled)
 {

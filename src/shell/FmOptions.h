@@ -80,6 +80,17 @@ public:
     void CmbBreed_Click();
     void cmdfont_Click();
 
+    // The backup device box lists the mounted volumes and folders
+    // (ImportExport::Available_Drives) and last "Other Folder...", which asks
+    // for a folder through the dialog service; the box also takes a typed
+    // device. Show_Backup_Drive shows a stored device (its entry when
+    // listed); CmbDrive_Activated runs "Other Folder...".
+    void Show_Backup_Drive(const QString& device);
+    void CmbDrive_Activated(int index);
+    // The device the box stands for, as stored in "BackupDrive": the folder
+    // of a listed entry, otherwise the typed text.
+    static QString Backup_Drive_Of(const QComboBox* drives);
+
     // The values as the controls hold them now (with the change flags).
     options::OptionsValues Values();
     const options::OptionsValues& Loaded_Values() const { return values_; }
@@ -161,6 +172,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QString driveShown_;  // the box's text before "Other Folder..." was picked
     void build();
     void wire();
     void showBreed(int index);

@@ -682,6 +682,77 @@ TEST_F(OptionsWindow, PictureDialogsFillTheirBoxes)
     EXPECT_TRUE(w.Values().BreedChanged);
 }
 
+// The backup device box: the drives of this computer, "Other Folder..." with
+// the folder dialog, or a typed device; "BackupDrive" always gets a folder
+// path (or the typed text), never the text of a drive entry.
+TEST_F(OptionsWindow, BackupDeviceIsADriveAFolderChosenOrTyped)
+{
+    const QString stick = dir.filePath("stick");
+    const QString chosen = dir.filePath("backups");
+    ASSERT_TRUE(QDir().mkpath(stick) && QDir().mkpath(chosen));
+    ASSERT_TRUE(SaveSetting("Vantor", "Options", "BackupDrive", stick));
+    ScriptedDialogService dialogs;
+    {
+        FmOptions w(inputs());
+        QComboBox* box = w.CmbDrive;
+        EXPECT_EQ(box->currentText(), stick);
+        const int other = box->count() - 1;
+        ASSERT_GE(other, 1);
+        EXPECT_EQ(box->itemText(0), QDir::homePath() + "  [Home]");
+        EXPECT_EQ(box->itemText(other), "Other Folder...");
+
+        // Cancelled, or a folder that is gone: the box keeps its device.
+        dialogs.cancel().chooseFolder(dir.filePath("gone"));
+        for (int i = 0; i < 2; ++i) {
+            box->setCurrentIndex(other);
+            emit box->activated(other);
+            EXPECT_EQ(box->currentText(), stick);
+        }
+        ASSERT_EQ(dialogs.requests().size(), 2u);
+        const auto& r = dialogs.requests()[0];
+        EXPECT_EQ(r.kind, ScriptedDialogService::Kind::Folder);
+        EXPECT_EQ(r.folder.title, "Choose the Backup Folder");
+        EXPECT_EQ(r.folder.initialDir, stick);  // starts at the device shown
+        EXPECT_EQ(r.folder.parent, &w);
+
+        dialogs.chooseFolder(chosen);
+        box->setCurrentIndex(other);
+        emit box->activated(other);
+        EXPECT_EQ(box->currentText(), chosen);
+        EXPECT_EQ(box->itemText(box->count() - 1), "Other Folder...");
+        EXPECT_TRUE(w.Values().BackupChanged);
+        w.CmdOk_Click();
+        ASSERT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(inst("BackupDrive"), chosen);
+    }
+    {
+        // A drive entry (shown with its volume name) is stored as its folder;
+        // the stored folder comes back as that entry.
+        FmOptions w(inputs());
+        EXPECT_EQ(w.CmbDrive->currentText(), chosen);
+        w.CmbDrive->setCurrentIndex(0);
+        w.CmdOk_Click();
+        EXPECT_EQ(inst("BackupDrive"), QDir::homePath());
+        FmOptions again(inputs());
+        EXPECT_EQ(again.CmbDrive->currentIndex(), 0);
+        EXPECT_EQ(again.CmbDrive->currentText(), QDir::homePath() + "  [Home]");
+        EXPECT_EQ(again.Values().BackupDrive, QDir::homePath());
+
+        // With a folder missing when the window opens, the dialog starts at home.
+        again.CmbDrive->setCurrentText(dir.filePath("unplugged"));
+        dialogs.cancel();
+        again.CmbDrive->setCurrentIndex(again.CmbDrive->count() - 1);
+        emit again.CmbDrive->activated(again.CmbDrive->count() - 1);
+        EXPECT_EQ(dialogs.requests().back().folder.initialDir, QDir::homePath());
+        EXPECT_EQ(again.CmbDrive->currentText(), dir.filePath("unplugged"));
+
+        // A typed device is stored as typed.
+        again.CmbDrive->setCurrentText("/media/ann/STICK/");
+        again.CmdOk_Click();
+        EXPECT_EQ(inst("BackupDrive"), "/media/ann/STICK/");
+    }
+}
+
 TEST_F(OptionsWindow, ChangeFontFillsThePrinterFontsOnce)
 {
     putOpt("Pedigree Font", "No Such Font Family");
