@@ -2,6 +2,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
+#include "foundation/FormLayout.h"
 #include "foundation/MStockLookup.h"
 #include "platform/ui/WindowLauncher.h"
 
@@ -21,22 +22,11 @@ namespace {
 constexpr int DesignWidth = 7080;
 constexpr int DesignHeight = 4440;
 
-constexpr int px(int twips) { return twips / 15; }
+using form::px;
+using form::twips;
 
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
-QFont windowFont(bool bold = false)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(9.75);
-    f.setBold(bold);
-    return f;
-}
+// The window's font: 9.75 pt sans serif.
+QFont windowFont(bool bold = false) { return form::sansSerif(9.75, bold); }
 
 QLabel* caption(QWidget* parent, const QString& name, const QString& text, const QRect& geometry)
 {

@@ -3,6 +3,7 @@
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
 #include "foundation/DataHolding.h"
+#include "foundation/FormLayout.h"
 #include "foundation/MStockText.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/DateBox.h"
@@ -25,21 +26,11 @@ namespace {
 constexpr int DesignWidth = 8400;
 constexpr int DesignHeight = 6900;
 
-constexpr int px(int twips) { return twips / 15; }
+using form::px;
+using form::twips;
 
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
-QFont windowFont()
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    return f;
-}
+// The window's font: 8.25 pt sans serif.
+QFont windowFont() { return form::sansSerif(8.25); }
 
 QLabel* caption(QWidget* parent, const QString& name, const QString& text, const QRect& geometry)
 {

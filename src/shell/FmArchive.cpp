@@ -2,6 +2,7 @@
 
 #include "foundation/ClsResizer.h"
 #include "foundation/DataHolding.h"
+#include "foundation/FormLayout.h"
 #include "platform/db/DataControl.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/EventPump.h"
@@ -23,18 +24,9 @@ namespace vantor::shell {
 
 namespace {
 
-constexpr int px(int twips) { return twips / 15; }
-QRect twips(int left, int top, int width, int height) { return QRect(px(left), px(top), px(width), px(height)); }
-
-QFont sansSerif(double points, bool bold = false)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using form::px;
+using form::twips;
+using form::sansSerif;
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)

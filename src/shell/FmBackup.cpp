@@ -1,6 +1,7 @@
 #include "shell/FmBackup.h"
 
 #include "foundation/ClsResizer.h"
+#include "foundation/FormLayout.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/WindowLauncher.h"
 
@@ -17,16 +18,9 @@ namespace vantor::shell {
 namespace {
 constexpr int kWidthTwips = 6960;
 constexpr int kHeightTwips = 1260;
-int px(int twips) { return twips / 15; }
+using form::px;
+using form::sansSerif;
 
-QFont sansSerif(double points, bool bold = false)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 }  // namespace
 
 FmBackup::FmBackup(QWidget* parent) : QDialog(parent)

@@ -2,6 +2,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
+#include "foundation/FormLayout.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/AppExit.h"
 #include "platform/ui/EventPump.h"
@@ -23,15 +24,8 @@ namespace vantor::shell {
 namespace {
 constexpr int kWidthTwips = 6060;
 constexpr int kHeightTwips = 3540;
-int px(int twips) { return twips / 15; }
-
-QFont sansSerif(double points)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
-    f.setPointSizeF(points);
-    return f;
-}
+using form::px;
+using form::sansSerif;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& tip)
 {

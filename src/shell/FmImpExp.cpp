@@ -1,6 +1,7 @@
 #include "shell/FmImpExp.h"
 
 #include "foundation/AppState.h"
+#include "foundation/FormLayout.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/WindowLauncher.h"
 #include "shell/ImportExport.h"
@@ -15,18 +16,9 @@ namespace vantor::shell {
 
 namespace {
 
-constexpr int px(int twips) { return twips / 15; }
-QRect twips(int left, int top, int width, int height) { return QRect(px(left), px(top), px(width), px(height)); }
-
-QFont sansSerif(double points, bool bold = false)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using form::px;
+using form::twips;
+using form::sansSerif;
 
 const QString kCaption = QStringLiteral("Import/Export Database(s)");
 constexpr int kRootRole = Qt::UserRole;

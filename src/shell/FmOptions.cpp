@@ -2,6 +2,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
+#include "foundation/FormLayout.h"
 #include "foundation/cCommonDialog.h"
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
@@ -34,16 +35,8 @@ using options::OptionsValues;
 
 namespace {
 
-int px(int twips) { return twips / 15; }
-
-QFont sansSerif(double points, bool bold = false)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using form::px;
+using form::sansSerif;
 
 QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h, const QString& name = {})
 {

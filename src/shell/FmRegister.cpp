@@ -2,6 +2,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
+#include "foundation/FormLayout.h"
 #include "platform/ui/AppExit.h"
 #include "platform/ui/WindowLauncher.h"
 #include "shell/Registration.h"
@@ -22,15 +23,8 @@ namespace vantor::shell {
 
 namespace {
 
-int px(int twips) { return twips / 15; }
-
-QFont sansSerif(double points)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
-    f.setPointSizeF(points);
-    return f;
-}
+using form::px;
+using form::sansSerif;
 
 const char* const kHintProperty = "vantorHint";
 

@@ -2,6 +2,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
+#include "foundation/FormLayout.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/EventPump.h"
 
@@ -17,15 +18,9 @@ namespace vantor::shell {
 namespace {
 constexpr int kWidthTwips = 4215;
 constexpr int kHeightTwips = 2985;
-int px(int twips) { return twips / 15; }
+using form::px;
+using form::sansSerif;
 
-QFont sansSerif(double points)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
-    f.setPointSizeF(points);
-    return f;
-}
 }  // namespace
 
 int Sel_Database_Preselect(const QStringList& types, const QString& last)

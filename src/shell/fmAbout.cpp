@@ -1,6 +1,7 @@
 #include "shell/fmAbout.h"
 
 #include "foundation/ClsResizer.h"
+#include "foundation/FormLayout.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
@@ -23,12 +24,8 @@ namespace vantor::shell {
 
 namespace {
 
-constexpr int px(int twips) { return twips / 15; }
-
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
+using form::px;
+using form::twips;
 
 // The designed family first, then its metric twin on this system.
 QFont makeFont(const QString& family, double points, bool bold, bool italic = false)

@@ -1,0 +1,38 @@
+#pragma once
+// Small helpers for laying out the program's windows from their design
+// sizes, which are kept in twips (15 twips to a pixel at 96 dpi), and the
+// window font.
+//
+//   resize(form::px(4800), form::px(3600));
+//   label->setGeometry(form::twips(120, 240, 1800, 285));
+//   setFont(form::sansSerif(8.25));
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+namespace vantor::form {
+
+// Twips to pixels.
+constexpr int px(int twips) { return twips / 15; }
+
+// A rectangle given in twips, in pixels.
+inline QRect twips(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+// The windows' sans-serif font at `points`: "MS Sans Serif" where it is
+// installed, else Liberation Sans or Arial.
+inline QFont sansSerif(double points, bool bold = false)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+}  // namespace vantor::form
