@@ -8,9 +8,9 @@
 #include "foundation/FmDuplicate.h"
 #include "platform/db/Database.h"
 #include "register/fmStockenq.h"
+#include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
-#include "support/fixtures.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -25,9 +25,8 @@ namespace {
 using test::ScriptedMessageService;
 using test::ScriptedWindowLauncher;
 
-class DuplicateCheck : public ::testing::Test {
+class DuplicateCheck : public test::StockDataTest {
 protected:
-    test::TemplateCopy copy;
     ScriptedMessageService msgs;
     ScriptedWindowLauncher windows;
 
@@ -42,23 +41,14 @@ protected:
         a.DateFormat = "dd/MM/yyyy";
         a.DateMask = "##/##/####";
         a.EmptyDateMask = "__/__/____";
-        data().releaseAll();
-        data().StockDatabase = db::Database::open(copy.path);
+        openStockData();
         FmDuplicate::registerWindow();
         fmStockenq::registerWindow();
     }
-    void TearDown() override
-    {
-        data().releaseAll();
-        resetAppState();
-    }
-
     long add(const QString& name, const QVariant& ring = QString(), const QVariant& sire = QVariant(),
              const QVariant& dam = QVariant(), const QString& sex = "Buck")
     {
-        data().StockDatabase->exec("INSERT INTO Stock (Name, RingNo, Sex, Sire, Dam) VALUES (?, ?, ?, ?, ?)",
-                                   {name, ring, sex, sire, dam});
-        return long(data().StockDatabase->lastInsertRowId());
+        return addAnimal({{"Name", name}, {"RingNo", ring}, {"Sex", sex}, {"Sire", sire}, {"Dam", dam}});
     }
 
     // Answers the warning with button `index` (0 Yes, 1 No) after `inspect`.

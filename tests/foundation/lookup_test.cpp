@@ -8,8 +8,8 @@
 #include "foundation/MStockLookup.h"
 #include "platform/db/Database.h"
 #include "platform/settings/Settings.h"
+#include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
-#include "support/fixtures.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -20,7 +20,7 @@ namespace vantor::MStock {
 namespace {
 
 // The template database opened and bound as the main window binds it.
-class LookupTest : public ::testing::Test {
+class LookupTest : public test::StockDataTest {
 protected:
     void SetUp() override
     {
@@ -33,29 +33,8 @@ protected:
         a.EmptyDateMask = QStringLiteral("__/__/____");
         a.WeightUnit = QStringLiteral("lbs");
         settings::DeleteSetting(a.AppRegName, a.OptionsSection);
-        db = db::Database::open(copy.path);
         DataHolding& d = data();
-        for (db::DataControl* c : {&d.Awards, &d.Parent, &d.StockUtil, &d.dbImages, &d.Stock})
-            DataHolding::bind(*c, db);
-        d.StockDatabase = db;
-    }
-    void TearDown() override
-    {
-        data().releaseAll();
-        resetAppState();
-    }
-
-    long addAnimal(const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << '"' + it.key() + '"';
-            marks << "?";
-            values << it.value();
-        }
-        db->exec("INSERT INTO Stock (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")", values);
-        return long(db->lastInsertRowId());
+        openStockData({&d.Awards, &d.Parent, &d.StockUtil, &d.dbImages, &d.Stock});
     }
     void addAward(long number, const QVariant& award, const QVariant& judge, const QVariant& ccStars,
                   const QVariant& date = QVariant())
@@ -70,9 +49,6 @@ protected:
             out << box.itemText(i);
         return out;
     }
-
-    test::TemplateCopy copy;
-    std::shared_ptr<db::Database> db;
 };
 
 TEST_F(LookupTest, StockNameByNumber)

@@ -7,7 +7,7 @@
 #include "foundation/DataHolding.h"
 #include "platform/db/Database.h"
 #include "register/RecordPanel.h"
-#include "support/fixtures.h"
+#include "support/DataFixture.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -55,7 +55,7 @@ public:
     void Show_Stock_Search_Results() override { calls << QStringLiteral("Show_Stock_Search_Results"); }
 };
 
-class RecordPanelTest : public ::testing::Test {
+class RecordPanelTest : public StockDataTest {
 protected:
     void SetUp() override
     {
@@ -70,11 +70,8 @@ protected:
         a.DateMask = QStringLiteral("##/##/####");
         a.EmptyDateMask = QStringLiteral("__/__/____");
         a.StartupDone = true;
-        db = db::Database::open(copy.path);
         DataHolding& d = data();
-        for (db::DataControl* c : {&d.Parent, &d.StockUtil, &d.Stock})
-            DataHolding::bind(*c, db);
-        d.StockDatabase = db;
+        openStockData({&d.Parent, &d.StockUtil, &d.Stock});
         panel = std::make_unique<RecordPanel>(host);
         panel->Set_Display_Enabled(true);
         panel->Apply_Terminology();
@@ -82,22 +79,10 @@ protected:
     void TearDown() override
     {
         panel.reset();
-        data().releaseAll();
-        resetAppState();
+        StockDataTest::TearDown();
     }
 
-    long add(const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << '"' + it.key() + '"';
-            marks << "?";
-            values << it.value();
-        }
-        db->exec("INSERT INTO Stock (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")", values);
-        return long(db->lastInsertRowId());
-    }
+    long add(const QVariantMap& fields) { return addAnimal(fields); }
     long animal(const QString& name, const QVariant& sex = QStringLiteral("Buck"),
                 const QVariant& archive = QStringLiteral("No"))
     {
@@ -117,8 +102,6 @@ protected:
         rs().seek("=", qlonglong(number));
     }
 
-    TemplateCopy copy;
-    std::shared_ptr<db::Database> db;
     FakeRecordHost host;
     std::unique_ptr<RecordPanel> panel;
 };

@@ -7,9 +7,9 @@
 #include "platform/ui/DateBox.h"
 #include "register/StockEnquiry.h"
 #include "register/fmStockenq.h"
+#include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
-#include "support/fixtures.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -23,9 +23,8 @@
 namespace vantor {
 namespace {
 
-class StockEnquiryTest : public ::testing::Test {
+class StockEnquiryTest : public test::StockDataTest {
 protected:
-    test::TemplateCopy copy;
     test::ScriptedMessageService msgs;
     test::ScriptedWindowLauncher windows;
 
@@ -41,19 +40,11 @@ protected:
         a.DateFormat = "dd/MM/yyyy";
         a.DateMask = "##/##/####";
         a.EmptyDateMask = "__/__/____";
-        data().releaseAll();
-        data().StockDatabase = db::Database::open(copy.path);
+        openStockData();
     }
-    void TearDown() override
-    {
-        data().releaseAll();
-        resetAppState();
-    }
-
     long add(const QString& name, const QVariant& sire = QVariant(), const QVariant& dam = QVariant())
     {
-        data().StockDatabase->exec("INSERT INTO Stock (Name, Sire, Dam) VALUES (?, ?, ?)", {name, sire, dam});
-        return long(data().StockDatabase->lastInsertRowId());
+        return addAnimal({{"Name", name}, {"Sire", sire}, {"Dam", dam}});
     }
 };
 

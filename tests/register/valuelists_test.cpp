@@ -6,7 +6,7 @@
 #include "foundation/DataHolding.h"
 #include "platform/db/Database.h"
 #include "register/ValueLists.h"
-#include "support/fixtures.h"
+#include "support/DataFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,18 +19,15 @@
 namespace vantor::ValueLists {
 namespace {
 
-class ValueListsTest : public ::testing::Test {
+class ValueListsTest : public test::StockDataTest {
 protected:
     void SetUp() override
     {
         resetAppState();
         app().MaleTerm = QStringLiteral("Buck");
         app().FemaleTerm = QStringLiteral("Doe");
-        db = db::Database::open(copy.path);
         DataHolding& d = data();
-        for (db::DataControl* c : {&d.Parent, &d.StockUtil, &d.Stock})
-            DataHolding::bind(*c, db);
-        d.StockDatabase = db;
+        openStockData({&d.Parent, &d.StockUtil, &d.Stock});
 
         boxes.RBreeder = &box[0];
         boxes.SBreeder = &box[1];
@@ -52,24 +49,6 @@ protected:
         for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14})
             box[i].setEditable(true);
     }
-    void TearDown() override
-    {
-        data().releaseAll();
-        resetAppState();
-    }
-
-    long addAnimal(const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << '"' + it.key() + '"';
-            marks << "?";
-            values << it.value();
-        }
-        db->exec("INSERT INTO Stock (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")", values);
-        return long(db->lastInsertRowId());
-    }
     long animal(const QString& name, const QVariant& sex, const QVariant& archive)
     {
         return addAnimal({{"Name", name}, {"Sex", sex}, {"Archive", archive}});
@@ -90,8 +69,6 @@ protected:
         return out;
     }
 
-    test::TemplateCopy copy;
-    std::shared_ptr<db::Database> db;
     std::array<QComboBox, 16> box;
     QWidget form;
     ValueListBoxes boxes;

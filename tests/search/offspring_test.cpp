@@ -5,37 +5,25 @@
 #include "foundation/DataHolding.h"
 #include "platform/db/Database.h"
 #include "search/OffspringLookup.h"
-#include "support/fixtures.h"
+#include "support/DataFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace vantor::search {
 namespace {
 
-class OffspringTest : public ::testing::Test {
+class OffspringTest : public test::StockDataTest {
 protected:
     void SetUp() override
     {
         resetAppState();
-        db = db::Database::open(copy.path);
         DataHolding& d = data();
-        for (db::DataControl* c : {&d.Parent, &d.StockUtil, &d.Stock})
-            DataHolding::bind(*c, db);
-        d.StockDatabase = db;
-    }
-    void TearDown() override
-    {
-        data().releaseAll();
-        resetAppState();
+        openStockData({&d.Parent, &d.StockUtil, &d.Stock});
     }
     long animal(const QString& name, const QVariant& sire = QVariant(), const QVariant& dam = QVariant())
     {
-        db->exec("INSERT INTO Stock (Name, Sire, Dam) VALUES (?, ?, ?)", {name, sire, dam});
-        return long(db->lastInsertRowId());
+        return addAnimal({{"Name", name}, {"Sire", sire}, {"Dam", dam}});
     }
-
-    test::TemplateCopy copy;
-    std::shared_ptr<db::Database> db;
 };
 
 TEST_F(OffspringTest, AnimalWithoutOffspring)

@@ -5,9 +5,9 @@
 #include "foundation/DataHolding.h"
 #include "platform/db/Database.h"
 #include "platform/ui/WindowLauncher.h"
+#include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
-#include "support/fixtures.h"
 
 #include <QGroupBox>
 #include <QListWidget>
@@ -22,34 +22,25 @@ namespace Archiving = vantor::shell::Archiving;
 
 namespace {
 
-class ArchiveTest : public ::testing::Test {
+class ArchiveTest : public test::StockDataTest {
 protected:
     void SetUp() override
     {
         resetAppState();
-        database = db::Database::open(copy.path);
         DataHolding& d = data();
-        for (db::DataControl* c : {&d.Parent, &d.StockUtil, &d.Stock})
-            DataHolding::bind(*c, database);
-        d.StockDatabase = database;
+        openStockData({&d.Parent, &d.StockUtil, &d.Stock});
     }
-    void TearDown() override { data().releaseAll(); }
 
     // Adds an animal; a null status is written as SQL NULL.
     qint64 add(const QVariant& status, const QString& archive)
     {
-        database->exec(QStringLiteral("INSERT INTO Stock (Name, Status, Archive) VALUES ('x', ?1, ?2)"),
-                       {status, archive});
-        return database->lastInsertRowId();
+        db->exec(QStringLiteral("INSERT INTO Stock (Name, Status, Archive) VALUES ('x', ?1, ?2)"), {status, archive});
+        return db->lastInsertRowId();
     }
     QString archiveOf(qint64 number)
     {
-        return database->scalar(QStringLiteral("SELECT Archive FROM Stock WHERE \"Number\" = ?1"), {number})
-            .toString();
+        return db->scalar(QStringLiteral("SELECT Archive FROM Stock WHERE \"Number\" = ?1"), {number}).toString();
     }
-
-    test::TemplateCopy copy;
-    std::shared_ptr<db::Database> database;
 };
 
 }  // namespace
@@ -71,16 +62,16 @@ TEST_F(ArchiveTest, StatusListGroupsWithoutCaseInIndexOrderAndTicksByFirstAnimal
 
     const QList<StatusEntry> expected = {
         {"10 weeks", true}, {"Breeding", false}, {"Dead", false}, {"sold", true}, {"Élevage", false}};
-    EXPECT_EQ(Archiving::Load_Status_List(*database), expected);
+    EXPECT_EQ(Archiving::Load_Status_List(*db), expected);
 }
 
 TEST_F(ArchiveTest, EmptyRegisterAndRegisterWithoutOfferedStatusGiveEmptyList)
 {
-    EXPECT_TRUE(Archiving::Load_Status_List(*database).isEmpty());
+    EXPECT_TRUE(Archiving::Load_Status_List(*db).isEmpty());
     add("", "No");
     add("1", "No");
     add(QVariant(), "No");
-    EXPECT_TRUE(Archiving::Load_Status_List(*database).isEmpty());
+    EXPECT_TRUE(Archiving::Load_Status_List(*db).isEmpty());
 }
 
 TEST_F(ArchiveTest, ApplyWritesEveryAnimalFromTheTicksAndLeavesOthers)
@@ -98,7 +89,7 @@ TEST_F(ArchiveTest, ApplyWritesEveryAnimalFromTheTicksAndLeavesOthers)
 
     std::vector<int> seen;
     const int written = Archiving::Apply_Archive_Status(
-        *database, {{"sold", true}, {"STUD", false}, {"Élevage", true}}, [&](int p) { seen.push_back(p); });
+        *db, {{"sold", true}, {"STUD", false}, {"Élevage", true}}, [&](int p) { seen.push_back(p); });
 
     EXPECT_EQ(written, 6);
     for (qint64 n : {sold1, sold2, sold3, elev})
@@ -119,7 +110,7 @@ TEST_F(ArchiveTest, OkWithNothingChangedArchivesAllAnimalsOfAStatusWhoseFirstIsA
     const qint64 b = add("Sold", "No");
     const qint64 c = add("Show", "No");
     const qint64 d = add("Show", "Yes");
-    Archiving::Apply_Archive_Status(*database, Archiving::Load_Status_List(*database));
+    Archiving::Apply_Archive_Status(*db, Archiving::Load_Status_List(*db));
     EXPECT_EQ(archiveOf(a), "Yes");
     EXPECT_EQ(archiveOf(b), "Yes");
     EXPECT_EQ(archiveOf(c), "No");
@@ -131,13 +122,13 @@ TEST_F(ArchiveTest, FailureOnOneStatusChangesNoAnimal)
     const qint64 a = add("Alpha", "No");
     const qint64 z = add("Zulu", "No");
     // A status whose rows cannot be written, reached after others were.
-    database->exec(QStringLiteral(
+    db->exec(QStringLiteral(
         "CREATE TRIGGER NoWrite BEFORE UPDATE OF Archive ON Stock WHEN NEW.Status = 'Zulu' "
         "BEGIN SELECT RAISE(ABORT, 'record is locked'); END"));
-    EXPECT_THROW(Archiving::Apply_Archive_Status(*database, {{"Alpha", true}, {"Zulu", true}}), db::DbError);
+    EXPECT_THROW(Archiving::Apply_Archive_Status(*db, {{"Alpha", true}, {"Zulu", true}}), db::DbError);
     EXPECT_EQ(archiveOf(a), "No");
     EXPECT_EQ(archiveOf(z), "No");
-    EXPECT_FALSE(database->inTransaction());
+    EXPECT_FALSE(db->inTransaction());
 }
 
 TEST_F(ArchiveTest, WindowListsTicksAndArchivesOnOk)
@@ -199,7 +190,7 @@ TEST_F(ArchiveTest, WindowOnEmptyListSaysSoAndCloses)
 TEST_F(ArchiveTest, WindowReportsAFailedUpdateAndStaysOpen)
 {
     const qint64 a = add("Sold", "No");
-    database->exec(QStringLiteral(
+    db->exec(QStringLiteral(
         "CREATE TRIGGER NoWrite BEFORE UPDATE OF Archive ON Stock "
         "BEGIN SELECT RAISE(ABORT, 'record is locked'); END"));
     FmArchive window;
