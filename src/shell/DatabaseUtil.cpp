@@ -423,16 +423,36 @@ QStringList Type_Files(const QString& dataFolder, const QString& type, const QSt
 
 // ---- the utilities' commands ----------------------------------------------
 
+namespace {
+
+// Asks "Are you sure you want to <verb> the <type> Database?" (Yes, No,
+// Cancel) and checks the type's name; true when the job may go on.
+bool confirmJob(const QString& type, const QString& verb)
+{
+    if (type.isEmpty())
+        return false;
+    if (ui::MsgBox(QStringLiteral("Are you sure you want to ") + verb + QStringLiteral(" the ") + type +
+                       QStringLiteral(" Database?"),
+                   ui::vbYesNoCancel, QStringLiteral("Repair Damaged Database")) != ui::vbYes)
+        return false;
+    return checkTypeName(type);
+}
+
+// "Could not <verb> database - Error <code>" CR <error>, as a critical box.
+void jobFailed(const QString& verb, int code, const QString& error)
+{
+    ui::MsgBox(QStringLiteral("Could not ") + verb + QStringLiteral(" database - Error ") + QString::number(code) +
+                   QLatin1Char('\r') + error,
+               ui::vbOKOnly | ui::vbCritical, QStringLiteral("Database Error"));
+}
+
+}  // namespace
+
 namespace DatabaseUtil {
 
 bool Repair(const QString& type, const StatusFn& status, QWidget* form)
 {
-    if (type.isEmpty())
-        return false;
-    if (ui::MsgBox(QStringLiteral("Are you sure you want to repair the ") + type + QStringLiteral(" Database?"),
-                   ui::vbYesNoCancel, QStringLiteral("Repair Damaged Database")) != ui::vbYes)
-        return false;
-    if (!checkTypeName(type))
+    if (!confirmJob(type, QStringLiteral("repair")))
         return false;
     setStatus(status, QStringLiteral("Please Wait - Repairing Database"));
     const QDir folder(dataFolder());
@@ -446,9 +466,7 @@ bool Repair(const QString& type, const StatusFn& status, QWidget* form)
     const QString title = QStringLiteral("Repair Damaged Database");
     switch (r.outcome) {
     case RepairResult::Outcome::Failed:
-        ui::MsgBox(QStringLiteral("Could not repair database - Error ") + QString::number(r.code) +
-                       QLatin1Char('\r') + r.error,
-                   ui::vbOKOnly | ui::vbCritical, QStringLiteral("Database Error"));
+        jobFailed(QStringLiteral("repair"), r.code, r.error);
         return false;
     case RepairResult::Outcome::Sound:
         ui::MsgBox(QStringLiteral("No faults were found in the ") + type + QStringLiteral(" Database"),
@@ -475,12 +493,7 @@ bool Repair(const QString& type, const StatusFn& status, QWidget* form)
 
 bool Compact(const QString& type, const StatusFn& status, QWidget* form)
 {
-    if (type.isEmpty())
-        return false;
-    if (ui::MsgBox(QStringLiteral("Are you sure you want to compact the ") + type + QStringLiteral(" Database?"),
-                   ui::vbYesNoCancel, QStringLiteral("Repair Damaged Database")) != ui::vbYes)
-        return false;
-    if (!checkTypeName(type))
+    if (!confirmJob(type, QStringLiteral("compact")))
         return false;
     setStatus(status, QStringLiteral("Please Wait - Compacting Database"));
     const QDir folder(dataFolder());
@@ -492,9 +505,7 @@ bool Compact(const QString& type, const StatusFn& status, QWidget* form)
     }
     setStatus(status, QString());
     if (!r.ok) {
-        ui::MsgBox(QStringLiteral("Could not compact database - Error ") + QString::number(r.code) +
-                       QLatin1Char('\r') + r.error,
-                   ui::vbOKOnly | ui::vbCritical, QStringLiteral("Database Error"));
+        jobFailed(QStringLiteral("compact"), r.code, r.error);
         return false;
     }
     return true;
