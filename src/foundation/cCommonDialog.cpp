@@ -196,6 +196,29 @@ void cCommonDialog::setCustomColor(int index, std::int32_t colour)
 
 // ---- file dialogs ------------------------------------------------------------
 
+ui::FileDialogRequest cCommonDialog::fileRequest() const
+{
+    ui::FileDialogRequest r;
+    r.title = DialogTitle;
+    r.initialDir = InitDir;
+    r.fileName = Filename;
+    r.filters = toQtFilters(Filter);
+    r.filterIndex = std::clamp<int>(FilterIndex - 1, 0, std::max<int>(0, int(r.filters.size()) - 1));
+    r.defaultSuffix = DefaultExt.startsWith('.') ? DefaultExt.mid(1) : DefaultExt;
+    r.parent = hwnd;
+    return r;
+}
+
+void cCommonDialog::fileDialogCancelled()
+{
+    Filename.clear();
+    FileTitle.clear();
+    Filter.clear();
+    flags = 0;
+    FilterIndex = 0;
+    dialogEnded();
+}
+
 void cCommonDialog::ShowOpen()
 {
     fileDialog_ = true;
@@ -205,27 +228,15 @@ void cCommonDialog::ShowOpen()
     const bool hideReadOnly = isSet(flags, cdlOFNHideReadOnly);
     flags &= ~cdlOFNEnableTemplate;  // no dialog templates here
 
-    ui::FileDialogRequest r;
-    r.title = DialogTitle;
-    r.initialDir = InitDir;
-    r.fileName = Filename;
-    r.filters = toQtFilters(Filter);
-    r.filterIndex = std::clamp<int>(FilterIndex - 1, 0, std::max<int>(0, int(r.filters.size()) - 1));
-    r.defaultSuffix = DefaultExt.startsWith('.') ? DefaultExt.mid(1) : DefaultExt;
+    ui::FileDialogRequest r = fileRequest();
     r.fileMustExist = mustExist;
     r.multiSelect = multi;
     r.readOnlyChecked = readOnly;
     r.hideReadOnly = hideReadOnly;
-    r.parent = hwnd;
 
     const std::optional<ui::FileDialogResult> res = ui::DialogService::instance().openFile(r);
     if (!res || res->files.isEmpty()) {
-        Filename.clear();
-        FileTitle.clear();
-        Filter.clear();
-        flags = 0;
-        FilterIndex = 0;
-        dialogEnded();
+        fileDialogCancelled();
         return;
     }
 
@@ -264,25 +275,13 @@ void cCommonDialog::ShowSave()
     const bool overwrite = isSet(flags, cdlOFNOverwritePrompt);
     flags &= ~cdlOFNEnableTemplate;
 
-    ui::FileDialogRequest r;
-    r.title = DialogTitle;
-    r.initialDir = InitDir;
-    r.fileName = Filename;
-    r.filters = toQtFilters(Filter);
-    r.filterIndex = std::clamp<int>(FilterIndex - 1, 0, std::max<int>(0, int(r.filters.size()) - 1));
-    r.defaultSuffix = DefaultExt.startsWith('.') ? DefaultExt.mid(1) : DefaultExt;
+    ui::FileDialogRequest r = fileRequest();
     r.overwritePrompt = overwrite;
     r.hideReadOnly = true;
-    r.parent = hwnd;
 
     const std::optional<ui::FileDialogResult> res = ui::DialogService::instance().saveFile(r);
     if (!res || res->files.isEmpty()) {
-        Filename.clear();
-        FileTitle.clear();
-        Filter.clear();
-        flags = 0;
-        FilterIndex = 0;
-        dialogEnded();
+        fileDialogCancelled();
         return;
     }
     std::int32_t returned = cdlOFNHideReadOnly | (overwrite ? cdlOFNOverwritePrompt : 0);

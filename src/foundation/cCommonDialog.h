@@ -147,6 +147,12 @@ public:
 private:
     [[noreturn]] void raiseCancel() const;
     void dialogEnded() const;  // what a dialog without OK does
+    // The request both file dialogs start from: title, folder, name, filters,
+    // the chosen filter and the default extension of the properties.
+    ui::FileDialogRequest fileRequest() const;
+    // A file dialog closed without a file: the name, title, filter, flags
+    // and filter index cleared, then dialogEnded().
+    void fileDialogCancelled();
     static QString errorSource();
     static QStringList filterParts(const QString& filter);
 
