@@ -211,6 +211,22 @@ long Leading_Number(const QString& text)
     return value;
 }
 
+int Signed_Leading_Number(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    long value = 0;
+    for (; i < text.size() && isAsciiDigit(text[i]) && value < 100000; ++i)
+        value = value * 10 + (text[i].unicode() - '0');
+    return int(negative ? -value : value);
+}
+
 QString Wildcard_Text(const QString& text)
 {
     if (text.isEmpty())

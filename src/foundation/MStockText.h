@@ -82,6 +82,11 @@ void Set_Date_Mask(ui::DateBox& box);
 // runs stop growing at the largest long).
 long Leading_Number(const QString& text);
 
+// The whole number a stored count or flag holds: leading white space
+// skipped, an optional sign, then the leading digits; no digits give 0. A
+// long run of digits stops growing once it reaches 100000.
+int Signed_Leading_Number(const QString& text);
+
 // "" stays ""; anything else gets '*' before and after it.
 QString Wildcard_Text(const QString& text);
 

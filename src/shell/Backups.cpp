@@ -1,6 +1,7 @@
 #include "shell/Backups.h"
 
 #include "foundation/AppState.h"
+#include "foundation/MStockText.h"
 #include "platform/db/Database.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Clock.h"
@@ -18,36 +19,14 @@ namespace {
 using settings::GetSetting;
 using settings::SaveSetting;
 
-// The number a stored count or flag holds: its leading number (blanks
-// skipped, an optional sign, then digits); a text without one counts as 0.
-int numericValue(const QString& text)
-{
-    int i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        value = value * 10 + (text[i].unicode() - '0');
-        if (value > 100000)
-            break;
-        ++i;
-    }
-    return int(negative ? -value : value);
-}
-
 int option(const QString& key, const char* defaultValue)
 {
-    return numericValue(GetSetting(app().AppRegName, QStringLiteral("Options"), key, defaultValue));
+    return MStock::Signed_Leading_Number(GetSetting(app().AppRegName, QStringLiteral("Options"), key, defaultValue));
 }
 
 int counter(const QString& key, const char* defaultValue)
 {
-    return numericValue(GetSetting(app().AppRegName, app().CurrentDatabase, key, defaultValue));
+    return MStock::Signed_Leading_Number(GetSetting(app().AppRegName, app().CurrentDatabase, key, defaultValue));
 }
 
 bool saveCounter(const QString& key, const QString& value)

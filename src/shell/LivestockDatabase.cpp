@@ -2,6 +2,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
+#include "foundation/MStockText.h"
 #include "platform/db/Database.h"
 #include "platform/os/Folders.h"
 #include "platform/settings/Settings.h"
@@ -40,26 +41,6 @@ void passOver(const std::function<void()>& step)
         step();
     } catch (const std::exception&) {
     }
-}
-
-// The number a stored option holds: its leading number (blanks skipped, an
-// optional sign, then digits); a text without one counts as 0.
-int numericValue(const QString& text)
-{
-    int i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000) {
-        value = value * 10 + (text[i].unicode() - '0');
-        ++i;
-    }
-    return int(negative ? -value : value);
 }
 
 QString optionText(const QString& key, const QString& defaultValue)
@@ -389,7 +370,7 @@ void Load_Points_System()
     } else if (p == 1) {
         a.PointsOn = true;
         a.PointsName = optionText(QStringLiteral("PointsName"), QString());
-        a.MaxPoints = std::clamp(numericValue(optionText(QStringLiteral("MaxPoints"), QString())), 0, 255);
+        a.MaxPoints = std::clamp(MStock::Signed_Leading_Number(optionText(QStringLiteral("MaxPoints"), QString())), 0, 255);
     } else {
         a.PointsOn = false;
         a.PointsName.clear();
@@ -411,7 +392,7 @@ void Load_Genetics_Options(MainWindowHost& host)
     }
 
     a.GeneticsOn = false;
-    if (numericValue(optionText(QStringLiteral("Genetics"), QStringLiteral("0"))) == 1) {
+    if (MStock::Signed_Leading_Number(optionText(QStringLiteral("Genetics"), QStringLiteral("0"))) == 1) {
         a.GeneticsFile = optionText(QStringLiteral("GeneticsFile"), QString());
         a.GeneticsOn = !a.GeneticsFile.isEmpty();
     }
@@ -429,7 +410,7 @@ void Load_Genetics_Options(MainWindowHost& host)
     else
         return;  // not a Boolean: the rest stays as it was
 
-    a.MatchColour = numericValue(optionText(QStringLiteral("MatchColour"), QStringLiteral("0")));
+    a.MatchColour = MStock::Signed_Leading_Number(optionText(QStringLiteral("MatchColour"), QStringLiteral("0")));
 }
 
 void Upgrade_Images_Table()

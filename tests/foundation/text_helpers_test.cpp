@@ -195,6 +195,17 @@ TEST_F(TextHelpers, LeadingNumber)
     EXPECT_EQ(M::Leading_Number("99999999999999999999999"), std::numeric_limits<long>::max());
 }
 
+TEST_F(TextHelpers, SignedLeadingNumberOfAStoredSetting)
+{
+    EXPECT_EQ(M::Signed_Leading_Number(" \t-12x"), -12);
+    EXPECT_EQ(M::Signed_Leading_Number("+7"), 7);
+    EXPECT_EQ(M::Signed_Leading_Number("- 3"), 0);
+    EXPECT_EQ(M::Signed_Leading_Number("True"), 0);
+    EXPECT_EQ(M::Signed_Leading_Number(""), 0);
+    // A long run of digits stops growing past 100000 instead of overflowing.
+    EXPECT_EQ(M::Signed_Leading_Number("99999999999999999999"), 999999);
+}
+
 TEST_F(TextHelpers, SearchCriteriaAreBuiltClauseByClause)
 {
     M::Add_Search_Criterion("Colour", "  ", "Like");
