@@ -30,27 +30,8 @@ namespace vantor::shell {
 namespace {
 
 using test::ScriptedMessageService;
+using test::containing;
 using Outcome = RepairResult::Outcome;
-
-// A box whose text contains `part`, with the title and icon when given.
-ScriptedMessageService::Box containing(const QString& part, std::optional<QString> title = std::nullopt,
-                                       std::optional<ui::MsgIcon> icon = std::nullopt,
-                                       ui::MsgAnswer answer = ui::MsgAnswer::OK)
-{
-    ScriptedMessageService::Box b;
-    if (!part.isEmpty())
-        b.textContains = part;
-    b.title = std::move(title);
-    b.icon = icon;
-    b.answer = answer;
-    return b;
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
@@ -98,7 +79,7 @@ std::pair<int, int> pageOf(const QString& path, const QString& name)
 void damageIndex(const QString& path)
 {
     const auto [pageSize, root] = pageOf(path, "Stock_PrimaryKey");
-    QByteArray bytes = bytesOf(path);
+    QByteArray bytes = test::fileBytes(path);
     const qsizetype begin = qsizetype(root - 1) * pageSize;
     const qsizetype at = bytes.indexOf("Animal0007", begin);
     ASSERT_GE(at, begin);
@@ -112,7 +93,7 @@ void damageIndex(const QString& path)
 void damageTable(const QString& path)
 {
     const int pageSize = pageOf(path, "Stock").first;
-    QByteArray bytes = bytesOf(path);
+    QByteArray bytes = test::fileBytes(path);
     qsizetype at = 0;
     while ((at = bytes.indexOf("Animal0050", at + 1)) >= 0) {
         const qsizetype page = at / pageSize * pageSize;
@@ -204,7 +185,7 @@ TEST_F(DbUtil, CompactKeepsEveryAnimalAndTheOldFileAsItsWorkCopy)
         auto db = db::Database::open(file("Rabbits.mdb"));
         db->exec("DELETE FROM Stock WHERE \"Number\" > 20");
     }
-    const QByteArray before = bytesOf(file("Rabbits.mdb"));
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
     msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYesNoCancel,
                 "Repair Damaged Database", ui::vbYes);
     QStringList statuses;
@@ -213,7 +194,7 @@ TEST_F(DbUtil, CompactKeepsEveryAnimalAndTheOldFileAsItsWorkCopy)
     EXPECT_EQ(animalsIn(file("Rabbits.mdb")), 20);
     EXPECT_LT(QFileInfo(file("Rabbits.mdb")).size(), before.size());
     EXPECT_TRUE(checkLivestockFile(file("Rabbits.mdb")));
-    EXPECT_EQ(bytesOf(file("C_Rabbits.mdb")), before);
+    EXPECT_EQ(test::fileBytes(file("C_Rabbits.mdb")), before);
 
     // A second compaction replaces the work copy: still one.
     msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYes);
@@ -227,11 +208,11 @@ TEST_F(DbUtil, FailedCompactionLeavesTheDatabaseAsItWas)
     registerType("Rabbits");
     makeDatabase(file("Rabbits.mdb"), 200);
     damageTable(file("Rabbits.mdb"));
-    const QByteArray before = bytesOf(file("Rabbits.mdb"));
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
     msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYes);
     msgs.expectBox(containing("Could not compact database - Error ", "Database Error", ui::vbCritical));
     EXPECT_FALSE(DatabaseUtil::Compact("Rabbits"));
-    EXPECT_EQ(bytesOf(file("Rabbits.mdb")), before);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
 
     // A missing database is reported the same way and creates nothing.
@@ -247,7 +228,7 @@ TEST_F(DbUtil, FailedCompactionLeavesTheDatabaseAsItWas)
 TEST_F(DbUtil, RepairOfASoundFileReportsNoFaultsAndChangesNothing)
 {
     makeDatabase(file("Rabbits.mdb"), 10);
-    const QByteArray before = bytesOf(file("Rabbits.mdb"));
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
     msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYesNoCancel,
                 "Repair Damaged Database", ui::vbYes);
     msgs.expect("No faults were found in the Rabbits Database", ui::vbOKOnly | ui::vbInformation,
@@ -255,7 +236,7 @@ TEST_F(DbUtil, RepairOfASoundFileReportsNoFaultsAndChangesNothing)
     QStringList statuses;
     EXPECT_TRUE(DatabaseUtil::Repair("Rabbits", [&](const QString& s) { statuses << s; }));
     EXPECT_EQ(statuses, QStringList({"Please Wait - Repairing Database", ""}));
-    EXPECT_EQ(bytesOf(file("Rabbits.mdb")), before);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
 }
 
@@ -283,7 +264,7 @@ TEST_F(DbUtil, RepairRecoversWhatCanBeReadOfADamagedTableIntoANewFile)
         db->exec("DELETE FROM Stock WHERE \"Number\" = 200");  // number 200 must not come back
     }
     damageTable(file("Rabbits.mdb"));
-    const QByteArray damaged = bytesOf(file("Rabbits.mdb"));
+    const QByteArray damaged = test::fileBytes(file("Rabbits.mdb"));
 
     msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
     msgs.expectBox(containing("Database was damaged and has been recovered into a new file", "Repair Damaged Database", ui::vbExclamation));
@@ -295,7 +276,7 @@ TEST_F(DbUtil, RepairRecoversWhatCanBeReadOfADamagedTableIntoANewFile)
     EXPECT_GT(recovered, 150);
     EXPECT_LT(recovered, 199);
     EXPECT_TRUE(msgs.shown().back().text.contains(QString("(%1 animals)").arg(recovered)));
-    EXPECT_EQ(bytesOf(file("C_Rabbits.mdb")), damaged);
+    EXPECT_EQ(test::fileBytes(file("C_Rabbits.mdb")), damaged);
     EXPECT_TRUE(partialFiles(data).isEmpty());
 
     auto db = db::Database::open(file("Rabbits.mdb"));
@@ -309,11 +290,11 @@ TEST_F(DbUtil, RepairRecoversWhatCanBeReadOfADamagedTableIntoANewFile)
 TEST_F(DbUtil, RepairOfAFileThatIsNoDatabaseReportsTheErrorAndLosesNothing)
 {
     writeBytes(file("Rabbits.mdb"), QByteArray(8192, 'z'));
-    const QByteArray before = bytesOf(file("Rabbits.mdb"));
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
     msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
     msgs.expectBox(containing("Could not repair database - Error 26\r", "Database Error", ui::vbCritical));
     EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
-    EXPECT_EQ(bytesOf(file("Rabbits.mdb")), before);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
 }
 
@@ -321,12 +302,12 @@ TEST_F(DbUtil, RecoveryWithoutTheEmptyDatabaseFailsAndLosesNothing)
 {
     makeDatabase(file("Rabbits.mdb"), 200);
     damageTable(file("Rabbits.mdb"));
-    const QByteArray before = bytesOf(file("Rabbits.mdb"));
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
     const RepairResult r = Repair_Database_File(file("Rabbits.mdb"), dir.filePath("none/EmptyStock.mdb"),
                                                 file("C_Rabbits.mdb"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.outcome, Outcome::Failed);
-    EXPECT_EQ(bytesOf(file("Rabbits.mdb")), before);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
 }
 
@@ -335,7 +316,7 @@ TEST_F(DbUtil, AnythingButYesToTheQuestionsChangesNothing)
     registerType("Rabbits");
     makeDatabase(file("Rabbits.mdb"), 5);
     settings::SaveSetting("Vantor", "Rabbits", "StudName", "Hill Stud");
-    const QByteArray before = bytesOf(file("Rabbits.mdb"));
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
     for (ui::MsgAnswer answer : {ui::vbNo, ui::vbCancel}) {
         msgs.expect("Are you sure you want to repair the Rabbits Database?", answer);
         EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
@@ -347,7 +328,7 @@ TEST_F(DbUtil, AnythingButYesToTheQuestionsChangesNothing)
         msgs.expect("All records will be lost? Are You Sure?", ui::vbYesNoCancel, "Are you sure", answer);
         EXPECT_FALSE(DatabaseUtil::Remove("Rabbits"));
     }
-    EXPECT_EQ(bytesOf(file("Rabbits.mdb")), before);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
     EXPECT_EQ(settings::GetSetting("Vantor", "Databases", "Rabbits", "N"), "");
     EXPECT_EQ(settings::GetSetting("Vantor", "Rabbits", "StudName"), "Hill Stud");
@@ -359,7 +340,7 @@ TEST_F(DbUtil, ATypeNameThatCannotNameAFileTouchesNoFile)
     msgs.expect("Are you sure you want to compact the ../x Database?", ui::vbYes);
     msgs.expectBox(containing(QString(), "Database Error", ui::vbCritical));
     EXPECT_FALSE(DatabaseUtil::Compact("../x"));
-    EXPECT_EQ(bytesOf(dir.filePath("x.mdb")), "outside");
+    EXPECT_EQ(test::fileBytes(dir.filePath("x.mdb")), "outside");
     EXPECT_TRUE(files().isEmpty());
 }
 
@@ -424,7 +405,7 @@ TEST_F(DbUtil, RestoreFromTheDeviceFolder)
         msgs.expect(questions[0], ui::vbYes);
         msgs.expectBox(containing(questions[1], std::nullopt, std::nullopt, ui::vbYes));
     };
-    const QByteArray before = bytesOf(file("Rabbits.mdb"));
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
 
     // No such drive or folder.
     confirm();
@@ -438,7 +419,7 @@ TEST_F(DbUtil, RestoreFromTheDeviceFolder)
     msgs.expect("Cannot restore from backup drive - backup not found", ui::vbOKOnly | ui::vbCritical,
                 "Restore Error");
     EXPECT_EQ(DatabaseUtil::Restore("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
-    EXPECT_EQ(bytesOf(file("Rabbits.mdb")), before);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
 
     // A damaged copy on the device is refused; the database stays.
     makeDatabase(device + "/Rabbits.mdb", 200);
@@ -446,7 +427,7 @@ TEST_F(DbUtil, RestoreFromTheDeviceFolder)
     confirm();
     msgs.expectBox(containing("Could not restore database from " + device + "/Rabbits.mdb", "Restore Error", ui::vbCritical));
     EXPECT_EQ(DatabaseUtil::Restore("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
-    EXPECT_EQ(bytesOf(file("Rabbits.mdb")), before);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_TRUE(partialFiles(data).isEmpty());
 
     // A sound copy replaces the database.
@@ -459,19 +440,19 @@ TEST_F(DbUtil, RestoreFromTheDeviceFolder)
 TEST_F(DbUtil, RestoreRefusesTheDatabaseItselfAndFilesThatAreNoLivestockDatabase)
 {
     makeDatabase(file("Rabbits.mdb"), 9);
-    const QByteArray before = bytesOf(file("Rabbits.mdb"));
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
     // The backup device set to the data folder: its copy is the database.
     const auto self = DatabaseUtil::Restore_List("Rabbits", data).first();
     msgs.answer(ui::vbYes).answer(ui::vbYes);
     msgs.expectBox(containing("The backup copy is the database itself.", "Restore Error"));
     EXPECT_EQ(DatabaseUtil::Restore("Rabbits", self), DatabaseUtil::RestoreOutcome::Refused);
-    EXPECT_EQ(bytesOf(file("Rabbits.mdb")), before);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
 
     writeBytes(file("Rabbits_1.mdb"), "not a database");
     QString why;
     EXPECT_FALSE(Restore_Database_File(file("Rabbits_1.mdb"), file("Rabbits.mdb"), &why));
     EXPECT_FALSE(why.isEmpty());
-    EXPECT_EQ(bytesOf(file("Rabbits.mdb")), before);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_TRUE(partialFiles(data).isEmpty());
 }
 

@@ -24,32 +24,13 @@ namespace {
 
 using DeviceBackup::Outcome;
 using test::ScriptedMessageService;
+using test::containing;
 
 const QString kNoDevice = "No Backup Device Detected\r\n\r\nLoad another and click 'OK' or 'Cancel'";
 const QString kNoSpace = "Not Enough Free Space on Backup Device Disk\r\n\r\nLoad another and click 'OK' or 'Cancel'";
 const QString kBadPath =
     "No Backup Device Detected or Invalid Path Given\r\n\r\nLoad another and click 'OK' or 'Cancel'";
 const QString kRetry = "Error Accessing Backup Media - Retry?";
-
-// A box whose text contains `part`, with the title and icon when given.
-ScriptedMessageService::Box containing(const QString& part, std::optional<QString> title = std::nullopt,
-                                       std::optional<ui::MsgIcon> icon = std::nullopt,
-                                       ui::MsgAnswer answer = ui::MsgAnswer::OK)
-{
-    ScriptedMessageService::Box b;
-    if (!part.isEmpty())
-        b.textContains = part;
-    b.title = std::move(title);
-    b.icon = icon;
-    b.answer = answer;
-    return b;
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 int animalsIn(const QString& path)
 {
@@ -141,7 +122,7 @@ TEST_F(DeviceBackupTest, CompactedCopyGoesToTheDeviceFolder)
         EXPECT_EQ(animalsIn(onDevice()), 25);
         EXPECT_TRUE(checkLivestockFile(onDevice()));
         // The compacted work copy stays in the data folder.
-        EXPECT_EQ(bytesOf(work()), bytesOf(onDevice()));
+        EXPECT_EQ(test::fileBytes(work()), test::fileBytes(onDevice()));
     }
     EXPECT_TRUE(msgs.shown().empty());
     EXPECT_EQ(QDir(device).entryList(QDir::Files | QDir::Hidden), QStringList({"Rabbits.mdb"}));
@@ -230,7 +211,7 @@ TEST_F(DeviceBackupTest, AnEarlierCopyCountsAsFreeSpace)
     msgs.expect(kNoSpace, ui::vbOK);
     msgs.expect(kNoSpace, ui::vbCancel);
     EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::GivenUp);
-    EXPECT_EQ(bytesOf(onDevice()), "0123456789");
+    EXPECT_EQ(test::fileBytes(onDevice()), "0123456789");
 }
 
 TEST_F(DeviceBackupTest, AFailingCopyOffersARetryUntilNoAndKeepsTheEarlierCopy)
@@ -280,7 +261,7 @@ TEST_F(DeviceBackupTest, FailedCompactionIsReportedAndTouchesNoDevice)
     }
     msgs.expectBox(containing("Rabbits.mdb could not be compacted for the backup\r\n\r\n", "Backup Not Completed", ui::vbCritical));
     EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::NotCompleted);
-    EXPECT_EQ(bytesOf(onDevice()), "earlier backup");
+    EXPECT_EQ(test::fileBytes(onDevice()), "earlier backup");
     EXPECT_FALSE(QFile::exists(work()));
 }
 

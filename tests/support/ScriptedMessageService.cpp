@@ -164,4 +164,16 @@ std::optional<QString> ScriptedMessageService::showInput(const ui::InputBoxReque
     return e.reply;
 }
 
+ScriptedMessageService::Box containing(const QString& part, std::optional<QString> title,
+                                       std::optional<ui::MsgIcon> icon, ui::MsgAnswer answer)
+{
+    ScriptedMessageService::Box b;
+    if (!part.isEmpty())
+        b.textContains = part;
+    b.title = std::move(title);
+    b.icon = icon;
+    b.answer = answer;
+    return b;
+}
+
 }  // namespace vantor::test

@@ -83,4 +83,10 @@ private:
 
 QString describe(const ScriptedMessageService::Shown& box);
 
+// A scripted message box whose text contains `part` (not checked when
+// empty), with the title and icon when given, answered with `answer`.
+ScriptedMessageService::Box containing(const QString& part, std::optional<QString> title = std::nullopt,
+                                       std::optional<ui::MsgIcon> icon = std::nullopt,
+                                       ui::MsgAnswer answer = ui::MsgAnswer::OK);
+
 }  // namespace vantor::test

@@ -9,6 +9,12 @@ QString resourceDir() { return QStringLiteral(VANTOR_TEST_RESOURCE_DIR); }
 
 QString sourceDataDir() { return QStringLiteral(VANTOR_SOURCE_DIR "/data"); }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 TemplateCopy::TemplateCopy(const QString& name)
 {
     if (!dir.isValid())

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -10,6 +11,9 @@ QString resourceDir();
 
 // The source tree's data/ folder (schema.sql and friends).
 QString sourceDataDir();
+
+// The whole content of a file; empty when it cannot be read.
+QByteArray fileBytes(const QString& path);
 
 // A fresh copy of the template database in a temporary folder; the folder
 // lives as long as the fixture.
