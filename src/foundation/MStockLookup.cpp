@@ -197,6 +197,12 @@ QString Get_Image_Folder(bool& usedDefault)
     return base + QLatin1Char('/') + a.CurrentDatabase + QStringLiteral(" Images");
 }
 
+QString Get_Image_Folder()
+{
+    bool usedDefault = false;
+    return Get_Image_Folder(usedDefault);
+}
+
 int Get_Default_Generations()
 {
     const long stored = Leading_Number(optionsSetting(QStringLiteral("Default Generations"), QStringLiteral("5")));
@@ -214,17 +220,21 @@ QStringList Pedigree_Style_Names()
             colour + QStringLiteral(" Based Without ID"), QStringLiteral("Genotype and Name")};
 }
 
+int Get_Default_Pedigree_Style()
+{
+    const long style = Leading_Number(optionsSetting(QStringLiteral("Default Pedigree Type"), QStringLiteral("1")));
+    return style >= 1 && style <= 5 ? int(style) : 1;
+}
+
 int Fill_Pedigree_Style_Combo(QComboBox& box)
 {
     box.clear();
     const QStringList names = Pedigree_Style_Names();
     for (int i = 0; i < names.size(); ++i)
         box.addItem(names[i], i + 1);
-    long style = Leading_Number(optionsSetting(QStringLiteral("Default Pedigree Type"), QStringLiteral("1")));
-    if (style < 1 || style > 5)
-        style = 1;
-    box.setCurrentIndex(box.findData(int(style)));
-    return int(style);
+    const int style = Get_Default_Pedigree_Style();
+    box.setCurrentIndex(box.findData(style));
+    return style;
 }
 
 }  // namespace vantor::MStock

@@ -81,6 +81,8 @@ void Fill_Stock_ListBox(QListWidget& list);
 // "<data folder>/<CurrentDatabase> Images" (usedDefault true). The folder is
 // neither made nor tested here.
 QString Get_Image_Folder(bool& usedDefault);
+// The same folder when the caller does not ask which it was.
+QString Get_Image_Folder();
 
 // The "Default Generations" option (default 5): a stored 0, 1 or 2 counts
 // as 3, 4 or 5; a number above 255 gives 5; others come back unchanged.
@@ -90,9 +92,12 @@ int Get_Default_Generations();
 // colour word of app().ColourTerm.
 QStringList Pedigree_Style_Names();
 
+// The "Default Pedigree Type" option (default 1); anything outside 1 to 5
+// gives 1.
+int Get_Default_Pedigree_Style();
+
 // Clears the box, adds the five styles (item data = style number), selects
-// the "Default Pedigree Type" option (default 1; anything outside 1 to 5
-// gives 1) and returns that style.
+// Get_Default_Pedigree_Style() and returns that style.
 int Fill_Pedigree_Style_Combo(QComboBox& box);
 
 }  // namespace vantor::MStock

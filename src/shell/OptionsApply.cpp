@@ -1,6 +1,7 @@
 #include "shell/OptionsApply.h"
 
 #include "foundation/AppState.h"
+#include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
 #include "shell/OptionsLogic.h"
 
@@ -220,7 +221,7 @@ DisplayOptions Load_Display_Options()
     d.StudPrefix = optionText(QStringLiteral("Prefix"), QString());
     d.StudSuffix = optionText(QStringLiteral("Suffix"), QString());
     d.WeightUnit = optionText(QStringLiteral("Weight Unit"), QStringLiteral("lbs"));
-    d.ImageFolder = Get_Image_Folder();
+    d.ImageFolder = MStock::Get_Image_Folder();
     d.AutoPrefix = optionText(QStringLiteral("AutoPrefix"), QStringLiteral("A"));
 
     a.PedigreeTerm = d.PedigreeTerm;

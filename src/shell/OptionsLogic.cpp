@@ -2,6 +2,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
+#include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
 #include "platform/db/Database.h"
 #include "platform/os/Folders.h"
@@ -106,37 +107,6 @@ QStringList Generations_Items()
 
 QStringList Drive_Items() { return {QStringLiteral("A:"), QStringLiteral("B:")}; }
 
-QStringList Pedigree_Style_Names(const QString& colourTerm)
-{
-    return {colourTerm + QStringLiteral(" Based"), QStringLiteral("Name Based"), QStringLiteral("Name Based Without ID"),
-            colourTerm + QStringLiteral(" Based Without ID"), QStringLiteral("Genotype and Name")};
-}
-
-int Default_Pedigree_Style()
-{
-    const long style = leading(opt(QStringLiteral("Default Pedigree Type"), QStringLiteral("1")));
-    return style >= 1 && style <= 5 ? int(style) : 1;
-}
-
-int Get_Default_Generations()
-{
-    const long stored = leading(opt(QStringLiteral("Default Generations"), QStringLiteral("5")));
-    if (stored < 3)
-        return int(stored) + 3;
-    return int(std::min<long>(stored, 255));
-}
-
-QString Get_Image_Folder(bool* usedDefault)
-{
-    const QString stored = opt(QStringLiteral("Default Image Folder"), QString());
-    if (usedDefault)
-        *usedDefault = stored.isEmpty();
-    if (!stored.isEmpty())
-        return stored;
-    const QString folder = app().DataFolder.isEmpty() ? os::dataFolder() : app().DataFolder;
-    return folder + QLatin1Char('/') + app().CurrentDatabase + QStringLiteral(" Images");
-}
-
 QStringList Distinct_Stock_Values(db::Database& database, const QString& column)
 {
     if (!isAllowedStockColumn(column))
@@ -223,11 +193,11 @@ OptionsValues Load_Options(const OptionsInputs& inputs)
     v.PointsChanged = true;
 
     // Pedigree sheet.
-    v.PedigreeStyle = Default_Pedigree_Style();
+    v.PedigreeStyle = MStock::Get_Default_Pedigree_Style();
     v.Logo = opt(QStringLiteral("Logo"), QString());
     v.Watermark = opt(QStringLiteral("Watermark"), QString());
     v.WatermarkStretch = flag(opt(QStringLiteral("Watermark Stretch"), QStringLiteral("1")));
-    v.GenerationsIndex = std::clamp(Get_Default_Generations() - 3, 0, 2);
+    v.GenerationsIndex = std::clamp(MStock::Get_Default_Generations() - 3, 0, 2);
     v.SavedFont = opt(QStringLiteral("Pedigree Font"), QStringLiteral("Arial"));
     if (v.SavedFont.isEmpty())
         v.SavedFont = QStringLiteral("Arial");
@@ -290,7 +260,7 @@ OptionsValues Load_Options(const OptionsInputs& inputs)
     v.AutoPrefix = a.AutoPrefix;
 
     // Images and deduping.
-    v.ImageFolder = Get_Image_Folder();
+    v.ImageFolder = MStock::Get_Image_Folder();
     v.Dedupe = {flag(opt(QStringLiteral("DedupeOption0"), QStringLiteral("1"))),
                 flag(opt(QStringLiteral("DedupeOption1"), QStringLiteral("1"))),
                 flag(opt(QStringLiteral("DedupeOption2"), QStringLiteral("0")))};
@@ -331,7 +301,7 @@ std::optional<CheckFailure> Check_Options(OptionsValues& v)
 
     Tidy_Id_Labels(v.Ids);
 
-    if (v.ImageFolder != Get_Image_Folder()) {
+    if (v.ImageFolder != MStock::Get_Image_Folder()) {
         v.ImageFolder = v.ImageFolder.trimmed();
         // An emptied box goes back to the type's default image folder.
         if (!v.ImageFolder.isEmpty()) {

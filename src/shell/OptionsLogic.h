@@ -59,17 +59,9 @@ QStringList Floppy_Items();                // "Time" ... "50th Time"
 const std::array<int, 11>& Floppy_Item_Data();  // 1, 2, 3, 4, 5, 10, 15, 20, 30, 40, 50
 QStringList Generations_Items();           // "3 Generations" .. "5 Generations"
 QStringList Drive_Items();                 // "A:", "B:"
-
-// The five pedigree styles in list order; the style number is position + 1.
-// Styles 1 and 4 carry the colour word.
-QStringList Pedigree_Style_Names(const QString& colourTerm);
-// The stored "Default Pedigree Type", 1 for anything outside 1 to 5.
-int Default_Pedigree_Style();
-// The stored "Default Generations" (default 5); 0, 1 or 2 count as 3, 4, 5.
-int Get_Default_Generations();
-// The stored "Default Image Folder", or the type's default image folder
-// (data folder, "/", CurrentDatabase, " Images") when none is stored.
-QString Get_Image_Folder(bool* usedDefault = nullptr);
+// The pedigree styles, the default generations and the image folder are
+// read with MStock::Pedigree_Style_Names, Get_Default_Pedigree_Style,
+// Get_Default_Generations and Get_Image_Folder (foundation/MStockLookup.h).
 
 // What the window reads of the open database and the program folder.
 struct OptionsInputs {
