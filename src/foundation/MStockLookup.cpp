@@ -20,29 +20,6 @@ namespace {
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-// Each distinct value of `column`, in the order of its index, one seek per
-// value: the first row whose value is greater than the last one found. The
-// column's collation decides what "distinct" and "greater" mean (letter case
-// does not count), and the row that comes first in the index gives the
-// spelling. Null and empty values are never greater than the empty text.
-// `table`, `column` and `tieBreak` come from the fixed lists of the callers.
-QStringList distinctValues(const QString& table, const QString& column, const QString& tieBreak)
-{
-    db::Database& database = data().openDatabase();
-    const QString sql = QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2, %3 LIMIT 1")
-                            .arg(table, column, tieBreak);
-    QStringList values;
-    QString last;
-    for (;;) {
-        const QVariant v = database.scalar(sql, {last});
-        if (v.isNull())
-            break;
-        last = v.toString();
-        values << last;
-    }
-    return values;
-}
-
 void addValues(QComboBox& box, const QStringList& values)
 {
     for (const QString& v : values)
@@ -120,14 +97,31 @@ int Total_Award_Points(long number)
     return int(total);
 }
 
+QStringList Distinct_Values(const QString& table, const QString& column, const QString& tieBreak)
+{
+    db::Database& database = data().openDatabase();
+    const QString sql = QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2, %3 LIMIT 1")
+                            .arg(table, column, tieBreak);
+    QStringList values;
+    QString last;
+    for (;;) {
+        const QVariant v = database.scalar(sql, {last});
+        if (v.isNull())
+            break;
+        last = v.toString();
+        values << last;
+    }
+    return values;
+}
+
 QStringList Distinct_Awards()
 {
-    return distinctValues(QStringLiteral("Awards"), QStringLiteral("Award"), QStringLiteral("\"Unique\""));
+    return Distinct_Values(QStringLiteral("Awards"), QStringLiteral("Award"), QStringLiteral("\"Unique\""));
 }
 
 QStringList Distinct_Judges()
 {
-    return distinctValues(QStringLiteral("Awards"), QStringLiteral("Judge"), QStringLiteral("\"Unique\""));
+    return Distinct_Values(QStringLiteral("Awards"), QStringLiteral("Judge"), QStringLiteral("\"Unique\""));
 }
 
 void Fill_Award_Combo(QComboBox& box)

@@ -47,6 +47,15 @@ bool Read_Stock_Record(long number, StockRecordText& rec);
 // (Null and texts without leading digits add 0); 0 without awards.
 int Total_Award_Points(long number);
 
+// Each distinct value of `column` of `table`, in the order of its index
+// (`column`, then `tieBreak`), one seek per value: the first row whose value
+// is greater than the last one found. The column's collation decides what
+// "distinct" and "greater" mean (letter case does not count), and the row
+// that comes first in the index gives the spelling. Null and empty values
+// are never greater than the empty text. `table`, `column` and `tieBreak`
+// go into the SQL as they are: fixed texts of the program, never input.
+QStringList Distinct_Values(const QString& table, const QString& column, const QString& tieBreak);
+
 // Every distinct non-empty Award / Judge of the Awards table, ascending, each
 // once without regard to letter case (spelled as in its first row).
 QStringList Distinct_Awards();

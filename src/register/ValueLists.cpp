@@ -2,6 +2,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
+#include "foundation/MStockLookup.h"
 #include "platform/db/Database.h"
 #include "platform/ui/BusyState.h"
 
@@ -108,22 +109,7 @@ void fillAllParents(QComboBox* search, QWidget* form, const QString& term)
 
 QStringList Distinct_Values(ValueList list)
 {
-    db::Database& database = data().openDatabase();
-    // One seek per value: the first row (in the index's order) whose value
-    // is greater than the last one found, as the field's collation compares.
-    // Null and empty values are never greater than the empty text.
-    const QString sql = QStringLiteral("SELECT %1 FROM Stock WHERE %1 > ?1 ORDER BY %1, \"Number\" LIMIT 1")
-                            .arg(fieldOf(list));
-    QStringList values;
-    QString last;
-    for (;;) {
-        const QVariant v = database.scalar(sql, {last});
-        if (v.isNull())
-            break;
-        last = v.toString();
-        values << last;
-    }
-    return values;
+    return MStock::Distinct_Values(QStringLiteral("Stock"), fieldOf(list), QStringLiteral("\"Number\""));
 }
 
 std::vector<ParentEntry> Unarchived_Parents(const QString& sexTerm)
