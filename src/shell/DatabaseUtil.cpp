@@ -263,6 +263,36 @@ bool Replace_Database_File(const QString& newFile, const QString& target, QStrin
 
 // ---- the work on files ----------------------------------------------------
 
+namespace {
+
+// Puts the new copy `temp` in place of `path` once it passes the livestock
+// file check, first keeping the old file as `keepCopy` when one is named.
+// `what` names the copy in the message of a failed check. On failure the
+// copy is removed, `error` says why and false comes back.
+bool putCopyInPlace(const QString& temp, const QString& path, const QString& keepCopy, const QString& what,
+                    QString& error)
+{
+    const FileCheck check = checkLivestockFile(temp);
+    if (!check) {
+        removeIfThere(temp);
+        error = QStringLiteral("The ") + what + QStringLiteral(" copy failed its check: ") + check.problem;
+        return false;
+    }
+    QString why;
+    if (!keepCopy.isEmpty() && !os::copyFileAtomically(path, keepCopy, &why)) {
+        removeIfThere(temp);
+        error = why;
+        return false;
+    }
+    if (!Replace_Database_File(temp, path, &why)) {
+        error = why;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy)
 {
     FileJobResult result;
@@ -274,22 +304,8 @@ FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy
             auto db = db::Database::open(path);
             db->backupTo(temp);
         }
-        const FileCheck check = checkLivestockFile(temp);
-        if (!check) {
-            removeIfThere(temp);
-            result.error = QStringLiteral("The compacted copy failed its check: ") + check.problem;
+        if (!putCopyInPlace(temp, path, keepCopy, QStringLiteral("compacted"), result.error))
             return result;
-        }
-        QString why;
-        if (!keepCopy.isEmpty() && !os::copyFileAtomically(path, keepCopy, &why)) {
-            removeIfThere(temp);
-            result.error = why;
-            return result;
-        }
-        if (!Replace_Database_File(temp, path, &why)) {
-            result.error = why;
-            return result;
-        }
     } catch (const db::DbError& e) {
         removeIfThere(temp);
         result.code = e.code();
@@ -345,21 +361,8 @@ RepairResult Repair_Database_File(const QString& path, const QString& templateFi
             result.error = e.message();
             return result;
         }
-        const FileCheck check = checkLivestockFile(temp);
-        if (!check) {
-            removeIfThere(temp);
-            result.error = QStringLiteral("The recovered copy failed its check: ") + check.problem;
+        if (!putCopyInPlace(temp, path, keepCopy, QStringLiteral("recovered"), result.error))
             return result;
-        }
-        if (!keepCopy.isEmpty() && !os::copyFileAtomically(path, keepCopy, &why)) {
-            removeIfThere(temp);
-            result.error = why;
-            return result;
-        }
-        if (!Replace_Database_File(temp, path, &why)) {
-            result.error = why;
-            return result;
-        }
         result.ok = true;
         result.outcome = RepairResult::Outcome::Recovered;
     } catch (const db::DbError& e) {
