@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include "platform/settings/Settings.h"
 #include "shell/Backups.h"
+#include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
@@ -21,6 +22,7 @@ using settings::GetSetting;
 using settings::SaveSetting;
 using test::ScriptedMessageService;
 using test::ScriptedWindowLauncher;
+using test::animalsIn;
 
 const QString kReminder =
     "It is time to Backup your database : Rabbits.mdb \r\r(Note: This option can be disabled from the Options Menu)";
@@ -59,17 +61,6 @@ protected:
         return GetSetting("Vantor", section, key, "<absent>");
     }
     QString copyPath(int n) const { return QDir(app().DataFolder).filePath(Backup_File_Name("Rabbits", n)); }
-
-    // Animals in a copy; -1 when it is not a readable database.
-    int animalsIn(const QString& path) const
-    {
-        try {
-            auto db = db::Database::open(path, true);
-            return db->scalar("SELECT count(*) FROM Stock").toInt();
-        } catch (const db::DbError&) {
-            return -1;
-        }
-    }
 };
 
 TEST_F(Backups, ReminderComesAtEveryNthOpening)

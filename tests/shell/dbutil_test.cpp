@@ -8,6 +8,7 @@
 #include "platform/ui/WindowLauncher.h"
 #include "shell/DatabaseUtil.h"
 #include "shell/FmDatabaseUtil.h"
+#include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
@@ -30,6 +31,7 @@ namespace vantor::shell {
 namespace {
 
 using test::ScriptedMessageService;
+using test::animalsIn;
 using test::containing;
 using Outcome = RepairResult::Outcome;
 
@@ -54,16 +56,6 @@ void makeDatabase(const QString& path, int animals)
                  {QString("Animal%1").arg(i, 4, 10, QChar('0')), QString(300, QChar('n'))});
     db->exec("INSERT INTO BreedNote (\"Number\", \"Date\", Notes) VALUES (1, '2026-01-02', 'Mated')");
     t.commit();
-}
-
-int animalsIn(const QString& path)
-{
-    try {
-        auto db = db::Database::open(path, true);
-        return db->scalar("SELECT count(*) FROM Stock").toInt();
-    } catch (const db::DbError&) {
-        return -1;
-    }
 }
 
 // Page size and the first page of a named index or table.

@@ -8,6 +8,7 @@
 #include "shell/DatabaseUtil.h"
 #include "shell/DeviceBackup.h"
 #include "shell/FmBackup.h"
+#include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
@@ -24,6 +25,7 @@ namespace {
 
 using DeviceBackup::Outcome;
 using test::ScriptedMessageService;
+using test::animalsIn;
 using test::containing;
 
 const QString kNoDevice = "No Backup Device Detected\r\n\r\nLoad another and click 'OK' or 'Cancel'";
@@ -31,16 +33,6 @@ const QString kNoSpace = "Not Enough Free Space on Backup Device Disk\r\n\r\nLoa
 const QString kBadPath =
     "No Backup Device Detected or Invalid Path Given\r\n\r\nLoad another and click 'OK' or 'Cancel'";
 const QString kRetry = "Error Accessing Backup Media - Retry?";
-
-int animalsIn(const QString& path)
-{
-    try {
-        auto db = db::Database::open(path, true);
-        return db->scalar("SELECT count(*) FROM Stock").toInt();
-    } catch (const db::DbError&) {
-        return -1;
-    }
-}
 
 // A message service that runs an action (standing for what the user does
 // while the box is up) and answers; installed over the scripted one.

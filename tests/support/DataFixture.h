@@ -28,6 +28,18 @@
 
 namespace vantor::test {
 
+// The animals in the database file at `path`, opened read-only; -1 when it
+// is not a readable livestock database.
+inline int animalsIn(const QString& path)
+{
+    try {
+        auto db = db::Database::open(path, true);
+        return db->scalar("SELECT count(*) FROM Stock").toInt();
+    } catch (const db::DbError&) {
+        return -1;
+    }
+}
+
 class StockDataTest : public ::testing::Test {
 protected:
     // Releases whatever is still open, opens the copy, binds `controls` to
