@@ -1,5 +1,11 @@
 #include "shell/FmStock.h"
 
+#include "foundation/DataHolding.h"
+#include "foundation/MStockPrint.h"
+#include "register/AnimalWindows.h"
+#include "register/RecordEdit.h"
+#include "register/Validation.h"
+
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
 #include "platform/os/SingleInstance.h"
@@ -103,6 +109,22 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
     Record_->setObjectName(QStringLiteral("frmStock"));
     Set_Panel_Widget(PanelRecord, Record_);
     Record_->Attach_Menus(BrowseFilter, mnuImpExp);
+    Validation::Install(Record_->Editor().Value_List_Boxes());
+    AnimalWindows::Bind_Animal_Commands(*Record_, *this, [this] { return Ensure_Genetics_Loaded(); });
+    // Printed page headings name the animal on show.
+    MStock::Set_Heading_Name_Source([] {
+        if (!vantor::data().isOpen())
+            return QString();
+        db::Recordset& rs = vantor::data().Stock.recordset();
+        return rs.hasCurrent() ? rs.field(QStringLiteral("Name")).toString() : QString();
+    });
+    NewAnimal_ = std::make_unique<NewAnimalEntry>(*this, *Record_);
+    Litter_ = new LitterPanel;
+    NewLitter_ = std::make_unique<NewLitterEntry>(*this, Litter_->Controls(), *Record_, *NewAnimal_);
+    Litter_->Connect(*NewLitter_);
+    Set_Panel_Widget(PanelNewLitter, Litter_);
+    Set_Command(QStringLiteral("CmdNew"), [this] { NewAnimal_->CmdNew_Click(); });
+    Set_Command(QStringLiteral("CMdNewLit"), [this] { NewLitter_->CmdNewLit_Click(); });
     Set_Command(QStringLiteral("CmdBrowse"), [this] {
         if (Record_)
             Record_->CmdBrowse_Click();
@@ -146,6 +168,9 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
 
 FmStock::~FmStock()
 {
+    // The installed check refers to this window's value lists.
+    RecordEdit::Set_Validate_Stock(nullptr);
+    MStock::Set_Heading_Name_Source({});
     if (splash_)
         splash_->close();
     if (MStock::Main_Window() == this)
@@ -447,7 +472,7 @@ void FmStock::Show_Splash()
 
 void FmStock::Process_Events() { ui::DoEvents(); }
 
-void FmStock::Set_Date_Format() { RegionalDate::Set_Date_Format(); }
+void FmStock::Set_Date_Format() { RegionalDate::Set_Date_Format(Record_ ? Record_->Controls().RDOB : nullptr); }
 
 bool FmStock::Probe_Excel() { return excelProbe() ? excelProbe()() : true; }
 
@@ -492,6 +517,8 @@ void FmStock::Apply_Terminology()
 {
     if (Record_)
         Record_->Apply_Terminology();
+    if (Litter_)
+        Litter_->Apply_Terminology();
     emit terminologyRequested();
 }
 
@@ -499,7 +526,11 @@ void FmStock::Load_Display_Options()
 {
     // The shared words (PedigreeTerm, ColourTerm, AutoPrefix, ...) first;
     // the panels then put them on their captions.
-    options::Load_Display_Options();
+    if (Record_)
+        options::Load_Display_Options(options::DisplayControls{Record_->CmdPedigree, Record_->LblColour, nullptr, nullptr,
+                                                               Record_->LblWeightUnit});
+    else
+        options::Load_Display_Options();
     emit displayOptionsRequested();
 }
 void FmStock::Refresh_Lookup_Lists()

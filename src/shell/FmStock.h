@@ -12,6 +12,9 @@
 // MainWindowHost interface implemented here).
 
 #include "platform/settings/Settings.h"
+#include "register/LitterPanel.h"
+#include "register/NewAnimal.h"
+#include "register/NewLitter.h"
 #include "register/RecordPanel.h"
 #include "shell/LivestockDatabase.h"
 #include "shell/MainMenu.h"
@@ -205,6 +208,11 @@ private:
 
     FrmControl* FrmControl_ = nullptr;
     QPointer<RecordPanel> Record_;
+    // Declared in this order: the litter entry unregisters itself from the
+    // new-animal entry when it goes.
+    std::unique_ptr<NewAnimalEntry> NewAnimal_;
+    QPointer<LitterPanel> Litter_;
+    std::unique_ptr<NewLitterEntry> NewLitter_;
     QStackedWidget* panels_ = nullptr;
     QLabel* hint_ = nullptr;
     QPointer<fmSplash> splash_;

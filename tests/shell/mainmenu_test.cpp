@@ -307,7 +307,7 @@ TEST_F(FmStockMenuTest, ClickedCommandReturnsToTheMainMenuWithTheLaunchersMessag
     ui::WindowLauncher* previous = ui::WindowLauncher::install(nullptr);  // the real launcher
     test::ScriptedMessageService msgs;
     msgs.expect("Hutch Labels is not available in this version.", ui::vbOKOnly, "Vantor");
-    msgs.expect("New Animal is not available in this version.", ui::vbOKOnly, "Vantor");
+    msgs.expect("Search is not available in this version.", ui::vbOKOnly, "Vantor");
     {
         FmStock w;
         w.LastTypeIndex = 1;
@@ -320,11 +320,11 @@ TEST_F(FmStockMenuTest, ClickedCommandReturnsToTheMainMenuWithTheLaunchersMessag
         EXPECT_TRUE(w.Sel_Database->isEnabled());
 
         // A panel command of a subsystem that has not plugged its own in.
-        QTest::mouseClick(w.frmControl()->CmdNew, Qt::LeftButton);
-        int newAnimal = 0;
-        w.Set_Command("CmdNew", [&] { ++newAnimal; });
-        QTest::mouseClick(w.frmControl()->CmdNew, Qt::LeftButton);
-        EXPECT_EQ(newAnimal, 1);
+        QTest::mouseClick(w.frmControl()->CmdSearch, Qt::LeftButton);
+        int search = 0;
+        w.Set_Command("CmdSearch", [&] { ++search; });
+        QTest::mouseClick(w.frmControl()->CmdSearch, Qt::LeftButton);
+        EXPECT_EQ(search, 1);
     }
     msgs.verify();
     ui::WindowLauncher::install(previous);
@@ -357,7 +357,8 @@ TEST_F(FmStockMenuTest, PanelsSwitchAndAcceptTheirWidgets)
     QStringList names;
     for (int p = 0; p <= 4; ++p)
         names << w.Panel_Widget(p)->objectName();
-    EXPECT_EQ(names, QStringList({"FrmControl", "frmStock", "FrmSearch", "FrmSearchRes", "FrmNewLit"}));
+    EXPECT_EQ(names, QStringList({"FrmControl", "frmStock", "FrmSearch", "FrmSearchRes", "LitterPanel"}));
+    EXPECT_NE(w.Panel_Widget(4)->findChild<QWidget*>("FrmNewLit"), nullptr);
 
     // The record panel is the register's own.
     EXPECT_EQ(w.Panel_Widget(1), w.Record());
