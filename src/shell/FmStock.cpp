@@ -2,6 +2,7 @@
 
 #include "foundation/DataHolding.h"
 #include "foundation/MStockPrint.h"
+#include "foundation/MStockText.h"
 #include "register/AnimalWindows.h"
 #include "register/RecordEdit.h"
 #include "register/Validation.h"
@@ -472,7 +473,15 @@ void FmStock::Show_Splash()
 
 void FmStock::Process_Events() { ui::DoEvents(); }
 
-void FmStock::Set_Date_Format() { RegionalDate::Set_Date_Format(Record_ ? Record_->Controls().RDOB : nullptr); }
+void FmStock::Set_Date_Format()
+{
+    RegionalDate::Set_Date_Format(Record_ ? Record_->Controls().RDOB : nullptr);
+    // Every date box of the main window takes the regional mask.
+    for (ui::DateBox* box : {Record_ ? Record_->Controls().RDOB : nullptr, Record_ ? Record_->Controls().RDOD : nullptr,
+                             Litter_ ? Litter_->Controls().NLDOB : nullptr})
+        if (box)
+            MStock::Set_Date_Mask(*box);
+}
 
 bool FmStock::Probe_Excel() { return excelProbe() ? excelProbe()() : true; }
 
