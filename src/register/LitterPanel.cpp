@@ -1,4 +1,5 @@
 #include "register/LitterPanel.h"
+#include "foundation/FormLayout.h"
 
 #include "foundation/AppState.h"
 #include "foundation/MStockText.h"
@@ -18,7 +19,7 @@ namespace vantor {
 
 namespace {
 
-constexpr int px(int twips) { return twips / 15; }
+using form::px;
 
 void place(QWidget* w, int x, int y, int width, int height)
 {

@@ -1,4 +1,5 @@
 #include "shell/FmStock.h"
+#include "foundation/FormLayout.h"
 
 #include "foundation/DataHolding.h"
 #include "foundation/MStockPrint.h"
@@ -38,7 +39,7 @@ namespace vantor::shell {
 
 namespace {
 
-constexpr int px(int twips) { return twips / 15; }
+using form::px;
 
 std::function<bool()>& wordProbe()
 {

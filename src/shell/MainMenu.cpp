@@ -1,4 +1,5 @@
 #include "shell/MainMenu.h"
+#include "foundation/FormLayout.h"
 
 #include "foundation/AppState.h"
 #include "foundation/MStockPrint.h"
@@ -154,7 +155,7 @@ void AboutVantor_Click(MainMenuHost& host)
 
 namespace {
 
-constexpr int px(int twips) { return twips / 15; }
+using form::px;
 
 QToolButton* pictureButton(QWidget* parent, const char* name, const QString& caption,
                            const QString& tip, QStyle::StandardPixmap icon)

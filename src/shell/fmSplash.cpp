@@ -1,4 +1,5 @@
 #include "shell/fmSplash.h"
+#include "foundation/FormLayout.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,7 +18,7 @@ namespace vantor::shell {
 
 namespace {
 
-constexpr int px(int twips) { return twips / 15; }
+using form::px;
 
 // The logo: a small pedigree tree (one animal, its two parents and four
 // grandparents) on a green field.
