@@ -366,11 +366,10 @@ int StockRecordDisplay::Show_Parent(QComboBox& box, const QVariant& parent, int&
     const qlonglong number = parent.toLongLong();
     if (number <= 0)
         return -1;
-    for (int i = 1; i < box.count(); ++i) {
-        if (box.itemData(i).toLongLong() == number) {
-            box.setCurrentIndex(i);
-            return i;
-        }
+    // Past the blank entry, by the box's kept look-up: no walk over the list.
+    if (const int i = ValueLists::Find_Parent_Index(box, number, 1); i >= 0) {
+        box.setCurrentIndex(i);
+        return i;
     }
     const QString name = MStock::Get_Stock_Name(long(number));
     const int index = ValueLists::Add_Sorted_Item(box, name, QVariant::fromValue<qlonglong>(number));

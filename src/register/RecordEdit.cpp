@@ -649,11 +649,9 @@ void RecordEditor::parentIcon_Click(QComboBox* box, const QString& sexTerm, int&
         setBackground(box, Window_Background());
         ui::DoEvents();
     }
-    for (int i = 0; i < box->count(); ++i) {
-        if (box->itemData(i).toLongLong() == a.QuickSearchNo) {
-            box->setCurrentIndex(i);
-            return;
-        }
+    if (const int i = ValueLists::Find_Parent_Index(*box, a.QuickSearchNo); i >= 0) {
+        box->setCurrentIndex(i);
+        return;
     }
     // One temporary entry per list: the one tracked so far goes first.
     if (tempIndex != -1) {

@@ -6,9 +6,13 @@
 #include "platform/db/Database.h"
 #include "platform/ui/BusyState.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QHash>
+#include <QPointer>
 
 #include <algorithm>
+#include <vector>
 
 namespace vantor::ValueLists {
 
@@ -105,7 +109,246 @@ void fillAllParents(QComboBox* search, QWidget* form, const QString& term)
     fillParents(search, All_Parents(term));
 }
 
+// The look-up of one box behind Find_Parent_Index and Add_Sorted_Item,
+// a child of the box (so it goes with it).
+//
+// Numbers: `first_` maps each number to the row of its first entry when the
+// look-up was last built. Rows inserted and removed since are kept as a
+// short log of operations: a row of `first_` is carried through the log to
+// its row now (or dropped when it was removed), and each inserted entry is
+// kept in `extras_` with its row right after its insert. A removal of the
+// very rows the last insert added (a temporary entry going again) takes
+// that insert off the log, so showing record after record keeps the log
+// empty. A long log, a change of texts or data, a reset, a move or a new
+// model drop the look-up; the next question builds it again.
+//
+// Order: whether each entry's text sorts no earlier than the one before it
+// (Sorted_Before), known from a full check or followed through inserts (by
+// comparing the new rows with their neighbours) and removals (which keep
+// an ordered list in order).
+class BoxLookup : public QObject {
+public:
+    explicit BoxLookup(QComboBox& box) : QObject(&box), box_(box) { setObjectName(name()); }
+
+    static QString name() { return QStringLiteral("vantor_BoxLookup"); }
+
+    static BoxLookup& of(QComboBox& box)
+    {
+        auto* found = dynamic_cast<BoxLookup*>(box.findChild<QObject*>(name(), Qt::FindDirectChildrenOnly));
+        if (!found)
+            found = new BoxLookup(box);
+        found->follow();
+        return *found;
+    }
+
+    // False when the box shows a branch of a tree model: then nothing is kept.
+    bool usable() const { return !box_.rootModelIndex().isValid(); }
+
+    int find(qlonglong number, int from)
+    {
+        if (!usable())
+            return walk(number, from);
+        if (!built_)
+            build();
+        int best = -1;
+        auto consider = [&best](int row) {
+            if (row >= 0 && (best < 0 || row < best))
+                best = row;
+        };
+        if (const auto it = first_.constFind(number); it != first_.constEnd())
+            consider(carry(it.value(), 0));
+        for (const Extra& e : extras_)
+            if (e.number == number)
+                consider(carry(e.row, e.op + 1));
+        if (best < 0)
+            return -1;
+        if (best < from)  // an earlier entry of the same number: look further on
+            return walk(number, from);
+        if (box_.itemData(best).toLongLong() != number) {
+            // Never expected; the box is the authority.
+            drop();
+            return walk(number, from);
+        }
+        return best;
+    }
+
+    // True when every entry sorts no earlier than the one before it.
+    bool inOrder()
+    {
+        if (!usable())
+            return false;
+        if (order_ == Order::Unknown)
+            order_ = pairsInOrder(0, box_.count() - 1) ? Order::Sorted : Order::Unsorted;
+        return order_ == Order::Sorted;
+    }
+
+private:
+    enum class Order { Unknown, Sorted, Unsorted };
+    struct Op {
+        bool insert;
+        int first;
+        int count;
+    };
+    struct Extra {
+        qlonglong number;
+        int row;         // row right after ops_[op]
+        std::size_t op;  // the insert that added it
+    };
+    static constexpr std::size_t MaxLog = 32;
+
+    // Watches the box's current model (a box may be given another one).
+    void follow()
+    {
+        QAbstractItemModel* model = box_.model();
+        if (model == model_ && column_ == box_.modelColumn())
+            return;
+        if (model_)
+            disconnect(model_, nullptr, this, nullptr);
+        model_ = model;
+        column_ = box_.modelColumn();
+        drop();
+        order_ = Order::Unknown;
+        if (!model)
+            return;
+        connect(model, &QAbstractItemModel::rowsInserted, this, &BoxLookup::inserted);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &BoxLookup::removed);
+        auto reset = [this] {
+            drop();
+            order_ = Order::Unknown;
+        };
+        connect(model, &QAbstractItemModel::modelReset, this, reset);
+        connect(model, &QAbstractItemModel::layoutChanged, this, reset);
+        connect(model, &QAbstractItemModel::rowsMoved, this, reset);
+        connect(model, &QAbstractItemModel::dataChanged, this, reset);
+    }
+
+    void drop()
+    {
+        built_ = false;
+        first_.clear();
+        ops_.clear();
+        extras_.clear();
+    }
+
+    void build()
+    {
+        drop();
+        duplicates_ = false;
+        const int n = box_.count();
+        first_.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const qlonglong number = box_.itemData(i).toLongLong();
+            if (first_.contains(number))
+                duplicates_ = true;
+            else
+                first_.insert(number, i);
+        }
+        built_ = true;
+    }
+
+    // `row` as it stood before ops_[start], carried to now; -1 when removed.
+    int carry(int row, std::size_t start) const
+    {
+        for (std::size_t i = start; i < ops_.size() && row >= 0; ++i) {
+            const Op& op = ops_[i];
+            if (op.insert) {
+                if (row >= op.first)
+                    row += op.count;
+            } else if (row >= op.first + op.count) {
+                row -= op.count;
+            } else if (row >= op.first) {
+                row = -1;
+            }
+        }
+        return row;
+    }
+
+    int walk(qlonglong number, int from) const
+    {
+        for (int i = std::max(from, 0); i < box_.count(); ++i)
+            if (box_.itemData(i).toLongLong() == number)
+                return i;
+        return -1;
+    }
+
+    // Whether each entry from `first` + 1 to `last` sorts no earlier than the one before it.
+    bool pairsInOrder(int first, int last) const
+    {
+        first = std::max(first, 0);
+        last = std::min(last, box_.count() - 1);
+        if (first >= last)
+            return true;
+        QString before = box_.itemText(first);
+        for (int i = first + 1; i <= last; ++i) {
+            QString text = box_.itemText(i);
+            if (Sorted_Before(text, before))
+                return false;
+            before = std::move(text);
+        }
+        return true;
+    }
+
+    void inserted(const QModelIndex& parent, int first, int last)
+    {
+        if (parent.isValid())
+            return;
+        if (order_ == Order::Sorted && !pairsInOrder(first - 1, last + 1))
+            order_ = Order::Unsorted;
+        if (!built_)
+            return;
+        const int count = last - first + 1;
+        if (ops_.size() >= MaxLog || extras_.size() + std::size_t(count) > MaxLog) {
+            drop();
+            return;
+        }
+        ops_.push_back(Op{true, first, count});
+        for (int row = first; row <= last; ++row)
+            extras_.push_back(Extra{box_.itemData(row).toLongLong(), row, ops_.size() - 1});
+    }
+
+    void removed(const QModelIndex& parent, int first, int last)
+    {
+        if (parent.isValid())
+            return;
+        if (box_.count() <= 1)
+            order_ = Order::Sorted;
+        if (!built_)
+            return;
+        const int count = last - first + 1;
+        if (!ops_.empty() && ops_.back().insert && ops_.back().first == first && ops_.back().count == count) {
+            // The rows the last insert added are gone again.
+            const std::size_t op = ops_.size() - 1;
+            extras_.erase(std::remove_if(extras_.begin(), extras_.end(), [op](const Extra& e) { return e.op == op; }),
+                          extras_.end());
+            ops_.pop_back();
+            return;
+        }
+        // With a number listed twice the look-up holds only its first row,
+        // which a removal could take: build it again.
+        if (duplicates_ || ops_.size() >= MaxLog) {
+            drop();
+            return;
+        }
+        ops_.push_back(Op{false, first, count});
+    }
+
+    QComboBox& box_;
+    QPointer<QAbstractItemModel> model_;
+    int column_ = 0;
+    bool built_ = false;
+    bool duplicates_ = false;
+    QHash<qlonglong, int> first_;
+    std::vector<Op> ops_;
+    std::vector<Extra> extras_;
+    Order order_ = Order::Unknown;
+};
+
 }  // namespace
+
+int Find_Parent_Index(QComboBox& box, qlonglong number, int from)
+{
+    return BoxLookup::of(box).find(number, from);
+}
 
 QStringList Distinct_Values(ValueList list)
 {
@@ -144,11 +387,25 @@ bool Sorted_Before(const QString& a, const QString& b)
 
 int Add_Sorted_Item(QComboBox& box, const QString& text, const QVariant& data)
 {
+    // The first entry that sorts after `text`, or the end.
     int at = box.count();
-    for (int i = 0; i < box.count(); ++i) {
-        if (Sorted_Before(text, box.itemText(i))) {
-            at = i;
-            break;
+    if (BoxLookup::of(box).inOrder()) {
+        int low = 0;
+        int high = box.count();
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (Sorted_Before(text, box.itemText(mid)))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        at = low;
+    } else {
+        for (int i = 0; i < box.count(); ++i) {
+            if (Sorted_Before(text, box.itemText(i))) {
+                at = i;
+                break;
+            }
         }
     }
     box.insertItem(at, text, data);

@@ -65,7 +65,19 @@ bool Sorted_Before(const QString& a, const QString& b);
 
 // Inserts an entry into a sorted box at its place (after entries that
 // compare equal) and returns its index. The blank entry always comes first.
+// The place is found by halving while the box is known to be in order (see
+// Find_Parent_Index), by a walk from the top otherwise.
 int Add_Sorted_Item(QComboBox& box, const QString& text, const QVariant& data = QVariant());
+
+// The index of the first entry of `box`, at or after `from`, whose item data
+// read as a number (QVariant::toLongLong, so 0 for an entry without data) is
+// `number`; -1 when there is none. The same answer as a walk over the
+// entries, but from a look-up kept with the box: it is built once after the
+// box is filled and follows single entries inserted and removed (a
+// temporary parent, a sorted insert) without reading the list again; any
+// other change to the box's model (new texts or data, a reset, a new model)
+// has it built afresh at the next call.
+int Find_Parent_Index(QComboBox& box, qlonglong number, int from = 0);
 
 // The boxes of the main window the fillers work on; null ones are skipped.
 struct ValueListBoxes {

@@ -10,10 +10,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <QVariantMap>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace vantor::ValueLists {
@@ -238,6 +240,110 @@ TEST_F(ValueListsTest, AddSortedItemKeepsOrderAndData)
     EXPECT_EQ(texts(&b), QStringList({"", "Abe", "bob", "BOB", "Carl", "Dan", "zed"}));
     EXPECT_EQ(b.itemData(4).toLongLong(), 9);
     EXPECT_EQ(b.itemData(3).toLongLong(), 4);
+}
+
+// The answers a walk over the box gives, to hold the kept look-up against.
+int walkFind(const QComboBox& b, qlonglong number, int from)
+{
+    for (int i = std::max(from, 0); i < b.count(); ++i)
+        if (b.itemData(i).toLongLong() == number)
+            return i;
+    return -1;
+}
+int walkPlace(const QComboBox& b, const QString& text)
+{
+    for (int i = 0; i < b.count(); ++i)
+        if (Sorted_Before(text, b.itemText(i)))
+            return i;
+    return b.count();
+}
+
+// Every number the box holds (and some it does not), from the top and past the blank entry.
+void expectLookupMatchesWalk(QComboBox& b, const char* step)
+{
+    QList<qlonglong> numbers{-1, 0, 1, 424242};
+    for (int i = 0; i < b.count(); ++i)
+        numbers << b.itemData(i).toLongLong();
+    for (qlonglong n : numbers)
+        for (int from : {0, 1, 2})
+            ASSERT_EQ(Find_Parent_Index(b, n, from), walkFind(b, n, from))
+                << step << ": number " << n << " from " << from;
+}
+
+TEST_F(ValueListsTest, ParentLookupFollowsEveryChangeOfTheList)
+{
+    QComboBox b;
+    b.addItem("", qlonglong(-1));
+    for (int i = 0; i < 40; ++i)
+        b.addItem(QStringLiteral("Name %1").arg(i, 2, 10, QLatin1Char('0')), qlonglong(100 + i));
+    expectLookupMatchesWalk(b, "filled");
+    EXPECT_EQ(Find_Parent_Index(b, 105), 6);
+    EXPECT_EQ(Find_Parent_Index(b, 999), -1);
+
+    // A temporary entry in the middle shifts the rows after it, and goes again.
+    const int temp = Add_Sorted_Item(b, "Name 10a", qlonglong(7));
+    EXPECT_EQ(temp, 12);
+    EXPECT_EQ(Find_Parent_Index(b, 7), 12);
+    EXPECT_EQ(Find_Parent_Index(b, 111), 13);
+    expectLookupMatchesWalk(b, "temporary entry added");
+    b.removeItem(temp);
+    EXPECT_EQ(Find_Parent_Index(b, 7), -1);
+    EXPECT_EQ(Find_Parent_Index(b, 111), 12);
+    expectLookupMatchesWalk(b, "temporary entry removed");
+
+    // Many sorted inserts and removals of other rows, one at a time.
+    for (int i = 0; i < 45; ++i) {
+        const QString text = QStringLiteral("Name %1b").arg((i * 7) % 40, 2, 10, QLatin1Char('0'));
+        const int expected = walkPlace(b, text);
+        ASSERT_EQ(Add_Sorted_Item(b, text, qlonglong(500 + i)), expected) << qPrintable(text);
+        ASSERT_EQ(b.itemData(expected).toLongLong(), 500 + i);
+        if (i % 3 == 2)
+            b.removeItem(5);
+        expectLookupMatchesWalk(b, "sorted inserts");
+    }
+    // The same number twice: the first one counts, also after it is removed.
+    Add_Sorted_Item(b, "Aardvark", qlonglong(120));
+    EXPECT_EQ(Find_Parent_Index(b, 120), 1);
+    EXPECT_EQ(Find_Parent_Index(b, 120, 2), walkFind(b, 120, 2));
+    b.removeItem(1);
+    expectLookupMatchesWalk(b, "duplicate removed");
+
+    // New data, texts, a reset and a new model.
+    b.setItemData(3, qlonglong(77));
+    EXPECT_EQ(Find_Parent_Index(b, 77), 3);
+    b.clear();
+    EXPECT_EQ(Find_Parent_Index(b, 120), -1);
+    b.addItem("", qlonglong(-1));
+    b.addItem("Solo", qlonglong(120));
+    EXPECT_EQ(Find_Parent_Index(b, 120), 1);
+    b.addItems({"no data", "more"});
+    expectLookupMatchesWalk(b, "entries without data");
+    auto* model = new QStandardItemModel(&b);
+    auto* item = new QStandardItem(QStringLiteral("Other"));
+    item->setData(qlonglong(3), Qt::UserRole);
+    model->appendRow(item);
+    b.setModel(model);
+    EXPECT_EQ(Find_Parent_Index(b, 3), 0);
+    EXPECT_EQ(Find_Parent_Index(b, 120), -1);
+}
+
+TEST_F(ValueListsTest, SortedInsertAgreesWithAWalkInOrderOrNot)
+{
+    QComboBox b;
+    b.addItem("", qlonglong(-1));
+    for (const char* name : {"apple", "Bramble", "bramble", "Clover", "daisy", "Daisy", "Elm"})
+        b.addItem(name);
+    for (const char* text : {"", "Apple", "BRAMBLE", "c", "Daisy", "zed", "aaa"}) {
+        const int expected = walkPlace(b, text);
+        EXPECT_EQ(Add_Sorted_Item(b, text), expected) << text;
+        EXPECT_EQ(b.itemText(expected), QString::fromLatin1(text));
+    }
+    // An entry out of order (added at the end): the place is still the walk's.
+    b.addItem("Almond");
+    for (const char* text : {"Bee", "Zinnia", "Acorn"}) {
+        const int expected = walkPlace(b, text);
+        EXPECT_EQ(Add_Sorted_Item(b, text), expected) << text;
+    }
 }
 
 TEST_F(ValueListsTest, MissingBoxesArePassedOver)
