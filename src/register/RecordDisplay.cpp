@@ -223,7 +223,9 @@ void StockRecordDisplay::displayRecord()
         Load_Bound_Fields();
     }
     state_.LastBookmark = rs.bookmark();
-    Show_Current_Record();
+    // Stock_Reposition (or the filter walk above) has just filled the bound
+    // boxes from this very row.
+    showCurrentRecord(false);
 }
 
 bool StockRecordDisplay::Apply_Browse_Filter()
@@ -286,13 +288,19 @@ void StockRecordDisplay::Load_Bound_Fields()
 
 void StockRecordDisplay::Show_Current_Record()
 {
+    showCurrentRecord(true);
+}
+
+void StockRecordDisplay::showCurrentRecord(bool loadBound)
+{
     if (!stock_.isOpen())
         return;
     db::Recordset& rs = stock_.recordset();
     if (!rs.hasCurrent())
         return;
     Remove_Temporary_Parents();
-    Load_Bound_Fields();
+    if (loadBound)
+        Load_Bound_Fields();
     if (c_.tbsstock)
         c_.tbsstock->setCurrentIndex(0);
 
@@ -323,10 +331,14 @@ void StockRecordDisplay::Show_Current_Record()
     }
     Refresh_Parent_Controls();
 
-    if (c_.RHealth)
-        c_.RHealth->setPlainText(withoutLeadingBlanks(c_.RHealth->toPlainText()));
-    if (c_.RNotes)
-        c_.RNotes->setPlainText(withoutLeadingBlanks(c_.RNotes->toPlainText()));
+    for (QPlainTextEdit* box : {c_.RHealth, c_.RNotes}) {
+        if (!box)
+            continue;
+        const QString text = box->toPlainText();
+        const QString trimmed = withoutLeadingBlanks(text);
+        if (trimmed.size() != text.size())
+            box->setPlainText(trimmed);
+    }
 
     const long number = long(rs.field(QStringLiteral("Number")).toLongLong());
     if (c_.CmdLitter) {

@@ -189,6 +189,9 @@ public:
 
 private:
     void displayRecord();
+    // Show_Current_Record; `loadBound` false when the bound boxes already
+    // hold the current row.
+    void showCurrentRecord(bool loadBound);
     void refreshParentBox(QComboBox* box, QLabel* icon);
 
     RecordState& state_;
