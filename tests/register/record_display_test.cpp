@@ -197,6 +197,35 @@ TEST_F(RecordDisplayTest, OneTemporaryEntryPerList)
     EXPECT_EQ(box.currentText(), "Oakley");
 }
 
+TEST_F(RecordDisplayTest, ParentsFoundAfterTemporaryEntriesCameAndWent)
+{
+    // Listed sires on both sides of where the archived ones sort.
+    const long amos = animal("Amos");
+    const long bruno = animal("Bruno");
+    const long milo = animal("Milo");
+    const long zeke = animal("Zeke");
+    const long oldBen = animal("Ben", "Buck", "Yes");
+    const long oldYuri = animal("Yuri", "Buck", "Yes");
+    QList<long> kits;
+    for (long sire : {oldBen, milo, oldYuri, zeke, amos, oldBen, bruno, 9999L, zeke})
+        kits << add({{"Name", "Kit"}, {"Sire", qlonglong(sire)}});
+    panel->Refresh_Lookup_Lists();
+    const QStringList sires = items(c().RSire);
+
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kits.size(); ++i) {
+            showAnimal(kits[i]);
+            const qlonglong wanted = rs().field("Sire").toLongLong();
+            ASSERT_EQ(c().RSire->currentData().toLongLong(), wanted) << "kit " << i;
+            const bool listed = wanted != oldBen && wanted != oldYuri && wanted != 9999;
+            EXPECT_EQ(state().TempSireIndex, listed ? -1 : c().RSire->currentIndex()) << "kit " << i;
+            EXPECT_EQ(c().RSire->count(), sires.size() + (listed ? 0 : 1)) << "kit " << i;
+        }
+    }
+    EXPECT_EQ(c().RSire->currentText(), "Zeke");
+    EXPECT_EQ(items(c().RSire), sires);
+}
+
 TEST_F(RecordDisplayTest, LitterAndMatingsButtons)
 {
     const long buck = animal("Oakley", "Buck");
