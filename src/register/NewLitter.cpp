@@ -1,5 +1,7 @@
 #include "register/NewLitter.h"
 
+#include "register/ValueLists.h"
+
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "foundation/MStockText.h"
@@ -86,12 +88,9 @@ void selectSameEntry(QComboBox* box, const QComboBox* from)
     const QVariant wanted = selectedData(from);
     if (!wanted.isValid())
         return;
-    for (int i = 0; i < box->count(); ++i) {
-        if (box->itemData(i).toLongLong() == wanted.toLongLong()) {
-            box->setCurrentIndex(i);
-            return;
-        }
-    }
+    const int at = ValueLists::Find_Parent_Index(*box, wanted.toLongLong());
+    if (at >= 0)
+        box->setCurrentIndex(at);
 }
 
 }  // namespace
