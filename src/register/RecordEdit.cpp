@@ -11,6 +11,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 
+#include <QScopedValueRollback>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -769,11 +770,7 @@ void RecordEditor::RDOB_LostFocus(QWidget* receiving)
         return;
     if (!c_.RDOB->isEnabled() || c_.RDOB->text() == app().EmptyDateMask || c_.RDOB->isEmpty())
         return;
-    inDateCheck_ = true;
-    struct Reset {
-        bool& f;
-        ~Reset() { f = false; }
-    } reset{inDateCheck_};
+    const QScopedValueRollback<bool> checking(inDateCheck_, true);
     if (!MStock::Valid_Date(c_.RDOB->text())) {
         c_.RDOB->setFocus(Qt::OtherFocusReason);
         return;
@@ -794,11 +791,7 @@ void RecordEditor::RDOD_LostFocus()
         return;
     if (!c_.RDOD->isEnabled() || c_.RDOD->isEmpty())
         return;
-    inDateCheck_ = true;
-    struct Reset {
-        bool& f;
-        ~Reset() { f = false; }
-    } reset{inDateCheck_};
+    const QScopedValueRollback<bool> checking(inDateCheck_, true);
     if (!MStock::Valid_Date(c_.RDOD->text())) {
         c_.RDOD->setFocus(Qt::OtherFocusReason);
         return;
