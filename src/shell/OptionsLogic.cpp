@@ -105,8 +105,6 @@ QStringList Generations_Items()
     return {QStringLiteral("3 Generations"), QStringLiteral("4 Generations"), QStringLiteral("5 Generations")};
 }
 
-QStringList Drive_Items() { return {QStringLiteral("A:"), QStringLiteral("B:")}; }
-
 QStringList Distinct_Stock_Values(db::Database& database, const QString& column)
 {
     if (!isAllowedStockColumn(column))

@@ -58,7 +58,6 @@ QStringList Copies_Items();                // "1" .. "8"
 QStringList Floppy_Items();                // "Time" ... "50th Time"
 const std::array<int, 11>& Floppy_Item_Data();  // 1, 2, 3, 4, 5, 10, 15, 20, 30, 40, 50
 QStringList Generations_Items();           // "3 Generations" .. "5 Generations"
-QStringList Drive_Items();                 // "A:", "B:"
 // The pedigree styles, the default generations and the image folder are
 // read with MStock::Pedigree_Style_Names, Get_Default_Pedigree_Style,
 // Get_Default_Generations and Get_Image_Folder (foundation/MStockLookup.h).
