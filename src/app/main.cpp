@@ -1,14 +1,14 @@
 #include "platform/os/Folders.h"
 #include "foundation/FmDuplicate.h"
 #include "register/fmStockenq.h"
-#include "shell/FmArchive.h"
-#include "shell/FmBackup.h"
-#include "shell/FmDatabaseUtil.h"
-#include "shell/FmImpExp.h"
-#include "shell/FmOptions.h"
-#include "shell/FmRegister.h"
+#include "admin/FmArchive.h"
+#include "admin/FmBackup.h"
+#include "admin/FmDatabaseUtil.h"
+#include "admin/FmImpExp.h"
+#include "admin/FmOptions.h"
+#include "admin/FmRegister.h"
 #include "shell/FmStock.h"
-#include "shell/fmAbout.h"
+#include "admin/fmAbout.h"
 
 #include <QApplication>
 
@@ -21,13 +21,13 @@ int main(int argc, char** argv)
     // The windows the menus open by name.
     vantor::FmDuplicate::registerWindow();
     vantor::fmStockenq::registerWindow();
-    vantor::shell::fmAbout::registerWindow();
-    vantor::shell::FmArchive::registerWindow();
-    vantor::shell::FmBackup::registerWindow();
-    vantor::shell::FmDatabaseUtil::registerWindow();
-    vantor::shell::FmImpExp::registerWindow();
-    vantor::shell::FmOptions::registerWindow();
-    vantor::shell::FmRegister::registerWindow();
+    vantor::admin::fmAbout::registerWindow();
+    vantor::admin::FmArchive::registerWindow();
+    vantor::admin::FmBackup::registerWindow();
+    vantor::admin::FmDatabaseUtil::registerWindow();
+    vantor::admin::FmImpExp::registerWindow();
+    vantor::admin::FmOptions::registerWindow();
+    vantor::admin::FmRegister::registerWindow();
 
     vantor::shell::FmStock window;
     vantor::shell::StartupInputs inputs;

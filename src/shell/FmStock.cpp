@@ -14,7 +14,7 @@
 #include "platform/ui/BusyState.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/WindowLauncher.h"
-#include "shell/OptionsApply.h"
+#include "admin/OptionsApply.h"
 #include "shell/RegionalDate.h"
 #include "shell/fmSplash.h"
 
@@ -36,6 +36,7 @@
 #include <QToolButton>
 
 namespace vantor::shell {
+using namespace vantor::admin;
 
 namespace {
 

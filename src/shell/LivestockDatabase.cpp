@@ -9,9 +9,9 @@
 #include "platform/ui/AppExit.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
-#include "shell/Backups.h"
+#include "admin/Backups.h"
 #include "shell/FmSelDatabase.h"
-#include "shell/StockTypes.h"
+#include "admin/StockTypes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +20,7 @@
 #include <functional>
 
 namespace vantor::shell {
+using namespace vantor::admin;
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "platform/db/Database.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/WindowLauncher.h"
-#include "shell/FmRegister.h"
+#include "admin/FmRegister.h"
 #include "shell/LivestockDatabase.h"
-#include "shell/Registration.h"
+#include "admin/Registration.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 namespace vantor::shell {
+using namespace vantor::admin;
 namespace {
 
 using settings::GetAllSettings;

@@ -1,0 +1,30 @@
+#pragma once
+// The two safeguards run each time a livestock database is opened, before
+// its file is bound:
+//  - a reminder, on every n-th opening, to back the database up to an
+//    external device (which may start the device backup window FmBackup);
+//  - a rotating backup, on every n-th opening, to one of a fixed number of
+//    numbered copies "<type>_<n>.mdb" in the data folder, recorded in the
+//    type's settings as "Backup <n>" for the restore list.
+// Options come from section "Options", the counters from the type's own
+// section (application AppRegName).
+
+#include <QString>
+
+class QWidget;
+
+namespace vantor::admin {
+
+// Runs both safeguards for the current type (CurrentDatabase, DatabaseFile,
+// DataFolder, AppRegName of the shared state). `parent` is the window that
+// owns FmBackup while it is shown.
+void Check_Backups(QWidget* parent = nullptr);
+
+// The reminder alone, and the rotating backup alone (Check_Backups runs both).
+void Backup_Reminder(QWidget* parent = nullptr);
+void Rotating_Backup();
+
+// File name of rotating copy n of a type: "<type>_<n>.mdb".
+QString Backup_File_Name(const QString& type, int n);
+
+}  // namespace vantor::admin

@@ -1,0 +1,652 @@
+#include "admin/DatabaseUtil.h"
+
+#include "foundation/AppState.h"
+#include "platform/db/Database.h"
+#include "platform/os/FileCopy.h"
+#include "platform/os/Folders.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/BusyState.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/MessageService.h"
+#include "admin/StockTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <optional>
+
+namespace vantor::admin {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// At most this many lines of integrity findings go into a message.
+constexpr int kFindingsShown = 10;
+
+QStringList splitFindings(const QString& text)
+{
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString findingsText(const QStringList& findings)
+{
+    QStringList shown = findings.mid(0, kFindingsShown);
+    if (findings.size() > kFindingsShown)
+        shown << QStringLiteral("... and %1 more").arg(findings.size() - kFindingsShown);
+    return shown.join(kCrLf);
+}
+
+void removeIfThere(const QString& path)
+{
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+// The columns of `table` in the attached schema `schema`, in their order.
+QStringList columnsOf(db::Database& db, const QString& schema, const QString& table)
+{
+    QStringList names;
+    const db::Snapshot s = db.query(QStringLiteral("SELECT name FROM pragma_table_info(?1, ?2)"), {table, schema});
+    for (const auto& row : s.rows())
+        names << row.value(0).toString();
+    return names;
+}
+
+// Copies every row of `table` that can still be read from the attached
+// damaged file "old" into the same table of the main (fresh) file. A page
+// that cannot be read ends the scan; the rows beyond it are then looked up
+// one by one by row number.
+void salvageTable(db::Database& db, const QString& table)
+{
+    const QStringList fresh = columnsOf(db, QStringLiteral("main"), table);
+    QStringList oldCols;
+    try {
+        oldCols = columnsOf(db, QStringLiteral("old"), table);
+    } catch (const db::DbError&) {
+        return;
+    }
+    QStringList cols;
+    for (const QString& c : fresh)
+        if (oldCols.contains(c, Qt::CaseInsensitive))
+            cols << db::quoteIdentifier(c);
+    if (cols.isEmpty())
+        return;
+    const QString list = cols.join(QStringLiteral(", "));
+    const QString qt = db::quoteIdentifier(table);
+
+    // The rows are read first (a read that meets a damaged page fails on its
+    // own, never inside the write) and written afterwards in one transaction.
+    QVector<QVariantList> rows;
+    try {
+        rows = db.query(QStringLiteral("SELECT %1 FROM old.%2 NOT INDEXED").arg(list, qt)).rows();
+    } catch (const db::DbError&) {
+        // A page cannot be read: look every row up by its number. The highest
+        // number comes from the rightmost pages or the table's counter.
+        qint64 highest = 0;
+        try {
+            highest = db.scalar(QStringLiteral("SELECT max(rowid) FROM old.%1").arg(qt)).toLongLong();
+        } catch (const db::DbError&) {
+        }
+        try {
+            highest = std::max(
+                highest,
+                db.scalar(QStringLiteral("SELECT seq FROM old.sqlite_sequence WHERE name = ?1"), {table}).toLongLong());
+        } catch (const db::DbError&) {
+        }
+        // Bounded so that a garbled number cannot make the walk endless.
+        constexpr qint64 kMaxLookups = 5'000'000;
+        highest = std::min(highest, kMaxLookups);
+        const QString one = QStringLiteral("SELECT %1 FROM old.%2 WHERE rowid = ?1").arg(list, qt);
+        for (qint64 id = 1; id <= highest; ++id) {
+            try {
+                const db::Snapshot s = db.query(one, {id});
+                if (s.recordCount() == 1)
+                    rows.append(s.rows().first());
+            } catch (const db::DbError&) {
+            }
+        }
+    }
+
+    QStringList marks;
+    for (int i = 1; i <= cols.size(); ++i)
+        marks << QStringLiteral("?%1").arg(i);
+    const QString insert = QStringLiteral("INSERT OR IGNORE INTO main.%1 (%2) VALUES (%3)")
+                               .arg(qt, list, marks.join(QStringLiteral(", ")));
+    db::Transaction t(db);
+    for (const QVariantList& row : rows) {
+        try {
+            db.exec(insert, row);
+        } catch (const db::DbError&) {
+            // a row the table's rules refuse is left out
+        }
+    }
+    t.commit();
+}
+
+// Fills `fresh` (a copy of the empty database) with what can be read of
+// `damaged`. Throws DbError when the damaged file cannot be read at all.
+qint64 salvageInto(const QString& damaged, const QString& fresh)
+{
+    auto db = db::Database::open(fresh);
+    db->exec(QStringLiteral("ATTACH DATABASE ?1 AS old"), {QFileInfo(damaged).absoluteFilePath()});
+    // The damaged file's own list of tables must be readable.
+    db->scalar(QStringLiteral("SELECT count(*) FROM old.sqlite_master"));
+    for (const QString& table : Livestock_Tables())
+        salvageTable(*db, table);
+    try {
+        const db::Snapshot seq = db->query(QStringLiteral("SELECT name, seq FROM old.sqlite_sequence"));
+        db::Transaction t(*db);
+        for (const auto& row : seq.rows()) {
+            if (db->exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1"),
+                         {row.value(0), row.value(1)}) == 0 &&
+                db->hasTable(row.value(0).toString()))
+                db->exec(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?1, ?2)"),
+                         {row.value(0), row.value(1)});
+        }
+        t.commit();
+    } catch (const db::DbError&) {
+        // the numbers in use still keep the next ones apart
+    }
+    db->exec(QStringLiteral("DETACH DATABASE old"));
+    return db->scalar(QStringLiteral("SELECT count(*) FROM Stock")).toLongLong();
+}
+
+QString dataFolder()
+{
+    return app().DataFolder.isEmpty() ? os::dataFolder() : app().DataFolder;
+}
+
+QString templatePath()
+{
+    const QString folder = app().ResourceFolder.isEmpty() ? os::resourceFolder() : app().ResourceFolder;
+    return QDir(folder).filePath(QStringLiteral("EmptyStock.mdb"));
+}
+
+void setStatus(const DatabaseUtil::StatusFn& status, const QString& text)
+{
+    if (status)
+        status(text);
+    ui::DoEvents();
+}
+
+// A type name that cannot name files is refused before any file is touched.
+bool checkTypeName(const QString& type)
+{
+    if (isValidLivestockTypeName(type))
+        return true;
+    ui::MsgBox(invalidLivestockTypeNameMessage(), ui::vbOKOnly | ui::vbCritical, QStringLiteral("Database Error"));
+    return false;
+}
+
+}  // namespace
+
+// ---- names and look-ups --------------------------------------------------
+
+QString Database_File_Name(const QString& type) { return type + QStringLiteral(".mdb"); }
+QString Compact_Work_Copy_Name(const QString& type) { return QStringLiteral("C_") + type + QStringLiteral(".mdb"); }
+QString Device_Work_Copy_Name(const QString& type) { return type + QStringLiteral("_Compact.Mdb"); }
+
+FileLookup Look_Up_File(const QString& folder, const QString& name)
+{
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !info.isDir() || !info.isReadable() ||
+        !info.isExecutable())
+        return FileLookup::FolderUnreadable;
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return files.contains(name, Qt::CaseSensitive) ? FileLookup::Found : FileLookup::NotFound;
+}
+
+QStringList Livestock_Tables()
+{
+    return {QStringLiteral("Stock"),   QStringLiteral("Genes"),  QStringLiteral("BreedNote"),
+            QStringLiteral("Matings"), QStringLiteral("Awards"), QStringLiteral("Images")};
+}
+
+// ---- checking a file from elsewhere --------------------------------------
+
+FileCheck checkLivestockFile(const QString& path)
+{
+    FileCheck result;
+    try {
+        auto db = db::Database::open(path, /*readOnly=*/true);
+        QStringList missing;
+        for (const QString& table : Livestock_Tables())
+            if (!db->hasTable(table))
+                missing << table;
+        if (!missing.isEmpty()) {
+            result.problem = QStringLiteral("The file is not a livestock database: table %1 is missing.")
+                                 .arg(missing.join(QStringLiteral(", ")));
+            return result;
+        }
+        const QString check = db->integrityCheck();
+        if (check != QLatin1String("ok")) {
+            result.problem = QStringLiteral("The database is damaged:") + kCrLf + findingsText(splitFindings(check));
+            return result;
+        }
+    } catch (const db::DbError& e) {
+        result.problem = e.message();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+QString Temporary_Name_Beside(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absoluteDir().filePath(QStringLiteral(".%1.%2.partial")
+                                           .arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+}
+
+bool Replace_Database_File(const QString& newFile, const QString& target, QString* error)
+{
+    const QString abs = QFileInfo(target).absoluteFilePath();
+    if (std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(abs).constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("The new file could not be put in place of %1.").arg(target);
+        QFile::remove(newFile);
+        return false;
+    }
+    // A journal left by a run that ended mid-change belongs to the old file;
+    // rolled into the new one it would damage it.
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(abs + QLatin1String(suffix));
+    return true;
+}
+
+// ---- the work on files ----------------------------------------------------
+
+namespace {
+
+// Puts the new copy `temp` in place of `path` once it passes the livestock
+// file check, first keeping the old file as `keepCopy` when one is named.
+// `what` names the copy in the message of a failed check. On failure the
+// copy is removed, `error` says why and false comes back.
+bool putCopyInPlace(const QString& temp, const QString& path, const QString& keepCopy, const QString& what,
+                    QString& error)
+{
+    const FileCheck check = checkLivestockFile(temp);
+    if (!check) {
+        removeIfThere(temp);
+        error = QStringLiteral("The ") + what + QStringLiteral(" copy failed its check: ") + check.problem;
+        return false;
+    }
+    QString why;
+    if (!keepCopy.isEmpty() && !os::copyFileAtomically(path, keepCopy, &why)) {
+        removeIfThere(temp);
+        error = why;
+        return false;
+    }
+    if (!Replace_Database_File(temp, path, &why)) {
+        error = why;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy)
+{
+    FileJobResult result;
+    const QString temp = Temporary_Name_Beside(path);
+    try {
+        {
+            // Opened for writing so that a change left half done by an
+            // earlier run is rolled back before the copy is taken.
+            auto db = db::Database::open(path);
+            db->backupTo(temp);
+        }
+        if (!putCopyInPlace(temp, path, keepCopy, QStringLiteral("compacted"), result.error))
+            return result;
+    } catch (const db::DbError& e) {
+        removeIfThere(temp);
+        result.code = e.code();
+        result.error = e.message();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+RepairResult Repair_Database_File(const QString& path, const QString& templateFile, const QString& keepCopy)
+{
+    RepairResult result;
+    try {
+        {
+            auto db = db::Database::open(path);
+            QString check;
+            try {
+                check = db->integrityCheck();
+            } catch (const db::DbError& e) {
+                check = e.message();
+            }
+            if (check == QLatin1String("ok")) {
+                result.ok = true;
+                result.outcome = RepairResult::Outcome::Sound;
+                return result;
+            }
+            result.findings = splitFindings(check);
+            try {
+                db->exec(QStringLiteral("REINDEX"));
+                if (db->integrityCheck() == QLatin1String("ok")) {
+                    result.ok = true;
+                    result.outcome = RepairResult::Outcome::Reindexed;
+                    return result;
+                }
+            } catch (const db::DbError&) {
+                // the tables themselves are damaged: recover below
+            }
+        }
+
+        // Recovery into a fresh file made from the empty database.
+        const QString temp = Temporary_Name_Beside(path);
+        QString why;
+        if (!os::copyFileAtomically(templateFile, temp, &why)) {
+            result.error = QStringLiteral("The empty database could not be copied: ") + why;
+            return result;
+        }
+        try {
+            result.animalsRecovered = salvageInto(path, temp);
+        } catch (const db::DbError& e) {
+            removeIfThere(temp);
+            result.code = e.code();
+            result.error = e.message();
+            return result;
+        }
+        if (!putCopyInPlace(temp, path, keepCopy, QStringLiteral("recovered"), result.error))
+            return result;
+        result.ok = true;
+        result.outcome = RepairResult::Outcome::Recovered;
+    } catch (const db::DbError& e) {
+        result.code = e.code();
+        result.error = e.message();
+    }
+    return result;
+}
+
+bool Restore_Database_File(const QString& source, const QString& target, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QFileInfo src(source);
+    if (!src.isFile())
+        return fail(QStringLiteral("The backup copy %1 cannot be found.").arg(source));
+    const QFileInfo dst(target);
+    if (dst.exists() && src.canonicalFilePath() == dst.canonicalFilePath())
+        return fail(QStringLiteral("The backup copy is the database itself."));
+
+    const QString temp = Temporary_Name_Beside(target);
+    QString why;
+    if (!os::copyFileAtomically(source, temp, &why)) {
+        removeIfThere(temp);
+        return fail(why);
+    }
+    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
+    const FileCheck check = checkLivestockFile(temp);
+    if (!check) {
+        removeIfThere(temp);
+        return fail(check.problem);
+    }
+    if (!Replace_Database_File(temp, target, &why))
+        return fail(why);
+    return true;
+}
+
+QStringList Type_Files(const QString& dataFolder, const QString& type, const QStringList& otherTypes)
+{
+    QStringList spared;
+    for (const QString& other : otherTypes)
+        if (other != type)
+            spared << Database_File_Name(other);
+
+    const QRegularExpression rotating(QStringLiteral("^") + QRegularExpression::escape(type) +
+                                      QStringLiteral("_[0-9]+\\.mdb$"));
+    const QStringList exact{Database_File_Name(type), Compact_Work_Copy_Name(type), Device_Work_Copy_Name(type)};
+    QStringList found;
+    const QStringList files = QDir(dataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : files) {
+        if (spared.contains(name))
+            continue;
+        if (exact.contains(name) || rotating.match(name).hasMatch())
+            found << name;
+    }
+    return found;
+}
+
+// ---- the utilities' commands ----------------------------------------------
+
+namespace {
+
+// Asks "Are you sure you want to <verb> the <type> Database?" (Yes, No,
+// Cancel) and checks the type's name; true when the job may go on.
+bool confirmJob(const QString& type, const QString& verb)
+{
+    if (type.isEmpty())
+        return false;
+    if (ui::MsgBox(QStringLiteral("Are you sure you want to ") + verb + QStringLiteral(" the ") + type +
+                       QStringLiteral(" Database?"),
+                   ui::vbYesNoCancel, QStringLiteral("Repair Damaged Database")) != ui::vbYes)
+        return false;
+    return checkTypeName(type);
+}
+
+// "Could not <verb> database - Error <code>" CR <error>, as a critical box.
+void jobFailed(const QString& verb, int code, const QString& error)
+{
+    ui::MsgBox(QStringLiteral("Could not ") + verb + QStringLiteral(" database - Error ") + QString::number(code) +
+                   QLatin1Char('\r') + error,
+               ui::vbOKOnly | ui::vbCritical, QStringLiteral("Database Error"));
+}
+
+}  // namespace
+
+namespace DatabaseUtil {
+
+bool Repair(const QString& type, const StatusFn& status, QWidget* form)
+{
+    if (!confirmJob(type, QStringLiteral("repair")))
+        return false;
+    setStatus(status, QStringLiteral("Please Wait - Repairing Database"));
+    const QDir folder(dataFolder());
+    RepairResult r;
+    {
+        ui::BusyGuard busy(form);
+        r = Repair_Database_File(folder.filePath(Database_File_Name(type)), templatePath(),
+                                 folder.filePath(Compact_Work_Copy_Name(type)));
+    }
+    setStatus(status, QString());
+    const QString title = QStringLiteral("Repair Damaged Database");
+    switch (r.outcome) {
+    case RepairResult::Outcome::Failed:
+        jobFailed(QStringLiteral("repair"), r.code, r.error);
+        return false;
+    case RepairResult::Outcome::Sound:
+        ui::MsgBox(QStringLiteral("No faults were found in the ") + type + QStringLiteral(" Database"),
+                   ui::vbOKOnly | ui::vbInformation, title);
+        break;
+    case RepairResult::Outcome::Reindexed:
+        ui::MsgBox(QStringLiteral("Faults were found in the ") + type +
+                       QStringLiteral(" Database and repaired by rebuilding its indexes:") + kCrLf + kCrLf +
+                       findingsText(r.findings),
+                   ui::vbOKOnly | ui::vbInformation, title);
+        break;
+    case RepairResult::Outcome::Recovered:
+        ui::MsgBox(QStringLiteral("The ") + type +
+                       QStringLiteral(" Database was damaged and has been recovered into a new file (%1 animals).")
+                           .arg(r.animalsRecovered) +
+                       kCrLf + kCrLf + QStringLiteral("The damaged file has been kept as ") +
+                       Compact_Work_Copy_Name(type) + kCrLf + kCrLf + QStringLiteral("Faults found:") + kCrLf +
+                       findingsText(r.findings),
+                   ui::vbOKOnly | ui::vbExclamation, title);
+        break;
+    }
+    return true;
+}
+
+bool Compact(const QString& type, const StatusFn& status, QWidget* form)
+{
+    if (!confirmJob(type, QStringLiteral("compact")))
+        return false;
+    setStatus(status, QStringLiteral("Please Wait - Compacting Database"));
+    const QDir folder(dataFolder());
+    FileJobResult r;
+    {
+        ui::BusyGuard busy(form);
+        r = Compact_Database_File(folder.filePath(Database_File_Name(type)),
+                                  folder.filePath(Compact_Work_Copy_Name(type)));
+    }
+    setStatus(status, QString());
+    if (!r.ok) {
+        jobFailed(QStringLiteral("compact"), r.code, r.error);
+        return false;
+    }
+    return true;
+}
+
+QList<RestoreEntry> Restore_List(const QString& type, const QString& device)
+{
+    QList<RestoreEntry> list;
+    QString folder = device;
+    if (folder.endsWith(QLatin1Char('\\')) || (folder.endsWith(QLatin1Char('/')) && folder.size() > 1))
+        folder.chop(1);
+    const QString devicePath = folder + QLatin1Char('/') + Database_File_Name(type);
+    list.append({devicePath + QLatin1Char(' '), devicePath, true});
+
+    if (!isValidLivestockTypeName(type))
+        return list;
+    const QString data = dataFolder();
+    for (int n = 1; n <= 10; ++n) {
+        const QString value = settings::GetSetting(app().AppRegName, type, QStringLiteral("Backup ") + QString::number(n),
+                                                   QStringLiteral("X"));
+        if (value == QLatin1String("X"))
+            continue;
+        const int at = value.indexOf(QLatin1String(".mdb "));
+        if (at < 0)
+            continue;
+        const QString file = value.left(at + 5).trimmed();
+        // Only a plain file name of the data folder, never a path.
+        if (file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')) || file.startsWith(QLatin1Char('.')))
+            continue;
+        if (file == Database_File_Name(type))
+            continue;
+        if (Look_Up_File(data, file) == FileLookup::Found)
+            list.append({value, QDir(data).filePath(file), false});
+    }
+    return list;
+}
+
+RestoreOutcome Restore(const QString& type, const RestoreEntry& entry, const StatusFn& status, QWidget* form)
+{
+    if (type.isEmpty() || entry.source.isEmpty())
+        return RestoreOutcome::Cancelled;
+    const QString shown = entry.device ? entry.source : QFileInfo(entry.source).fileName();
+    if (ui::MsgBox(QStringLiteral("Restore Database ") + shown + QStringLiteral("?"), ui::vbYesNo,
+                   QStringLiteral("Restore Database")) != ui::vbYes)
+        return RestoreOutcome::Cancelled;
+    if (ui::MsgBox(QStringLiteral("This Backup will overwrite your existing ") + type + QStringLiteral(" Database") +
+                       kCrLf + kCrLf + QStringLiteral("All changes made to this database since the Backup will be lost") +
+                       kCrLf + kCrLf + QStringLiteral("Are you sure you want to continue?"),
+                   ui::vbYesNo, QStringLiteral("Overwrite Existing Database")) != ui::vbYes)
+        return RestoreOutcome::Cancelled;
+    if (!checkTypeName(type))
+        return RestoreOutcome::Refused;
+
+    const QString title = QStringLiteral("Restore Error");
+    if (entry.device) {
+        const QFileInfo info(entry.source);
+        switch (Look_Up_File(info.path(), Database_File_Name(type))) {
+        case FileLookup::FolderUnreadable:
+            ui::MsgBox(QStringLiteral("Cannot access backup drive"), ui::vbOKOnly | ui::vbCritical, title);
+            return RestoreOutcome::Refused;
+        case FileLookup::NotFound:
+            ui::MsgBox(QStringLiteral("Cannot restore from backup drive - backup not found"),
+                       ui::vbOKOnly | ui::vbCritical, title);
+            return RestoreOutcome::Refused;
+        case FileLookup::Found:
+            break;
+        }
+    }
+
+    setStatus(status, QStringLiteral("Please Wait - Restoring Database"));
+    QString why;
+    bool done = false;
+    {
+        ui::BusyGuard busy(form);
+        done = Restore_Database_File(entry.source, QDir(dataFolder()).filePath(Database_File_Name(type)), &why);
+    }
+    setStatus(status, QString());
+    if (!done) {
+        ui::MsgBox(QStringLiteral("Could not restore database from ") + shown + kCrLf + kCrLf + why +
+                       kCrLf + kCrLf + QStringLiteral("Your existing database has not been changed."),
+                   ui::vbOKOnly | ui::vbCritical, title);
+        return RestoreOutcome::Refused;
+    }
+    return RestoreOutcome::Restored;
+}
+
+bool Remove(const QString& type, const StatusFn& status, QWidget* form)
+{
+    if (type.isEmpty())
+        return false;
+    const QString title = QStringLiteral("Are you sure");
+    if (ui::MsgBox(QStringLiteral("Remove all information from the ") + type + QStringLiteral(" Database"),
+                   ui::vbYesNoCancel, title) != ui::vbYes)
+        return false;
+    if (ui::MsgBox(QStringLiteral("All records will be lost? Are You Sure?"), ui::vbYesNoCancel, title) != ui::vbYes)
+        return false;
+
+    const QString appName = app().AppRegName;
+    QStringList failed;
+    {
+        ui::BusyGuard busy(form);
+        // A name that cannot name files has none to remove; its settings go.
+        if (isValidLivestockTypeName(type)) {
+            QStringList others = app().DatabaseList;
+            for (const auto& [key, value] : settings::GetAllSettings(appName, QStringLiteral("Databases")))
+                others << key;
+            const QString data = dataFolder();
+            const QStringList files = Type_Files(data, type, others);
+            auto removeFiles = [&](const QString& text, auto wanted) {
+                setStatus(status, text);
+                for (const QString& name : files) {
+                    if (!wanted(name))
+                        continue;
+                    QFile file(QDir(data).filePath(name));
+                    if (!file.remove())
+                        failed << name;
+                }
+            };
+            const QString database = Database_File_Name(type);
+            const QString compact = Compact_Work_Copy_Name(type);
+            removeFiles(QStringLiteral("Removing Database"), [&](const QString& n) { return n == database; });
+            removeFiles(QStringLiteral("Removing Backup Databases"),
+                        [&](const QString& n) { return n != database && n != compact; });
+            removeFiles(QStringLiteral("Removing Compact Copy Databases"), [&](const QString& n) { return n == compact; });
+        }
+        setStatus(status, QStringLiteral("Removing Registry For Database"));
+        settings::DeleteSetting(appName, QStringLiteral("Databases"), type);
+        settings::DeleteSetting(appName, type);
+        settings::DeleteSetting(appName, QStringLiteral("General"), QStringLiteral("Lastdatabase"));
+        app().DatabaseList.removeAll(type);
+        setStatus(status, QString());
+    }
+    if (!failed.isEmpty())
+        ui::MsgBox(QStringLiteral("The following files could not be removed:") + kCrLf + failed.join(kCrLf),
+                   ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Remove Database"));
+    return true;
+}
+
+}  // namespace DatabaseUtil
+
+}  // namespace vantor::admin

@@ -1,0 +1,155 @@
+#pragma once
+// Maintenance of the closed database files of the registered livestock
+// types: checking a file that came from elsewhere, compacting, repairing,
+// restoring from a backup copy and removing a type with its files and
+// settings. The database utilities window (FmDatabaseUtil) wires its
+// controls to these; the device backup, import and export use the file
+// checks.
+//
+// Every step that replaces a database writes the new file completely beside
+// it, checks it and only then renames it over the old one, so a failure at
+// any point leaves the database as it was.
+//
+// Files of a type, all in the data folder:
+//   <type>.mdb          the database
+//   <type>_<n>.mdb      rotating backup n
+//   C_<type>.mdb        the database as it was before the last compaction
+//                       or repair
+//   <type>_Compact.Mdb  the compacted copy made for the device backup
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace vantor::admin {
+
+// ---- names and look-ups --------------------------------------------------
+
+QString Database_File_Name(const QString& type);      // "<type>.mdb"
+QString Compact_Work_Copy_Name(const QString& type);  // "C_<type>.mdb"
+QString Device_Work_Copy_Name(const QString& type);   // "<type>_Compact.Mdb"
+
+// Whether a file of exactly this name (letter case included) is in the
+// folder; FolderUnreadable when the folder is missing or cannot be listed.
+enum class FileLookup { Found, NotFound, FolderUnreadable };
+FileLookup Look_Up_File(const QString& folder, const QString& name);
+
+// The tables every livestock database holds.
+QStringList Livestock_Tables();
+
+// ---- checking a file from elsewhere --------------------------------------
+
+struct FileCheck {
+    bool ok = false;
+    QString problem;  // why the file was refused; empty when ok
+    explicit operator bool() const { return ok; }
+};
+
+// Checks a database file that did not come from this program's own work
+// (an import, a restore source, a fresh copy before it is put in place):
+// opened read-only as untrusted (trusted_schema=OFF), it must be an SQLite
+// database holding every table of Livestock_Tables() and pass SQLite's
+// integrity check. Nothing is written to the file.
+FileCheck checkLivestockFile(const QString& path);
+
+// A name for a temporary file in the folder of `target` (hidden, unique);
+// the file does not exist yet.
+QString Temporary_Name_Beside(const QString& target);
+
+// Renames the complete, checked file `newFile` over `target` (one atomic
+// step) and removes a journal left beside `target` by an earlier run, which
+// belonged to the old file. False with a reason when the rename fails;
+// `target` is then as it was and `newFile` is removed.
+bool Replace_Database_File(const QString& newFile, const QString& target, QString* error = nullptr);
+
+// ---- the work on files ----------------------------------------------------
+
+// Outcome of a compaction or repair: ok, or the error number (the SQLite
+// result code, 0 when the failure was not the database engine's) and text.
+struct FileJobResult {
+    bool ok = false;
+    int code = 0;
+    QString error;
+};
+
+// Compacts `path`: a compacted copy is written beside it (VACUUM INTO),
+// checked, the old file is kept as `keepCopy` and the copy renamed over
+// `path`. Any failure leaves `path` untouched and removes the partial copy.
+FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy);
+
+struct RepairResult : FileJobResult {
+    enum class Outcome { Failed, Sound, Reindexed, Recovered };
+    Outcome outcome = Outcome::Failed;
+    QStringList findings;       // what the integrity check of the file found
+    qint64 animalsRecovered = 0;  // Recovered: rows of Stock in the new file
+};
+
+// Repairs `path`: an integrity check; when it finds faults the indexes are
+// rebuilt and the file checked again; when faults remain, every row that can
+// still be read is copied into a fresh file made from `templatePath` (the
+// empty database), which is checked, the damaged file is kept as `keepCopy`
+// and the new one renamed over `path`. A file that cannot be recovered is
+// left as it was.
+RepairResult Repair_Database_File(const QString& path, const QString& templatePath, const QString& keepCopy);
+
+// Copies `source` over `target` through a temporary copy beside `target`
+// that is checked with checkLivestockFile before it replaces anything.
+// Refuses a source that is `target` itself. False with the reason.
+bool Restore_Database_File(const QString& source, const QString& target, QString* error = nullptr);
+
+// The files of `type` present in `dataFolder`, matched by exact name: the
+// database, its rotating backups (the type, "_", digits, ".mdb"), the
+// compaction copy and the device work copy. A file that is the database of
+// one of `otherTypes` is never listed.
+QStringList Type_Files(const QString& dataFolder, const QString& type, const QStringList& otherTypes);
+
+// ---- the utilities' commands ----------------------------------------------
+// Each works on the type named (trimmed by the caller) in the data folder of
+// the shared state, asks its questions and shows its messages through the
+// message service; `status` receives the status-bar text and `form` is made
+// busy while the work runs.
+
+namespace DatabaseUtil {
+
+using StatusFn = std::function<void(const QString&)>;
+
+// Repair: the question, the repair, and a report of what was found.
+// True when the file was checked (and repaired where needed).
+bool Repair(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr);
+
+// Compact: the question and the compaction. True when compacted.
+bool Compact(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr);
+
+// One restorable copy: the text shown in the list and the file it names.
+struct RestoreEntry {
+    QString text;
+    QString source;
+    bool device = false;  // the copy on the backup device
+};
+
+// The restore list: the device copy first, always ("<device>/<type>.mdb "),
+// then each recorded rotating backup "Backup 1" to "Backup 10" whose file is
+// in the data folder. `device` is the "BackupDrive" setting.
+QList<RestoreEntry> Restore_List(const QString& type, const QString& device);
+
+enum class RestoreOutcome {
+    Cancelled,  // a question was answered No
+    Refused,    // the source could not be used; the restore list stays
+    Restored,
+};
+RestoreOutcome Restore(const QString& type, const RestoreEntry& entry, const StatusFn& status = {},
+                       QWidget* form = nullptr);
+
+// Remove: the two questions, then the type's files (Type_Files, other
+// registered types spared) and its settings ("Databases" \ type, the type's
+// section with those below it, "General" \ "Lastdatabase"). Files that could
+// not be deleted are reported. True when the removal ran.
+bool Remove(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr);
+
+}  // namespace DatabaseUtil
+
+}  // namespace vantor::admin

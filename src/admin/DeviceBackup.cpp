@@ -1,0 +1,209 @@
+#include "admin/DeviceBackup.h"
+
+#include "foundation/AppState.h"
+#include "platform/db/Database.h"
+#include "platform/os/FileCopy.h"
+#include "platform/os/Folders.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/MessageService.h"
+#include "admin/DatabaseUtil.h"
+#include "admin/StockTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace vantor::admin::DeviceBackup {
+
+namespace {
+
+const QString kTwoLines = QStringLiteral("\r\n\r\n");
+const QString kLoadAnother = QStringLiteral("Load another and click 'OK' or 'Cancel'");
+
+SpaceProbe& probe()
+{
+    static SpaceProbe p;
+    return p;
+}
+
+DeviceSpace spaceOf(const QString& folder)
+{
+    return probe() ? probe()(folder) : Device_Space(folder);
+}
+
+void show(const StepFn& step, const QString& text)
+{
+    if (step)
+        step(text);
+    ui::DoEvents();
+}
+
+bool askAgain(const QString& first)
+{
+    return ui::MsgBox(first + kTwoLines + kLoadAnother, ui::vbOKCancel | ui::vbInformation,
+                      QStringLiteral("Backup")) == ui::vbOK;
+}
+
+}  // namespace
+
+DeviceSpace Device_Space(const QString& folder)
+{
+    DeviceSpace space;
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return space;
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return space;
+    if (!info.isReadable() || !info.isExecutable()) {
+        space.error = true;
+        return space;
+    }
+    const QStorageInfo storage(info.absoluteFilePath());
+    if (!storage.isValid() || !storage.isReady())
+        return space;
+    space.total = storage.bytesTotal();
+    space.free = storage.bytesFree();
+    if (space.total < 0)
+        space.total = 0;
+    if (space.free < 0)
+        space.free = 0;
+    return space;
+}
+
+void setSpaceProbe(SpaceProbe p) { probe() = std::move(p); }
+
+QString Device_Folder(const QString& device)
+{
+    QString folder = device;
+    if (folder.endsWith(QLatin1Char('\\')) || (folder.endsWith(QLatin1Char('/')) && folder.size() > 1))
+        folder.chop(1);
+    return folder;
+}
+
+QString Read_Backup_Device()
+{
+    return settings::GetSetting(app().AppRegName, QStringLiteral("Options"), QStringLiteral("BackupDrive"),
+                                QStringLiteral("A:"));
+}
+
+bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst)
+{
+    for (;;) {
+        if (replaceFirst)
+            QFile::remove(target);
+        if (os::copyFileAtomically(source, target))
+            return true;
+        if (ui::MsgBox(QStringLiteral("Error Accessing Backup Media - Retry?"), ui::vbYesNo | ui::vbExclamation,
+                       QStringLiteral("Backup")) != ui::vbYes)
+            return false;
+    }
+}
+
+Outcome Copy_To_Device(const QString& source, const QString& target, const QString& device,
+                       const QString& databaseFile, const StepFn& step)
+{
+    show(step, databaseFile);
+    const QString folder = QFileInfo(target).path();
+    const QString name = QFileInfo(target).fileName();
+    for (;;) {
+        bool error = false;
+        const QFileInfo src(source);
+        const qint64 size = src.isFile() ? src.size() : -1;
+        DeviceSpace space;
+        if (size < 0)
+            error = true;
+        else
+            space = spaceOf(folder);
+        error = error || space.error;
+
+        if (!error) {
+            if (space.total == 0) {
+                if (askAgain(QStringLiteral("No Backup Device Detected")))
+                    continue;
+                return Outcome::GivenUp;
+            }
+            if (size > space.total) {
+                ui::MsgBox(databaseFile + QStringLiteral(" is To Large to Backup on Backup Device") + kTwoLines +
+                               QStringLiteral("Sorry - You will have to backup database another way"),
+                           ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Not Completed"));
+                return Outcome::GivenUp;
+            }
+            const QString upper = device.toUpper();
+            if (upper == QLatin1String("A:") || upper == QLatin1String("B:")) {
+                if (ui::MsgBox(QStringLiteral("Backing up ") + databaseFile + QStringLiteral(" to ") + device +
+                                   kTwoLines + QStringLiteral("Load Floppy Disk or 'Cancel'"),
+                               ui::vbOKCancel | ui::vbInformation, QStringLiteral("Automatic Backup")) != ui::vbOK)
+                    return Outcome::GivenUp;
+            }
+            qint64 earlier = 0;
+            switch (Look_Up_File(folder, name)) {
+            case FileLookup::FolderUnreadable:
+                error = true;
+                break;
+            case FileLookup::Found:
+                earlier = QFileInfo(target).size();
+                break;
+            case FileLookup::NotFound:
+                break;
+            }
+            if (!error) {
+                if (size > space.free + earlier) {
+                    if (askAgain(QStringLiteral("Not Enough Free Space on Backup Device Disk")))
+                        continue;
+                    return Outcome::GivenUp;
+                }
+                // The new copy is written beside the earlier one when both
+                // fit; otherwise the earlier one has to make room first.
+                const bool replaceFirst = size > space.free;
+                return Copy_Backup_File(source, target, replaceFirst) ? Outcome::Copied : Outcome::GivenUp;
+            }
+        }
+        if (askAgain(QStringLiteral("No Backup Device Detected or Invalid Path Given")))
+            continue;
+        return Outcome::GivenUp;
+    }
+}
+
+Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step)
+{
+    const AppState& a = app();
+    const QString type = a.CurrentDatabase;
+    const QString databaseFile =
+        a.DatabaseFile.isEmpty() ? Database_File_Name(type) : QFileInfo(a.DatabaseFile).fileName();
+    const QString device = Device_Folder(deviceSetting);
+    const QDir data(a.DataFolder.isEmpty() ? os::dataFolder() : a.DataFolder);
+    const QString work = data.filePath(Device_Work_Copy_Name(type));
+
+    show(step, QStringLiteral("Compacting Database"));
+    QString failure;
+    if (!isValidLivestockTypeName(type)) {
+        failure = invalidLivestockTypeNameMessage();
+    } else {
+        if (Look_Up_File(data.path(), Device_Work_Copy_Name(type)) == FileLookup::Found)
+            QFile::remove(work);
+        try {
+            auto db = db::Database::open(data.filePath(databaseFile));
+            db->backupTo(work);
+        } catch (const db::DbError& e) {
+            failure = e.message();
+        }
+        if (failure.isEmpty()) {
+            const FileCheck check = checkLivestockFile(work);
+            if (!check) {
+                QFile::remove(work);
+                failure = check.problem;
+            }
+        }
+    }
+    if (!failure.isEmpty()) {
+        ui::MsgBox(databaseFile + QStringLiteral(" could not be compacted for the backup") + kTwoLines + failure,
+                   ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Not Completed"));
+        return Outcome::NotCompleted;
+    }
+    ui::DoEvents();
+    return Copy_To_Device(work, device + QLatin1Char('/') + databaseFile, device, databaseFile, step);
+}
+
+}  // namespace vantor::admin::DeviceBackup

@@ -1,0 +1,67 @@
+#pragma once
+// Backup to an external device: a compacted copy of the current type's
+// database is written to the backup device, a folder named by the setting
+// "Options" \ "BackupDrive" (a mounted volume such as a USB stick, or any
+// folder). The device backup window (FmBackup) runs Backup_To_Device when it
+// is shown and closes itself.
+//
+// The compacted copy "<type>_Compact.Mdb" is made in the data folder,
+// checked and left there; the device gets "<type>.mdb", written beside the
+// earlier copy and renamed over it once complete.
+//
+// The names "A:" and "B:" (any letter case) stand for floppy drives and get
+// the prompt to load a disk; on this system no folder answers to them, so
+// they find no device.
+
+#include <QString>
+
+#include <functional>
+
+namespace vantor::admin::DeviceBackup {
+
+// Total and free bytes of the volume holding a folder; total 0 when there is
+// no such folder or volume. `error` when the folder is there but cannot be
+// inspected.
+struct DeviceSpace {
+    qint64 total = 0;
+    qint64 free = 0;
+    bool error = false;
+};
+
+// The space of `folder` from the mounted volumes (QStorageInfo); a device
+// text that is not an absolute folder path has none.
+DeviceSpace Device_Space(const QString& folder);
+
+// Replaces Device_Space (tests); an empty function restores it.
+using SpaceProbe = std::function<DeviceSpace(const QString& folder)>;
+void setSpaceProbe(SpaceProbe probe);
+
+// The device as stored, with one trailing "\" or "/" dropped.
+QString Device_Folder(const QString& device);
+
+// "Options" \ "BackupDrive", default "A:".
+QString Read_Backup_Device();
+
+// Called with each step's text ("Compacting Database", then the database
+// file name) so the window can show it.
+using StepFn = std::function<void(const QString&)>;
+
+enum class Outcome { Copied, GivenUp, NotCompleted };
+
+// Compacts the current type's database (CurrentDatabase, DataFolder) into
+// "<type>_Compact.Mdb" and copies it to the device as "<type>.mdb". A failed
+// compaction is reported ("Backup Not Completed") and nothing is copied.
+Outcome Backup_To_Device(const QString& device, const StepFn& step = {});
+
+// Checks the device and copies `source` to `target` (in `device`'s folder),
+// with the prompts for a missing device, a copy too large for it, a floppy
+// disk and too little free space. Returns when copied or given up.
+Outcome Copy_To_Device(const QString& source, const QString& target, const QString& device,
+                       const QString& databaseFile, const StepFn& step = {});
+
+// The copy with its retry prompt. With `replaceFirst` the earlier copy at
+// the target is deleted first (the device has room only in its place);
+// otherwise it stays until the new copy is complete.
+bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst = false);
+
+}  // namespace vantor::admin::DeviceBackup

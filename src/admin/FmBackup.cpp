@@ -1,0 +1,109 @@
+#include "admin/FmBackup.h"
+
+#include "foundation/ClsResizer.h"
+#include "foundation/FormLayout.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/WindowLauncher.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStyle>
+#include <QTimer>
+
+namespace vantor::admin {
+
+namespace {
+constexpr int kWidthTwips = 6960;
+constexpr int kHeightTwips = 1260;
+using form::px;
+using form::sansSerif;
+
+}  // namespace
+
+FmBackup::FmBackup(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FmBackup"));
+    setWindowTitle(QStringLiteral("Backup to External Device"));
+    // Fixed dialog border, no control box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFont(sansSerif(8.25));
+    const int width = px(kWidthTwips);
+    const int height = px(kHeightTwips);
+    resize(width, height);
+    if (QWidget* main = MStock::Main_Window())
+        setWindowIcon(main->windowIcon());
+
+    Picture = new QLabel(this);
+    Picture->setObjectName(QStringLiteral("Picture"));
+    Picture->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(32, 32));
+    Picture->setAlignment(Qt::AlignCenter);
+    Picture->setGeometry(12, (height - 40) / 2, 40, 40);
+
+    LblBuDevice = new QLabel(this);
+    LblBuDevice->setObjectName(QStringLiteral("LblBuDevice"));
+    LblBuDevice->setFont(sansSerif(9.75, true));
+    LblBuDevice->setGeometry(66, 14, width - 78, 24);
+
+    LblFile = new QLabel(this);
+    LblFile->setObjectName(QStringLiteral("LblFile"));
+    LblFile->setGeometry(66, 46, width - 78, 22);
+
+    Form_Load();
+}
+
+void FmBackup::registerWindow()
+{
+    ui::WindowRegistry::add(QStringLiteral("FmBackup"), QStringLiteral("Backup to External Device"),
+                            [](QWidget* parent) -> QDialog* { return new FmBackup(parent); });
+}
+
+void FmBackup::Form_Load()
+{
+    BackupDevice = DeviceBackup::Read_Backup_Device();
+    LblBuDevice->setText(QStringLiteral("Backing up to ") + BackupDevice);
+    MStock::Init_Form_Resizer(*this, kWidthTwips, kHeightTwips);
+    setFixedSize(size());
+}
+
+void FmBackup::Form_Activate()
+{
+    if (activated_)
+        return;
+    activated_ = true;
+    outcome_ = DeviceBackup::Backup_To_Device(BackupDevice, [this](const QString& text) {
+        LblFile->setText(text);
+        LblFile->repaint();
+    });
+    done_ = true;
+    accept();
+}
+
+void FmBackup::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!activated_)
+        QTimer::singleShot(0, this, &FmBackup::Form_Activate);
+}
+
+// The window is left only by finishing its work.
+void FmBackup::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FmBackup::closeEvent(QCloseEvent* event)
+{
+    if (done_)
+        event->accept();
+    else
+        event->ignore();
+}
+
+}  // namespace vantor::admin

@@ -1,0 +1,47 @@
+#pragma once
+// "Backup to External Device": shown by the backup reminder; when it first
+// shows it makes the device backup (DeviceBackup.h), the user answering only
+// its prompts, and then closes itself whatever the outcome.
+
+#include "admin/DeviceBackup.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+
+namespace vantor::admin {
+
+class FmBackup : public QDialog {
+    Q_OBJECT
+public:
+    explicit FmBackup(QWidget* parent = nullptr);
+
+    // Registers the window with the window launcher under "FmBackup".
+    static void registerWindow();
+
+    // The device as read when the window was loaded.
+    QString BackupDevice;
+
+    QLabel* Picture = nullptr;
+    QLabel* LblBuDevice = nullptr;
+    QLabel* LblFile = nullptr;
+
+    void Form_Load();
+    // Runs the backup and closes the window; only the first call works.
+    void Form_Activate();
+    // The outcome of the backup once Form_Activate has run.
+    DeviceBackup::Outcome outcome() const { return outcome_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool activated_ = false;
+    bool done_ = false;
+    DeviceBackup::Outcome outcome_ = DeviceBackup::Outcome::GivenUp;
+};
+
+}  // namespace vantor::admin

@@ -1,0 +1,75 @@
+#pragma once
+// Moving the livestock databases to another computer: export copies every
+// registered type's database file "<type>.mdb" from the data folder to the
+// root folder of a chosen drive; import copies them back from a drive's root
+// into the data folder, replacing the local files. Only database files
+// travel: the settings (registered types, terms, options) and the rotating
+// backups stay behind, so on the new computer the same types are registered
+// first and then imported over their new empty databases.
+//
+// A "drive" here is a mounted volume or a folder chosen by the user; its
+// root folder is where the files go and come from. A file counts as present
+// when its name equals "<type>.mdb" without regard to letter case. Only
+// type names that pass isValidLivestockTypeName become file names.
+//
+// Every copy is written to a temporary file beside its target and renamed
+// over it only once complete. An imported file is untrusted: each one is
+// copied in beside its target and checked (checkLivestockFile of
+// shell/DatabaseUtil.h: read-only, trusted_schema=OFF, the program's tables,
+// integrity); only when every file passes are they renamed over the local
+// files, so a bad medium replaces nothing.
+//
+// The caller closes the open database before and opens it again after
+// (FmStock.Close_Databases / Open_Livestock_Database). The window FmImpExp
+// wires its controls to these functions; every message goes through the
+// message service.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace vantor::admin::ImportExport {
+
+// One entry of a drive list: the text shown and the folder it stands for.
+struct Drive {
+    QString text;
+    QString root;
+};
+
+// The drives this computer offers: the user's home folder, then the mounted
+// volumes that can hold files (system and pseudo file systems left out),
+// each shown as its root folder with its volume name in brackets.
+QList<Drive> Available_Drives();
+
+// Text of a drive entry: the root, and the volume name in brackets when it
+// has one ("/media/ann/STICK  [STICK]").
+QString Drive_Text(const QString& root, const QString& volumeName);
+
+// A folder chosen in the folder dialog of the dialog service, standing for a
+// drive: the folder to export to or to import from, starting in the home
+// folder. Nullopt when cancelled or when the folder is not there.
+std::optional<QString> Choose_Folder(bool forExport, QWidget* parent = nullptr);
+
+// "<type>.mdb".
+QString Database_File_Name(const QString& type);
+
+// The name under which `fileName` is present in `folder` as a file, letter
+// case ignored (the exact spelling preferred); empty when it is not there.
+// Folders and devices (also behind a link) never count.
+QString Find_File(const QString& folder, const QString& fileName);
+
+// Export to `root` (empty: no drive selected) of the types in `types`, in
+// their order, from `dataFolder`. Shows each message of the command; true
+// when the summary was shown (the window then closes), false when it
+// stopped (no drive, an error).
+bool Export_Databases(const QString& root, const QStringList& types, const QString& dataFolder);
+
+// Import from `root` into `dataFolder` of the files of the types in
+// `types`; asks once before replacing anything. True when the summary was
+// shown; false when it stopped (no drive, No, an error).
+bool Import_Databases(const QString& root, const QStringList& types, const QString& dataFolder);
+
+}  // namespace vantor::admin::ImportExport

@@ -1,0 +1,252 @@
+#include "admin/OptionsApply.h"
+
+#include "foundation/AppState.h"
+#include "foundation/MStockLookup.h"
+#include "foundation/MStockText.h"
+#include "admin/OptionsLogic.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace vantor::admin::options {
+
+namespace {
+
+// Designed places of the record panel's name and identifier row (twips).
+constexpr int kLabel1_0Left = 60, kLabel1_0Top = 120;
+constexpr int kTxtNameLeft = 1260, kTxtNameTop = 60, kTxtNameWidth = 7875, kTxtNameNarrow = 4500;
+constexpr int kTxtId3Top = 540;
+constexpr int kLabId2Top = 600;
+constexpr int kLblGenotypeLeft = 4740, kRGenotypeLeft = 5760;
+
+QString optionText(const QString& key, const QString& def)
+{
+    return settings::GetSetting(app().AppRegName, app().OptionsSection, key, def);
+}
+
+int px(int twips, double scale) { return int(std::lround(twips / 15.0 * scale)); }
+
+void setCaption(QLabel* label, const QString& text)
+{
+    if (label)
+        label->setText(text);
+}
+
+void sortCaseless(QStringList& list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+}
+
+}  // namespace
+
+settings::SettingList Load_Hide_Age_Statuses()
+{
+    if (app().OptionsSection.isEmpty())
+        return {};
+    return settings::GetAllSettings(app().AppRegName, app().OptionsSection);
+}
+
+bool Is_Age_Hidden(const settings::SettingList& ageHiddenList, const QString& status)
+{
+    return std::any_of(ageHiddenList.begin(), ageHiddenList.end(),
+                       [&](const auto& pair) { return pair.first == status; });
+}
+
+QStringList Show_List_Fixed_Entries()
+{
+    return {QStringLiteral("Best Award"), QStringLiteral("Breed"),    QStringLiteral("Breeder"),
+            QStringLiteral("Colour"),     QStringLiteral("Date of Birth"), QStringLiteral("Genotype"),
+            QStringLiteral("Sex"),        QStringLiteral("Weight")};
+}
+
+TerminologyView Terminology_View(int labIdWidthTwips)
+{
+    const AppState& a = app();
+    TerminologyView v;
+    v.sireCaption = a.SireTerm;
+    v.damCaption = a.DamTerm;
+    v.maleCaption = a.MaleTerm;
+    v.femaleCaption = a.FemaleTerm;
+    v.id1Caption = a.IdLabel1;
+    v.id2Caption = a.IdLabel2;
+    v.id3Caption = a.IdLabel3;
+    v.id2Visible = !a.IdLabel2.isEmpty();
+    v.id3Visible = !a.IdLabel3.isEmpty();
+
+    v.showEntries = Show_List_Fixed_Entries();
+    for (const QString& label : {a.IdLabel1, a.IdLabel2, a.IdLabel3})
+        if (!label.isEmpty())
+            v.showEntries << label;
+    sortCaseless(v.showEntries);
+
+    IdRowLayout& l = v.layout;
+    if (!a.IdLabel3.isEmpty()) {
+        // Main identifier on the name row, right of a narrower name box; the
+        // second starts the next row, the third keeps its place beside it.
+        l.TxtNameWidth = kTxtNameNarrow;
+        l.LabIdTop = kLabel1_0Top;
+        l.LabIdLeft = kTxtNameLeft + kTxtNameNarrow + 150;
+        l.TxtId1Top = kTxtNameTop;
+        l.TxtId1Left = l.LabIdLeft + labIdWidthTwips;
+        l.LabId2Left = kLabel1_0Left;
+        l.TxtId2Left = kTxtNameLeft;
+    } else {
+        // The name spans the row; the main identifier starts the next row and
+        // the second stands in the genotype column.
+        l.TxtNameWidth = kTxtNameWidth;
+        l.LabIdTop = kLabId2Top;
+        l.LabIdLeft = kLabel1_0Left;
+        l.TxtId1Top = kTxtId3Top;
+        l.TxtId1Left = kTxtNameLeft;
+        if (!a.IdLabel2.isEmpty()) {
+            l.LabId2Left = kLblGenotypeLeft;
+            l.TxtId2Left = kRGenotypeLeft;
+        }
+    }
+
+    v.searchIdChooser = !a.IdLabel2.isEmpty();
+    if (v.searchIdChooser) {
+        v.searchIdEntries << a.IdLabel1 << a.IdLabel2;
+        if (!a.IdLabel3.isEmpty())
+            v.searchIdEntries << a.IdLabel3;
+    }
+    return v;
+}
+
+int Fit_Label_Font_Size(const QString& caption, const QFont& font, int standardPointSize, int labelWidthPixels)
+{
+    QFont f(font);
+    f.setPointSize(std::max(1, standardPointSize));
+    const int width = QFontMetrics(f).horizontalAdvance(caption);
+    if (width > labelWidthPixels - 120 / 15)
+        return std::max(1, standardPointSize - 2);
+    return standardPointSize;
+}
+
+void Fit_Label_Font(QLabel& label, int standardPointSize)
+{
+    QFont f = label.font();
+    f.setPointSize(Fit_Label_Font_Size(label.text(), label.font(), standardPointSize, label.width()));
+    label.setFont(f);
+}
+
+void Apply_Terminology(const TerminologyControls& c)
+{
+    const int labIdWidthTwips = c.LabId ? int(std::lround(c.LabId->width() * 15.0 / c.scaleX)) : 0;
+    const TerminologyView v = Terminology_View(labIdWidthTwips);
+    const int standard = c.LblGenotype ? c.LblGenotype->font().pointSize()
+                                       : (c.LabId ? c.LabId->font().pointSize() : 8);
+    auto fit = [standard](QLabel* label) {
+        if (label)
+            Fit_Label_Font(*label, standard);
+    };
+
+    for (QLabel* l : {c.LabRSire.data(), c.LabSSire.data(), c.labbrsire.data()})
+        setCaption(l, v.sireCaption);
+    for (QLabel* l : {c.LabRDam.data(), c.LabSDam.data(), c.labbrdam.data()})
+        setCaption(l, v.damCaption);
+    if (c.optbrsex1)
+        c.optbrsex1->setText(v.maleCaption);
+    if (c.optbrsex2)
+        c.optbrsex2->setText(v.femaleCaption);
+
+    setCaption(c.LabId, v.id1Caption);
+    fit(c.LabId);
+    setCaption(c.LabSid, v.id1Caption);
+    fit(c.LabSid);
+
+    if (c.cmbbrshow) {
+        c.cmbbrshow->clear();
+        c.cmbbrshow->addItems(v.showEntries);
+    }
+
+    for (auto [label, box, caption, visible] :
+         {std::tuple{c.LabId2.data(), c.TxtId2.data(), v.id2Caption, v.id2Visible},
+          std::tuple{c.labid3.data(), c.TxtId3.data(), v.id3Caption, v.id3Visible}}) {
+        if (label) {
+            if (visible)
+                label->setText(caption);
+            label->setVisible(visible);
+            if (visible)
+                fit(label);
+        }
+        if (box)
+            box->setVisible(visible);
+    }
+
+    const IdRowLayout& l = v.layout;
+    const double sx = c.scaleX, sy = c.scaleY;
+    if (c.TxtName)
+        c.TxtName->resize(px(l.TxtNameWidth, sx), c.TxtName->height());
+    if (c.LabId)
+        c.LabId->move(px(l.LabIdLeft, sx), px(l.LabIdTop, sy));
+    if (c.TxtId1)
+        c.TxtId1->move(px(l.TxtId1Left, sx), px(l.TxtId1Top, sy));
+    if (c.LabId2)
+        c.LabId2->move(px(l.LabId2Left, sx), px(l.LabId2Top, sy));
+    if (c.TxtId2)
+        c.TxtId2->move(px(l.TxtId2Left, sx), px(l.TxtId2Top, sy));
+
+    if (c.CmbSid) {
+        c.CmbSid->setVisible(v.searchIdChooser);
+        if (v.searchIdChooser) {
+            c.CmbSid->clear();
+            c.CmbSid->addItems(v.searchIdEntries);
+        }
+    }
+    if (c.LabSid)
+        c.LabSid->setVisible(!v.searchIdChooser);
+
+    if (c.frmStock)
+        c.frmStock->update();
+}
+
+DisplayOptions Load_Display_Options()
+{
+    AppState& a = app();
+    DisplayOptions d;
+    const bool familyTree = MStock::Leading_Number(optionText(QStringLiteral("Pedigree Terminology"), QStringLiteral("0"))) == 1;
+    d.PedigreeTerm = familyTree ? QStringLiteral("Family Tree") : QStringLiteral("Pedigree");
+    d.PedigreeButtonCaption = familyTree ? QStringLiteral("Family Tr'") : QStringLiteral("Pedigree");
+    d.PedigreeToolTip = QStringLiteral("Display ") + d.PedigreeTerm + QStringLiteral(" for livestock");
+    const bool color = MStock::Leading_Number(optionText(QStringLiteral("Colour Spelling"), QStringLiteral("0"))) == 1;
+    d.ColourTerm = color ? QStringLiteral("Color") : QStringLiteral("Colour");
+    d.StudPrefix = optionText(QStringLiteral("Prefix"), QString());
+    d.StudSuffix = optionText(QStringLiteral("Suffix"), QString());
+    d.WeightUnit = optionText(QStringLiteral("Weight Unit"), QStringLiteral("lbs"));
+    d.ImageFolder = MStock::Get_Image_Folder();
+    d.AutoPrefix = optionText(QStringLiteral("AutoPrefix"), QStringLiteral("A"));
+
+    a.PedigreeTerm = d.PedigreeTerm;
+    a.ColourTerm = d.ColourTerm;
+    a.StudPrefix = d.StudPrefix;
+    a.StudSuffix = d.StudSuffix;
+    a.WeightUnit = d.WeightUnit;
+    a.ImageFolder = d.ImageFolder;
+    a.AutoPrefix = d.AutoPrefix;
+    return d;
+}
+
+DisplayOptions Load_Display_Options(const DisplayControls& c)
+{
+    const DisplayOptions d = Load_Display_Options();
+    if (c.CmdPedigree) {
+        // The caption carries no access key.
+        QString caption = d.PedigreeButtonCaption;
+        c.CmdPedigree->setText(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        c.CmdPedigree->setToolTip(d.PedigreeToolTip);
+    }
+    for (QLabel* l : {c.Label1_18.data(), c.Label1_5.data(), c.Label1_13.data()})
+        setCaption(l, d.ColourTerm);
+    setCaption(c.LblWeightUnits, d.WeightUnit);
+    return d;
+}
+
+}  // namespace vantor::admin::options

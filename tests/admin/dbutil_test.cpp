@@ -1,0 +1,580 @@
+// The database utilities: checks of files from elsewhere, compaction, repair,
+// restore and removal, on good and damaged files, and the window's states.
+
+#include "foundation/AppState.h"
+#include "platform/db/Database.h"
+#include "platform/os/Folders.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/WindowLauncher.h"
+#include "admin/DatabaseUtil.h"
+#include "admin/FmDatabaseUtil.h"
+#include "support/DataFixture.h"
+#include "support/ScriptedMessageService.h"
+#include "support/ScriptedServices.h"
+#include "support/fixtures.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace vantor::admin {
+namespace {
+
+using test::ScriptedMessageService;
+using test::animalsIn;
+using test::containing;
+using Outcome = RepairResult::Outcome;
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A database of `animals` animals named "Animal0001"... with some notes so
+// that the table spans many pages.
+void makeDatabase(const QString& path, int animals)
+{
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb", path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto db = db::Database::open(path);
+    db::Transaction t(*db);
+    for (int i = 1; i <= animals; ++i)
+        db->exec("INSERT INTO Stock (Name, Notes) VALUES (?1, ?2)",
+                 {QString("Animal%1").arg(i, 4, 10, QChar('0')), QString(300, QChar('n'))});
+    db->exec("INSERT INTO BreedNote (\"Number\", \"Date\", Notes) VALUES (1, '2026-01-02', 'Mated')");
+    t.commit();
+}
+
+// Page size and the first page of a named index or table.
+std::pair<int, int> pageOf(const QString& path, const QString& name)
+{
+    auto db = db::Database::open(path, true);
+    return {db->scalar("PRAGMA page_size").toInt(),
+            db->scalar("SELECT rootpage FROM sqlite_master WHERE name = ?1", {name}).toInt()};
+}
+
+// Changes one animal's name inside the index Stock_PrimaryKey only: the
+// index no longer agrees with the table (mended by rebuilding the indexes).
+void damageIndex(const QString& path)
+{
+    const auto [pageSize, root] = pageOf(path, "Stock_PrimaryKey");
+    QByteArray bytes = test::fileBytes(path);
+    const qsizetype begin = qsizetype(root - 1) * pageSize;
+    const qsizetype at = bytes.indexOf("Animal0007", begin);
+    ASSERT_GE(at, begin);
+    ASSERT_LT(at, begin + pageSize) << "the index must fit its root page";
+    bytes[at] = 'X';
+    writeBytes(path, bytes);
+}
+
+// Garbles the header of the table leaf page that holds "Animal0050": the
+// rows on that page are lost, the rest can be read.
+void damageTable(const QString& path)
+{
+    const int pageSize = pageOf(path, "Stock").first;
+    QByteArray bytes = test::fileBytes(path);
+    qsizetype at = 0;
+    while ((at = bytes.indexOf("Animal0050", at + 1)) >= 0) {
+        const qsizetype page = at / pageSize * pageSize;
+        if (page > 0 && bytes[page] == char(0x0D)) {  // a table leaf
+            for (int i = 0; i < 8; ++i)
+                bytes[page + i] = char(0xFF);
+            writeBytes(path, bytes);
+            return;
+        }
+    }
+    FAIL() << "no table page found";
+}
+
+QStringList partialFiles(const QString& folder)
+{
+    return QDir(folder).entryList({"*.partial"}, QDir::Files | QDir::Hidden);
+}
+
+class DbUtil : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedMessageService msgs;
+    QString data;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        resetAppState();
+        settings::setConfigHome(dir.filePath("config"));
+        data = dir.filePath("data");
+        QDir().mkpath(data);
+        app().DataFolder = data;
+        app().ResourceFolder = test::resourceDir();
+    }
+    void TearDown() override { settings::setConfigHome(QString()); }
+
+    QString file(const QString& name) const { return QDir(data).filePath(name); }
+    void registerType(const QString& type)
+    {
+        settings::SaveSetting("Vantor", "Databases", type, "");
+        app().DatabaseList << type;
+    }
+    QStringList files() const { return QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+};
+
+// ---- checking files from elsewhere -----------------------------------------
+
+TEST_F(DbUtil, CheckAcceptsOnlySoundLivestockDatabases)
+{
+    makeDatabase(file("good.mdb"), 3);
+    writeBytes(file("text.mdb"), "this is not a database at all, just some words in a file");
+    {
+        makeDatabase(file("notables.mdb"), 1);
+        auto db = db::Database::open(file("notables.mdb"));
+        db->exec("DROP TABLE Matings");
+    }
+    makeDatabase(file("damaged.mdb"), 200);
+    damageTable(file("damaged.mdb"));
+
+    EXPECT_TRUE(checkLivestockFile(file("good.mdb")));
+    const FileCheck text = checkLivestockFile(file("text.mdb"));
+    EXPECT_FALSE(text);
+    EXPECT_FALSE(text.problem.isEmpty());
+    const FileCheck noTables = checkLivestockFile(file("notables.mdb"));
+    EXPECT_FALSE(noTables);
+    EXPECT_TRUE(noTables.problem.contains("Matings")) << noTables.problem.toStdString();
+    EXPECT_FALSE(checkLivestockFile(file("damaged.mdb")));
+    EXPECT_FALSE(checkLivestockFile(file("missing.mdb")));
+    // A check writes nothing: no journal or temporary file is left behind.
+    EXPECT_EQ(files(), QStringList({"damaged.mdb", "good.mdb", "notables.mdb", "text.mdb"}));
+}
+
+TEST_F(DbUtil, LookUpMatchesTheExactNameAndTellsAMissingFolder)
+{
+    writeBytes(file("Rabbits.mdb"), "x");
+    EXPECT_EQ(Look_Up_File(data, "Rabbits.mdb"), FileLookup::Found);
+    EXPECT_EQ(Look_Up_File(data, "rabbits.mdb"), FileLookup::NotFound);
+    EXPECT_EQ(Look_Up_File(data + "/nowhere", "Rabbits.mdb"), FileLookup::FolderUnreadable);
+    EXPECT_EQ(Look_Up_File("A:", "Rabbits.mdb"), FileLookup::FolderUnreadable);
+}
+
+// ---- compaction --------------------------------------------------------------
+
+TEST_F(DbUtil, CompactKeepsEveryAnimalAndTheOldFileAsItsWorkCopy)
+{
+    registerType("Rabbits");
+    makeDatabase(file("Rabbits.mdb"), 120);
+    {
+        auto db = db::Database::open(file("Rabbits.mdb"));
+        db->exec("DELETE FROM Stock WHERE \"Number\" > 20");
+    }
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
+    msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYesNoCancel,
+                "Repair Damaged Database", ui::vbYes);
+    QStringList statuses;
+    EXPECT_TRUE(DatabaseUtil::Compact("Rabbits", [&](const QString& s) { statuses << s; }));
+    EXPECT_EQ(statuses, QStringList({"Please Wait - Compacting Database", ""}));
+    EXPECT_EQ(animalsIn(file("Rabbits.mdb")), 20);
+    EXPECT_LT(QFileInfo(file("Rabbits.mdb")).size(), before.size());
+    EXPECT_TRUE(checkLivestockFile(file("Rabbits.mdb")));
+    EXPECT_EQ(test::fileBytes(file("C_Rabbits.mdb")), before);
+
+    // A second compaction replaces the work copy: still one.
+    msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYes);
+    EXPECT_TRUE(DatabaseUtil::Compact("Rabbits"));
+    EXPECT_EQ(files(), QStringList({"C_Rabbits.mdb", "Rabbits.mdb"}));
+    EXPECT_EQ(animalsIn(file("C_Rabbits.mdb")), 20);
+}
+
+TEST_F(DbUtil, FailedCompactionLeavesTheDatabaseAsItWas)
+{
+    registerType("Rabbits");
+    makeDatabase(file("Rabbits.mdb"), 200);
+    damageTable(file("Rabbits.mdb"));
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
+    msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYes);
+    msgs.expectBox(containing("Could not compact database - Error ", "Database Error", ui::vbCritical));
+    EXPECT_FALSE(DatabaseUtil::Compact("Rabbits"));
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
+    EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
+
+    // A missing database is reported the same way and creates nothing.
+    QFile::remove(file("Rabbits.mdb"));
+    msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYes);
+    msgs.expectBox(containing("Could not compact database - Error ", "Database Error"));
+    EXPECT_FALSE(DatabaseUtil::Compact("Rabbits"));
+    EXPECT_TRUE(files().isEmpty());
+}
+
+// ---- repair -------------------------------------------------------------------
+
+TEST_F(DbUtil, RepairOfASoundFileReportsNoFaultsAndChangesNothing)
+{
+    makeDatabase(file("Rabbits.mdb"), 10);
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
+    msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYesNoCancel,
+                "Repair Damaged Database", ui::vbYes);
+    msgs.expect("No faults were found in the Rabbits Database", ui::vbOKOnly | ui::vbInformation,
+                "Repair Damaged Database");
+    QStringList statuses;
+    EXPECT_TRUE(DatabaseUtil::Repair("Rabbits", [&](const QString& s) { statuses << s; }));
+    EXPECT_EQ(statuses, QStringList({"Please Wait - Repairing Database", ""}));
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
+    EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
+}
+
+TEST_F(DbUtil, RepairRebuildsDamagedIndexesInPlace)
+{
+    makeDatabase(file("Rabbits.mdb"), 30);
+    damageIndex(file("Rabbits.mdb"));
+    ASSERT_FALSE(checkLivestockFile(file("Rabbits.mdb")));
+
+    const RepairResult r = Repair_Database_File(file("Rabbits.mdb"), test::resourceDir() + "/EmptyStock.mdb",
+                                                file("C_Rabbits.mdb"));
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.outcome, Outcome::Reindexed);
+    EXPECT_FALSE(r.findings.isEmpty());
+    EXPECT_TRUE(checkLivestockFile(file("Rabbits.mdb")));
+    EXPECT_EQ(animalsIn(file("Rabbits.mdb")), 30);
+    EXPECT_FALSE(QFile::exists(file("C_Rabbits.mdb")));
+}
+
+TEST_F(DbUtil, RepairRecoversWhatCanBeReadOfADamagedTableIntoANewFile)
+{
+    makeDatabase(file("Rabbits.mdb"), 200);
+    {
+        auto db = db::Database::open(file("Rabbits.mdb"));
+        db->exec("DELETE FROM Stock WHERE \"Number\" = 200");  // number 200 must not come back
+    }
+    damageTable(file("Rabbits.mdb"));
+    const QByteArray damaged = test::fileBytes(file("Rabbits.mdb"));
+
+    msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
+    msgs.expectBox(containing("Database was damaged and has been recovered into a new file", "Repair Damaged Database", ui::vbExclamation));
+    EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
+    EXPECT_TRUE(msgs.shown().back().text.contains("The damaged file has been kept as C_Rabbits.mdb"));
+
+    EXPECT_TRUE(checkLivestockFile(file("Rabbits.mdb")));
+    const int recovered = animalsIn(file("Rabbits.mdb"));
+    EXPECT_GT(recovered, 150);
+    EXPECT_LT(recovered, 199);
+    EXPECT_TRUE(msgs.shown().back().text.contains(QString("(%1 animals)").arg(recovered)));
+    EXPECT_EQ(test::fileBytes(file("C_Rabbits.mdb")), damaged);
+    EXPECT_TRUE(partialFiles(data).isEmpty());
+
+    auto db = db::Database::open(file("Rabbits.mdb"));
+    EXPECT_EQ(db->scalar("SELECT Name FROM Stock WHERE \"Number\" = 199").toString(), "Animal0199");
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM BreedNote").toInt(), 1);
+    // Numbers once handed out are not handed out again.
+    db->exec("INSERT INTO Stock (Name) VALUES ('New')");
+    EXPECT_EQ(db->lastInsertRowId(), 201);
+}
+
+TEST_F(DbUtil, RepairOfAFileThatIsNoDatabaseReportsTheErrorAndLosesNothing)
+{
+    writeBytes(file("Rabbits.mdb"), QByteArray(8192, 'z'));
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
+    msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
+    msgs.expectBox(containing("Could not repair database - Error 26\r", "Database Error", ui::vbCritical));
+    EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
+    EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
+}
+
+TEST_F(DbUtil, RecoveryWithoutTheEmptyDatabaseFailsAndLosesNothing)
+{
+    makeDatabase(file("Rabbits.mdb"), 200);
+    damageTable(file("Rabbits.mdb"));
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
+    const RepairResult r = Repair_Database_File(file("Rabbits.mdb"), dir.filePath("none/EmptyStock.mdb"),
+                                                file("C_Rabbits.mdb"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
+    EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
+}
+
+TEST_F(DbUtil, AnythingButYesToTheQuestionsChangesNothing)
+{
+    registerType("Rabbits");
+    makeDatabase(file("Rabbits.mdb"), 5);
+    settings::SaveSetting("Vantor", "Rabbits", "StudName", "Hill Stud");
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
+    for (ui::MsgAnswer answer : {ui::vbNo, ui::vbCancel}) {
+        msgs.expect("Are you sure you want to repair the Rabbits Database?", answer);
+        EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
+        msgs.expect("Are you sure you want to compact the Rabbits Database?", answer);
+        EXPECT_FALSE(DatabaseUtil::Compact("Rabbits"));
+        msgs.expect("Remove all information from the Rabbits Database", ui::vbYesNoCancel, "Are you sure", answer);
+        EXPECT_FALSE(DatabaseUtil::Remove("Rabbits"));
+        msgs.expect("Remove all information from the Rabbits Database", ui::vbYes);
+        msgs.expect("All records will be lost? Are You Sure?", ui::vbYesNoCancel, "Are you sure", answer);
+        EXPECT_FALSE(DatabaseUtil::Remove("Rabbits"));
+    }
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
+    EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
+    EXPECT_EQ(settings::GetSetting("Vantor", "Databases", "Rabbits", "N"), "");
+    EXPECT_EQ(settings::GetSetting("Vantor", "Rabbits", "StudName"), "Hill Stud");
+}
+
+TEST_F(DbUtil, ATypeNameThatCannotNameAFileTouchesNoFile)
+{
+    writeBytes(dir.filePath("x.mdb"), "outside");
+    msgs.expect("Are you sure you want to compact the ../x Database?", ui::vbYes);
+    msgs.expectBox(containing(QString(), "Database Error", ui::vbCritical));
+    EXPECT_FALSE(DatabaseUtil::Compact("../x"));
+    EXPECT_EQ(test::fileBytes(dir.filePath("x.mdb")), "outside");
+    EXPECT_TRUE(files().isEmpty());
+}
+
+// ---- restore ------------------------------------------------------------------
+
+TEST_F(DbUtil, RestoreListOffersTheDeviceCopyFirstThenRecordedBackupsThatExist)
+{
+    makeDatabase(file("Rabbits_2.mdb"), 1);
+    makeDatabase(file("Rabbits_3.mdb"), 1);
+    makeDatabase(file("Rabbits_11.mdb"), 1);
+    auto record = [](int n, const QString& value) {
+        settings::SaveSetting("Vantor", "Rabbits", "Backup " + QString::number(n), value);
+    };
+    record(2, "Rabbits_2.mdb - 14/03/2026 09:30:05");
+    record(3, "Rabbits_3.mdb - 15/03/2026 10:00:00");
+    record(4, "Rabbits_4.mdb - 16/03/2026 10:00:00");  // file gone
+    record(5, "../Rabbits.mdb - 16/03/2026 10:00:00");  // not a file of the data folder
+    record(11, "Rabbits_11.mdb - 17/03/2026 10:00:00");  // beyond the ten read
+
+    const auto list = DatabaseUtil::Restore_List("Rabbits", "/media/stick\\");
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].text, "/media/stick/Rabbits.mdb ");
+    EXPECT_EQ(list[0].source, "/media/stick/Rabbits.mdb");
+    EXPECT_TRUE(list[0].device);
+    EXPECT_EQ(list[1].text, "Rabbits_2.mdb - 14/03/2026 09:30:05");
+    EXPECT_EQ(list[1].source, file("Rabbits_2.mdb"));
+    EXPECT_FALSE(list[1].device);
+    EXPECT_EQ(list[2].text, "Rabbits_3.mdb - 15/03/2026 10:00:00");
+}
+
+TEST_F(DbUtil, RestoreFromARotatingBackupReplacesTheDatabase)
+{
+    makeDatabase(file("Rabbits.mdb"), 9);
+    makeDatabase(file("Rabbits_2.mdb"), 4);
+    settings::SaveSetting("Vantor", "Rabbits", "Backup 2", "Rabbits_2.mdb - 14/03/2026 09:30:05");
+    writeBytes(file("Rabbits.mdb-journal"), "stale journal of the old file");
+    const auto list = DatabaseUtil::Restore_List("Rabbits", "A:");
+    ASSERT_EQ(list.size(), 2);
+
+    msgs.expect("Restore Database Rabbits_2.mdb?", ui::vbYesNo, "Restore Database", ui::vbYes);
+    msgs.expect("This Backup will overwrite your existing Rabbits Database\r\n\r\n"
+                "All changes made to this database since the Backup will be lost\r\n\r\n"
+                "Are you sure you want to continue?",
+                ui::vbYesNo, "Overwrite Existing Database", ui::vbYes);
+    QStringList statuses;
+    EXPECT_EQ(DatabaseUtil::Restore("Rabbits", list[1], [&](const QString& s) { statuses << s; }),
+              DatabaseUtil::RestoreOutcome::Restored);
+    EXPECT_EQ(statuses, QStringList({"Please Wait - Restoring Database", ""}));
+    EXPECT_EQ(animalsIn(file("Rabbits.mdb")), 4);
+    EXPECT_EQ(animalsIn(file("Rabbits_2.mdb")), 4);
+    EXPECT_EQ(files(), QStringList({"Rabbits.mdb", "Rabbits_2.mdb"}));
+}
+
+TEST_F(DbUtil, RestoreFromTheDeviceFolder)
+{
+    makeDatabase(file("Rabbits.mdb"), 9);
+    const QString device = dir.filePath("stick");
+    const auto entry = DatabaseUtil::Restore_List("Rabbits", device).first();
+    const QString questions[] = {"Restore Database " + device + "/Rabbits.mdb?",
+                                 "This Backup will overwrite your existing Rabbits Database"};
+    auto confirm = [&] {
+        msgs.expect(questions[0], ui::vbYes);
+        msgs.expectBox(containing(questions[1], std::nullopt, std::nullopt, ui::vbYes));
+    };
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
+
+    // No such drive or folder.
+    confirm();
+    msgs.expect("Cannot access backup drive", ui::vbOKOnly | ui::vbCritical, "Restore Error");
+    EXPECT_EQ(DatabaseUtil::Restore("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
+
+    // The folder is there, the copy is not (a copy under another letter case does not count).
+    QDir().mkpath(device);
+    makeDatabase(device + "/rabbits.mdb", 2);
+    confirm();
+    msgs.expect("Cannot restore from backup drive - backup not found", ui::vbOKOnly | ui::vbCritical,
+                "Restore Error");
+    EXPECT_EQ(DatabaseUtil::Restore("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
+
+    // A damaged copy on the device is refused; the database stays.
+    makeDatabase(device + "/Rabbits.mdb", 200);
+    damageTable(device + "/Rabbits.mdb");
+    confirm();
+    msgs.expectBox(containing("Could not restore database from " + device + "/Rabbits.mdb", "Restore Error", ui::vbCritical));
+    EXPECT_EQ(DatabaseUtil::Restore("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
+    EXPECT_TRUE(partialFiles(data).isEmpty());
+
+    // A sound copy replaces the database.
+    makeDatabase(device + "/Rabbits.mdb", 3);
+    confirm();
+    EXPECT_EQ(DatabaseUtil::Restore("Rabbits", entry), DatabaseUtil::RestoreOutcome::Restored);
+    EXPECT_EQ(animalsIn(file("Rabbits.mdb")), 3);
+}
+
+TEST_F(DbUtil, RestoreRefusesTheDatabaseItselfAndFilesThatAreNoLivestockDatabase)
+{
+    makeDatabase(file("Rabbits.mdb"), 9);
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
+    // The backup device set to the data folder: its copy is the database.
+    const auto self = DatabaseUtil::Restore_List("Rabbits", data).first();
+    msgs.answer(ui::vbYes).answer(ui::vbYes);
+    msgs.expectBox(containing("The backup copy is the database itself.", "Restore Error"));
+    EXPECT_EQ(DatabaseUtil::Restore("Rabbits", self), DatabaseUtil::RestoreOutcome::Refused);
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
+
+    writeBytes(file("Rabbits_1.mdb"), "not a database");
+    QString why;
+    EXPECT_FALSE(Restore_Database_File(file("Rabbits_1.mdb"), file("Rabbits.mdb"), &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
+    EXPECT_TRUE(partialFiles(data).isEmpty());
+}
+
+// ---- removal ------------------------------------------------------------------
+
+TEST_F(DbUtil, RemoveDeletesExactlyTheTypesOwnFilesAndSettings)
+{
+    for (const char* type : {"Cats", "Cats_Persian", "C_Cats_Persian"})
+        registerType(type);
+    const QStringList own{"Cats.mdb", "Cats_1.mdb", "Cats_12.mdb", "C_Cats.mdb", "Cats_Compact.Mdb"};
+    const QStringList others{"Cats_Persian.mdb", "Cats_Persian_1.mdb", "C_Cats_Persian.mdb", "Cats_Persian_Compact.Mdb",
+                             "Cats_x.mdb", "Cats_1.mdb.bak", "cats.mdb", "Cats_2.MDB", "Dogs.mdb"};
+    for (const QString& name : own + others)
+        writeBytes(file(name), name.toUtf8());
+    settings::SaveSetting("Vantor", "Cats", "StudName", "Hill");
+    settings::SaveSetting("Vantor", "Cats\\Options", "Prefix", "Hill");
+    settings::SaveSetting("Vantor", "Cats_Persian", "StudName", "Dale");
+    settings::SaveSetting("Vantor", "General", "LastDatabase", "Cats");
+
+    msgs.expect("Remove all information from the Cats Database", ui::vbYesNoCancel, "Are you sure", ui::vbYes);
+    msgs.expect("All records will be lost? Are You Sure?", ui::vbYesNoCancel, "Are you sure", ui::vbYes);
+    QStringList statuses;
+    EXPECT_TRUE(DatabaseUtil::Remove("Cats", [&](const QString& s) { statuses << s; }));
+    EXPECT_EQ(statuses, QStringList({"Removing Database", "Removing Backup Databases",
+                                     "Removing Compact Copy Databases", "Removing Registry For Database", ""}));
+
+    QStringList expected = others;
+    expected.sort();
+    EXPECT_EQ(files(), expected);
+    EXPECT_EQ(settings::GetSetting("Vantor", "Databases", "Cats", "N"), "N");
+    EXPECT_EQ(settings::GetSetting("Vantor", "Databases", "Cats_Persian", "N"), "");
+    EXPECT_EQ(settings::GetSetting("Vantor", "Cats", "StudName", "absent"), "absent");
+    EXPECT_EQ(settings::GetSetting("Vantor", "Cats\\Options", "Prefix", "absent"), "absent");
+    EXPECT_EQ(settings::GetSetting("Vantor", "Cats_Persian", "StudName"), "Dale");
+    EXPECT_EQ(settings::GetSetting("Vantor", "General", "LastDatabase", "absent"), "absent");
+    EXPECT_EQ(app().DatabaseList, QStringList({"Cats_Persian", "C_Cats_Persian"}));
+}
+
+TEST_F(DbUtil, RemoveSparesTheDatabaseOfAnotherTypeWhoseNameLooksLikeACopy)
+{
+    registerType("Cats");
+    registerType("Cats_2");
+    registerType("C_Cats");
+    for (const QString name : {"Cats.mdb", "Cats_1.mdb", "Cats_2.mdb", "C_Cats.mdb"})
+        writeBytes(file(name), name.toUtf8());
+    EXPECT_EQ(Type_Files(data, "Cats", app().DatabaseList), QStringList({"Cats.mdb", "Cats_1.mdb"}));
+    msgs.answer(ui::vbYes).answer(ui::vbYes);
+    EXPECT_TRUE(DatabaseUtil::Remove("Cats"));
+    EXPECT_EQ(files(), QStringList({"C_Cats.mdb", "Cats_2.mdb"}));
+}
+
+// ---- the window -----------------------------------------------------------------
+
+TEST_F(DbUtil, WindowEnablesItsCommandsOnlyForAChosenTypeAndShowsTheRestoreFrame)
+{
+    registerType("Rabbits");
+    registerType("Cats");
+    makeDatabase(file("Rabbits.mdb"), 2);
+    makeDatabase(file("Rabbits_2.mdb"), 2);
+    settings::SaveSetting("Vantor", "Rabbits", "Backup 2", "Rabbits_2.mdb - 14/03/2026 09:30:05");
+    settings::SaveSetting("Vantor", "Options", "BackupDrive", "/media/stick");
+
+    FmDatabaseUtil w;
+    EXPECT_EQ(w.windowTitle(), "Database Utilities");
+    EXPECT_EQ(w.Cmbdatabases->count(), 2);
+    EXPECT_EQ(w.Cmbdatabases->itemText(0), "Rabbits");
+    const QList<QPushButton*> commands{w.CmdRepair, w.CmdRestore, w.CmdCompact, w.CmdRemove};
+    for (QPushButton* b : commands)
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_EQ(w.CmdRemove->toolTip(), "Remove a database which is no longer required");
+
+    w.Cmbdatabases->setCurrentIndex(0);
+    for (QPushButton* b : commands)
+        EXPECT_TRUE(b->isEnabled());
+
+    w.CmdRestore_Click();
+    EXPECT_EQ(app().CurrentDatabase, "Rabbits");
+    EXPECT_EQ(w.BackupDevice, "/media/stick");
+    EXPECT_FALSE(w.FrmRestore->isHidden());
+    EXPECT_EQ(w.FrmRestore->title(), "Select Database To Restore");
+    EXPECT_FALSE(w.mnuFile->isEnabled());
+    EXPECT_FALSE(w.CmdBrowseCancel->isEnabled());
+    ASSERT_EQ(w.LbDatabase->count(), 2);
+    EXPECT_EQ(w.LbDatabase->item(0)->text(), "/media/stick/Rabbits.mdb ");
+
+    w.Comrestore_Click();  // nothing chosen: nothing happens
+    EXPECT_FALSE(w.FrmRestore->isHidden());
+
+    w.LbDatabase->setCurrentRow(1);
+    msgs.answer(ui::vbYes).answer(ui::vbYes);
+    w.Comrestore_Click();
+    EXPECT_TRUE(w.FrmRestore->isHidden());
+    EXPECT_TRUE(w.mnuFile->isEnabled());
+    EXPECT_TRUE(w.CmdRepair->isEnabled());
+
+    w.CmdRestore_Click();
+    QSignalSpy closed(&w, &QDialog::rejected);
+    auto escape = [&] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&w, &key);
+    };
+    escape();  // does not close the window while a copy is being chosen
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_FALSE(w.FrmRestore->isHidden());
+    w.CmdCancel_Click();
+    EXPECT_TRUE(w.FrmRestore->isHidden());
+    EXPECT_TRUE(w.mnuFile->isEnabled());
+
+    msgs.answer(ui::vbYes).answer(ui::vbYes);
+    w.CmdRemove_Click();
+    EXPECT_EQ(w.Cmbdatabases->count(), 1);
+    EXPECT_EQ(w.Cmbdatabases->itemText(0), "Cats");
+    for (QPushButton* b : commands)
+        EXPECT_FALSE(b->isEnabled());
+    EXPECT_FALSE(QFile::exists(file("Rabbits.mdb")));
+
+    escape();  // closes the window like "Cancel"
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(DbUtil, WindowIsRegisteredWithTheLauncherAndExitProgramEndsTheProgram)
+{
+    FmDatabaseUtil::registerWindow();
+    EXPECT_TRUE(ui::WindowRegistry::has("FmDatabaseUtil"));
+    EXPECT_EQ(ui::WindowRegistry::caption("FmDatabaseUtil"), "Database Utilities");
+
+    FmDatabaseUtil w;
+    test::ScriptedAppExit exit;
+    EXPECT_THROW(w.Exitprogram_Click(), test::AppExitCalled);
+}
+
+}  // namespace
+}  // namespace vantor::admin

@@ -1,0 +1,368 @@
+#include "admin/FmImpExp.h"
+#include "admin/ImportExport.h"
+
+#include "foundation/AppState.h"
+#include "platform/db/Database.h"
+#include "platform/ui/WindowLauncher.h"
+#include "support/ScriptedDialogService.h"
+#include "support/ScriptedMessageService.h"
+#include "support/ScriptedServices.h"
+#include "support/fixtures.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vantor;
+using vantor::admin::FmImpExp;
+namespace IE = vantor::admin::ImportExport;
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QString importQuestion(const QString& list)
+{
+    return "The following database(s) will be imported imported : " + CrLf + list + CrLf +
+           "Any Data you have on this computer in these databases will be overwritten" + CrLf + CrLf + "Continue ?";
+}
+
+// A data folder and a folder standing for a drive, both temporary.
+class ImpExpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetAppState();
+        ASSERT_TRUE(base.isValid());
+        ASSERT_TRUE(QDir(base.path()).mkpath("data"));
+        ASSERT_TRUE(QDir(base.path()).mkpath("drive"));
+        dataDir = base.filePath("data");
+        drive = base.filePath("drive");
+        app().DataFolder = dataDir;
+        app().DatabaseList = {"Rabbits", "Cavies"};
+    }
+
+    // A livestock database holding one animal of the given name.
+    static void makeDatabase(const QString& path, const QString& animal)
+    {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb", path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        db::Database::open(path)->exec("INSERT INTO Stock (Name) VALUES (?1)", {animal});
+    }
+    // The animal's name in a database file; "" when it cannot be read.
+    static QString animalIn(const QString& path)
+    {
+        try {
+            return db::Database::open(path, true)->scalar("SELECT Name FROM Stock").toString();
+        } catch (const db::DbError&) {
+            return {};
+        }
+    }
+    static QStringList filesIn(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir base;
+    QString dataDir, drive;
+};
+
+}  // namespace
+
+TEST_F(ImpExpTest, NoDriveSelectedIsReportedForBothCommands)
+{
+    test::ScriptedMessageService msgs;
+    msgs.expect("A Drive Must Be Selected", ui::vbInformation, "Vantor Export");
+    msgs.expect("A Drive Must Be Selected", ui::vbInformation, "Vantor Import");
+    EXPECT_FALSE(IE::Export_Databases("", app().DatabaseList, dataDir));
+    EXPECT_FALSE(IE::Import_Databases("", app().DatabaseList, dataDir));
+}
+
+TEST_F(ImpExpTest, ExportCopiesEachPresentTypeAndReportsTheMissingOne)
+{
+    makeDatabase(dataDir + "/Rabbits.mdb", "Flopsy");
+    makeDatabase(dataDir + "/goats.MDB", "Billy");        // other letter case counts as present
+    makeDatabase(drive + "/rabbits.mdb", "Old Copy");      // replaced without asking
+    app().DatabaseList = {"Rabbits", "Cavies", "Goats"};
+
+    test::ScriptedMessageService msgs;
+    msgs.expect("Cannot Find Database : Cavies", ui::vbInformation, "Database Not Exported");
+    msgs.expect("The following database(s) have been exported : " + CrLf + "Rabbits.mdb" + CrLf + "Goats.mdb" + CrLf,
+                ui::vbInformation, "Database(s) Exported");
+    EXPECT_TRUE(IE::Export_Databases(drive, app().DatabaseList, dataDir));
+
+    EXPECT_EQ(filesIn(drive), QStringList({"Goats.mdb", "rabbits.mdb"}));
+    EXPECT_EQ(animalIn(drive + "/rabbits.mdb"), "Flopsy");
+    EXPECT_EQ(animalIn(drive + "/Goats.mdb"), "Billy");
+    EXPECT_EQ(filesIn(dataDir), QStringList({"Rabbits.mdb", "goats.MDB"}));  // nothing left behind
+}
+
+TEST_F(ImpExpTest, ExportToAMissingDriveStopsWithTheError)
+{
+    makeDatabase(dataDir + "/Rabbits.mdb", "Flopsy");
+    const QString gone = base.filePath("unplugged");
+    test::ScriptedMessageService msgs;
+    msgs.expect("Error : The folder " + QDir::toNativeSeparators(gone) + " cannot be found(75)", ui::vbCritical,
+                "Error Exporting Database");
+    EXPECT_FALSE(IE::Export_Databases(gone, app().DatabaseList, dataDir));
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
+TEST_F(ImpExpTest, ImportAsksOnceThenReplacesOnlyRegisteredTypes)
+{
+    makeDatabase(dataDir + "/Rabbits.mdb", "Local");
+    makeDatabase(dataDir + "/Cavies.mdb", "Local Cavy");
+    makeDatabase(drive + "/RABBITS.MDB", "Imported");   // other letter case counts as present
+    makeDatabase(drive + "/Horses.mdb", "Unregistered");
+    QFile junk(dataDir + "/Rabbits.mdb-journal");      // left by a crash of the old file
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a journal");
+    junk.close();
+
+    test::ScriptedMessageService msgs;
+    msgs.expect(importQuestion("Rabbits.mdb" + CrLf), ui::vbQuestion | ui::vbYesNo, "Database Import", ui::vbYes);
+    msgs.expect("The following database(s) have been imported : " + CrLf + "Rabbits.mdb" + CrLf, ui::vbInformation,
+                "Database(s) Imported");
+    EXPECT_TRUE(IE::Import_Databases(drive, app().DatabaseList, dataDir));
+
+    EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Imported");
+    EXPECT_EQ(animalIn(dataDir + "/Cavies.mdb"), "Local Cavy");
+    EXPECT_EQ(filesIn(dataDir), QStringList({"Cavies.mdb", "Rabbits.mdb"}));
+    EXPECT_EQ(QFile::permissions(dataDir + "/Rabbits.mdb") & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup),
+              QFile::Permissions());
+}
+
+TEST_F(ImpExpTest, ImportAnsweredNoReplacesNothing)
+{
+    makeDatabase(dataDir + "/Rabbits.mdb", "Local");
+    makeDatabase(drive + "/Rabbits.mdb", "Imported");
+    test::ScriptedMessageService msgs;
+    msgs.expect(importQuestion("Rabbits.mdb" + CrLf), ui::vbQuestion | ui::vbYesNo, "Database Import", ui::vbNo);
+    EXPECT_FALSE(IE::Import_Databases(drive, app().DatabaseList, dataDir));
+    EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Local");
+}
+
+TEST_F(ImpExpTest, ImportWithNothingOnTheDriveStillAsksAndReportsAnEmptyList)
+{
+    makeDatabase(dataDir + "/Rabbits.mdb", "Local");
+    test::ScriptedMessageService msgs;
+    msgs.expect(importQuestion(""), ui::vbQuestion | ui::vbYesNo, "Database Import", ui::vbYes);
+    msgs.expect("The following database(s) have been imported : " + CrLf, ui::vbInformation, "Database(s) Imported");
+    EXPECT_TRUE(IE::Import_Databases(drive, app().DatabaseList, dataDir));
+    EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Local");
+}
+
+TEST_F(ImpExpTest, ImportRefusesUnsoundFilesAndThenReplacesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> spoil;
+    };
+    const Case cases[] = {
+        {"not a database",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(8192, 'x'));
+         }},
+        {"a table missing", [](const QString& path) { db::Database::open(path)->exec("DROP TABLE Images"); }},
+        {"damaged pages",
+         [](const QString& path) {
+             // Fill the file past its header with noise: pages no longer fit together.
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const qint64 size = f.size();
+             ASSERT_GT(size, 8192);
+             f.seek(4096);
+             QByteArray noise(int(size - 4096), '\0');
+             for (int i = 0; i < noise.size(); ++i)
+                 noise[i] = char((i * 131 + 7) & 0xff);
+             f.write(noise);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeDatabase(dataDir + "/Rabbits.mdb", "Local");
+        makeDatabase(dataDir + "/Cavies.mdb", "Local Cavy");
+        makeDatabase(drive + "/Rabbits.mdb", "Imported");  // sound, but must wait for the other
+        makeDatabase(drive + "/Cavies.mdb", "Bad");
+        c.spoil(drive + "/Cavies.mdb");
+
+        test::ScriptedMessageService msgs;
+        msgs.expect(importQuestion("Rabbits.mdb" + CrLf + "Cavies.mdb" + CrLf), ui::vbQuestion | ui::vbYesNo,
+                    "Database Import", ui::vbYes);
+        test::ScriptedMessageService::Box box;
+        box.textContains = QStringLiteral("(3049)");
+        box.title = QStringLiteral("Error Importing Database");
+        box.icon = ui::vbCritical;
+        msgs.expectBox(box);
+        EXPECT_FALSE(IE::Import_Databases(drive, app().DatabaseList, dataDir));
+        msgs.verify();
+        ASSERT_EQ(msgs.shown().size(), 2u);
+        EXPECT_TRUE(msgs.shown()[1].text.startsWith("Error : ")) << msgs.shown()[1].text.toStdString();
+        EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Local");
+        EXPECT_EQ(animalIn(dataDir + "/Cavies.mdb"), "Local Cavy");
+        EXPECT_EQ(filesIn(dataDir), QStringList({"Cavies.mdb", "Rabbits.mdb"}));  // no copies left behind
+    }
+}
+
+TEST_F(ImpExpTest, TypeNamesThatAreNotFileNamesNeverReachTheFileSystem)
+{
+    makeDatabase(base.filePath("Evil.mdb"), "Outside");  // what "../Evil" would name
+    makeDatabase(dataDir + "/Rabbits.mdb", "Local");
+    const QStringList types = {"../Evil", "Rabbits"};
+
+    test::ScriptedMessageService msgs;
+    msgs.expect("Cannot Find Database : ../Evil", ui::vbInformation, "Database Not Exported");
+    msgs.expect("The following database(s) have been exported : " + CrLf + "Rabbits.mdb" + CrLf, ui::vbInformation,
+                "Database(s) Exported");
+    EXPECT_TRUE(IE::Export_Databases(drive, types, dataDir));
+
+    // On import the one outside the drive's folder is not looked at.
+    msgs.expect(importQuestion("Rabbits.mdb" + CrLf), ui::vbQuestion | ui::vbYesNo, "Database Import", ui::vbYes);
+    msgs.expect("The following database(s) have been imported : " + CrLf + "Rabbits.mdb" + CrLf, ui::vbInformation,
+                "Database(s) Imported");
+    EXPECT_TRUE(IE::Import_Databases(drive, types, dataDir));
+    EXPECT_EQ(filesIn(dataDir), QStringList({"Rabbits.mdb"}));
+    EXPECT_EQ(animalIn(base.filePath("Evil.mdb")), "Outside");
+}
+
+TEST_F(ImpExpTest, FindFilePrefersTheExactSpelling)
+{
+    for (const char* name : {"RABBITS.MDB", "Rabbits.mdb", "rabbits.mdb"}) {
+        QFile f(drive + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(IE::Find_File(drive, "Rabbits.mdb"), "Rabbits.mdb");
+    EXPECT_FALSE(IE::Find_File(drive, "rABBITS.mdb").isEmpty());
+    EXPECT_EQ(IE::Find_File(drive, "Cavies.mdb"), "");
+    EXPECT_EQ(IE::Find_File(base.filePath("nowhere"), "Rabbits.mdb"), "");
+    // A device or a folder under the name is not a database file to copy.
+    ASSERT_TRUE(QFile::link("/dev/zero", drive + "/Zero.mdb"));
+    ASSERT_TRUE(QDir(drive).mkdir("Folder.mdb"));
+    EXPECT_EQ(IE::Find_File(drive, "Zero.mdb"), "");
+    EXPECT_EQ(IE::Find_File(drive, "Folder.mdb"), "");
+}
+
+TEST_F(ImpExpTest, DrivesListTheHomeFolderAndRootAndShowVolumeNames)
+{
+    const QList<IE::Drive> drives = IE::Available_Drives();
+    ASSERT_FALSE(drives.isEmpty());
+    EXPECT_EQ(drives.first().root, QDir::homePath());
+    bool hasRoot = false;
+    for (const IE::Drive& d : drives) {
+        hasRoot = hasRoot || d.root == "/";
+        EXPECT_FALSE(d.root.startsWith("/proc")) << d.root.toStdString();
+        EXPECT_FALSE(d.root.startsWith("/sys")) << d.root.toStdString();
+    }
+    EXPECT_TRUE(hasRoot);
+    EXPECT_EQ(IE::Drive_Text("/media/ann/STICK", "STICK"), "/media/ann/STICK  [STICK]");
+    EXPECT_EQ(IE::Drive_Text("/mnt/share", ""), "/mnt/share");
+
+    // An entry carrying a volume name stands for its root folder.
+    QComboBox list;
+    EXPECT_EQ(FmImpExp::Selected_Root(&list), "");
+    FmImpExp::Add_Drive(&list, IE::Drive_Text(drive, "STICK"), drive);
+    EXPECT_EQ(FmImpExp::Selected_Root(&list), drive);
+}
+
+TEST_F(ImpExpTest, WindowShowsItsTextsAndExportsToTheChosenFolder)
+{
+    makeDatabase(dataDir + "/Rabbits.mdb", "Flopsy");
+    FmImpExp window;
+    EXPECT_EQ(window.windowTitle(), "Import/Export Database(s)");
+    EXPECT_EQ(window.size(), QSize(6030 / 15, 4335 / 15));
+    EXPECT_TRUE(window.lblInfo->font().bold());
+    EXPECT_TRUE(window.lblInfo->text().startsWith("Use this facility when transferring Vantor to a new computer."));
+    EXPECT_EQ(window.FraExport->title(), "Export Data From This Computer");
+    EXPECT_EQ(window.lblExport->text(), "Select the device you want to copy the database(s) to:");
+    EXPECT_EQ(window.cmdexport->text(), "&Export");
+    EXPECT_EQ(window.FraImport->title(), "Import Data To This Computer");
+    EXPECT_EQ(window.lblImport->text(), "Select the device the database(s) are to be imported from: ");
+    EXPECT_EQ(window.cmdimport->text(), "&Import");
+    EXPECT_EQ(window.drvexp->currentIndex(), -1);
+    EXPECT_EQ(window.drvexp->itemText(window.drvexp->count() - 1), "Other Folder...");
+
+    test::ScriptedMessageService msgs;
+    msgs.expect("A Drive Must Be Selected", ui::vbInformation, "Vantor Export");
+    window.cmdexport->click();
+    EXPECT_NE(window.result(), QDialog::Accepted);
+
+    // "Other Folder...": the folder chosen in the folder dialog.
+    test::ScriptedDialogService dialogs;
+    dialogs.chooseFolder(drive);
+    window.drvexp->setCurrentIndex(window.drvexp->count() - 1);
+    emit window.drvexp->activated(window.drvexp->count() - 1);
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_EQ(dialogs.requests()[0].kind, test::ScriptedDialogService::Kind::Folder);
+    EXPECT_EQ(dialogs.requests()[0].folder.title, "Choose the Folder to Export the Database(s) to");
+    EXPECT_EQ(dialogs.requests()[0].folder.initialDir, QDir::homePath());
+    EXPECT_EQ(dialogs.requests()[0].folder.parent, &window);
+    EXPECT_EQ(FmImpExp::Selected_Root(window.drvexp), drive);
+    EXPECT_EQ(window.drvexp->itemText(window.drvexp->count() - 1), "Other Folder...");
+
+    msgs.expect("Cannot Find Database : Cavies", ui::vbInformation, "Database Not Exported");
+    msgs.expect("The following database(s) have been exported : " + CrLf + "Rabbits.mdb" + CrLf, ui::vbInformation,
+                "Database(s) Exported");
+    window.cmdexport->click();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(animalIn(drive + "/Rabbits.mdb"), "Flopsy");
+}
+
+TEST_F(ImpExpTest, WindowImportsFromTheChosenFolderAndCancelledChoiceSelectsNothing)
+{
+    makeDatabase(dataDir + "/Rabbits.mdb", "Local");
+    makeDatabase(drive + "/Rabbits.mdb", "Imported");
+    FmImpExp window;
+    const int other = window.drvimp->count() - 1;
+
+    test::ScriptedDialogService dialogs;
+    dialogs.cancel();
+    window.drvimp->setCurrentIndex(other);
+    emit window.drvimp->activated(other);
+    EXPECT_EQ(window.drvimp->currentIndex(), -1);
+
+    // A folder that is gone by the time it is chosen selects nothing either.
+    dialogs.chooseFolder(drive + "/gone");
+    window.drvimp->setCurrentIndex(other);
+    emit window.drvimp->activated(other);
+    EXPECT_EQ(window.drvimp->currentIndex(), -1);
+
+    dialogs.chooseFolder(drive);
+    window.drvimp->setCurrentIndex(other);
+    emit window.drvimp->activated(other);
+    EXPECT_EQ(dialogs.requests().back().kind, test::ScriptedDialogService::Kind::Folder);
+    EXPECT_EQ(dialogs.requests().back().folder.title, "Choose the Folder to Import the Database(s) From");
+    EXPECT_EQ(FmImpExp::Selected_Root(window.drvimp), drive);
+    // Choosing the same folder again selects its entry instead of adding one.
+    const int count = window.drvimp->count();
+    FmImpExp::Add_Drive(window.drvimp, drive, drive);
+    EXPECT_EQ(window.drvimp->count(), count);
+
+    test::ScriptedMessageService msgs;
+    msgs.expect(importQuestion("Rabbits.mdb" + CrLf), ui::vbQuestion | ui::vbYesNo, "Database Import", ui::vbYes);
+    msgs.expect("The following database(s) have been imported : " + CrLf + "Rabbits.mdb" + CrLf, ui::vbInformation,
+                "Database(s) Imported");
+    window.cmdimport->click();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Imported");
+}
+
+TEST_F(ImpExpTest, WindowRegisteredWithTheLauncher)
+{
+    FmImpExp::registerWindow();
+    test::ScriptedWindowLauncher launcher;
+    QString title;
+    launcher.onShow("FmImpExp", [&](QDialog* w) {
+        title = w ? w->windowTitle() : QString();
+        return int(QDialog::Rejected);
+    });
+    ui::ShowModal("FmImpExp");
+    EXPECT_EQ(title, "Import/Export Database(s)");
+}
