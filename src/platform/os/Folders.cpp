@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace vantor::os {
 
 namespace {
 QString g_dataFolder;
 QString g_resourceFolder;
+QString g_tempFolder;
 
 const QFile::Permissions kPrivate = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 }  // namespace
@@ -39,6 +41,27 @@ bool makePrivateFolder(const QString& folder, QString* error)
     }
     QFile::setPermissions(folder, kPrivate);
     return true;
+}
+
+QString privateTempFolder(const QString& purpose)
+{
+    QString base = g_tempFolder;
+    if (base.isEmpty()) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (runtime.isEmpty())
+            return QString();
+        base = runtime + QStringLiteral("/Vantor");
+    }
+    const QString folder = QDir::cleanPath(base + QLatin1Char('/') + QFileInfo(purpose).fileName());
+    if (!makePrivateFolder(base) || !makePrivateFolder(folder))
+        return QString();
+    QFile::setPermissions(folder, kPrivate);
+    return folder;
+}
+
+void setTempFolder(const QString& folder)
+{
+    g_tempFolder = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
 }
 
 QString dataFolder()

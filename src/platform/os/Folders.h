@@ -32,6 +32,14 @@ bool makePrivateFolder(const QString& folder, QString* error = nullptr);
 QString resourceFolder();
 void setResourceFolder(const QString& folder);
 
+// A private (0700) folder for passing finished files to other programs and
+// for their scratch work: <runtime folder>/Vantor/<purpose>, where the runtime
+// folder is $XDG_RUNTIME_DIR (or Qt's private fallback). Made when missing;
+// empty when it cannot be had. setTempFolder() puts the Vantor folder
+// elsewhere (tests); an empty path returns to the default.
+QString privateTempFolder(const QString& purpose);
+void setTempFolder(const QString& folder);
+
 // Special folder numbers understood by clsfolder::GetPath.
 inline constexpr long CSIDL_LOCAL_APPDATA = 28;
 inline constexpr long CSIDL_COMMON_APPDATA = 35;

@@ -1,0 +1,66 @@
+#pragma once
+// Copies a list (its column headers and every row) into a new .xlsx
+// workbook and opens it with the desktop's program for workbooks:
+//
+//   clslvtoExcel& x = ExcelExport();
+//   x.Heading("Colour List");
+//   x.listviewA(ui->LvColours);              // any view over an item model, or the model
+//   const ExcelResult r = x.CreateExcel(this);
+//   if (r.status == ExcelResult::Failed)
+//       showExcelFailure(r);                 // or a message of the caller's own
+//
+// The sheet: with a heading, the heading in A1 (14 point, bold), row 2
+// empty and the headers in row 3; without, the headers in row 1. Headers
+// bold on a solid grey (200, 200, 200) fill; then one row per list row in
+// list order, column A onward in the model's column order. Every cell is
+// text as the list shows it (a value starting with "=" stays text).
+// Columns A to Z are sized to their contents.
+//
+// The workbook is written into a private temporary folder and handed to the
+// desktop's program for .xlsx; where none is registered the user is asked
+// where to save it. A list longer than a worksheet holds is refused.
+
+#include <QPointer>
+#include <QString>
+
+class QAbstractItemModel;
+class QAbstractItemView;
+class QWidget;
+
+namespace vantor {
+
+struct ExcelResult {
+    enum Status { Opened, Saved, Cancelled, Failed };
+    Status status = Failed;
+    QString path;   // the workbook written (the saved copy when Saved)
+    QString error;  // a message fit to show when Failed
+};
+
+class clslvtoExcel {
+public:
+    void Heading(const QString& New_Heading) { heading_ = New_Heading; }
+    void listviewA(const QAbstractItemModel* New_LV);
+    void listviewA(const QAbstractItemView* New_LV);
+
+    ExcelResult CreateExcel(QWidget* parent = nullptr);
+    // The program writes workbooks itself: always true.
+    bool ExcelExists() const { return true; }
+
+private:
+    QString heading_;
+    QPointer<const QAbstractItemModel> model_;
+};
+
+// The program's one shared exporter.
+clslvtoExcel& ExcelExport();
+
+// Writes the list's workbook to `path` (the layout above). False, with a
+// message fit to show, when the list does not fit a worksheet or the file
+// cannot be written.
+bool writeListWorkbook(const QString& path, const QString& heading, const QAbstractItemModel& model,
+                       QString* error = nullptr);
+
+// Shows a failed export's message (critical icon, the program's title).
+void showExcelFailure(const ExcelResult& result);
+
+}  // namespace vantor

@@ -1,0 +1,185 @@
+#include "platform/office/ZipPackage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <zip.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace vantor::office {
+
+namespace {
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+struct ArchiveCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+
+}  // namespace
+
+int ZipPackage::indexOf(const QString& name) const
+{
+    for (int i = 0; i < entries_.size(); ++i)
+        if (entries_[i].name == name)
+            return i;
+    return -1;
+}
+
+QStringList ZipPackage::names() const
+{
+    QStringList out;
+    for (const auto& e : entries_)
+        out << e.name;
+    return out;
+}
+
+QByteArray ZipPackage::entry(const QString& name) const
+{
+    const int i = indexOf(name);
+    return i >= 0 ? entries_[i].bytes : QByteArray();
+}
+
+void ZipPackage::setEntry(const QString& name, const QByteArray& bytes)
+{
+    const int i = indexOf(name);
+    if (i >= 0)
+        entries_[i].bytes = bytes;
+    else
+        entries_.push_back({name, bytes});
+}
+
+bool ZipPackage::load(const QString& path, QString* error, const ZipLimits& limits)
+{
+    entries_.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
+        return false;
+    }
+    if (file.size() > limits.maxFile) {
+        setError(error, QStringLiteral("The file \"%1\" is too large.").arg(path));
+        return false;
+    }
+    const QByteArray raw = file.readAll();
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* src = zip_source_buffer_create(raw.constData(), zip_uint64_t(raw.size()), 0, &zerr);
+    if (!src) {
+        zip_error_fini(&zerr);
+        setError(error, QStringLiteral("The file \"%1\" cannot be read.").arg(path));
+        return false;
+    }
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(src, ZIP_RDONLY, &zerr));
+    if (!archive) {
+        zip_source_free(src);
+        zip_error_fini(&zerr);
+        setError(error, QStringLiteral("The file \"%1\" is not a valid document package.").arg(path));
+        return false;
+    }
+    zip_error_fini(&zerr);
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0 || count > limits.maxEntries) {
+        setError(error, QStringLiteral("The file \"%1\" holds too many parts.").arg(path));
+        return false;
+    }
+    qint64 total = 0;
+    QVector<Entry> entries;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE)) {
+            setError(error, QStringLiteral("The file \"%1\" is damaged.").arg(path));
+            return false;
+        }
+        const qint64 size = qint64(st.size);
+        total += size;
+        if (size > limits.maxEntry || total > limits.maxTotal) {
+            setError(error, QStringLiteral("The file \"%1\" has a part that is too large.").arg(path));
+            return false;
+        }
+        Entry e;
+        e.name = QString::fromUtf8(st.name);
+        zip_file_t* zf = zip_fopen_index(archive.get(), zip_uint64_t(i), 0);
+        if (!zf) {
+            setError(error, QStringLiteral("The file \"%1\" is damaged.").arg(path));
+            return false;
+        }
+        // Read one byte beyond the stated size so a size that lies is caught.
+        e.bytes.resize(size + 1);
+        qint64 got = 0;
+        for (;;) {
+            const zip_int64_t n = zip_fread(zf, e.bytes.data() + got, zip_uint64_t(e.bytes.size() - got));
+            if (n <= 0) {
+                if (n < 0)
+                    got = -1;
+                break;
+            }
+            got += n;
+            if (got > size)
+                break;
+        }
+        zip_fclose(zf);
+        if (got != size) {
+            setError(error, QStringLiteral("The file \"%1\" is damaged.").arg(path));
+            return false;
+        }
+        e.bytes.resize(size);
+        entries.push_back(std::move(e));
+    }
+    entries_ = std::move(entries);
+    return true;
+}
+
+bool ZipPackage::save(const QString& path, QString* error) const
+{
+    const QFileInfo target(path);
+    QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!temp.open()) {
+        setError(error, QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, temp.errorString()));
+        return false;
+    }
+    const QString tempPath = temp.fileName();
+    temp.close();
+    int zerr = 0;
+    zip_t* archive = zip_open(QFile::encodeName(tempPath).constData(), ZIP_TRUNCATE, &zerr);
+    if (!archive) {
+        setError(error, QStringLiteral("The file \"%1\" cannot be written.").arg(path));
+        return false;
+    }
+    for (const auto& e : entries_) {
+        zip_source_t* src = zip_source_buffer(archive, e.bytes.constData(), zip_uint64_t(e.bytes.size()), 0);
+        if (!src || zip_file_add(archive, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
+            if (src)
+                zip_source_free(src);
+            zip_discard(archive);
+            setError(error, QStringLiteral("The file \"%1\" cannot be written.").arg(path));
+            return false;
+        }
+    }
+    if (zip_close(archive) != 0) {
+        setError(error, QStringLiteral("The file \"%1\" cannot be written: %2")
+                            .arg(path, QString::fromUtf8(zip_strerror(archive))));
+        zip_discard(archive);
+        return false;
+    }
+    QFile::setPermissions(tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) !=
+        0) {
+        setError(error, QStringLiteral("The file \"%1\" cannot be replaced.").arg(path));
+        return false;  // the temporary file goes with `temp`
+    }
+    temp.setAutoRemove(false);
+    return true;
+}
+
+}  // namespace vantor::office

@@ -1,0 +1,188 @@
+#include "foundation/clslvtoExcel.h"
+#include "platform/os/Folders.h"
+#include "support/RecordingOpener.h"
+#include "support/ScriptedDialogService.h"
+#include "support/ScriptedMessageService.h"
+#include "support/XlsxReadBack.h"
+
+#include <QAbstractTableModel>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vantor;
+using vantor::test::readXlsx;
+using vantor::test::RecordingOpener;
+using vantor::test::ScriptedDialogService;
+
+namespace {
+
+// A list as the genetics and search windows show one: some rows shorter
+// than the header row.
+std::unique_ptr<QStandardItemModel> colourList()
+{
+    auto m = std::make_unique<QStandardItemModel>(0, 3);
+    m->setHorizontalHeaderLabels({"Colour", "Percent", "Genotype"});
+    m->appendRow({new QStandardItem("Black"), new QStandardItem("25.0"), new QStandardItem("A- B- C- D- E-")});
+    m->appendRow({new QStandardItem("=SUM(A1:A9)"), new QStandardItem("0012")});
+    m->appendRow({new QStandardItem("Ruby Eyed White")});
+    return m;
+}
+
+// Reports a row count no sheet can hold, without holding the rows.
+class HugeModel : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& = {}) const override { return 1048575; }
+    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    QVariant data(const QModelIndex&, int) const override { return QStringLiteral("x"); }
+};
+
+struct ExportFixture : ::testing::Test {
+    QTemporaryDir dir;
+    void SetUp() override { os::setTempFolder(dir.filePath("tmp")); }
+    void TearDown() override { os::setTempFolder(QString()); }
+};
+
+}  // namespace
+
+TEST_F(ExportFixture, TitleHeaderAndRowsLaidOutAsText)
+{
+    const auto model = colourList();
+    const QString path = dir.filePath("list.xlsx");
+    QString error;
+    ASSERT_TRUE(writeListWorkbook(path, "Colours for the mating", *model, &error)) << error.toStdString();
+    const auto sheet = readXlsx(path);
+    ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+
+    EXPECT_EQ(sheet.text("A1"), "Colours for the mating");
+    EXPECT_TRUE(sheet.cells["A1"].bold);
+    EXPECT_EQ(sheet.cells["A1"].fontSize, 14);
+    EXPECT_FALSE(sheet.cells.contains("A2"));
+    for (const auto& [addr, text] : {std::pair{"A3", "Colour"}, {"B3", "Percent"}, {"C3", "Genotype"}}) {
+        const auto cell = sheet.cells.value(addr);
+        EXPECT_EQ(cell.text, text) << addr;
+        EXPECT_TRUE(cell.bold) << addr;
+        EXPECT_EQ(cell.fillPattern, "solid") << addr;
+        EXPECT_EQ(cell.fillRgb, "FFC8C8C8") << addr;
+    }
+    EXPECT_EQ(sheet.text("A4"), "Black");
+    EXPECT_EQ(sheet.text("C4"), "A- B- C- D- E-");
+    // A formula-like name and a number-like text stay text, as shown.
+    EXPECT_EQ(sheet.text("A5"), "=SUM(A1:A9)");
+    EXPECT_TRUE(sheet.cells["A5"].isString);
+    EXPECT_EQ(sheet.text("B5"), "0012");
+    EXPECT_TRUE(sheet.cells["B5"].isString);
+    EXPECT_FALSE(sheet.cells["A4"].bold);
+    // Short rows leave their cells empty.
+    EXPECT_FALSE(sheet.cells.contains("C5"));
+    EXPECT_EQ(sheet.text("A6"), "Ruby Eyed White");
+    EXPECT_FALSE(sheet.cells.contains("B6"));
+    EXPECT_EQ(sheet.rowCount(), 6);
+    // Columns fitted to their longest text; column A takes in the title.
+    EXPECT_GT(sheet.columnWidths.value(1), sheet.columnWidths.value(2));
+    EXPECT_GT(sheet.columnWidths.value(3), double(QString("A- B- C- D- E-").size()));
+}
+
+TEST_F(ExportFixture, WithoutTitleHeadersStartTheSheetAndEmptyListGivesHeadersOnly)
+{
+    auto model = colourList();
+    const QString path = dir.filePath("plain.xlsx");
+    ASSERT_TRUE(writeListWorkbook(path, "", *model));
+    auto sheet = readXlsx(path);
+    EXPECT_EQ(sheet.text("A1"), "Colour");
+    EXPECT_TRUE(sheet.cells["A1"].bold);
+    EXPECT_EQ(sheet.text("A2"), "Black");
+
+    model->removeRows(0, model->rowCount());
+    ASSERT_TRUE(writeListWorkbook(path, "", *model));
+    sheet = readXlsx(path);
+    EXPECT_EQ(sheet.rowCount(), 1);
+    EXPECT_EQ(sheet.text("C1"), "Genotype");
+}
+
+TEST_F(ExportFixture, WideListWrittenWholeButOnlyAToZFitted)
+{
+    QStandardItemModel model(1, 30);
+    for (int c = 0; c < 30; ++c) {
+        model.setHorizontalHeaderItem(c, new QStandardItem(QString("H%1").arg(c)));
+        model.setItem(0, c, new QStandardItem(QString("value %1").arg(c)));
+    }
+    const QString path = dir.filePath("wide.xlsx");
+    ASSERT_TRUE(writeListWorkbook(path, "", model));
+    const auto sheet = readXlsx(path);
+    EXPECT_EQ(sheet.text("AD2"), "value 29");
+    EXPECT_TRUE(sheet.columnWidths.contains(26));
+    EXPECT_FALSE(sheet.columnWidths.contains(27));
+}
+
+TEST_F(ExportFixture, ListLongerThanASheetIsRefusedAndNothingWritten)
+{
+    HugeModel model;  // 1,048,575 rows + header fits without a title ...
+    const QString path = dir.filePath("huge.xlsx");
+    QString error;
+    // ... but not with one (3 more rows).
+    EXPECT_FALSE(writeListWorkbook(path, "Title", model, &error));
+    EXPECT_TRUE(error.contains("more than one worksheet can hold")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ExportFixture, CreateExcelOpensTheWorkbookFromAPrivateFolder)
+{
+    RecordingOpener opener(true);
+    const auto model = colourList();
+    QTableView view;
+    view.setModel(model.get());
+    clslvtoExcel x;
+    EXPECT_TRUE(x.ExcelExists());
+    x.Heading("Colour List");
+    x.listviewA(&view);
+    const ExcelResult r = x.CreateExcel();
+    ASSERT_EQ(r.status, ExcelResult::Opened) << r.error.toStdString();
+    ASSERT_EQ(opener.opened().size(), 1);
+    EXPECT_EQ(opener.opened().first(), r.path);
+    EXPECT_EQ(opener.mimeTypes().first(), ui::xlsxMimeType);
+    const QFileInfo file(r.path);
+    EXPECT_EQ(file.absolutePath(), QDir(dir.filePath("tmp/Exports")).absolutePath());
+    EXPECT_EQ(QFileInfo(file.absolutePath()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    EXPECT_EQ(readXlsx(r.path).text("A4"), "Black");
+}
+
+TEST_F(ExportFixture, WithoutAWorkbookProgramTheUserChoosesWhereToSave)
+{
+    RecordingOpener opener(false);
+    ScriptedDialogService dialogs;
+    const auto model = colourList();
+    clslvtoExcel x;
+    x.Heading("Colour List");
+    x.listviewA(model.get());
+
+    const QString target = dir.filePath("saved.xlsx");
+    dialogs.chooseFile(target);
+    ExcelResult r = x.CreateExcel();
+    ASSERT_EQ(r.status, ExcelResult::Saved) << r.error.toStdString();
+    EXPECT_EQ(r.path, target);
+    EXPECT_EQ(readXlsx(target).text("A1"), "Colour List");
+    EXPECT_EQ(dialogs.requests().back().file.defaultSuffix, "xlsx");
+    EXPECT_TRUE(dialogs.requests().back().file.overwritePrompt);
+    EXPECT_TRUE(opener.opened().isEmpty());
+
+    dialogs.cancel();
+    r = x.CreateExcel();
+    EXPECT_EQ(r.status, ExcelResult::Cancelled);
+    // Nothing left behind in the private folder.
+    EXPECT_TRUE(QDir(dir.filePath("tmp/Exports")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ExportFixture, NoListIsAFailureWithAMessage)
+{
+    clslvtoExcel x;
+    const ExcelResult r = x.CreateExcel();
+    EXPECT_EQ(r.status, ExcelResult::Failed);
+    test::ScriptedMessageService messages;
+    messages.expect(r.error, ui::vbOKOnly | ui::vbCritical, ui::appTitle());
+    showExcelFailure(r);
+}

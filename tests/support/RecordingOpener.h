@@ -1,0 +1,32 @@
+#pragma once
+// Test double of the document opener: says whether a program is registered
+// as the test sets it, and records each file handed over (copying it aside
+// is the test's business: the path is kept as given).
+
+#include "platform/ui/DocumentOpener.h"
+
+#include <QStringList>
+
+namespace vantor::test {
+
+class RecordingOpener : public ui::DocumentOpener {
+public:
+    explicit RecordingOpener(bool registered = true);
+    ~RecordingOpener() override;
+    RecordingOpener(const RecordingOpener&) = delete;
+    RecordingOpener& operator=(const RecordingOpener&) = delete;
+
+    void setRegistered(bool registered) { registered_ = registered; }
+    const QStringList& opened() const { return opened_; }
+    const QStringList& mimeTypes() const { return mimeTypes_; }
+
+    bool canOpen(const QString& mimeType) override;
+    bool open(const QString& path, const QString& mimeType) override;
+
+private:
+    bool registered_;
+    QStringList opened_, mimeTypes_;
+    ui::DocumentOpener* previous_;
+};
+
+}  // namespace vantor::test
