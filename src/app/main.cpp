@@ -7,6 +7,7 @@
 #include "admin/FmImpExp.h"
 #include "admin/FmOptions.h"
 #include "admin/FmRegister.h"
+#include "search/FmQuickSrch.h"
 #include "shell/FmStock.h"
 #include "admin/fmAbout.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     vantor::admin::FmImpExp::registerWindow();
     vantor::admin::FmOptions::registerWindow();
     vantor::admin::FmRegister::registerWindow();
+    vantor::search::Register_Quick_Search();
 
     vantor::shell::FmStock window;
     vantor::shell::StartupInputs inputs;

@@ -65,7 +65,8 @@ struct AppState {
     long StatsSireNo = 0, StatsDamNo = 0;
     bool StockChanged = false;
 
-    // Quick search results.
+    // Quick search: the sex it is fixed to (empty: any), and its results.
+    QString QuickSearchSex;
     long QuickSearchNo = 0;
     QString QuickSearchName;
 

@@ -82,11 +82,7 @@ bool Validate_Stock(const StockEntry& entry) { return validator() ? validator()(
 
 void Set_Check_Stock_Genetics(CheckGeneticsFn fn) { geneticsCheck() = std::move(fn); }
 
-QString& QuickSearchSex()
-{
-    static QString sex;
-    return sex;
-}
+QString& QuickSearchSex() { return app().QuickSearchSex; }
 
 QString Field_Hint(const QString& name)
 {

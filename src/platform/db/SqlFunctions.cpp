@@ -29,10 +29,12 @@ struct Pattern {
 char32_t fold(char32_t c) { return QChar::toCaseFolded(c); }
 char32_t upper(char32_t c) { return QChar::toUpper(c); }
 
-bool inRange(char32_t c, char32_t lo, char32_t hi)
+bool inRange(char32_t c, char32_t lo, char32_t hi, bool exactCase)
 {
     if (c >= lo && c <= hi)
         return true;
+    if (exactCase)
+        return false;
     const char32_t f = fold(c);
     if (f >= fold(lo) && f <= fold(hi))
         return true;
@@ -100,7 +102,7 @@ Pattern compile(const QString& text)
     return out;
 }
 
-bool matchOne(const Token& t, char32_t c)
+bool matchOne(const Token& t, char32_t c, bool exactCase)
 {
     switch (t.kind) {
     case Token::One:
@@ -108,11 +110,11 @@ bool matchOne(const Token& t, char32_t c)
     case Token::Digit:
         return c >= U'0' && c <= U'9';
     case Token::Char:
-        return c == t.c || fold(c) == fold(t.c);
+        return c == t.c || (!exactCase && fold(c) == fold(t.c));
     case Token::Set: {
         bool hit = false;
         for (const auto& r : t.ranges)
-            if (inRange(c, r.first, r.second)) {
+            if (inRange(c, r.first, r.second, exactCase)) {
                 hit = true;
                 break;
             }
@@ -126,7 +128,7 @@ bool matchOne(const Token& t, char32_t c)
 
 // Wildcard match with one backtrack point for the last star: every other
 // token takes exactly one character, so this is O(text * pattern) at worst.
-bool run(const Pattern& pat, const QString& subject)
+bool run(const Pattern& pat, const QString& subject, bool exactCase = false)
 {
     const QList<uint> s = subject.toUcs4();
     const auto& tok = pat.tokens;
@@ -136,7 +138,7 @@ bool run(const Pattern& pat, const QString& subject)
         if (p < m && tok[p].kind == Token::Star) {
             starP = p++;
             starT = t;
-        } else if (p < m && matchOne(tok[p], s[t])) {
+        } else if (p < m && matchOne(tok[p], s[t], exactCase)) {
             ++p;
             ++t;
         } else if (starP >= 0) {
@@ -213,12 +215,12 @@ std::optional<QString> jetLikePatternError(const QString& pattern)
     return p.error;
 }
 
-bool jetLikeMatch(const QString& pattern, const QString& text)
+bool jetLikeMatch(const QString& pattern, const QString& text, Qt::CaseSensitivity cs)
 {
     const Pattern p = compile(pattern);
     if (!p.error.isEmpty())
         throw DbError(p.error);
-    return run(p, text);
+    return run(p, text, cs == Qt::CaseSensitive);
 }
 
 void registerSqlFunctions(sqlite3* db)

@@ -11,6 +11,7 @@
 // linear in the text for each pattern element (never exponential).
 
 #include <QString>
+#include <Qt>
 
 #include <optional>
 
@@ -19,8 +20,9 @@ struct sqlite3;
 namespace vantor::db {
 
 // Matches `text` against `pattern`; throws DbError for a malformed pattern
-// (an unclosed "[" or a range written backwards).
-bool jetLikeMatch(const QString& pattern, const QString& text);
+// (an unclosed "[" or a range written backwards). With Qt::CaseSensitive
+// letters (also those of a list or range) match only in their own case.
+bool jetLikeMatch(const QString& pattern, const QString& text, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 
 // Checks a pattern; returns the error message, or nothing when it is sound.
 std::optional<QString> jetLikePatternError(const QString& pattern);

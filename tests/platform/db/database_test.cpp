@@ -193,6 +193,22 @@ TEST(JetLike, MalformedPatternsAreErrorsNotCrashes)
     EXPECT_FALSE(jetLikePatternError("[a]*").has_value());
 }
 
+TEST(JetLike, ExactCaseMatchesLettersOnlyInTheirOwnCase)
+{
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool match;
+    } const cases[] = {
+        {"Aa*", "Aa Bb", true}, {"Aa*", "AA Bb", false}, {"[a-c]b", "bb", true},
+        {"[a-c]b", "Bb", false}, {"[!a]?", "Ab", true}, {"?#", "x1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(jetLikeMatch(c.pattern, c.text, Qt::CaseSensitive), c.match) << c.text;
+    }
+}
+
 TEST(JetLike, ManyStarsOnALongTextFinishWithTheRightAnswer)
 {
     const QString text(20000, QLatin1Char('a'));

@@ -1,0 +1,81 @@
+#include "search/StockQuery.h"
+
+#include "foundation/MStockText.h"
+#include "platform/db/Database.h"
+#include "platform/db/SqlFunctions.h"
+
+#include <sqlite3.h>
+
+namespace vantor::search {
+
+namespace {
+
+QString columnText(sqlite3_stmt* st, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, i)) : QString();
+}
+
+}  // namespace
+
+QString stockQuerySql(const StockQuery& query, QVariantList& params)
+{
+    QString sql = QStringLiteral(
+        "SELECT \"Number\", \"Name\", \"RingNo\", \"Sex\", \"DOB\", \"Type\", \"Colour\", \"GenoType\" "
+        "FROM Stock WHERE ");
+    sql += query.stock.where(params);
+    if (!query.diary.isEmpty())
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM BreedNote b WHERE b.\"Number\" = Stock.\"Number\" AND ") +
+               query.diary.where(params, QStringLiteral("b.")) + QLatin1Char(')');
+    if (!query.award.isEmpty())
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM Awards a WHERE a.\"Number\" = Stock.\"Number\" AND ") +
+               query.award.where(params, QStringLiteral("a.")) + QLatin1Char(')');
+    return sql;
+}
+
+QueryResult runStockQuery(db::Database& db, const StockQuery& query)
+{
+    QueryResult out;
+    try {
+        // A malformed genotype pattern is refused before anything is read.
+        if (!query.genotype.isEmpty())
+            db::jetLikeMatch(query.genotype, QString(), Qt::CaseSensitive);
+        QVariantList params;
+        const QString sql = stockQuerySql(query, params);
+        sqlite3_stmt* st = db.prepare(sql, params);
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW) {
+                const QString message = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+                sqlite3_reset(st);
+                throw db::DbError(message, rc);
+            }
+            const long number = long(sqlite3_column_int64(st, 0));
+            if (!query.genotype.isEmpty()) {
+                const QString genotype = columnText(st, 7);
+                if (genotype.isEmpty() || !db::jetLikeMatch(query.genotype, genotype, Qt::CaseSensitive))
+                    continue;
+            }
+            if (query.pedigree && !query.pedigree->count(number))
+                continue;
+            ResultRow r;
+            r.Number = number;
+            r.Name = columnText(st, 1);
+            r.RingNo = columnText(st, 2);
+            r.Sex = columnText(st, 3);
+            r.DOB = MStock::Iso_To_Date(columnText(st, 4));
+            r.Type = columnText(st, 5);
+            r.Colour = columnText(st, 6);
+            out.rows.push_back(std::move(r));
+        }
+        sqlite3_reset(st);
+    } catch (const db::DbError& e) {
+        out.failed = true;
+        out.error = e.message();
+    }
+    return out;
+}
+
+}  // namespace vantor::search

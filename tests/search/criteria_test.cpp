@@ -1,0 +1,142 @@
+// Criteria as data: their text form and what their SQL finds.
+
+#include "foundation/AppState.h"
+#include "search/Criteria.h"
+#include "search/StockQuery.h"
+#include "support/DataFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vantor::search {
+namespace {
+
+TEST(CriteriaText, ClausesAsTheUserReadsThem)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Criteria&)> build;
+        QString text;
+    };
+    const Case cases[] = {
+        {"quote doubled, upper case", [](Criteria& c) { c.addText("Name", "*O'Neil*"); }, "Name Like '*O''NEIL*'"},
+        {"blanks inside the stars stay", [](Criteria& c) { c.addText("Name", "* ab*"); }, "Name Like '* AB*'"},
+        {"outer blanks trimmed", [](Criteria& c) { c.addText("Type", "  rex "); }, "Type Like 'REX'"},
+        {"lone star doubled", [](Criteria& c) { c.addText("Type", "*"); }, "Type Like '**'"},
+        {"empty adds nothing", [](Criteria& c) { c.addText("Type", "   "); }, ""},
+        {"joined by And",
+         [](Criteria& c) {
+             c.addText("Type", "rex");
+             c.addText("Colour", "black");
+         },
+         "Type Like 'REX' And Colour Like 'BLACK'"},
+        {"date as day number", [](Criteria& c) { c.addDate("DOB", QDate(2000, 1, 1), Op::Less); }, "DOB < 36526"},
+        {"date range end", [](Criteria& c) { c.addDate("Date", QDate(1999, 12, 25), Op::GreaterEqual); },
+         "Date >= 36519"},
+        {"number", [](Criteria& c) { c.addNumber("Sire", 12); }, "Sire = 12"},
+        {"unicode upper-cased", [](Criteria& c) { c.addText("Name", "élan"); }, "Name Like 'ÉLAN'"},
+        {"percent and underscore kept", [](Criteria& c) { c.addText("Name", "5%_a"); }, "Name Like '5%_A'"},
+        {"text equality", [](Criteria& c) { c.addText("Sex", "doe", Op::Equal); }, "Sex = 'DOE'"},
+    };
+    for (const Case& k : cases) {
+        Criteria c;
+        k.build(c);
+        EXPECT_EQ(c.text(), k.text) << k.what;
+    }
+}
+
+TEST(CriteriaText, ColumnsComeFromAFixedList)
+{
+    Criteria c;
+    EXPECT_THROW(c.addText("Name; DROP TABLE Stock", "x"), std::invalid_argument);
+    EXPECT_FALSE(Criteria::knownColumn("Weight"));
+}
+
+TEST(CriteriaText, TypedValuesAreBoundNeverSpliced)
+{
+    Criteria c;
+    c.addText("Name", "x') OR 1=1 --");
+    QVariantList params;
+    const QString sql = c.where(params);
+    EXPECT_FALSE(sql.contains("OR 1=1"));
+    ASSERT_EQ(params.size(), 1);
+    EXPECT_EQ(params[0].toString(), "X') OR 1=1 --");
+}
+
+class CriteriaQueryTest : public test::StockDataTest {
+protected:
+    void SetUp() override
+    {
+        resetAppState();
+        openStockData();
+    }
+    // Names found by one clause, in Number order.
+    QStringList found(const Criteria& c)
+    {
+        StockQuery q;
+        q.stock = c;
+        QueryResult r = runStockQuery(*db, q);
+        EXPECT_FALSE(r.failed) << r.error.toStdString();
+        QStringList names;
+        for (const ResultRow& row : r.rows)
+            names << row.Name;
+        return names;
+    }
+    QStringList like(const char* column, const QString& value)
+    {
+        Criteria c;
+        c.addText(column, value);
+        return found(c);
+    }
+};
+
+TEST_F(CriteriaQueryTest, PatternsFindWhatTheyMean)
+{
+    addAnimal({{"Name", "O'Neil"}, {"Type", "Rex"}});
+    addAnimal({{"Name", "50% Lop"}, {"Type", ""}});
+    addAnimal({{"Name", "A_B"}});
+    addAnimal({{"Name", "Élan"}, {"Type", QVariant()}});
+    addAnimal({{"Name", "AXB"}, {"Type", "Lop"}});
+
+    EXPECT_EQ(like("Name", "*o'neil*"), QStringList{"O'Neil"});
+    EXPECT_EQ(like("Name", "*%*"), QStringList{"50% Lop"});   // % is no wildcard
+    EXPECT_EQ(like("Name", "A_B"), QStringList{"A_B"});       // nor is _
+    EXPECT_EQ(like("Name", "A?B"), (QStringList{"A_B", "AXB"}));
+    EXPECT_EQ(like("Name", "élan"), QStringList{"Élan"});     // letter case of any script
+    EXPECT_EQ(like("Type", "*"), (QStringList{"O'Neil", "AXB"}));  // an empty breed is no breed
+}
+
+TEST_F(CriteriaQueryTest, DatesAndNumbersCompareAsValues)
+{
+    addAnimal({{"Name", "Old"}, {"DOB", "1999-12-31"}, {"Sire", 7}});
+    addAnimal({{"Name", "New"}, {"DOB", "2000-01-01"}});
+    addAnimal({{"Name", "None"}});
+    Criteria before;
+    before.addDate("DOB", QDate(2000, 1, 1), Op::Less);
+    EXPECT_EQ(found(before), QStringList{"Old"});
+    Criteria on;
+    on.addDate("DOB", QDate(2000, 1, 1), Op::Equal);
+    EXPECT_EQ(found(on), QStringList{"New"});
+    Criteria sire;
+    sire.addNumber("Sire", 7);
+    EXPECT_EQ(found(sire), QStringList{"Old"});
+}
+
+TEST_F(CriteriaQueryTest, MalformedPatternFailsTheRunOnly)
+{
+    addAnimal({{"Name", "Rex"}});
+    Criteria c;
+    c.addText("Name", "[abc");
+    EXPECT_FALSE(c.patternError().isEmpty());
+    StockQuery q;
+    q.stock = c;
+    const QueryResult r = runStockQuery(*db, q);
+    EXPECT_TRUE(r.failed);
+    EXPECT_TRUE(r.rows.empty());
+    // The connection is still usable.
+    EXPECT_EQ(like("Name", "r*"), QStringList{"Rex"});
+}
+
+}  // namespace
+}  // namespace vantor::search
