@@ -1,15 +1,6 @@
+#include "app/Wiring.h"
 #include "platform/os/Folders.h"
-#include "foundation/FmDuplicate.h"
-#include "register/fmStockenq.h"
-#include "admin/FmArchive.h"
-#include "admin/FmBackup.h"
-#include "admin/FmDatabaseUtil.h"
-#include "admin/FmImpExp.h"
-#include "admin/FmOptions.h"
-#include "admin/FmRegister.h"
-#include "search/FmQuickSrch.h"
 #include "shell/FmStock.h"
-#include "admin/fmAbout.h"
 
 #include <QApplication>
 
@@ -19,17 +10,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vantor"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
 
-    // The windows the menus open by name.
-    vantor::FmDuplicate::registerWindow();
-    vantor::fmStockenq::registerWindow();
-    vantor::admin::fmAbout::registerWindow();
-    vantor::admin::FmArchive::registerWindow();
-    vantor::admin::FmBackup::registerWindow();
-    vantor::admin::FmDatabaseUtil::registerWindow();
-    vantor::admin::FmImpExp::registerWindow();
-    vantor::admin::FmOptions::registerWindow();
-    vantor::admin::FmRegister::registerWindow();
-    vantor::search::Register_Quick_Search();
+    // Every library's windows and hooks, before the main window is made.
+    vantor::app::wireProgram();
 
     vantor::shell::FmStock window;
     vantor::shell::StartupInputs inputs;

@@ -2,6 +2,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
+#include "foundation/ProgramHooks.h"
 #include "platform/db/DataControl.h"
 #include "platform/ui/DateBox.h"
 #include "platform/ui/MessageService.h"
@@ -19,14 +20,6 @@ namespace vantor {
 
 namespace NewAnimal {
 
-namespace {
-RecordEdit::CheckGeneticsFn& genetics()
-{
-    static RecordEdit::CheckGeneticsFn fn;
-    return fn;
-}
-}  // namespace
-
 bool& PedigreeCreateMode()
 {
     static bool mode = false;
@@ -35,14 +28,13 @@ bool& PedigreeCreateMode()
 
 void Set_Check_Stock_Genetics(RecordEdit::CheckGeneticsFn fn)
 {
-    genetics() = fn;
     RecordEdit::Set_Check_Stock_Genetics(std::move(fn));
 }
 
 void Check_Stock_Genetics(const QString& colour, const QString& breed, long number, const QString& sex)
 {
-    if (genetics())
-        genetics()(colour, breed, number, sex);
+    if (hooks().checkStockGenetics)
+        hooks().checkStockGenetics(colour, breed, number, sex);
 }
 
 QString Pedigree_Question()

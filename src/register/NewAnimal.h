@@ -46,7 +46,8 @@ bool& PedigreeCreateMode();
 
 // The genetics treatment of a saved animal (colour, breed, number, sex).
 // One installation serves the new animal, the litter and the update of the
-// record panel (it is passed on to RecordEdit::Set_Check_Stock_Genetics).
+// record panel (vantor::hooks().checkStockGenetics, which the genetics
+// library's wiring installs).
 void Set_Check_Stock_Genetics(RecordEdit::CheckGeneticsFn fn);
 // Runs the installed treatment; nothing when none is installed.
 void Check_Stock_Genetics(const QString& colour, const QString& breed, long number, const QString& sex);

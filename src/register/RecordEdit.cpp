@@ -4,6 +4,7 @@
 #include "foundation/DataHolding.h"
 #include "foundation/DuplicateCheck.h"
 #include "foundation/MStockText.h"
+#include "foundation/ProgramHooks.h"
 #include "platform/db/DataControl.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/DateBox.h"
@@ -36,12 +37,6 @@ namespace {
 ValidateStockFn& validator()
 {
     static ValidateStockFn fn;
-    return fn;
-}
-
-CheckGeneticsFn& geneticsCheck()
-{
-    static CheckGeneticsFn fn;
     return fn;
 }
 
@@ -80,7 +75,7 @@ void Set_Validate_Stock(ValidateStockFn fn) { validator() = std::move(fn); }
 
 bool Validate_Stock(const StockEntry& entry) { return validator() ? validator()(entry) : true; }
 
-void Set_Check_Stock_Genetics(CheckGeneticsFn fn) { geneticsCheck() = std::move(fn); }
+void Set_Check_Stock_Genetics(CheckGeneticsFn fn) { hooks().checkStockGenetics = std::move(fn); }
 
 QString& QuickSearchSex() { return app().QuickSearchSex; }
 
@@ -502,8 +497,8 @@ bool RecordEditor::CmdModifyOK_Click()
 
     const AppState& a = app();
     const QString colour = controlText(c_.RColour);
-    if (a.GeneticsOn && start_.colour.isEmpty() && !colour.isEmpty() && geneticsCheck())
-        geneticsCheck()(colour, controlText(c_.Rtype), number, controlText(c_.RSex));
+    if (a.GeneticsOn && start_.colour.isEmpty() && !colour.isEmpty() && hooks().checkStockGenetics)
+        hooks().checkStockGenetics(colour, controlText(c_.Rtype), number, controlText(c_.RSex));
 
     try {
         if (data().StockUtil.database())

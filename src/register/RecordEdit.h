@@ -88,6 +88,7 @@ bool Validate_Stock(const StockEntry& entry);
 
 // The genetics treatment after an animal got its first colour
 // (colour, breed, number, sex); nothing until the genetics engine installs it.
+// Sets vantor::hooks().checkStockGenetics (foundation/ProgramHooks.h).
 using CheckGeneticsFn = std::function<void(const QString&, const QString&, long, const QString&)>;
 void Set_Check_Stock_Genetics(CheckGeneticsFn fn);
 

@@ -9,6 +9,7 @@
 #include "register/Validation.h"
 
 #include "foundation/AppState.h"
+#include "foundation/ProgramHooks.h"
 #include "foundation/ClsResizer.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/BusyState.h"
@@ -42,21 +43,6 @@ namespace {
 
 using form::px;
 
-std::function<bool()>& wordProbe()
-{
-    static std::function<bool()> f;
-    return f;
-}
-std::function<bool()>& excelProbe()
-{
-    static std::function<bool()> f;
-    return f;
-}
-std::function<void()>& geneticsLoader()
-{
-    static std::function<void()> f;
-    return f;
-}
 
 // The names of the placeholder pages, as the panels are called.
 const char* const PanelNames[5] = {"FrmControl", "frmStock", "FrmSearch", "FrmSearchRes", "FrmNewLit"};
@@ -76,9 +62,9 @@ const PanelCommand PanelCommands[] = {
 
 }  // namespace
 
-void FmStock::Set_Word_Probe(std::function<bool()> probe) { wordProbe() = std::move(probe); }
-void FmStock::Set_Excel_Probe(std::function<bool()> probe) { excelProbe() = std::move(probe); }
-void FmStock::Set_Genetics_Loader(std::function<void()> loader) { geneticsLoader() = std::move(loader); }
+void FmStock::Set_Word_Probe(std::function<bool()> probe) { hooks().probeWord = std::move(probe); }
+void FmStock::Set_Excel_Probe(std::function<bool()> probe) { hooks().probeExcel = std::move(probe); }
+void FmStock::Set_Genetics_Loader(std::function<void()> loader) { hooks().loadGenetics = std::move(loader); }
 
 FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
 {
@@ -376,7 +362,7 @@ void FmStock::Form_Load(const StartupInputs& inputs)
     Process_Events();
 
     // 15.
-    app().WordAvailable = Detect_Word(app().AppRegName, wordProbe() ? wordProbe() : [] { return true; });
+    app().WordAvailable = Detect_Word(app().AppRegName, hooks().probeWord ? hooks().probeWord : [] { return true; });
 
     // 16 - 19.
     restoreGeometryFromSettings();
@@ -485,7 +471,7 @@ void FmStock::Set_Date_Format()
             MStock::Set_Date_Mask(*box);
 }
 
-bool FmStock::Probe_Excel() { return excelProbe() ? excelProbe()() : true; }
+bool FmStock::Probe_Excel() { return hooks().probeExcel ? hooks().probeExcel() : true; }
 
 // ---- MainWindowHost ------------------------------------------------------------------
 
@@ -585,9 +571,9 @@ void FmStock::Unload_Splash()
 
 bool FmStock::Ensure_Genetics_Loaded()
 {
-    if (!geneticsLoader())
+    if (!hooks().loadGenetics)
         return true;  // no engine yet: the genetics window says so itself
-    geneticsLoader()();
+    hooks().loadGenetics();
     return app().GeneticsLoaded;
 }
 

@@ -64,9 +64,9 @@ public:
     // Runs once, from the close event or from an explicit call.
     void Form_Unload();
 
-    // How Word and Excel are probed at start-up (the office layers install
-    // theirs); both default to true: the program writes .docx and .xlsx
-    // itself.
+    // How Word and Excel are probed at start-up (the output library's
+    // wiring installs them in vantor::hooks()); both default to true: the
+    // program writes .docx and .xlsx itself.
     static void Set_Word_Probe(std::function<bool()> probe);
     static void Set_Excel_Probe(std::function<bool()> probe);
 
@@ -171,8 +171,9 @@ public:
     void Set_Date_Format() override;
     bool Probe_Excel() override;
 
-    // The genetics definitions loader (the genetics engine installs it);
-    // without one the genetics window is asked for directly.
+    // The genetics definitions loader (vantor::hooks().loadGenetics, which
+    // the genetics library's wiring installs); without one the genetics
+    // window is asked for directly.
     static void Set_Genetics_Loader(std::function<void()> loader);
 
 signals:

@@ -1,0 +1,12 @@
+#include "foundation/Wiring.h"
+
+#include "foundation/FmDuplicate.h"
+
+namespace vantor::foundation {
+
+void registerWindows()
+{
+    FmDuplicate::registerWindow();
+}
+
+}  // namespace vantor::foundation

@@ -1,0 +1,12 @@
+#include "register/Wiring.h"
+
+#include "register/fmStockenq.h"
+
+namespace vantor::registerlib {
+
+void registerWindows()
+{
+    fmStockenq::registerWindow();
+}
+
+}  // namespace vantor::registerlib

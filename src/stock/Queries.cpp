@@ -1,0 +1,421 @@
+#include "stock/Queries.h"
+
+#include <QHash>
+#include <QSet>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace vantor::stock {
+
+namespace {
+
+const QString AnimalColumns = QStringLiteral(
+    "\"Number\", Name, RingNo, Id2, Id3, Sex, \"Type\", Colour, Breeder, Status, Archive, DOB, DOD, "
+    "Sire, Dam, GenoType, Weight, Health, Notes, BestAward");
+
+QDate dateOf(const QVariant& v)
+{
+    if (v.isNull())
+        return QDate();
+    return QDate::fromString(v.toString(), Qt::ISODate);
+}
+
+QString textOf(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+std::optional<long> numberOf(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return long(v.toLongLong());
+}
+
+std::optional<double> realOf(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return v.toDouble();
+}
+
+Animal animalFrom(const QVariantList& r)
+{
+    Animal a;
+    a.Number = long(r.value(0).toLongLong());
+    a.Name = textOf(r.value(1));
+    a.RingNo = textOf(r.value(2));
+    a.Id2 = textOf(r.value(3));
+    a.Id3 = textOf(r.value(4));
+    a.Sex = textOf(r.value(5));
+    a.Type = textOf(r.value(6));
+    a.Colour = textOf(r.value(7));
+    a.Breeder = textOf(r.value(8));
+    a.Status = textOf(r.value(9));
+    a.Archive = textOf(r.value(10));
+    a.DOB = dateOf(r.value(11));
+    a.DOD = dateOf(r.value(12));
+    a.Sire = numberOf(r.value(13));
+    a.Dam = numberOf(r.value(14));
+    a.GenoType = textOf(r.value(15));
+    a.Weight = realOf(r.value(16));
+    a.Health = textOf(r.value(17));
+    a.Notes = textOf(r.value(18));
+    a.BestAward = textOf(r.value(19));
+    return a;
+}
+
+std::vector<long> numbersFrom(const db::Snapshot& s)
+{
+    std::vector<long> out;
+    out.reserve(std::size_t(s.recordCount()));
+    for (const QVariantList& row : s.rows())
+        out.push_back(long(row.value(0).toLongLong()));
+    return out;
+}
+
+// An animal as the ancestor walk sees it: whether a row has its number, and
+// its sire and dam (0 for unknown).
+struct ParentPair {
+    bool exists = false;
+    long sire = 0, dam = 0;
+};
+
+class ParentCache {
+public:
+    explicit ParentCache(db::Database& db) : db_(db) {}
+    // One look-up on the Number index per animal.
+    ParentPair of(long number)
+    {
+        if (number < 1)
+            return {};
+        auto it = known_.constFind(number);
+        if (it != known_.constEnd())
+            return *it;
+        ParentPair p;
+        const db::Snapshot s = db_.query(QStringLiteral("SELECT Sire, Dam FROM Stock WHERE \"Number\" = ?1"),
+                                         {qlonglong(number)});
+        if (s.recordCount() > 0) {
+            const QVariantList& row = s.rows().first();
+            p.exists = true;
+            p.sire = std::max<long>(0, long(row.value(0).toLongLong()));  // Null reads as 0
+            p.dam = std::max<long>(0, long(row.value(1).toLongLong()));
+        }
+        known_.insert(number, p);
+        return p;
+    }
+
+private:
+    db::Database& db_;
+    QHash<long, ParentPair> known_;
+};
+
+// Fills position `position` (1-based) of generation `g` with `number` and,
+// unless its line already holds it (a loop in the data), its parents below.
+void walk(ParentCache& cache, AncestorTable& t, int g, int position, long number, QSet<long>& line)
+{
+    if (g >= int(t.generations.size()))
+        return;
+    const ParentPair p = cache.of(number);
+    if (!p.exists)
+        return;  // unknown: the entry stays 0, and so do its ancestors
+    t.generations[std::size_t(g)][std::size_t(position - 1)] = number;
+    if (line.contains(number))
+        return;  // the animal is its own ancestor: its parents stay unknown
+    line.insert(number);
+    if (g + 1 < int(t.generations.size())) {
+        walk(cache, t, g + 1, 2 * position - 1, p.sire, line);
+        walk(cache, t, g + 1, 2 * position, p.dam, line);
+    }
+    line.remove(number);
+}
+
+AncestorTable emptyTable(int generations)
+{
+    AncestorTable t;
+    const int n = std::max(0, generations) + 1;
+    t.generations.resize(std::size_t(n));
+    for (int g = 0; g < n; ++g)
+        t.generations[std::size_t(g)].assign(std::size_t(1) << g, 0L);
+    return t;
+}
+
+QString distinctColumn(const QString& column)
+{
+    static const QStringList allowed{QStringLiteral("Type"),   QStringLiteral("Colour"), QStringLiteral("Breeder"),
+                                     QStringLiteral("Status"), QStringLiteral("Sex"),    QStringLiteral("Archive")};
+    for (const QString& a : allowed)
+        if (a.compare(column, Qt::CaseInsensitive) == 0)
+            return a;
+    throw db::DbError(QStringLiteral("No list of values for the field '%1'.").arg(column));
+}
+
+}  // namespace
+
+long AncestorTable::at(int generation, int position) const
+{
+    if (generation < 0 || generation >= int(generations.size()))
+        return 0;
+    const std::vector<long>& row = generations[std::size_t(generation)];
+    if (position < 1 || position > int(row.size()))
+        return 0;
+    return row[std::size_t(position - 1)];
+}
+
+// ---- Animals ----
+
+std::optional<Animal> animalByNumber(db::Database& db, long number)
+{
+    const db::Snapshot s =
+        db.query(QStringLiteral("SELECT %1 FROM Stock WHERE \"Number\" = ?1").arg(AnimalColumns), {qlonglong(number)});
+    if (s.recordCount() == 0)
+        return std::nullopt;
+    return animalFrom(s.rows().first());
+}
+
+std::vector<Animal> animalsByNumbers(db::Database& db, const std::vector<long>& numbers)
+{
+    std::vector<Animal> out;
+    out.reserve(numbers.size());
+    for (long n : numbers)
+        if (std::optional<Animal> a = animalByNumber(db, n))
+            out.push_back(std::move(*a));
+    return out;
+}
+
+std::optional<QString> nameOf(db::Database& db, long number)
+{
+    if (number < 1)
+        return std::nullopt;
+    const db::Snapshot s = db.query(QStringLiteral("SELECT Name FROM Stock WHERE \"Number\" = ?1"), {qlonglong(number)});
+    if (s.recordCount() == 0)
+        return std::nullopt;
+    return textOf(s.rows().first().value(0));
+}
+
+Parents parentsOf(db::Database& db, const Animal& animal)
+{
+    Parents p;
+    if (const long s = animal.sireNo())
+        p.sire = animalByNumber(db, s);
+    if (const long d = animal.damNo())
+        p.dam = animalByNumber(db, d);
+    return p;
+}
+
+std::vector<long> offspringOf(db::Database& db, long number)
+{
+    std::vector<long> found;
+    // Null, 0 and -1 in Sire or Dam all mean "no parent": never offspring.
+    if (number < 1)
+        return found;
+    for (const char* sql : {"SELECT \"Number\" FROM Stock WHERE Sire = ?1 ORDER BY \"Number\"",
+                            "SELECT \"Number\" FROM Stock WHERE Dam = ?1 ORDER BY \"Number\""}) {
+        const std::vector<long> group = numbersFrom(db.query(QString::fromLatin1(sql), {qlonglong(number)}));
+        found.insert(found.end(), group.begin(), group.end());
+    }
+    return found;
+}
+
+std::vector<long> offspringOfPair(db::Database& db, long sire, long dam)
+{
+    return numbersFrom(db.query(
+        QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire = ?1 AND Dam = ?2 ORDER BY \"Number\""),
+        {qlonglong(sire), qlonglong(dam)}));
+}
+
+std::vector<long> fullSiblingsOf(db::Database& db, const Animal& animal)
+{
+    const long s = animal.sireNo(), d = animal.damNo();
+    if (!s || !d)
+        return {};
+    return numbersFrom(db.query(QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire = ?1 AND Dam = ?2 "
+                                               "AND \"Number\" <> ?3 ORDER BY \"Number\""),
+                                {qlonglong(s), qlonglong(d), qlonglong(animal.Number)}));
+}
+
+std::vector<long> halfSiblingsOf(db::Database& db, const Animal& animal)
+{
+    const long s = animal.sireNo(), d = animal.damNo();
+    std::vector<long> out;
+    // Same sire, another (or no) dam; then same dam, another (or no) sire.
+    if (s) {
+        const std::vector<long> bySire = numbersFrom(
+            db.query(QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire = ?1 AND \"Number\" <> ?3 "
+                                    "AND (?2 = 0 OR Dam IS NULL OR Dam <> ?2)"),
+                     {qlonglong(s), qlonglong(d), qlonglong(animal.Number)}));
+        out.insert(out.end(), bySire.begin(), bySire.end());
+    }
+    if (d) {
+        const std::vector<long> byDam = numbersFrom(
+            db.query(QStringLiteral("SELECT \"Number\" FROM Stock WHERE Dam = ?1 AND \"Number\" <> ?3 "
+                                    "AND (?2 = 0 OR Sire IS NULL OR Sire <> ?2)"),
+                     {qlonglong(d), qlonglong(s), qlonglong(animal.Number)}));
+        out.insert(out.end(), byDam.begin(), byDam.end());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+AncestorTable ancestorsOf(db::Database& db, long number, int generations)
+{
+    AncestorTable t = emptyTable(generations);
+    ParentCache cache(db);
+    QSet<long> line;
+    walk(cache, t, 0, 1, number, line);
+    return t;
+}
+
+AncestorTable ancestorsOfPair(db::Database& db, long sire, long dam, int generations)
+{
+    AncestorTable t = emptyTable(generations);
+    ParentCache cache(db);
+    QSet<long> line;
+    walk(cache, t, 1, 1, sire, line);
+    walk(cache, t, 1, 2, dam, line);
+    return t;
+}
+
+// ---- Value lists ----
+
+QStringList distinctStockValues(db::Database& db, const QString& column)
+{
+    const QString col = db::quoteIdentifier(distinctColumn(column));
+    // One step along the field's index per value: the next value above the
+    // last one found, without regard to letter case, the lowest Number first.
+    const QString sql = QStringLiteral("SELECT %1 FROM Stock WHERE %1 COLLATE NOCASE > ?1 "
+                                       "ORDER BY %1 COLLATE NOCASE, \"Number\" LIMIT 1")
+                            .arg(col);
+    QStringList values;
+    QString last = QStringLiteral("");
+    for (;;) {
+        const QVariant v = db.scalar(sql, {last});
+        if (v.isNull())
+            break;
+        last = v.toString();
+        values << last;
+    }
+    return values;
+}
+
+// ---- An animal's records ----
+
+std::vector<DiaryEntry> diaryOf(db::Database& db, long number)
+{
+    const db::Snapshot s = db.query(QStringLiteral("SELECT \"Number\", \"Date\", \"Unique\", Notes FROM BreedNote "
+                                                   "WHERE \"Number\" = ?1 ORDER BY \"Date\", \"Unique\""),
+                                    {qlonglong(number)});
+    std::vector<DiaryEntry> out;
+    for (const QVariantList& r : s.rows())
+        out.push_back(DiaryEntry{long(r.value(0).toLongLong()), dateOf(r.value(1)), long(r.value(2).toLongLong()),
+                                 textOf(r.value(3))});
+    return out;
+}
+
+std::vector<Mating> matingsOf(db::Database& db, long number)
+{
+    std::vector<Mating> out;
+    if (number < 1)
+        return out;
+    const db::Snapshot s =
+        db.query(QStringLiteral("SELECT \"Unique\", Sire, Dam, MatingDate, Birthdate FROM Matings "
+                                "WHERE Sire = ?1 OR Dam = ?1 ORDER BY MatingDate, \"Unique\""),
+                 {qlonglong(number)});
+    for (const QVariantList& r : s.rows())
+        out.push_back(Mating{long(r.value(0).toLongLong()), numberOf(r.value(1)), numberOf(r.value(2)),
+                             dateOf(r.value(3)), dateOf(r.value(4))});
+    return out;
+}
+
+std::vector<Award> awardsOf(db::Database& db, long number)
+{
+    const db::Snapshot s = db.query(
+        QStringLiteral("SELECT \"Number\", \"Date\", \"Unique\", Venue, Secretary, Judge, Award, NoEntered, NoShown, "
+                       "Comments, Stars, CCStars FROM Awards WHERE \"Number\" = ?1 ORDER BY \"Date\", \"Unique\""),
+        {qlonglong(number)});
+    std::vector<Award> out;
+    for (const QVariantList& r : s.rows()) {
+        Award a;
+        a.Number = long(r.value(0).toLongLong());
+        a.Date = dateOf(r.value(1));
+        a.Unique = long(r.value(2).toLongLong());
+        a.Venue = textOf(r.value(3));
+        a.Secretary = textOf(r.value(4));
+        a.Judge = textOf(r.value(5));
+        a.Award = textOf(r.value(6));
+        a.NoEntered = textOf(r.value(7));
+        a.NoShown = textOf(r.value(8));
+        a.Comments = textOf(r.value(9));
+        a.Stars = textOf(r.value(10));
+        a.CCStars = textOf(r.value(11));
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+std::vector<ImageRow> imagesOf(db::Database& db, long number)
+{
+    const db::Snapshot s = db.query(QStringLiteral("SELECT \"Number\", imageno, Caption, Comments, \"Default\", Path "
+                                                   "FROM Images WHERE \"Number\" = ?1 ORDER BY imageno"),
+                                    {qlonglong(number)});
+    std::vector<ImageRow> out;
+    for (const QVariantList& r : s.rows())
+        out.push_back(ImageRow{long(r.value(0).toLongLong()), r.value(1).toInt(), textOf(r.value(2)),
+                               textOf(r.value(3)), r.value(4).toLongLong() != 0, textOf(r.value(5))});
+    return out;
+}
+
+std::vector<GeneRow> genesOf(db::Database& db, long number)
+{
+    const db::Snapshot s = db.query(
+        QStringLiteral("SELECT StockNo, Id, allele1, allele2 FROM Genes WHERE StockNo = ?1 ORDER BY Id"),
+        {qlonglong(number)});
+    std::vector<GeneRow> out;
+    for (const QVariantList& r : s.rows())
+        out.push_back(GeneRow{long(r.value(0).toLongLong()), r.value(1).toInt(), r.value(2).toInt(), r.value(3).toInt()});
+    return out;
+}
+
+// ---- Writes ----
+
+CascadeCounts deleteAnimalRecords(db::Database& db, long number, MatingSide side)
+{
+    const QVariantList key{qlonglong(number)};
+    CascadeCounts c;
+    c.diary = db.exec(QStringLiteral("DELETE FROM BreedNote WHERE \"Number\" = ?1"), key);
+    c.awards = db.exec(QStringLiteral("DELETE FROM Awards WHERE \"Number\" = ?1"), key);
+    c.genes = db.exec(QStringLiteral("DELETE FROM Genes WHERE StockNo = ?1"), key);
+    c.images = db.exec(QStringLiteral("DELETE FROM Images WHERE \"Number\" = ?1"), key);
+    switch (side) {
+    case MatingSide::None:
+        break;
+    case MatingSide::Sire:
+        c.matings = db.exec(QStringLiteral("DELETE FROM Matings WHERE Sire = ?1"), key);
+        break;
+    case MatingSide::Dam:
+        c.matings = db.exec(QStringLiteral("DELETE FROM Matings WHERE Dam = ?1"), key);
+        break;
+    case MatingSide::Both:
+        c.matings = db.exec(QStringLiteral("DELETE FROM Matings WHERE Sire = ?1 OR Dam = ?1"), key);
+        break;
+    }
+    return c;
+}
+
+WriteResult deleteAnimalCascade(db::Database& db, long number, MatingSide side, CascadeCounts* counts)
+{
+    try {
+        db::Transaction t(db);
+        CascadeCounts c = deleteAnimalRecords(db, number, side);
+        c.stock = db.exec(QStringLiteral("DELETE FROM Stock WHERE \"Number\" = ?1"), {qlonglong(number)});
+        t.commit();
+        if (counts)
+            *counts = c;
+        return {};
+    } catch (const db::DbError& e) {
+        return WriteResult{false, e.message()};
+    }
+}
+
+}  // namespace vantor::stock

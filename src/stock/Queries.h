@@ -1,0 +1,97 @@
+#pragma once
+// The queries the subsystems share. Each takes the database it works on and
+// runs bound, indexed SQL; none moves a data control. Database errors pass
+// to the caller as db::DbError.
+
+#include "platform/db/Database.h"
+#include "stock/Rows.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace vantor::stock {
+
+// ---- Animals ----
+std::optional<Animal> animalByNumber(db::Database& db, long number);
+// Animals for the given numbers, in the order given; numbers not found are left out.
+std::vector<Animal> animalsByNumbers(db::Database& db, const std::vector<long>& numbers);
+// Name by number; empty optional when no row has it (number < 1 also gives none).
+std::optional<QString> nameOf(db::Database& db, long number);
+
+struct Parents {
+    std::optional<Animal> sire, dam;
+};
+Parents parentsOf(db::Database& db, const Animal& animal);
+
+// Offspring: every animal naming `number` as sire, then every animal naming it
+// as dam, each group in Number order. Below 1: none.
+std::vector<long> offspringOf(db::Database& db, long number);
+// Offspring of one pair (Sire = sire and Dam = dam), in Number order.
+std::vector<long> offspringOfPair(db::Database& db, long sire, long dam);
+// Full siblings: same sire and same dam (both >= 1), the animal itself left out.
+std::vector<long> fullSiblingsOf(db::Database& db, const Animal& animal);
+// Half siblings: exactly one parent in common (a parent >= 1), the animal itself left out.
+std::vector<long> halfSiblingsOf(db::Database& db, const Animal& animal);
+
+// Ancestors by pedigree position. generations[g] holds 2^g entries for
+// generation g (generation 0 is the subject); the sire of position k (1-based)
+// of generation g is position 2k-1 of generation g+1, its dam position 2k.
+// An entry is the ancestor's Number, or 0 where unknown (Null, below 1, or a
+// number no row has). A loop in the data ends at the repeated animal's
+// parents (they are left unknown), so the walk always ends. `generations`
+// counts the generations of ancestors: the table holds generations 0 to
+// `generations` (1: the parents; below 0 counts as 0).
+struct AncestorTable {
+    std::vector<std::vector<long>> generations;
+    long at(int generation, int position) const;  // 0 when out of range
+};
+AncestorTable ancestorsOf(db::Database& db, long number, int generations);
+// The same for a mating: generation 0 holds one unknown entry (0), generation 1
+// the sire and dam given.
+AncestorTable ancestorsOfPair(db::Database& db, long sire, long dam, int generations);
+
+// ---- Value lists ----
+// Distinct non-empty values of one column of Stock (letter case ignored, the
+// spelling of the first row in index order), ascending. `column` must be one
+// of: Type, Colour, Breeder, Status, Sex, Archive (anything else throws).
+QStringList distinctStockValues(db::Database& db, const QString& column);
+
+// ---- An animal's records ----
+std::vector<DiaryEntry> diaryOf(db::Database& db, long number);      // Date, then Unique; Null dates first
+std::vector<Mating> matingsOf(db::Database& db, long number);        // as sire or as dam, MatingDate then Unique
+std::vector<Award> awardsOf(db::Database& db, long number);          // Date, then Unique
+std::vector<ImageRow> imagesOf(db::Database& db, long number);       // imageno order
+std::vector<GeneRow> genesOf(db::Database& db, long number);         // Id order
+
+// ---- Writes that are one transaction ----
+struct WriteResult {
+    bool ok = true;
+    QString error;   // the database's message when !ok; nothing was changed then
+};
+// Which matings go with a deleted animal: those naming it as sire, as dam,
+// either, or none.
+enum class MatingSide { None, Sire, Dam, Both };
+
+// Rows removed from each table by a cascade delete.
+struct CascadeCounts {
+    int diary = 0;    // BreedNote
+    int awards = 0;   // Awards
+    int genes = 0;    // Genes
+    int images = 0;   // Images
+    int matings = 0;  // Matings
+    int stock = 0;    // Stock
+};
+
+// Deletes the animal and its diary, awards, genes, images and matings (by its
+// side: by default every mating naming it as sire or dam).
+WriteResult deleteAnimalCascade(db::Database& db, long number, MatingSide side = MatingSide::Both,
+                                CascadeCounts* counts = nullptr);
+// The rows recorded about an animal, without its Stock row, in this order:
+// BreedNote and Awards by Number, Genes by StockNo, Images by Number, then the
+// matings of `side`. For a caller that removes the Stock row itself within
+// its own transaction; throws db::DbError.
+CascadeCounts deleteAnimalRecords(db::Database& db, long number, MatingSide side);
+
+}  // namespace vantor::stock
