@@ -64,6 +64,9 @@ struct AppState {
     QString CurrentStockName;
     long StatsSireNo = 0, StatsDamNo = 0;
     bool StockChanged = false;
+    // The numbers found by the last offspring look-up (MStock::Find_Offspring),
+    // shared by the record display and the pedigree-set search.
+    std::vector<long> OffspringNos;
 
     // Quick search: the sex it is fixed to (empty: any), and its results.
     QString QuickSearchSex;

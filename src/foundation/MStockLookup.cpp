@@ -7,6 +7,7 @@
 #include "platform/os/Folders.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/MessageService.h"
+#include "stock/Queries.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -44,6 +45,14 @@ QString Get_Stock_Name(long number)
     if (s.recordCount() == 0)
         return QStringLiteral("Not Found");
     return text(s.field(0));
+}
+
+bool Find_Offspring(long number)
+{
+    std::vector<long>& nos = app().OffspringNos;
+    nos.clear();
+    nos = stock::offspringOf(data().openDatabase(), number);
+    return !nos.empty();
 }
 
 bool Read_Stock_Record(long number, StockRecordText& rec)

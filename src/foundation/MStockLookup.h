@@ -28,6 +28,10 @@ namespace vantor::MStock {
 // name; "Not Found" when no row has the number.
 QString Get_Stock_Name(long number);
 
+// The offspring of an animal (stock::offspringOf: those naming it as sire,
+// then as dam) into app().OffspringNos; true when it has any.
+bool Find_Offspring(long number);
+
 // One animal as display texts.
 struct StockRecordText {
     QString name, ringNo, sex, dob, dod, breed, colour, breeder, genotype, weightText, id2, id3;

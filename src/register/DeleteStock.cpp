@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/MessageService.h"
+#include "stock/Queries.h"
 
 #include <QWidget>
 
@@ -43,20 +44,23 @@ void hideRecord(RecordPanelControls& c)
 Removed Delete_Stock_Records(db::Database& db, long number, const QVariant& sex, db::Recordset* shown)
 {
     const AppState& a = app();
-    const QVariantList key{qlonglong(number)};
-    Removed r;
-    db::Transaction t(db);
-    r.diary = db.exec(QStringLiteral("DELETE FROM BreedNote WHERE \"Number\" = ?"), key);
-    r.awards = db.exec(QStringLiteral("DELETE FROM Awards WHERE \"Number\" = ?"), key);
-    r.genes = db.exec(QStringLiteral("DELETE FROM Genes WHERE StockNo = ?"), key);
-    r.images = db.exec(QStringLiteral("DELETE FROM Images WHERE \"Number\" = ?"), key);
+    // Matings go on the side of the animal's sex word, exactly as written.
+    stock::MatingSide side = stock::MatingSide::None;
     if (!sex.isNull()) {
         const QString s = sex.toString();
         if (s == a.MaleTerm)
-            r.matings = db.exec(QStringLiteral("DELETE FROM Matings WHERE Sire = ?"), key);
+            side = stock::MatingSide::Sire;
         else if (s == a.FemaleTerm)
-            r.matings = db.exec(QStringLiteral("DELETE FROM Matings WHERE Dam = ?"), key);
+            side = stock::MatingSide::Dam;
     }
+    db::Transaction t(db);
+    const stock::CascadeCounts c = stock::deleteAnimalRecords(db, number, side);
+    Removed r;
+    r.diary = c.diary;
+    r.awards = c.awards;
+    r.genes = c.genes;
+    r.images = c.images;
+    r.matings = c.matings;
     const bool throughShown = shown && &shown->database() == &db && shown->hasCurrent() &&
                               shown->editMode() == db::Recordset::EditMode::None &&
                               shown->field(QStringLiteral("Number")).toLongLong() == number;
@@ -64,7 +68,7 @@ Removed Delete_Stock_Records(db::Database& db, long number, const QVariant& sex,
         shown->remove();
         r.stock = 1;
     } else {
-        r.stock = db.exec(QStringLiteral("DELETE FROM Stock WHERE \"Number\" = ?"), key);
+        r.stock = db.exec(QStringLiteral("DELETE FROM Stock WHERE \"Number\" = ?1"), {qlonglong(number)});
     }
     t.commit();
     return r;

@@ -7,7 +7,6 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DateBox.h"
-#include "search/OffspringLookup.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -344,7 +343,7 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
     if (c_.CmdLitter) {
         bool any = false;
         try {
-            any = search::Find_Offspring(number);
+            any = MStock::Find_Offspring(number);
         } catch (const db::DbError&) {
             any = false;
         }

@@ -102,18 +102,18 @@ void Guarded_Move(const std::function<void()>& move, bool silentValidate = false
 // the record panel; the sire and dam list fillers reset the temporary parent
 // indexes through the ParentListState base.
 struct RecordState : ValueLists::ParentListState {
-    bool DisplayEnabled = false;  // the record display may run
-    bool BrowseActive = false;    // the user is browsing the register
+    bool DisplayEnabled = false;  // the record display may run (also known as DisplayReady)
+    bool BrowseActive = false;    // the user is browsing the register (also known as Browsing)
     bool FilterOn = false;        // some Browse Filter entry is ticked
     RecordDisplay::BrowseFilterTicks BrowseFilter{};
-    bool FilterMatch = true;      // the last filter walk found a record
+    bool FilterMatch = true;      // the last filter walk found a record (also known as RecordAccepted)
     int LastMoveAction = 0;       // action code of the last validate event while browsing
     std::optional<db::Bookmark> LastBookmark;  // the record last shown
-    QStringList AgeHiddenList;    // statuses that show no age
-    bool SearchMode = false;      // the shown record was opened from the search results
+    QStringList AgeHiddenList;    // statuses that show no age (also known as HiddenAgeStatuses)
+    bool SearchMode = false;      // the shown record was opened from the search results (the search panel's InSearch)
     bool ResultsChanged = false;  // a result was saved: search again on going back
     bool ReturnToResults = false; // the results list is being shown again
-    int LitterCount = 0;          // young still to be entered in a litter
+    int LitterCount = 0;          // young still to be entered in a litter (also known as LitterRemaining)
     bool NewRecordMode = false;   // a new-animal entry is open
     bool EditOpen = false;        // an update is open
 };

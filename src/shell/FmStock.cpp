@@ -295,7 +295,6 @@ void FmStock::Show_Main_Menu()
     mnuRegister->setEnabled(true);
     Utilities->setEnabled(true);
     Sel_Database->setEnabled(LastTypeIndex != 0);
-    BrowseActive = false;
     if (Record_)
         Record_->Main_Menu_Shown();
 }
@@ -351,8 +350,10 @@ void FmStock::Form_Load(const StartupInputs& inputs)
 
     // 11.
     DateOperators = {QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">")};
-    TempDamIndex = -1;
-    TempSireIndex = -1;
+    if (Record_) {
+        Record_->State().TempDamIndex = -1;
+        Record_->State().TempSireIndex = -1;
+    }
 
     // 12 - 14.
     Focus_Splash();
@@ -495,7 +496,6 @@ void FmStock::Enable_Genetics_Buttons(bool enabled)
 
 void FmStock::Set_Display_Enabled(bool enabled)
 {
-    DisplayEnabled = enabled;
     if (Record_)
         Record_->Set_Display_Enabled(enabled);
 }
@@ -504,7 +504,6 @@ void FmStock::Bind_Record_Panel() { emit recordPanelBound(); }
 void FmStock::Unbind_Record_Panel() { emit recordPanelUnbound(); }
 void FmStock::Load_Hide_Age_Statuses()
 {
-    AgeHiddenList = options::Load_Hide_Age_Statuses();
     if (Record_)
         Record_->Load_Hide_Age_Statuses();
     emit hideAgeStatusesRequested();
@@ -548,7 +547,6 @@ void FmStock::Clear_Browse_Filters()
 {
     for (QAction* a : BrowseFilter)
         a->setChecked(false);
-    FilterOn = false;
     if (Record_)
         Record_->State().FilterOn = false;
 }

@@ -102,17 +102,12 @@ public:
     void Set_Command(const QString& button, std::function<void()> command);
 
     // ---- form-level state -------------------------------------------------------
+    // The record state (browsing, the Browse Filter, the display guard, the
+    // temporary parent entries, the statuses without age) lives on the
+    // record panel: Record()->State().
     int LastTypeIndex = -1;
-    bool BrowseActive = false;
-    bool FilterOn = false;
-    bool DisplayEnabled = false;
     bool Activated = false;
     std::array<QString, 3> DateOperators;
-    int TempSireIndex = -1;
-    int TempDamIndex = -1;
-    // Every (key, value) of the type's options section: each key is a status
-    // whose animals show no age.
-    settings::SettingList AgeHiddenList;
 
     // ---- controls ---------------------------------------------------------------
     FrmControl* frmControl() const { return FrmControl_; }
@@ -179,7 +174,7 @@ public:
 signals:
     // For the panels of other subsystems: what the database open and the
     // options ask of them. The shared variables are set before the signal
-    // (AgeHiddenList above, the display words in AppState); terminology
+    // (the record panel's AgeHiddenList, the display words in AppState); terminology
     // goes wholly to the panels (shell/OptionsApply.h Apply_Terminology
     // with their own controls).
     void panelShown(int panel);

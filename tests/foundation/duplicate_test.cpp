@@ -7,11 +7,12 @@
 #include "foundation/DuplicateCheck.h"
 #include "foundation/FmDuplicate.h"
 #include "platform/db/Database.h"
-#include "register/fmStockenq.h"
+#include "platform/ui/WindowLauncher.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +44,9 @@ protected:
         a.EmptyDateMask = "__/__/____";
         openStockData();
         FmDuplicate::registerWindow();
-        fmStockenq::registerWindow();
+        // The summary window belongs to the register; a plain stand-in shows
+        // which animal it is opened for.
+        ui::WindowRegistry::add("fmStockenq", "Stock Enquiry", [](QWidget* parent) { return new QDialog(parent); });
     }
     long add(const QString& name, const QVariant& ring = QString(), const QVariant& sire = QVariant(),
              const QVariant& dam = QVariant(), const QString& sex = "Buck")
@@ -263,19 +266,13 @@ TEST_F(DuplicateCheck, ShowDetailsOpensTheSummaryAndKeepsTheMatch)
     add("Flopsy", "R1");
     const long second = add("Flopsy", "R2");
     long summaryFor = 0;
-    QString summaryName, summaryRing;
     long matchAfter = 0;
     int answerAfter = -1;
     bool nextAfter = true;
 
     windows.onShow("fmStockenq", [&](QDialog* w) {
+        EXPECT_NE(w, nullptr);
         summaryFor = app().CurrentStockNo;
-        auto* s = dynamic_cast<fmStockenq*>(w);
-        EXPECT_NE(s, nullptr);
-        if (s && s->Form_Activate()) {
-            summaryName = s->RName->text();
-            summaryRing = s->Rid->text();
-        }
         return int(QDialog::Rejected);
     });
     answerWith(0, [&](FmDuplicate& d) {
@@ -289,8 +286,6 @@ TEST_F(DuplicateCheck, ShowDetailsOpensTheSummaryAndKeepsTheMatch)
     EXPECT_FALSE(MStock::Check_Duplicate("Flopsy", ""));
     EXPECT_EQ(windows.launched(), (QStringList{"FmDuplicate", "fmStockenq"}));
     EXPECT_EQ(summaryFor, second);
-    EXPECT_EQ(summaryName, "Flopsy");
-    EXPECT_EQ(summaryRing, "R2");
     EXPECT_EQ(matchAfter, second);
     EXPECT_EQ(answerAfter, 0);  // still open, no answer yet
     EXPECT_FALSE(nextAfter);

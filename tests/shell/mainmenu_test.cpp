@@ -278,14 +278,14 @@ TEST_F(FmStockMenuTest, FileEntriesFollowTheMainMenu)
     };
     for (const Case& c : {Case{-1, true}, Case{0, false}, Case{1, true}}) {
         w.LastTypeIndex = c.lastTypeIndex;
-        w.BrowseActive = true;
+        w.Record()->State().BrowseActive = true;
         w.Set_Status_Hint("Enter Date Of Birth");
         w.Set_Help_Context(30);
         w.Show_Main_Menu();
         EXPECT_EQ(w.Sel_Database->isEnabled(), c.selectEnabled) << c.lastTypeIndex;
         EXPECT_TRUE(w.mnuRegister->isEnabled());
         EXPECT_TRUE(w.Utilities->isEnabled());
-        EXPECT_FALSE(w.BrowseActive);
+        EXPECT_FALSE(w.Record()->State().BrowseActive);
         EXPECT_TRUE(w.Status_Hint().isEmpty());
         EXPECT_EQ(w.Help_Context(), 10);
         EXPECT_EQ(w.Current_Panel(), int(FmStock::PanelMainMenu));

@@ -455,7 +455,7 @@ TEST_F(FmStockStartTest, RegisteredTypeOpensAndShutdownSavesTheState)
         QCoreApplication::processEvents();
         EXPECT_TRUE(app().StartupDone);
         EXPECT_TRUE(w.Activated);
-        EXPECT_TRUE(w.DisplayEnabled);
+        EXPECT_TRUE(w.Record()->State().DisplayEnabled);
 
         // "&Browse" reaches the record panel, which finds no animal yet and
         // stays on the main menu.

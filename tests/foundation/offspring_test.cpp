@@ -1,15 +1,16 @@
-// The offspring look-up: every animal that names the given one as sire,
-// then every one that names it as dam.
+// The offspring look-up of the open database: every animal that names the
+// given one as sire, then every one that names it as dam, left in
+// app().OffspringNos.
 
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "platform/db/Database.h"
-#include "search/OffspringLookup.h"
+#include "foundation/MStockLookup.h"
 #include "support/DataFixture.h"
 
 #include <gtest/gtest.h>
 
-namespace vantor::search {
+namespace vantor::MStock {
 namespace {
 
 class OffspringTest : public test::StockDataTest {
@@ -32,7 +33,7 @@ TEST_F(OffspringTest, AnimalWithoutOffspring)
     const long child = animal("Child", qint64(parent));
     ASSERT_TRUE(Find_Offspring(parent));
     EXPECT_FALSE(Find_Offspring(child));
-    EXPECT_TRUE(OffspringNos().empty());  // the last look-up's result replaces the earlier one
+    EXPECT_TRUE(app().OffspringNos.empty());  // the last look-up's result replaces the earlier one
 }
 
 TEST_F(OffspringTest, SireGroupFirstThenDamGroup)
@@ -45,8 +46,7 @@ TEST_F(OffspringTest, SireGroupFirstThenDamGroup)
     const long s2 = animal("S2", qint64(odd));
     const long d2 = animal("D2", QVariant(), qint64(odd));
     ASSERT_TRUE(Find_Offspring(odd));
-    EXPECT_EQ(OffspringNos(), (std::vector<long>{s1, s2, d1, d2}));
-    EXPECT_EQ(Offspring_Of(odd), OffspringNos());
+    EXPECT_EQ(app().OffspringNos, (std::vector<long>{s1, s2, d1, d2}));
 }
 
 TEST_F(OffspringTest, NoParentNumbersHaveNoOffspring)
@@ -56,8 +56,8 @@ TEST_F(OffspringTest, NoParentNumbersHaveNoOffspring)
     animal("C");
     EXPECT_FALSE(Find_Offspring(0));
     EXPECT_FALSE(Find_Offspring(-1));
-    EXPECT_TRUE(OffspringNos().empty());
+    EXPECT_TRUE(app().OffspringNos.empty());
 }
 
 }  // namespace
-}  // namespace vantor::search
+}  // namespace vantor::MStock
