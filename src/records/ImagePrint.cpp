@@ -1,0 +1,158 @@
+#include "records/ImagePrint.h"
+
+#include "foundation/MStockPrint.h"
+#include "platform/print/PrintSurface.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantor::records {
+
+LoadedImage loadImage(const QString& path)
+{
+    LoadedImage out;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        out.state = ImageLoad::Missing;
+        return out;
+    }
+    QImageReader reader(path);
+    if (!reader.canRead()) {
+        out.state = ImageLoad::InvalidFormat;
+        return out;
+    }
+    out.image = reader.read();
+    if (out.image.isNull()) {
+        out.state = reader.error() == QImageReader::UnsupportedFormatError ? ImageLoad::InvalidFormat : ImageLoad::Failed;
+        return out;
+    }
+    const double dpmX = out.image.dotsPerMeterX();
+    const double dpmY = out.image.dotsPerMeterY();
+    const double dpiX = dpmX > 0 ? dpmX * 0.0254 : 96.0;
+    const double dpiY = dpmY > 0 ? dpmY * 0.0254 : 96.0;
+    out.natural = QSize(std::max(1, int(std::lround(out.image.width() * 96.0 / dpiX))),
+                        std::max(1, int(std::lround(out.image.height() * 96.0 / dpiY))));
+    out.state = ImageLoad::Loaded;
+    return out;
+}
+
+QImage notFoundImage()
+{
+    QImage img(140, 140, QImage::Format_RGB32);
+    img.fill(QColor(0, 0, 160));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::red, 12));
+    p.drawLine(10, 10, 130, 130);
+    p.drawLine(130, 10, 10, 130);
+    p.setPen(Qt::yellow);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(18);
+    p.setFont(f);
+    p.drawText(QRect(0, 10, 140, 30), Qt::AlignCenter, QStringLiteral("Error"));
+    f.setPixelSize(14);
+    p.setFont(f);
+    p.drawText(QRect(0, 95, 140, 40), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Image Not Found"));
+    return img;
+}
+
+QSize fitInside(const QSize& natural, const QSize& area)
+{
+    const int w = natural.width(), h = natural.height();
+    const int W = area.width(), H = area.height();
+    if (w <= W && h <= H)
+        return natural;
+    const double rw = double(w) / W, rh = double(h) / H;
+    const double r = rw >= rh ? rw : rh;
+    return QSize(int(w / r), int(h / r));
+}
+
+namespace {
+
+void beginPage(print::PrintSurface& p)
+{
+    p.setOrientation(print::Orientation::Portrait);
+    MStock::Reset_Printer_Font(p);
+    MStock::Set_Printer_Scale(p);
+}
+
+void rule(print::PrintSurface& p)
+{
+    const double y = p.currentY() + 2;
+    p.line(0, y, 199, y);
+}
+
+// Millimetres per unit of the page's height.
+double mmPerUnitY(print::PrintSurface& p)
+{
+    const double units = p.scaleHeight();
+    p.setScaleMode(print::ScaleMode::Millimeters);
+    const double mm = p.scaleHeight();
+    MStock::Set_Printer_Scale(p);
+    return units > 0 ? mm / units : 1.0;
+}
+
+}  // namespace
+
+bool Print_Image_Page(print::PrintSurface& p, const ImageRow& image)
+{
+    beginPage(p);
+    MStock::Print_Page_Heading(p, false);
+    if (!image.caption.isEmpty()) {
+        p.setFontBold(true);
+        p.setCurrentY(p.currentY() + 2);
+        p.setCurrentX((p.scaleWidth() - p.textWidth(image.caption)) / 2);
+        p.printLine(image.caption);
+        p.setFontBold(false);
+        rule(p);
+        p.setCurrentY(p.currentY() + 2);
+    }
+    MStock::Print_Picture(p, image.path, 200, -1, -1);
+    if (!image.comments.isEmpty())
+        MStock::Print_Wrapped_Field(p, QStringLiteral("Caption"), image.comments);
+    return MStock::End_Print_Job(p);
+}
+
+bool Print_All_Images(print::PrintSurface& p, const std::vector<ImageRow>& images)
+{
+    beginPage(p);
+    const double unitMm = mmPerUnitY(p);
+    const int n = int(images.size());
+    int k = 0;
+    bool firstPage = true;
+    while (k < n) {
+        MStock::Print_Page_Heading(p, !firstPage);
+        firstPage = false;
+        const double t = std::nearbyint(p.currentY());
+        p.setFontSize(10);
+        const double c = std::nearbyint((p.scaleWidth() - 30) / 2);
+        const double d = std::nearbyint((p.scaleHeight() - t - 45) / 3);
+        for (int r = 1; r <= 3 && k < n; ++r) {
+            for (int s = 1; s <= 2 && k < n; ++s) {
+                const ImageRow& img = images[std::size_t(k++)];
+                const double x0 = (c + 10) * (s - 1) + 10;
+                const double y0 = t + (d + 10) * (r - 1) + 10;
+                p.box(x0, y0, x0 + c, y0 + d);
+                p.setCurrentY(y0 + 2);
+                if (!img.caption.isEmpty()) {
+                    p.setFontBold(true);
+                    p.setCurrentX(x0 + (c - p.textWidth(img.caption)) / 2);
+                    p.printLine(img.caption);
+                    p.setFontBold(false);
+                    p.setCurrentY(p.currentY() + 2);
+                }
+                // The picture keeps inside its cell: below the title, 3 units above the frame.
+                const double roomUnits = y0 + d - 3 - (p.currentY() + 2.5 / unitMm);
+                const long maxHeightMm = std::max(1L, long(std::floor(roomUnits * unitMm)));
+                MStock::Print_Picture(p, img.path, maxHeightMm, long(c - 10), long(x0 + 5));
+            }
+        }
+    }
+    return MStock::End_Print_Job(p);
+}
+
+}  // namespace vantor::records

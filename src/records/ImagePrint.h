@@ -1,0 +1,48 @@
+#pragma once
+// Pictures of an animal: loading a picture file at its natural size (from
+// its own resolution, 96 dots per inch when it records none) with the
+// reason when it cannot be read, fitting a size into an area, and the two
+// printouts of the images window (one picture on a page, and every picture
+// six to a page).
+
+#include "records/RecordBooks.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+namespace vantor::print {
+class PrintSurface;
+}
+
+namespace vantor::records {
+
+enum class ImageLoad { Loaded = 0, Missing = 1, InvalidFormat = 2, Failed = 3 };
+
+struct LoadedImage {
+    ImageLoad state = ImageLoad::Failed;
+    QImage image;
+    QSize natural;  // pixels at 96 dots per inch
+};
+
+LoadedImage loadImage(const QString& path);
+
+// The picture that stands in for one that cannot be loaded.
+QImage notFoundImage();
+
+// A size fitted into an area: unchanged when it fits, else scaled down by
+// the larger ratio, keeping its proportions; never enlarged.
+QSize fitInside(const QSize& natural, const QSize& area);
+
+// One picture on a page: heading, centred title and rule, the picture at
+// most 200 mm high, the comments under "Caption". The job is ended; false
+// when it failed (reported once).
+bool Print_Image_Page(print::PrintSurface& p, const ImageRow& image);
+
+// Every picture, six to a page in three rows of two framed cells, each
+// picture fitted inside its cell. False when the job failed.
+bool Print_All_Images(print::PrintSurface& p, const std::vector<ImageRow>& images);
+
+}  // namespace vantor::records

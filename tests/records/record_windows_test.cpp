@@ -1,0 +1,367 @@
+// The record-book windows driven through their handlers, with scripted
+// messages and a fixed clock.
+
+#include "platform/print/RecordingSurface.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/DateBox.h"
+#include "records/FmAwards.h"
+#include "records/FmBrNote.h"
+#include "records/FmBulkDiary.h"
+#include "records/FmImages.h"
+#include "records/FmMatings.h"
+#include "records_fixture.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace vantor::records {
+namespace {
+
+using test::RecordsTest;
+using test::ScriptedMessageService;
+
+class RecordWindowsTest : public RecordsTest {};
+
+TEST_F(RecordWindowsTest, DiaryWithoutEntriesOffersOnlyNewAndSavesWhatIsTyped)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    ScriptedMessageService msgs;
+    FmBrNote w;
+    w.Form_Activate();
+    EXPECT_EQ(w.windowTitle(), "Diary For Rex");
+    EXPECT_EQ(w.hint(), "");
+    for (QPushButton* b : {w.CmdFwd, w.CmdBwd, w.CmdAmend, w.CmdDelete, w.CmdToggle})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+
+    msgs.expect("Nothing Selected", ui::vbInformation, "");
+    w.CmdAmend_Click();
+
+    w.CmdNew_Click();
+    EXPECT_EQ(w.FrmNewAmend->title(), "Create New Diary Details:");
+    msgs.expect("A valid date must be entered", ui::vbExclamation, "");
+    w.CmdUpdate_Click();
+    w.BRNDate_LostFocus();
+    EXPECT_EQ(w.BRNDate->text(), "10/03/2024") << "leaving the empty date gives today";
+    w.BrNNotes->setPlainText("   ");
+    msgs.expect("No Text Entered", ui::vbExclamation, "");
+    w.CmdUpdate_Click();
+    EXPECT_TRUE(w.editing());
+
+    w.BrNNotes->setPlainText("  Weaned  ");
+    w.CmdUpdate_Click();
+    EXPECT_FALSE(w.editing());
+    ASSERT_EQ(diaryRows(*db, rex).size(), 1u);
+    EXPECT_EQ(diaryRows(*db, rex)[0].notes, "Weaned");
+    EXPECT_EQ(diaryRows(*db, rex)[0].date, QDate(2024, 3, 10));
+    EXPECT_EQ(w.hint(), "If required, click on entry to amend/delete");
+}
+
+TEST_F(RecordWindowsTest, DiaryAmendsAndDeletesTheSelectedEntryOnly)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    addDiary(rex, "2024-01-01", "First");
+    addDiary(rex, "2024-01-02", "Second");
+    current(rex, "Rex");
+    ScriptedMessageService msgs;
+    FmBrNote w;
+    w.Form_Activate();
+    ASSERT_EQ(w.pager().pageSlots().size(), 2u);
+    EXPECT_EQ(w.BrNotes[0]->toPlainText(), "Second") << "latest first";
+
+    w.Select_Slot(1);
+    w.CmdAmend_Click();
+    EXPECT_EQ(w.BRNDate->text(), "01/01/2024");
+    w.BrNNotes->setPlainText("First, amended");
+    w.CmdUpdate_Click();
+    EXPECT_EQ(diaryRows(*db, rex)[0].notes, "First, amended");
+
+    w.Select_Slot(0);
+    msgs.expect("Delete this entry?", ui::vbYesNoCancel | ui::vbQuestion, "Delete", ui::vbNo);
+    w.CmdDelete_Click();
+    EXPECT_EQ(diaryRows(*db, rex).size(), 2u);
+    ASSERT_TRUE(w.selectedSlot().has_value()) << "a declined delete keeps the selection";
+    msgs.expect("Delete this entry?", ui::vbYes);
+    w.CmdDelete_Click();
+    ASSERT_EQ(diaryRows(*db, rex).size(), 1u);
+    EXPECT_EQ(diaryRows(*db, rex)[0].notes, "First, amended");
+
+    w.CmdToggle_Click();
+    EXPECT_FALSE(w.pager().latestFirst());
+}
+
+TEST_F(RecordWindowsTest, MatingsCannotBeRecordedForAnAnimalWithoutSex)
+{
+    const long x = addAnimal({{"Name", "X"}, {"Sex", QVariant()}});
+    current(x, "X");
+    ScriptedMessageService msgs;
+    msgs.expect("Matings Cannot be Recorded", ui::vbExclamation, "Unknown Sex");
+    FmMatings w;
+    EXPECT_FALSE(w.Form_Activate());
+}
+
+TEST_F(RecordWindowsTest, MatingAsksForGestationProposesBirthDateAndWritesBothDiaries)
+{
+    const long doe = addAnimal({{"Name", "Bea"}, {"Sex", "Doe"}});
+    const long buck = addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
+    addAnimal({{"Name", "Old"}, {"Sex", "Buck"}, {"Archive", "Yes"}});
+    current(doe, "Bea");
+    ScriptedMessageService msgs;
+    FmMatings w;
+    ASSERT_TRUE(w.Form_Activate());
+    EXPECT_FALSE(w.male()) << "any sex but the male word is the dam side";
+    EXPECT_EQ(w.LblSireDam->text(), "Sire");
+    ASSERT_EQ(w.MSireDam->count(), 1) << "unarchived bucks only";
+    EXPECT_FALSE(w.CmdAmend->isEnabled());
+
+    const QString prompt = "Enter Gestation Period in Days\r\n\r\n(This can be amended on the Options Screen)";
+    msgs.expectInput(std::nullopt, prompt).expectInput("-2", prompt).expectInput("31", prompt);
+    w.CmdNew_Click();
+    EXPECT_EQ(w.gestationDays(), 31);
+    EXPECT_EQ(settings::GetSetting(app().AppRegName, app().OptionsSection, "Gestation In Days"), "31");
+    EXPECT_TRUE(w.ChkUpdateDiary->isChecked());
+
+    msgs.expect("A partner must be selected", ui::vbExclamation, "");
+    w.CmdUpdate_Click();
+    w.MSireDam->setCurrentIndex(0);
+    w.MMatingDate_LostFocus();
+    EXPECT_EQ(w.MMatingDate->text(), "10/03/2024");
+    EXPECT_EQ(w.MBirthDate->text(), "10/04/2024");
+    w.MMatingDate->setText("12/03/2024");
+    w.MMatingDate_LostFocus();
+    EXPECT_EQ(w.MBirthDate->text(), "10/04/2024") << "a birth date already there stays";
+    w.CmdUpdate_Click();
+
+    const auto rows = matingRows(*db, doe, false);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].sire.value_or(0), buck);
+    EXPECT_EQ(diaryRows(*db, doe).at(0).notes, "Mated to Rex  - Due 10/04/2024");
+    EXPECT_EQ(diaryRows(*db, buck).at(0).notes, "Mated to Bea  - Due 10/04/2024");
+    EXPECT_EQ(w.rowTexts(0), QStringList{"12/03/24"});
+    EXPECT_EQ(w.rowTexts(2), QStringList{"Rex"});
+
+    // A later edit in the same window does not ask again; an amendment writes no diary.
+    w.CmdAmend_Click();
+    EXPECT_FALSE(w.ChkUpdateDiary->isEnabled());
+    w.MBirthDate->setText("15/04/2024");
+    w.CmdUpdate_Click();
+    EXPECT_EQ(matingRows(*db, doe, false).at(0).birthDate, QDate(2024, 4, 15));
+    EXPECT_EQ(count("SELECT count(*) FROM BreedNote"), 2);
+
+    w.Lv_ColumnClick(0);
+    EXPECT_EQ(w.headings().at(0), "Mating Date ^");
+    EXPECT_EQ(w.rowTexts(0), QStringList{"12/03/2024"}) << "a sorted date column shows the full date";
+
+    msgs.expect("Remove This Mating", ui::vbYesNoCancel | ui::vbQuestion, "", ui::vbYes);
+    w.CmdDelete_Click();
+    EXPECT_TRUE(matingRows(*db, doe, false).empty());
+}
+
+TEST_F(RecordWindowsTest, AwardsCaptionTotalsCcStarsAndBestAwardLeavesTheRecordWhereItIs)
+{
+    app().PointsOn = true;
+    app().PointsName = "Stars";
+    app().MaxPoints = 5;
+    const long rex = addAnimal({{"Name", "Rex"}, {"BestAward", "Old best"}});
+    const long other = addAnimal({{"Name", "Other"}});
+    addAward(rex, "2024-01-01", {{"Award", "CC"}, {"CCStars", "2"}});
+    addAward(rex, "2024-02-01", {{"Award", "BOB"}, {"CCStars", ""}});
+    addAward(rex, "2024-03-01", {{"Award", "BOB"}});
+    current(rex, "Rex");
+    db::Recordset& stock = data().Stock.recordset();
+    stock.setIndex("NumberKey");
+    stock.seek("=", qlonglong(other));
+
+    ScriptedMessageService msgs;
+    FmAwards w;
+    w.Form_Activate();
+    EXPECT_EQ(w.windowTitle(), "Awards For Rex (Total CC Stars: 2)");
+    EXPECT_EQ(w.headings(), (QStringList{"Date v", "Award", "Stars", "Awarded", "Judge", "Club", "Shown"}));
+    EXPECT_EQ(w.rowTexts(1), (QStringList{"CC", "BOB", "BOB"}));
+
+    w.CmdBest_Click();
+    EXPECT_EQ(w.CmbBestAward->count(), 3);
+    EXPECT_EQ(w.CmbBestAward->itemText(0), "Old best");
+    w.CmbBestAward->setEditText("Best in Show at the Great Northern Championship");
+    w.CCmdBestUpdate_Click();
+    EXPECT_EQ(bestAwardOf(*db, rex).value_or(""), "Best in Show at the Great");
+    EXPECT_EQ(stock.field("Number").toLongLong(), other) << "the main window's record did not move";
+    EXPECT_EQ(w.panel(), FmAwards::Panel::List);
+}
+
+TEST_F(RecordWindowsTest, AwardEntryRecallsTheClubSecretaryAndCopiesShowPointsForACc)
+{
+    app().PointsOn = true;
+    app().PointsName = "Stars";
+    app().MaxPoints = 5;
+    const long rex = addAnimal({{"Name", "Rex"}});
+    const long bea = addAnimal({{"Name", "Bea"}});
+    addAward(bea, "2023-01-01", {{"Venue", "Northern"}, {"Secretary", "Ann"}});
+    addAward(bea, "2023-06-01", {{"Venue", "Northern"}, {"Secretary", "Bob"}});
+    current(rex, "Rex");
+    ScriptedMessageService msgs;
+    FmAwards w;
+    w.Form_Activate();
+    EXPECT_FALSE(w.CmdAmend->isEnabled());
+
+    w.CmdNew_Click();
+    ASSERT_EQ(w.AStars->count(), 6);
+    w.AVenue->setEditText("Northern");
+    w.AVenue_LostFocus();
+    EXPECT_EQ(w.ASecretary->currentText(), "Bob") << "the latest show's secretary first";
+    EXPECT_EQ(w.ASecretary->count(), 2);
+
+    w.AStars->setCurrentIndex(3);
+    w.AAward_GotFocus();
+    w.AAward->setEditText("c.c.");
+    w.AAward_LostFocus();
+    EXPECT_EQ(w.ACCStars->currentText(), "3");
+
+    w.ADate->setText("01/03/2024");
+    w.CmdUpdate_Click();
+    const auto rows = awardRows(*db, rex);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].secretary, "Bob");
+    EXPECT_EQ(rows[0].award, "c.c.");
+    EXPECT_EQ(rows[0].stars.value_or("?"), "3");
+    EXPECT_EQ(rows[0].ccStars.value_or("?"), "3");
+    EXPECT_EQ(w.windowTitle(), "Awards For Rex (Total CC Stars: 3)");
+
+    // A club typed for the first time recalls nothing.
+    w.CmdNew_Click();
+    w.AVenue->setEditText("Southern");
+    w.AVenue_LostFocus();
+    EXPECT_EQ(w.ASecretary->currentText(), "");
+}
+
+TEST_F(RecordWindowsTest, BulkDiaryWritesForTickedAnimalsOnly)
+{
+    const long a = addAnimal({{"Name", "Ann"}});
+    const long b = addAnimal({{"Name", "Ben"}});
+    addAnimal({{"Name", "Gone"}, {"Archive", "Yes"}});
+    ScriptedMessageService msgs;
+    FmBulkDiary w;
+    ASSERT_EQ(w.LstStock->count(), 2) << "archived animals are not offered";
+    w.BRNDate_LostFocus();
+    w.BrNNotes->setPlainText(" Vaccinated ");
+    msgs.expect("No animals selected to update", ui::vbExclamation, "");
+    EXPECT_FALSE(w.CmdUpdate_Click());
+    EXPECT_EQ(count("SELECT count(*) FROM BreedNote"), 0);
+
+    w.ChkAllStock->setChecked(true);
+    w.ChkAllStock_Click();
+    w.LstStock->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(w.CmdUpdate_Click());
+    EXPECT_EQ(diaryRows(*db, a).size(), 1u);
+    EXPECT_EQ(diaryRows(*db, a)[0].notes, "Vaccinated");
+    EXPECT_TRUE(diaryRows(*db, b).empty());
+}
+
+class ImagesTest : public RecordsTest {
+protected:
+    QString picture(const QString& name, int w, int h)
+    {
+        const QString path = folder.filePath(name);
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::darkGreen);
+        img.save(path);
+        return path;
+    }
+    void addImage(long number, int imageno, const QString& caption, const QString& path, bool isDefault = false)
+    {
+        db->exec("INSERT INTO Images (\"Number\", imageno, Caption, Comments, \"Default\", Path) VALUES (?, ?, ?, '', ?, ?)",
+                 {qlonglong(number), imageno, caption, isDefault ? 1 : 0, path});
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(ImagesTest, GalleryShowsTwoAtATimeAndAMissingFileNeverStopsIt)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    addImage(rex, 1, "Side", picture("a.png", 50, 40));
+    addImage(rex, 2, "Front", folder.filePath("missing.jpg"));
+    addImage(rex, 3, "Big", picture("b.png", 2000, 1000));
+    current(rex, "Rex");
+    FmImages w;
+    w.Form_Activate();
+    EXPECT_EQ(w.count(), 3);
+    EXPECT_EQ(w.HsView->maximum(), 2);
+    EXPECT_EQ(w.holderPosition(0), 1);
+    EXPECT_EQ(w.holderPosition(1), 2);
+    EXPECT_EQ(w.holderImageGeometry(0).size(), QSize(50, 40)) << "a small picture keeps its natural size";
+    EXPECT_EQ(w.entry(2).loadState, 2) << "the missing file is remembered as failed";
+    w.HsView->setValue(2);
+    EXPECT_EQ(w.holderPosition(0), 2);
+    EXPECT_EQ(w.holderPosition(1), 3);
+    const QSize big = w.holderImageGeometry(1).size();
+    EXPECT_EQ(big.width(), w.PicCentre[1]->width()) << "a large picture is scaled down to its area";
+    EXPECT_LE(big.height(), w.PicCentre[1]->height());
+}
+
+TEST_F(ImagesTest, NewDefaultPictureAsksOnceAndPrintsOneAndSixPerPage)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    addImage(rex, 1, "One", picture("1.png", 300, 200), true);
+    current(rex, "Rex");
+    ScriptedMessageService msgs;
+    FmImages w;
+    w.Form_Activate();
+    w.CmdNew_Click();
+    w.TxtCaption->setText("  ");
+    msgs.expect("A Title must be given", ui::vbInformation, "Image List");
+    w.CmdOk_Click();
+    w.TxtCaption->setText("Two");
+    w.TxtPath->setText(picture("2.png", 300, 200));
+    w.ChkDefault->setChecked(true);
+    msgs.expect("Another Image is currently Default\r\nMake this one Default instead?", ui::vbYesNo, "Image List",
+                ui::vbYes);
+    w.CmdOk_Click();
+    EXPECT_EQ(w.count(), 2);
+    EXPECT_EQ(count("SELECT imageno FROM Images WHERE \"Default\" = 1"), 2);
+    EXPECT_FALSE(w.entry(1).row.isDefault);
+
+    for (int i = 3; i <= 7; ++i)
+        addImage(rex, i, QString("P%1").arg(i), picture(QString("%1.png").arg(i), 400, 300));
+    auto previous = print::setPrinter(std::make_unique<print::RecordingSurface>());
+    auto& rec = static_cast<print::RecordingSurface&>(print::printer());
+    std::vector<ImageRow> rows = imageRows(*db, rex);
+    ASSERT_TRUE(Print_All_Images(rec, rows));
+    const auto boxes = rec.ops(print::RecordingSurface::Kind::Box);
+    const auto pictures = rec.ops(print::RecordingSurface::Kind::Picture);
+    ASSERT_EQ(pictures.size(), 7u);
+    EXPECT_EQ(rec.ops(print::RecordingSurface::Kind::NewPage).size(), 1u) << "seven pictures take two pages";
+    EXPECT_EQ(pictures.back().page, 2);
+    // Every picture stays inside its cell (cells are the boxes after each page's frame).
+    std::vector<print::RecordingSurface::Op> cells;
+    for (const auto& b : boxes)
+        if (b.x2 - b.x < 150)
+            cells.push_back(b);
+    ASSERT_EQ(cells.size(), 7u);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_GE(pictures[i].x, cells[i].x);
+        EXPECT_LE(pictures[i].x2, cells[i].x2);
+        EXPECT_GE(pictures[i].y, cells[i].y);
+        EXPECT_LE(pictures[i].y2, cells[i].y2) << "picture " << i;
+    }
+    EXPECT_EQ(cells[6].x, 10) << "the seventh sits in the first row's left column";
+
+    rec.clear();
+    ImageRow missing{rex, 9, "Lost", "About it", folder.filePath("nothing.jpg"), false};
+    ASSERT_TRUE(Print_Image_Page(rec, missing));
+    EXPECT_TRUE(rec.ops(print::RecordingSurface::Kind::Picture).empty());
+    EXPECT_TRUE(rec.texts().contains("Lost"));
+    EXPECT_TRUE(rec.texts().contains("About it"));
+    print::setPrinter(std::move(previous));
+}
+
+}  // namespace
+}  // namespace vantor::records
