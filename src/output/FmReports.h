@@ -1,0 +1,52 @@
+#pragma once
+// "Reports Menu": the blank pedigree form (printed by the pedigree sheet)
+// and the birth date report. The window stays open after a report and
+// returns to the choice of report.
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QPushButton;
+
+namespace vantor::ui {
+class DateBox;
+}
+
+namespace vantor::output {
+
+class FmReports : public QDialog {
+    Q_OBJECT
+public:
+    explicit FmReports(QWidget* parent = nullptr);
+
+    static void registerWindow();  // "FmReports"
+
+    // Prints the blank pedigree form of 3 to 5 generations; false when it
+    // was not printed.
+    using BlankFormPrinter = std::function<bool(int generations)>;
+    static void setBlankFormPrinter(BlankFormPrinter printer);
+
+    void CmbRepType_Click();
+    void CmdCancel_Click();
+    bool Validate_Report_Dates();
+    void CmdRepPrint_Click();
+
+    int reportIndex() const { return reportIndex_; }
+    bool choosing() const;
+
+    QWidget *PbControl = nullptr, *PbReports = nullptr;
+    QPushButton *CmdRepCancel = nullptr, *CmdRepPrint = nullptr, *cmdCancel = nullptr;
+    QGroupBox* FrSelRep = nullptr;
+    QComboBox* CmbRepType = nullptr;
+    QGroupBox* FrmRepOptions[3] = {nullptr, nullptr, nullptr};
+    QComboBox* CmbGen = nullptr;
+    ui::DateBox *SDOB = nullptr, *SToDOB = nullptr;
+
+private:
+    int reportIndex_ = 0;
+};
+
+}  // namespace vantor::output
