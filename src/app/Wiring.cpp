@@ -35,17 +35,6 @@ QStringList windowsStillToBuild()
         QStringLiteral("FmTestMate"),
         // pedigree
         QStringLiteral("fmPedigree"),
-        // records
-        QStringLiteral("FmAwards"),
-        QStringLiteral("FmBrNote"),
-        QStringLiteral("FmBulkDiary"),
-        QStringLiteral("FmImages"),
-        QStringLiteral("FmMatings"),
-        // output
-        QStringLiteral("FmLabels"),
-        QStringLiteral("FmPrint"),
-        QStringLiteral("FmReports"),
-        QStringLiteral("FmStats"),
     };
 }
 

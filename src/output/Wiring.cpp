@@ -1,13 +1,18 @@
 #include "output/Wiring.h"
 
+#include "output/FmLabels.h"
+#include "output/FmPrint.h"
+#include "output/FmReports.h"
+#include "output/FmStats.h"
+
 namespace vantor::output {
 
 void registerWindows()
 {
-    // Nothing yet. Here go the output windows (FmPrint, FmLabels, FmReports, FmStats, ...) and the hooks
-    // hooks().probeWord and hooks().probeExcel (foundation/ProgramHooks.h).
-    // Take each window's name off windowsStillToBuild() in src/app/Wiring.cpp
-    // as it is registered.
+    FmLabels::registerWindow();
+    FmPrint::registerWindow();
+    FmReports::registerWindow();
+    FmStats::registerWindow();
 }
 
 }  // namespace vantor::output

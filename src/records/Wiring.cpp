@@ -1,12 +1,20 @@
 #include "records/Wiring.h"
 
+#include "records/FmAwards.h"
+#include "records/FmBrNote.h"
+#include "records/FmBulkDiary.h"
+#include "records/FmImages.h"
+#include "records/FmMatings.h"
+
 namespace vantor::records {
 
 void registerWindows()
 {
-    // Nothing yet. Here go the record-book windows (FmBrNote, FmMatings, FmAwards, FmImages, FmBulkDiary, ...).
-    // Take each window's name off windowsStillToBuild() in src/app/Wiring.cpp
-    // as it is registered.
+    FmAwards::registerWindow();
+    FmBrNote::registerWindow();
+    FmBulkDiary::registerWindow();
+    FmImages::registerWindow();
+    FmMatings::registerWindow();
 }
 
 }  // namespace vantor::records
