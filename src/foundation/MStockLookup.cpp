@@ -19,8 +19,6 @@ namespace vantor::MStock {
 
 namespace {
 
-QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-
 void addValues(QComboBox& box, const QStringList& values)
 {
     for (const QString& v : values)
@@ -40,11 +38,8 @@ QString Get_Stock_Name(long number)
 {
     if (!app().StartupDone || number <= 0 || !data().currentDatabase())
         return {};
-    const db::Snapshot s =
-        data().openDatabase().query(QStringLiteral("SELECT Name FROM Stock WHERE \"Number\" = ?1"), {qint64(number)});
-    if (s.recordCount() == 0)
-        return QStringLiteral("Not Found");
-    return text(s.field(0));
+    const std::optional<QString> name = stock::nameOf(data().openDatabase(), number);
+    return name ? *name : QStringLiteral("Not Found");
 }
 
 bool Find_Offspring(long number)
@@ -58,36 +53,29 @@ bool Find_Offspring(long number)
 bool Read_Stock_Record(long number, StockRecordText& rec)
 {
     rec = StockRecordText{};
-    const db::Snapshot s = data().openDatabase().query(
-        QStringLiteral("SELECT Name, RingNo, Sex, DOB, DOD, \"Type\", Colour, Breeder, GenoType, Weight, Id2, Id3, "
-                       "Sire, Dam, BestAward FROM Stock WHERE \"Number\" = ?1"),
-        {qint64(number)});
-    if (s.recordCount() == 0)
+    const std::optional<stock::Animal> animal = stock::animalByNumber(data().openDatabase(), number);
+    if (!animal)
         return false;
     const AppState& a = app();
-    rec.name = text(s.field(0));
-    rec.ringNo = text(s.field(1));
-    rec.sex = text(s.field(2));
-    rec.dob = Iso_To_Display(text(s.field(3)));
-    rec.dod = Iso_To_Display(text(s.field(4)));
-    rec.breed = text(s.field(5));
-    rec.colour = text(s.field(6));
-    rec.breeder = text(s.field(7));
-    rec.genotype = text(s.field(8));
-    bool isNumber = false;
-    const double weight = s.field(9).isNull() ? 0.0 : s.field(9).toDouble(&isNumber);
-    if (isNumber && weight > 0) {
+    rec.name = animal->Name;
+    rec.ringNo = animal->RingNo;
+    rec.sex = animal->Sex;
+    rec.dob = Format_Date(animal->DOB);
+    rec.dod = Format_Date(animal->DOD);
+    rec.breed = animal->Type;
+    rec.colour = animal->Colour;
+    rec.breeder = animal->Breeder;
+    rec.genotype = animal->GenoType;
+    if (animal->Weight && *animal->Weight > 0) {
         QLocale locale;
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        rec.weightText = locale.toString(weight, 'f', 2) + QLatin1Char(' ') + a.WeightUnit;
+        rec.weightText = locale.toString(*animal->Weight, 'f', 2) + QLatin1Char(' ') + a.WeightUnit;
     }
-    rec.id2 = text(s.field(10));
-    rec.id3 = text(s.field(11));
-    if (!s.field(12).isNull())
-        rec.sire = long(s.field(12).toLongLong());
-    if (!s.field(13).isNull())
-        rec.dam = long(s.field(13).toLongLong());
-    rec.bestAward = text(s.field(14));
+    rec.id2 = animal->Id2;
+    rec.id3 = animal->Id3;
+    rec.sire = animal->Sire.value_or(-1);
+    rec.dam = animal->Dam.value_or(-1);
+    rec.bestAward = animal->BestAward;
     if (a.PointsOn) {
         const int points = Total_Award_Points(number);
         if (points != 0)
@@ -98,29 +86,15 @@ bool Read_Stock_Record(long number, StockRecordText& rec)
 
 int Total_Award_Points(long number)
 {
-    const db::Snapshot s = data().openDatabase().query(
-        QStringLiteral("SELECT CCStars FROM Awards WHERE \"Number\" = ?1 AND CCStars IS NOT NULL"), {qint64(number)});
     long total = 0;
-    for (const QVariantList& row : s.rows())
-        total += Leading_Number(row.value(0).toString());
+    for (const stock::Award& award : stock::awardsOf(data().openDatabase(), number))
+        total += Leading_Number(award.CCStars);  // a Null reads as no digits
     return int(total);
 }
 
-QStringList Distinct_Values(const QString& table, const QString& column, const QString& tieBreak)
+QStringList Distinct_Values(const QString& table, const QString& column, const QString& /*tieBreak*/)
 {
-    db::Database& database = data().openDatabase();
-    const QString sql = QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2, %3 LIMIT 1")
-                            .arg(table, column, tieBreak);
-    QStringList values;
-    QString last;
-    for (;;) {
-        const QVariant v = database.scalar(sql, {last});
-        if (v.isNull())
-            break;
-        last = v.toString();
-        values << last;
-    }
-    return values;
+    return stock::distinctValues(data().openDatabase(), table, column);
 }
 
 QStringList Distinct_Awards()
@@ -150,23 +124,14 @@ QString Get_Default_Image_Path(long number)
     // Databases from before the image records have no table to look in.
     if (!data().dbImages.isOpen())
         return {};
-    const QVariant path = data().openDatabase().scalar(
-        QStringLiteral("SELECT Path FROM Images WHERE \"Number\" = ?1 AND \"Default\" = 1 ORDER BY imageno LIMIT 1"),
-        {qint64(number)});
-    return text(path);
+    return stock::defaultImagePath(data().openDatabase(), number).value_or(QString());
 }
 
 std::vector<StockItem> Current_Stock_Items()
 {
-    // The first condition keeps the walk on the index run of "No"; the
-    // second takes exactly "No" from it.
-    const db::Snapshot s = data().openDatabase().query(
-        QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Archive = 'No' COLLATE BINARY "
-                       "AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\""));
     std::vector<StockItem> items;
-    items.reserve(std::size_t(s.recordCount()));
-    for (const QVariantList& row : s.rows())
-        items.push_back(StockItem{row.value(0).toString(), long(row.value(1).toLongLong())});
+    for (const stock::NamedNumber& n : stock::currentStock(data().openDatabase()))
+        items.push_back(StockItem{n.name, n.number});
     return items;
 }
 

@@ -52,12 +52,13 @@ bool Read_Stock_Record(long number, StockRecordText& rec);
 int Total_Award_Points(long number);
 
 // Each distinct value of `column` of `table`, in the order of its index
-// (`column`, then `tieBreak`), one seek per value: the first row whose value
-// is greater than the last one found. The column's collation decides what
-// "distinct" and "greater" mean (letter case does not count), and the row
-// that comes first in the index gives the spelling. Null and empty values
-// are never greater than the empty text. `table`, `column` and `tieBreak`
-// go into the SQL as they are: fixed texts of the program, never input.
+// (`column`, then the row's Number or Unique), one seek per value: the first
+// row whose value is greater than the last one found, letter case not
+// counting; the row that comes first in the index gives the spelling. Null
+// and empty values are left out. Only the value-list columns of Stock
+// (Type, Colour, Breeder, Status, Sex, Archive) and Awards (Award, Judge,
+// Venue, Secretary) are known (stock::distinctValues); `tieBreak` is no
+// longer needed and kept for the callers.
 QStringList Distinct_Values(const QString& table, const QString& column, const QString& tieBreak);
 
 // Every distinct non-empty Award / Judge of the Awards table, ascending, each

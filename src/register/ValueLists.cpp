@@ -5,6 +5,7 @@
 #include "foundation/MStockLookup.h"
 #include "platform/db/Database.h"
 #include "platform/ui/BusyState.h"
+#include "stock/Queries.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -29,17 +30,17 @@ QString fieldOf(ValueList list)
     case ValueList::Status:
         return QStringLiteral("Status");
     case ValueList::Breed:
-        return QStringLiteral("\"Type\"");
+        return QStringLiteral("Type");
     }
     return QStringLiteral("Breeder");
 }
 
-std::vector<ParentEntry> parentsFrom(const db::Snapshot& s)
+std::vector<ParentEntry> parentsFrom(const std::vector<stock::NamedNumber>& animals)
 {
     std::vector<ParentEntry> entries;
-    entries.reserve(std::size_t(s.recordCount()));
-    for (const QVariantList& row : s.rows())
-        entries.push_back(ParentEntry{row.value(0).toString(), long(row.value(1).toLongLong())});
+    entries.reserve(animals.size());
+    for (const stock::NamedNumber& a : animals)
+        entries.push_back(ParentEntry{a.name, a.number});
     return entries;
 }
 
@@ -352,32 +353,17 @@ int Find_Parent_Index(QComboBox& box, qlonglong number, int from)
 
 QStringList Distinct_Values(ValueList list)
 {
-    return MStock::Distinct_Values(QStringLiteral("Stock"), fieldOf(list), QStringLiteral("\"Number\""));
+    return stock::distinctStockValues(data().openDatabase(), fieldOf(list));
 }
 
 std::vector<ParentEntry> Unarchived_Parents(const QString& sexTerm)
 {
-    // An empty sex word would take the animals whose sex is not recorded.
-    if (sexTerm.isEmpty())
-        return {};
-    // The plain comparisons keep the read on the ParentKey run of
-    // ("No", sex); the binary ones take exactly "No" and the sex word from
-    // it, passing over rows that differ only in letter case.
-    return parentsFrom(data().openDatabase().query(
-        QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = ?1 "
-                       "AND Archive = 'No' COLLATE BINARY AND Sex = ?1 COLLATE BINARY AND Name IS NOT NULL "
-                       "ORDER BY Archive, Sex, Name, \"Number\""),
-        {sexTerm}));
+    return parentsFrom(stock::animalsOfSex(data().openDatabase(), sexTerm, true));
 }
 
 std::vector<ParentEntry> All_Parents(const QString& sexTerm)
 {
-    if (sexTerm.isEmpty())
-        return {};
-    return parentsFrom(data().openDatabase().query(
-        QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Sex = ?1 COLLATE BINARY AND Name IS NOT NULL "
-                       "ORDER BY Name, \"Number\""),
-        {sexTerm}));
+    return parentsFrom(stock::animalsOfSex(data().openDatabase(), sexTerm, false));
 }
 
 bool Sorted_Before(const QString& a, const QString& b)

@@ -16,9 +16,11 @@ const QString AnimalColumns = QStringLiteral(
 
 QDate dateOf(const QVariant& v)
 {
-    if (v.isNull())
+    // ISO text YYYY-MM-DD; anything else is no date.
+    const QString t = v.isNull() ? QString() : v.toString().trimmed();
+    if (t.size() != 10)
         return QDate();
-    return QDate::fromString(v.toString(), Qt::ISODate);
+    return QDate::fromString(t, Qt::ISODate);
 }
 
 QString textOf(const QVariant& v)
@@ -139,6 +141,37 @@ AncestorTable emptyTable(int generations)
     for (int g = 0; g < n; ++g)
         t.generations[std::size_t(g)].assign(std::size_t(1) << g, 0L);
     return t;
+}
+
+std::vector<NamedNumber> namedNumbers(const db::Snapshot& s)
+{
+    std::vector<NamedNumber> out;
+    out.reserve(std::size_t(s.recordCount()));
+    for (const QVariantList& row : s.rows())
+        out.push_back(NamedNumber{row.value(0).toString(), long(row.value(1).toLongLong())});
+    return out;
+}
+
+// Steps along the column's index, one value at a time: the next value above
+// the last one found, without regard to letter case, the row first in the
+// index giving the spelling. `table`, `column` and `tieBreak` are fixed
+// names of the schema.
+QStringList skipScan(db::Database& db, const QString& table, const QString& column, const QString& tieBreak)
+{
+    const QString col = db::quoteIdentifier(column);
+    const QString sql = QStringLiteral("SELECT %2 FROM %1 WHERE %2 COLLATE NOCASE > ?1 "
+                                       "ORDER BY %2 COLLATE NOCASE, %3 LIMIT 1")
+                            .arg(table, col, db::quoteIdentifier(tieBreak));
+    QStringList values;
+    QString last = QStringLiteral("");
+    for (;;) {
+        const QVariant v = db.scalar(sql, {last});
+        if (v.isNull())
+            break;
+        last = v.toString();
+        values << last;
+    }
+    return values;
 }
 
 QString distinctColumn(const QString& column)
@@ -281,22 +314,64 @@ AncestorTable ancestorsOfPair(db::Database& db, long sire, long dam, int generat
 
 QStringList distinctStockValues(db::Database& db, const QString& column)
 {
-    const QString col = db::quoteIdentifier(distinctColumn(column));
-    // One step along the field's index per value: the next value above the
-    // last one found, without regard to letter case, the lowest Number first.
-    const QString sql = QStringLiteral("SELECT %1 FROM Stock WHERE %1 COLLATE NOCASE > ?1 "
-                                       "ORDER BY %1 COLLATE NOCASE, \"Number\" LIMIT 1")
-                            .arg(col);
-    QStringList values;
-    QString last = QStringLiteral("");
-    for (;;) {
-        const QVariant v = db.scalar(sql, {last});
-        if (v.isNull())
-            break;
-        last = v.toString();
-        values << last;
+    return skipScan(db, QStringLiteral("Stock"), distinctColumn(column), QStringLiteral("Number"));
+}
+
+QStringList distinctValues(db::Database& db, const QString& table, const QString& column)
+{
+    QString name = column;
+    if (name.size() > 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    if (table.compare(QLatin1String("Stock"), Qt::CaseInsensitive) == 0)
+        return distinctStockValues(db, name);
+    if (table.compare(QLatin1String("Awards"), Qt::CaseInsensitive) == 0) {
+        for (const char* c : {"Award", "Judge", "Venue", "Secretary"})
+            if (name.compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
+                return skipScan(db, QStringLiteral("Awards"), QString::fromLatin1(c), QStringLiteral("Unique"));
     }
-    return values;
+    throw db::DbError(QStringLiteral("No list of values for the field '%1' of '%2'.").arg(column, table));
+}
+
+// ---- Pick lists ----
+
+std::vector<NamedNumber> animalsOfSex(db::Database& db, const QString& sexTerm, bool currentOnly)
+{
+    // An empty sex word would take the animals whose sex is not recorded.
+    if (sexTerm.isEmpty())
+        return {};
+    if (currentOnly) {
+        // The plain comparisons keep the read on the ParentKey run of
+        // ("No", sex); the binary ones take exactly "No" and the sex word
+        // from it, passing over rows that differ only in letter case.
+        return namedNumbers(db.query(
+            QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = ?1 "
+                           "AND Archive = 'No' COLLATE BINARY AND Sex = ?1 COLLATE BINARY AND Name IS NOT NULL "
+                           "ORDER BY Archive, Sex, Name, \"Number\""),
+            {sexTerm}));
+    }
+    return namedNumbers(
+        db.query(QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Sex = ?1 COLLATE BINARY AND Name IS NOT NULL "
+                                "ORDER BY Name, \"Number\""),
+                 {sexTerm}));
+}
+
+std::vector<NamedNumber> currentStock(db::Database& db)
+{
+    // The first condition keeps the walk on the index run of "No"; the
+    // second takes exactly "No" from it.
+    return namedNumbers(
+        db.query(QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Archive = 'No' COLLATE BINARY "
+                                "AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\"")));
+}
+
+std::optional<QString> defaultImagePath(db::Database& db, long number)
+{
+    const QVariant path = db.scalar(
+        QStringLiteral("SELECT Path FROM Images WHERE \"Number\" = ?1 AND \"Default\" = 1 ORDER BY imageno LIMIT 1"),
+        {qlonglong(number)});
+    if (path.isNull())
+        return std::nullopt;
+    return path.toString();
 }
 
 // ---- An animal's records ----

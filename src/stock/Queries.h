@@ -57,6 +57,25 @@ AncestorTable ancestorsOfPair(db::Database& db, long sire, long dam, int generat
 // spelling of the first row in index order), ascending. `column` must be one
 // of: Type, Colour, Breeder, Status, Sex, Archive (anything else throws).
 QStringList distinctStockValues(db::Database& db, const QString& column);
+// The same for a column of Awards (Award, Judge, Venue, Secretary; ties by
+// Unique), or of Stock; `table` is "Stock" or "Awards" (anything else throws).
+QStringList distinctValues(db::Database& db, const QString& table, const QString& column);
+
+// ---- Pick lists ----
+struct NamedNumber {
+    QString name;
+    long number = 0;
+    bool operator==(const NamedNumber&) const = default;
+};
+// The animals whose Sex is exactly `sexTerm` (letter case counts), with a
+// name, by name then Number; with `currentOnly`, only those whose Archive is
+// exactly "No". An empty sex word gives none.
+std::vector<NamedNumber> animalsOfSex(db::Database& db, const QString& sexTerm, bool currentOnly);
+// The current stock (Archive exactly "No") with a name, by Sex, then name.
+std::vector<NamedNumber> currentStock(db::Database& db);
+// Path of the animal's first default image (imageno order); empty optional
+// when it has none or the path is Null.
+std::optional<QString> defaultImagePath(db::Database& db, long number);
 
 // ---- An animal's records ----
 std::vector<DiaryEntry> diaryOf(db::Database& db, long number);      // Date, then Unique; Null dates first

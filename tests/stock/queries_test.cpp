@@ -203,6 +203,66 @@ TEST_F(StockTest, DistinctValuesIgnoreCaseAndKeepTheFirstSpelling)
     EXPECT_THROW(distinctStockValues(*db, "Colour FROM Stock; --"), db::DbError);
 }
 
+TEST_F(StockTest, DistinctValuesOfAwardsAndTheTablesKnown)
+{
+    const long me = animal("Me");
+    add("Awards", {{"Number", n(me)}, {"Judge", "smith"}, {"Award", "1st"}});
+    add("Awards", {{"Number", n(me)}, {"Judge", "Jones"}, {"Award", ""}});
+    add("Awards", {{"Number", n(me)}, {"Judge", "SMITH"}});
+    EXPECT_EQ(distinctValues(*db, "Awards", "Judge"), QStringList({"Jones", "smith"}));
+    EXPECT_EQ(distinctValues(*db, "Awards", "Award"), QStringList({"1st"}));
+    add("Stock", {{"Name", "T"}, {"Type", "Rex"}});
+    EXPECT_EQ(distinctValues(*db, "Stock", "\"Type\""), QStringList({"Rex"}));
+    EXPECT_THROW(distinctValues(*db, "Awards", "Comments"), db::DbError);
+    EXPECT_THROW(distinctValues(*db, "BreedNote", "Notes"), db::DbError);
+}
+
+// ---- Pick lists ----
+
+TEST_F(StockTest, AnimalsOfOneSexByNameWithTheWordAndArchiveExact)
+{
+    const auto row = [&](const char* name, const QVariant& sex, const char* archive) {
+        return add("Stock", {{"Name", name}, {"Sex", sex}, {"Archive", archive}});
+    };
+    const long zed = row("Zed", "Buck", "No");
+    const long abe = row("abe", "Buck", "No");
+    row("Lower", "buck", "No");               // the sex word differs in case
+    const long old = row("Old", "Buck", "Yes");
+    const long noLower = row("NoLower", "Buck", "no");  // the archive flag differs in case
+    row("Doe", "Doe", "No");
+    row("Unknown", QVariant(), "No");
+    const long abe2 = row("Abe", "Buck", "No");
+
+    using Items = std::vector<NamedNumber>;
+    EXPECT_EQ(animalsOfSex(*db, "Buck", true), (Items{{"abe", abe}, {"Abe", abe2}, {"Zed", zed}}));
+    const Items all = animalsOfSex(*db, "Buck", false);
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[0], (NamedNumber{"abe", abe}));
+    EXPECT_EQ(all[2], (NamedNumber{"NoLower", noLower}));
+    EXPECT_EQ(all[3], (NamedNumber{"Old", old}));
+    EXPECT_TRUE(animalsOfSex(*db, "", true).empty());
+    EXPECT_TRUE(animalsOfSex(*db, "", false).empty());
+
+    // The current stock: Archive exactly "No", by sex (as stored, so "buck"
+    // after "Doe"), then name.
+    std::vector<QString> names;
+    for (const NamedNumber& x : currentStock(*db))
+        names.push_back(x.name);
+    EXPECT_EQ(names, (std::vector<QString>{"Unknown", "abe", "Abe", "Zed", "Doe", "Lower"}));
+}
+
+TEST_F(StockTest, DefaultImageIsTheFirstMarkedOne)
+{
+    const long a = animal("A"), b = animal("B");
+    add("Images", {{"Number", n(a)}, {"imageno", 3}, {"Default", 1}, {"Path", "/p/a3.jpg"}});
+    add("Images", {{"Number", n(a)}, {"imageno", 2}, {"Default", 1}, {"Path", "/p/a2.jpg"}});
+    add("Images", {{"Number", n(a)}, {"imageno", 1}, {"Default", 0}, {"Path", "/p/a1.jpg"}});
+    add("Images", {{"Number", n(b)}, {"imageno", 1}, {"Default", 1}, {"Path", QVariant()}});
+    EXPECT_EQ(defaultImagePath(*db, a), std::optional<QString>("/p/a2.jpg"));
+    EXPECT_FALSE(defaultImagePath(*db, b));
+    EXPECT_FALSE(defaultImagePath(*db, b + 1));
+}
+
 // ---- An animal's records ----
 
 TEST_F(StockTest, RecordListsInTheirOrder)
