@@ -1,4 +1,5 @@
 #include "register/RecordPanel.h"
+#include "register/Validation.h"
 
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
@@ -69,6 +70,9 @@ RecordPanel::RecordPanel(RecordHost& host, QWidget* parent) : QWidget(parent), h
     build();
     display_ = std::make_unique<StockRecordDisplay>(state_, c_, vantor::data().Stock);
     editor_ = std::make_unique<RecordEditor>(host_, state_, c_, *display_, vantor::data().Stock);
+    // New breeds, colours, breeders and statuses confirmed while saving go
+    // to this panel's lists.
+    Validation::Set_Value_Lists(&editor_->Value_List_Boxes());
 
     // One connection for the whole run; it goes with the panel.
     db::DataControl& stock = vantor::data().Stock;
@@ -105,6 +109,8 @@ RecordPanel::RecordPanel(RecordHost& host, QWidget* parent) : QWidget(parent), h
 
 RecordPanel::~RecordPanel()
 {
+    if (Validation::Value_Lists() == &editor_->Value_List_Boxes())
+        Validation::Set_Value_Lists(nullptr);
     // The children outlive the logic they call: nothing of theirs may reach
     // it while they are deleted (a focused box gets a last focus-out).
     disconnect(&vantor::data().Stock, nullptr, this, nullptr);

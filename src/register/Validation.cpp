@@ -261,17 +261,32 @@ Outcome Check_Stock(const StockEntry& entry, const Targets& targets)
 
 bool Validate_Stock(const StockEntry& entry, const Targets& targets) { return Check_Stock(entry, targets).ok; }
 
+namespace {
+const ValueLists::ValueListBoxes*& currentLists()
+{
+    static const ValueLists::ValueListBoxes* lists = nullptr;
+    return lists;
+}
+}  // namespace
+
+void Set_Value_Lists(const ValueLists::ValueListBoxes* lists) { currentLists() = lists; }
+
+const ValueLists::ValueListBoxes* Value_Lists() { return currentLists(); }
+
+bool Validate_Entry(const StockEntry& entry)
+{
+    Targets targets;
+    targets.lists = currentLists();
+    db::DataControl& stock = data().Stock;
+    if (stock.isOpen())
+        targets.record = &stock.recordset();
+    return Validate_Stock(entry, targets);
+}
+
 void Install(const ValueLists::ValueListBoxes& lists)
 {
-    const ValueLists::ValueListBoxes* boxes = &lists;
-    RecordEdit::Set_Validate_Stock([boxes](const StockEntry& entry) {
-        Targets targets;
-        targets.lists = boxes;
-        db::DataControl& stock = data().Stock;
-        if (stock.isOpen())
-            targets.record = &stock.recordset();
-        return Validate_Stock(entry, targets);
-    });
+    Set_Value_Lists(&lists);
+    RecordEdit::Set_Validate_Stock(&Validate_Entry);
 }
 
 }  // namespace vantor::Validation

@@ -83,12 +83,20 @@ std::optional<double> Read_Weight(const QString& text);
 // The weight written out as the box shows it after a check (2.50 -> "2.5").
 QString Weight_Text(double weight);
 
-// Installs Validate_Stock as RecordEdit's validation (the record panel's
-// "&Ok", and every caller of RecordEdit::Validate_Stock): confirmed values
-// go to `lists` (kept by reference: it must outlive the installation, as
-// the record panel's RecordEditor::Value_List_Boxes() does), and dates,
-// parents and weight to the record of vantor::data().Stock while it is in
-// edit or add mode.
+// The lists that confirmed values go to: the record panel's
+// (RecordEditor::Value_List_Boxes()), set by the panel while it lives;
+// null passes every list over.
+void Set_Value_Lists(const ValueLists::ValueListBoxes* lists);
+const ValueLists::ValueListBoxes* Value_Lists();
+
+// Validate_Stock with the lists above, and dates, parents and weight written
+// to the record of vantor::data().Stock while it is in edit or add mode.
+// RecordEdit's validation (the record panel's "&Ok", and every caller of
+// RecordEdit::Validate_Stock): the register's wiring installs it.
+bool Validate_Entry(const StockEntry& entry);
+
+// Set_Value_Lists(&lists) and Validate_Entry installed at once (`lists`
+// must outlive the installation).
 void Install(const ValueLists::ValueListBoxes& lists);
 
 }  // namespace vantor::Validation

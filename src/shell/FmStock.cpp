@@ -6,7 +6,6 @@
 #include "foundation/MStockText.h"
 #include "register/AnimalWindows.h"
 #include "register/RecordEdit.h"
-#include "register/Validation.h"
 
 #include "foundation/AppState.h"
 #include "foundation/ProgramHooks.h"
@@ -98,7 +97,6 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
     Record_->setObjectName(QStringLiteral("frmStock"));
     Set_Panel_Widget(PanelRecord, Record_);
     Record_->Attach_Menus(BrowseFilter, mnuImpExp);
-    Validation::Install(Record_->Editor().Value_List_Boxes());
     AnimalWindows::Bind_Animal_Commands(*Record_, *this, [this] { return Ensure_Genetics_Loaded(); });
     // Printed page headings name the animal on show.
     MStock::Set_Heading_Name_Source([] {
@@ -157,8 +155,6 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
 
 FmStock::~FmStock()
 {
-    // The installed check refers to this window's value lists.
-    RecordEdit::Set_Validate_Stock(nullptr);
     MStock::Set_Heading_Name_Source({});
     if (splash_)
         splash_->close();
