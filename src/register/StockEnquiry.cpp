@@ -40,39 +40,37 @@ QString Parent_Text(const QVariant& parent)
     return MStock::Get_Stock_Name(long(number));
 }
 
-QString Field_Text(const db::Recordset& rs, const QString& field)
+QString Identifier_Text(const stock::Animal& animal, int entry)
 {
-    const QVariant v = rs.field(field);
-    return v.isNull() ? QString() : v.toString();
+    switch (entry) {
+    case 0: return animal.RingNo;
+    case 1: return animal.Id2;
+    case 2: return animal.Id3;
+    default: return {};
+    }
 }
 
-bool Find_Animal(db::Recordset& rs, long number)
+Summary Read_Summary(const stock::Animal& a)
 {
-    rs.setIndex(QStringLiteral("NumberKey"));
-    rs.seek(QStringLiteral("="), qlonglong(number));
-    return !rs.noMatch();
-}
-
-Summary Read_Summary(const db::Recordset& rs)
-{
+    const auto parent = [](const std::optional<long>& n) { return n ? Parent_Text(qlonglong(*n)) : QString(); };
     Summary s;
-    s.name = Field_Text(rs, QStringLiteral("Name"));
-    s.sex = Field_Text(rs, QStringLiteral("Sex"));
-    s.breed = Field_Text(rs, QStringLiteral("Type"));
-    s.colour = Field_Text(rs, QStringLiteral("Colour"));
-    s.dob = MStock::Iso_To_Display(Field_Text(rs, QStringLiteral("DOB")));
-    s.dod = MStock::Iso_To_Display(Field_Text(rs, QStringLiteral("DOD")));
-    s.breeder = Field_Text(rs, QStringLiteral("Breeder"));
-    s.status = Field_Text(rs, QStringLiteral("Status"));
-    s.genotype = Field_Text(rs, QStringLiteral("Genotype"));
-    s.archive = Field_Text(rs, QStringLiteral("Archive"));
-    s.health = Field_Text(rs, QStringLiteral("Health"));
-    s.notes = Field_Text(rs, QStringLiteral("Notes"));
-    s.sire = Parent_Text(rs.field(QStringLiteral("Sire")));
-    s.dam = Parent_Text(rs.field(QStringLiteral("Dam")));
-    s.ringNo = Field_Text(rs, QStringLiteral("RingNo"));
-    s.id2 = Field_Text(rs, QStringLiteral("Id2"));
-    s.id3 = Field_Text(rs, QStringLiteral("Id3"));
+    s.name = a.Name;
+    s.sex = a.Sex;
+    s.breed = a.Type;
+    s.colour = a.Colour;
+    s.dob = MStock::Format_Date(a.DOB);
+    s.dod = MStock::Format_Date(a.DOD);
+    s.breeder = a.Breeder;
+    s.status = a.Status;
+    s.genotype = a.GenoType;
+    s.archive = a.Archive;
+    s.health = a.Health;
+    s.notes = a.Notes;
+    s.sire = parent(a.Sire);
+    s.dam = parent(a.Dam);
+    s.ringNo = a.RingNo;
+    s.id2 = a.Id2;
+    s.id3 = a.Id3;
     return s;
 }
 

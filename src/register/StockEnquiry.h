@@ -3,10 +3,10 @@
 // window: the identifier choice of the livestock type, the texts of one
 // animal's fields and its parents' names.
 //
-// The summary reads through a recordset of its own on the Stock table, so
+// The summary reads the animal with one look-up (stock::animalByNumber), so
 // the main window's displayed record never moves.
 
-#include "platform/db/Recordset.h"
+#include "stock/Rows.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,20 +33,17 @@ QString Identifier_Field(int entry);
 // for 0); empty for Null and for numbers below 0.
 QString Parent_Text(const QVariant& parent);
 
-// A field of the current row as text; Null gives an empty text.
-QString Field_Text(const db::Recordset& rs, const QString& field);
+// The identifier of an entry (Identifier_Field) of the animal; empty for
+// no entry and for a Null.
+QString Identifier_Text(const stock::Animal& animal, int entry);
 
-// Sets the index NumberKey and seeks the animal; true when it was found
-// (the recordset then stands on it).
-bool Find_Animal(db::Recordset& rs, long number);
-
-// The texts shown for the current row: the fields as stored, dates in
+// The texts shown for the animal: the fields as stored, dates in
 // app().DateFormat (empty for no date), the parents' names.
 struct Summary {
     QString name, sex, breed, colour, dob, dod, breeder, status, genotype, archive, health, notes;
     QString sire, dam;
     QString ringNo, id2, id3;
 };
-Summary Read_Summary(const db::Recordset& rs);
+Summary Read_Summary(const stock::Animal& animal);
 
 }  // namespace vantor::StockEnquiry

@@ -1,4 +1,5 @@
 #include "register/fmStockenq.h"
+#include "stock/Queries.h"
 
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
@@ -96,10 +97,6 @@ fmStockenq::fmStockenq(QWidget* parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    Stock.setObjectName(QStringLiteral("Stock"));
-    Stock.setRecordSource(QStringLiteral("Stock"));
-    Stock.setReadOnly(true);
-
     buildControls();
     Form_Load();
 }
@@ -171,10 +168,7 @@ void fmStockenq::buildControls()
 void fmStockenq::Form_Load()
 {
     const AppState& s = app();
-    if (auto database = vantor::data().StockDatabase) {
-        Stock.setDatabase(database);
-        Stock.refresh();
-    }
+    database_ = vantor::data().StockDatabase;
 
     LblFather->setText(s.SireTerm);
     LblMother->setText(s.DamTerm);
@@ -202,12 +196,14 @@ void fmStockenq::Form_Load()
 
 bool fmStockenq::Form_Activate()
 {
-    if (!Stock.isOpen() || !StockEnquiry::Find_Animal(Stock.recordset(), app().CurrentStockNo)) {
+    animal_.reset();
+    if (database_)
+        animal_ = stock::animalByNumber(*database_, app().CurrentStockNo);
+    if (!animal_) {
         done(QDialog::Rejected);
         return false;
     }
-    const db::Recordset& rs = Stock.recordset();
-    const StockEnquiry::Summary r = StockEnquiry::Read_Summary(rs);
+    const StockEnquiry::Summary r = StockEnquiry::Read_Summary(*animal_);
     RName->setText(r.name);
     RSex->setText(r.sex);
     RBreed->setText(r.breed);
@@ -248,10 +244,9 @@ int fmStockenq::exec()
 
 void fmStockenq::CmbSid_Click()
 {
-    const QString field = StockEnquiry::Identifier_Field(CmbSid->currentIndex());
-    if (field.isEmpty() || !Stock.isOpen() || !Stock.recordset().hasCurrent())
+    if (!animal_ || StockEnquiry::Identifier_Field(CmbSid->currentIndex()).isEmpty())
         return;
-    Rid->setText(StockEnquiry::Field_Text(Stock.recordset(), field));
+    Rid->setText(StockEnquiry::Identifier_Text(*animal_, CmbSid->currentIndex()));
     Rid->setCursorPosition(0);
 }
 

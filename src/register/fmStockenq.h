@@ -4,11 +4,15 @@
 // through the window launcher (name "fmStockenq"); it returns nothing and
 // writes nothing.
 //
-// The window reads the animal through a data control of its own (Stock), so
-// the main window's displayed record is left where it was. An animal number
+// The window reads the animal with one look-up of its own (stock), so the
+// main window's displayed record is left where it was. An animal number
 // that no row has closes the window before it shows.
 
-#include "platform/db/DataControl.h"
+#include "platform/db/Database.h"
+#include "stock/Rows.h"
+
+#include <memory>
+#include <optional>
 
 #include <QDialog>
 
@@ -44,8 +48,6 @@ public:
     // Registers the window with the window launcher under "fmStockenq".
     static void registerWindow();
 
-    // The window's own read-only data control on table Stock.
-    db::DataControl Stock;
 
     // ---- controls -----------------------------------------------------------
     QLabel* LblName = nullptr;
@@ -88,6 +90,10 @@ public slots:
     void CmdExit_Click();
 
 private:
+    // The database the window reads (the open one when it was loaded) and
+    // the animal it shows.
+    std::shared_ptr<db::Database> database_;
+    std::optional<stock::Animal> animal_;
     void Form_Load();
     void buildControls();
 };
