@@ -137,10 +137,38 @@ void Fit_Label_Font(QLabel& label, int standardPointSize)
     label.setFont(f);
 }
 
+namespace {
+
+void placeIdRow(const TerminologyControls& c, const IdRowLayout& l)
+{
+    const double sx = c.scaleX, sy = c.scaleY;
+    if (c.TxtName)
+        c.TxtName->resize(px(l.TxtNameWidth, sx), c.TxtName->height());
+    if (c.LabId)
+        c.LabId->move(px(l.LabIdLeft, sx), px(l.LabIdTop, sy));
+    if (c.TxtId1)
+        c.TxtId1->move(px(l.TxtId1Left, sx), px(l.TxtId1Top, sy));
+    if (c.LabId2)
+        c.LabId2->move(px(l.LabId2Left, sx), px(l.LabId2Top, sy));
+    if (c.TxtId2)
+        c.TxtId2->move(px(l.TxtId2Left, sx), px(l.TxtId2Top, sy));
+}
+
+int labIdWidthTwips(const TerminologyControls& c)
+{
+    return c.LabId ? int(std::lround(c.LabId->width() * 15.0 / c.scaleX)) : 0;
+}
+
+}  // namespace
+
+void Lay_Out_Id_Row(const TerminologyControls& c)
+{
+    placeIdRow(c, Terminology_View(labIdWidthTwips(c)).layout);
+}
+
 void Apply_Terminology(const TerminologyControls& c)
 {
-    const int labIdWidthTwips = c.LabId ? int(std::lround(c.LabId->width() * 15.0 / c.scaleX)) : 0;
-    const TerminologyView v = Terminology_View(labIdWidthTwips);
+    const TerminologyView v = Terminology_View(labIdWidthTwips(c));
     const int standard = c.LblGenotype ? c.LblGenotype->font().pointSize()
                                        : (c.LabId ? c.LabId->font().pointSize() : 8);
     auto fit = [standard](QLabel* label) {
@@ -181,18 +209,7 @@ void Apply_Terminology(const TerminologyControls& c)
             box->setVisible(visible);
     }
 
-    const IdRowLayout& l = v.layout;
-    const double sx = c.scaleX, sy = c.scaleY;
-    if (c.TxtName)
-        c.TxtName->resize(px(l.TxtNameWidth, sx), c.TxtName->height());
-    if (c.LabId)
-        c.LabId->move(px(l.LabIdLeft, sx), px(l.LabIdTop, sy));
-    if (c.TxtId1)
-        c.TxtId1->move(px(l.TxtId1Left, sx), px(l.TxtId1Top, sy));
-    if (c.LabId2)
-        c.LabId2->move(px(l.LabId2Left, sx), px(l.LabId2Top, sy));
-    if (c.TxtId2)
-        c.TxtId2->move(px(l.TxtId2Left, sx), px(l.TxtId2Top, sy));
+    placeIdRow(c, v.layout);
 
     if (c.CmbSid) {
         c.CmbSid->setVisible(v.searchIdChooser);

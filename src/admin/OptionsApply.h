@@ -87,6 +87,9 @@ struct TerminologyControls {
 
 // Puts the terms and labels on the controls and lays out the identifier row.
 void Apply_Terminology(const TerminologyControls& controls);
+// Only the places of the identifier row, for the labels shown now (the main
+// window runs it again after every layout of its resizer).
+void Lay_Out_Id_Row(const TerminologyControls& controls);
 
 // Font size for a label caption: the standard size, or 2 points smaller
 // when the caption is wider than the label less 120 twips.

@@ -120,9 +120,12 @@ QWidget* scaleArea(QWidget* window)
 {
     if (auto* main = qobject_cast<QMainWindow*>(window)) {
         if (QWidget* central = main->centralWidget()) {
-            // A hidden window's layout has not followed its size yet.
-            if (!window->isVisible() && window->layout())
-                window->layout()->setGeometry(window->rect());
+            // A hidden window's layout has not followed its size yet. Run it
+            // whole: the menu bar's height is only taken into account there.
+            if (!window->isVisible() && window->layout()) {
+                window->layout()->invalidate();
+                window->layout()->activate();
+            }
             return central;
         }
     }

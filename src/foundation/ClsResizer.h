@@ -67,7 +67,15 @@ public:
     // not forward them (calling Resize as well does no harm).
     void Attach(QWidget* window);
 
+    // Forgets the size of the last layout, so the next Resize lays the window
+    // out even at the same size (for a size that came while resizing was off).
+    void Invalidate() { lastWidth_ = lastHeight_ = -1; }
+
     bool NeedsInit() const { return needsInit_; }
+    // The size of the scaled area (a main window's central widget, else the
+    // window) when the controls were recorded, pixels.
+    int InitScaleWidth() const { return initScaleWidth_; }
+    int InitScaleHeight() const { return initScaleHeight_; }
     bool Busy() const { return busy_; }
     int ControlCount() const { return int(sizes_.size()); }
     const std::vector<ControlSizeRec>& Sizes() const { return sizes_; }

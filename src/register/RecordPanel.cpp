@@ -36,8 +36,8 @@ void place(QWidget* w, int x, int y, int width, int height)
 // Design geometry, twips.
 constexpr int BarTop = 0, BarHeight = 435, FrameLeft = 60, FrameTop = 480, FrameWidth = 9345;
 constexpr int TabHeight = 4980, NavTop = 5040, NavHeight = 375, FrameHeight = 5460;
-constexpr int RowHeight = 315, RowStep = 390, Col1Label = 120, Col1Field = 1320, Col2Label = 4980,
-              Col2Field = 6540;
+constexpr int RowHeight = 315, RowStep = 405, FieldsTop = 960, Col1Label = 120, Col1Field = 1260,
+              Col2Label = 4740, Col2Field = 5760, IdWidth = 2100;
 
 QPushButton* barButton(QWidget* bar, const char* name, const QString& caption, int index, int count, int width)
 {
@@ -240,7 +240,7 @@ void RecordPanel::build()
 
 void RecordPanel::buildDetails(QWidget* page)
 {
-    auto label = [page](const char* name, const QString& text, int x, int y, int w = 1170) {
+    auto label = [page](const char* name, const QString& text, int x, int y, int w = 1080) {
         auto* l = new QLabel(text, page);
         l->setObjectName(QString::fromLatin1(name));
         place(l, x, y, w, RowHeight);
@@ -265,70 +265,71 @@ void RecordPanel::buildDetails(QWidget* page)
         return b;
     };
 
-    int y = 120;
-    LblName = label("LblName", QStringLiteral("Name"), Col1Label, y);
-    c_.TxtName = line("TxtName", Col1Field, y, 3480, 52);
-    y += RowStep;
-    for (int i = 0; i < 3; ++i) {
-        LblId[i] = label(QStringLiteral("LblId%1").arg(i + 1).toLatin1().constData(), QString(), Col1Label, y);
-        QLineEdit* e = line(QStringLiteral("TxtId%1").arg(i + 1).toLatin1().constData(), Col1Field, y, 2400, 20);
-        (i == 0 ? c_.TxtId1 : i == 1 ? c_.TxtId2 : c_.TxtId3) = e;
-        y += RowStep;
-    }
+    // The name spans the first row; the identifiers share the second (the
+    // main window moves them for the open type's labels); then two columns
+    // of fields, the left from x 1260, the right (genotype column) from 5760.
+    LblName = label("LblName", QStringLiteral("Name"), 60, 120, 1140);
+    c_.TxtName = line("TxtName", 1260, 60, 7875, 52);
+    LblId[0] = label("LabId", QString(), 120, 600, 1080);
+    c_.TxtId1 = line("TxtId1", 1260, 540, IdWidth, 20);
+    LblId[1] = label("LabId2", QString(), 60, 600, 1020);
+    c_.TxtId2 = line("TxtId2", 1260, 540, IdWidth, 20);
+    LblId[2] = label("labid3", QString(), 4740, 600, 1020);
+    c_.TxtId3 = line("TxtId3", 5760, 540, IdWidth, 20);
+
+    auto dateBox = [this, page](const char* name, int y0) {
+        auto* d = new ui::DateBox(page);
+        d->setObjectName(QString::fromLatin1(name));
+        if (!app().DateMask.isEmpty())
+            MStock::Set_Date_Mask(*d);
+        place(d, Col1Field, y0, 1500, RowHeight);
+        fields_ << d;
+        return d;
+    };
+    int y = FieldsTop;
     LblSex = label("LblSex", QStringLiteral("Sex"), Col1Label, y);
     c_.RSex = combo("RSex", Col1Field, y, 1800, true);
     y += RowStep;
     LblBreed = label("LblBreed", QStringLiteral("Breed"), Col1Label, y);
-    c_.Rtype = combo("Rtype", Col1Field, y, 3480, true);
+    c_.Rtype = combo("Rtype", Col1Field, y, 3240, true);
     y += RowStep;
     LblColour = label("LblColour", QStringLiteral("Colour"), Col1Label, y);
-    c_.RColour = combo("RColour", Col1Field, y, 3480, true);
+    c_.RColour = combo("RColour", Col1Field, y, 3240, true);
     y += RowStep;
-    LblGenotype = label("LblGenotype", QStringLiteral("Genotype"), Col1Label, y);
-    c_.RGenotype = line("RGenotype", Col1Field, y, 3480, 52);
-
-    y = 120;
-    LblDOB = label("LblDOB", QStringLiteral("Date of Birth"), Col2Label, y, 1500);
-    auto dateBox = [this, page](const char* name, int y0) {
-        auto* d = new ui::DateBox(page);
-        d->setObjectName(QString::fromLatin1(name));
-        place(d, Col2Field, y0, 1500, RowHeight);
-        if (!app().DateMask.isEmpty())
-            MStock::Set_Date_Mask(*d);
-        d->move(px(Col2Field), px(y0));
-        d->setFixedHeight(px(RowHeight));
-        fields_ << d;
-        return d;
-    };
+    LblDOB = label("LblDOB", QStringLiteral("DOB"), Col1Label, y);
     c_.RDOB = dateBox("RDOB", y);
     y += RowStep;
-    LblDOD = label("LblDOD", QStringLiteral("Date of Death"), Col2Label, y, 1500);
+    LblDOD = label("LblDOD", QStringLiteral("DOD"), Col1Label, y);
     c_.RDOD = dateBox("RDOD", y);
     y += RowStep;
-    LblAge = label("LblAge", QStringLiteral("Age"), Col2Label, y, 1500);
+    LblAge = label("LblAge", QStringLiteral("Age"), Col1Label, y);
     c_.TxtAge = new QLineEdit(page);
     c_.TxtAge->setObjectName(QStringLiteral("TxtAge"));
     c_.TxtAge->setReadOnly(true);
     c_.TxtAge->setFocusPolicy(Qt::NoFocus);
-    place(c_.TxtAge, Col2Field, y, 2040, RowHeight);
+    place(c_.TxtAge, Col1Field, y, 2040, RowHeight);
+
+    y = FieldsTop;
+    LblGenotype = label("LblGenotype", QStringLiteral("Genotype"), Col2Label, y, 1020);
+    c_.RGenotype = line("RGenotype", Col2Field, y, 3375, 52);
     y += RowStep;
-    LblWeight = label("LblWeight", QStringLiteral("Weight"), Col2Label, y, 1500);
+    LblWeight = label("LblWeight", QStringLiteral("Weight"), Col2Label, y, 1020);
     c_.RWeight = line("RWeight", Col2Field, y, 1000, 7);
     LblWeightUnit = label("LblWeightUnit", QString(), Col2Field + 1080, y, 1200);
     y += RowStep;
-    LblBreeder = label("LblBreeder", QStringLiteral("Breeder"), Col2Label, y, 1500);
-    c_.RBreeder = combo("RBreeder", Col2Field, y, 2640, true);
+    LblBreeder = label("LblBreeder", QStringLiteral("Breeder"), Col2Label, y, 1020);
+    c_.RBreeder = combo("RBreeder", Col2Field, y, 3375, true);
     y += RowStep;
-    LblStatus = label("LblStatus", QStringLiteral("Status"), Col2Label, y, 1500);
-    c_.RStatus = combo("RStatus", Col2Field, y, 2640, true);
+    LblStatus = label("LblStatus", QStringLiteral("Status"), Col2Label, y, 1020);
+    c_.RStatus = combo("RStatus", Col2Field, y, 3375, true);
     y += RowStep;
-    LblArchiveCaption = label("LblArchiveCaption", QStringLiteral("Archive"), Col2Label, y, 1500);
+    LblArchiveCaption = label("LblArchiveCaption", QStringLiteral("Archive"), Col2Label, y, 1020);
     c_.RArchive = combo("RArchive", Col2Field, y, 1000, true);
     y += RowStep;
     c_.LblArchive = new QLabel(QStringLiteral("(If part of your current stock select NO, otherwise select YES)"), page);
     c_.LblArchive->setObjectName(QStringLiteral("LblArchive"));
     c_.LblArchive->setWordWrap(true);
-    place(c_.LblArchive, Col2Label, y - 30, 9150 - Col2Label, 540);
+    place(c_.LblArchive, Col2Label, y - 30, 9135 - Col2Label, 480);
 
     MStock::Install_Combo_Limit(*c_.Rtype, 30);
     MStock::Install_Combo_Limit(*c_.RColour, 30);
@@ -337,7 +338,7 @@ void RecordPanel::buildDetails(QWidget* page)
 
     auto* parents = new QGroupBox(QStringLiteral("Parents"), page);
     parents->setObjectName(QStringLiteral("FrmParents"));
-    place(parents, 120, 3360, 9060, 1020);
+    place(parents, 60, 3480, 9075, 1020);
     c_.FrmParents = parents;
     auto parentRow = [this, parents](const char* labelName, const char* boxName, const char* iconName, int x,
                                      QLabel*& lbl, QComboBox*& box, QLabel*& icon) {

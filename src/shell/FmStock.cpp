@@ -22,9 +22,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -90,6 +92,12 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
         panels_->addWidget(page);
     }
     setCentralWidget(panels_);
+    // The main menu page carries the hidden box whose natural height every
+    // window's date boxes take when laid out again.
+    TxtSizeDummy = new QLineEdit(FrmControl_);
+    TxtSizeDummy->setObjectName(QStringLiteral("TxtSizeDummy"));
+    TxtSizeDummy->setGeometry(px(120), px(120), px(1200), px(315));
+    TxtSizeDummy->hide();
 
     // The animal record panel, with the Browse Filter entries and the
     // main menu's "&Browse".
@@ -361,9 +369,19 @@ void FmStock::Form_Load(const StartupInputs& inputs)
     // 15.
     app().WordAvailable = Detect_Word(app().AppRegName, hooks().probeWord ? hooks().probeWord : [] { return true; });
 
-    // 16 - 19.
+    // 16. The resizer records the layout as designed.
+    if (!fResize_) {
+        fResize_ = new ClsResizer(this);
+        fResize_->setMinHeight(7200);
+        fResize_->setMinWidth(9600);
+        fResize_->Initialise(this);
+    }
+    // 17 - 19. The saved geometry; resizing then stays off until the first
+    // activation.
     restoreGeometryFromSettings();
+    Form_Resize();  // a hidden window gets its resize event only when shown
     Process_Events();
+    fResize_->setResizeEnabled(false);
     loaded_ = true;
 }
 
@@ -406,6 +424,35 @@ void FmStock::Form_Activate()
     Set_Display_Enabled(true);
     app().StartupDone = true;
     app().RepositionEnabled = true;
+    if (fResize_) {
+        fResize_->setResizeEnabled(true);
+        // The size the window was shown at (maximised, or given by the
+        // window manager) came while resizing was off: lay it out now.
+        fResize_->Invalidate();
+        Form_Resize();
+    }
+}
+
+void FmStock::Form_Resize()
+{
+    if (!fResize_)
+        return;
+    fResize_->Resize(this);
+    if (!Record_)
+        return;
+    // The identifier row keeps the places the open type's labels give it,
+    // and each caption is fitted again from the standard size.
+    const admin::options::TerminologyControls c = Terminology_Controls();
+    admin::options::Lay_Out_Id_Row(c);
+    const int standard = Record_->LblGenotype->font().pointSize();
+    for (QLabel* label : {Record_->LblId[0], Record_->LblId[1], Record_->LblId[2]})
+        admin::options::Fit_Label_Font(*label, standard);
+}
+
+void FmStock::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    Form_Resize();
 }
 
 void FmStock::Form_Unload()
@@ -511,7 +558,52 @@ void FmStock::Apply_Terminology()
         Record_->Apply_Terminology();
     if (Litter_)
         Litter_->Apply_Terminology();
+    admin::options::Apply_Terminology(Terminology_Controls());
     emit terminologyRequested();
+}
+
+void FmStock::Set_Terminology_Controls(const admin::options::TerminologyControls& controls)
+{
+    admin::options::TerminologyControls& o = otherTerminology_;
+    auto take = [](auto& to, const auto& from) {
+        if (from)
+            to = from;
+    };
+    take(o.LabSSire, controls.LabSSire);
+    take(o.LabSDam, controls.LabSDam);
+    take(o.labbrsire, controls.labbrsire);
+    take(o.labbrdam, controls.labbrdam);
+    take(o.optbrsex1, controls.optbrsex1);
+    take(o.optbrsex2, controls.optbrsex2);
+    take(o.LabSid, controls.LabSid);
+    take(o.cmbbrshow, controls.cmbbrshow);
+    take(o.CmbSid, controls.CmbSid);
+}
+
+admin::options::TerminologyControls FmStock::Terminology_Controls() const
+{
+    admin::options::TerminologyControls c = otherTerminology_;
+    if (!Record_)
+        return c;
+    RecordPanel& r = *Record_;
+    c.LabRSire = r.LblSire;
+    c.LabRDam = r.LblDam;
+    c.LabId = r.LblId[0];
+    c.LabId2 = r.LblId[1];
+    c.labid3 = r.LblId[2];
+    c.TxtName = r.Controls().TxtName;
+    c.TxtId1 = r.Controls().TxtId1;
+    c.TxtId2 = r.Controls().TxtId2;
+    c.TxtId3 = r.Controls().TxtId3;
+    c.frmStock = r.Controls().frmStock;
+    c.LblGenotype = r.LblGenotype;
+    // The identifier places are designed ones: scaled as the resizer scales
+    // the rest of the window.
+    if (fResize_ && !fResize_->NeedsInit() && fResize_->InitScaleWidth() > 0 && fResize_->InitScaleHeight() > 0) {
+        c.scaleX = double(panels_->width()) / fResize_->InitScaleWidth();
+        c.scaleY = double(panels_->height()) / fResize_->InitScaleHeight();
+    }
+    return c;
 }
 
 void FmStock::Load_Display_Options()
@@ -519,8 +611,9 @@ void FmStock::Load_Display_Options()
     // The shared words (PedigreeTerm, ColourTerm, AutoPrefix, ...) first;
     // the panels then put them on their captions.
     if (Record_)
-        options::Load_Display_Options(options::DisplayControls{Record_->CmdPedigree, Record_->LblColour, nullptr, nullptr,
-                                                               Record_->LblWeightUnit});
+        options::Load_Display_Options(options::DisplayControls{
+            Record_->CmdPedigree, Record_->LblColour, nullptr, Litter_ ? Litter_->Controls().LblNLColour : nullptr,
+            Record_->LblWeightUnit});
     else
         options::Load_Display_Options();
     emit displayOptionsRequested();

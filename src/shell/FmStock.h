@@ -11,6 +11,8 @@
 // closing the livestock database (LivestockDatabase.h, through the
 // MainWindowHost interface implemented here).
 
+#include "admin/OptionsApply.h"
+#include "foundation/ClsResizer.h"
 #include "platform/settings/Settings.h"
 #include "register/LitterPanel.h"
 #include "register/NewAnimal.h"
@@ -32,6 +34,7 @@
 #include <QAbstractButton>
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QStackedWidget;
 
@@ -58,8 +61,12 @@ public:
     // The load: splash, data folder, single instance, settings name, dates,
     // database open, Word, saved geometry. May end the program (AppExit).
     void Form_Load(const StartupInputs& inputs);
-    // The first activation ends start-up; later ones change nothing.
+    // The first activation ends start-up (and lays the window out for the
+    // size it was shown at); later ones change nothing.
     void Form_Activate();
+    // Lays the window out for its size (nothing while resizing is off) and
+    // fits the identifier captions again.
+    void Form_Resize();
     // Shutdown: closes the database, saves the state and geometry.
     // Runs once, from the close event or from an explicit call.
     void Form_Unload();
@@ -128,6 +135,18 @@ public:
     QAction* AboutVantor = nullptr;
 
     fmSplash* Splash() const { return splash_; }
+    // The window's resizer, made by the load; nullptr before it.
+    ClsResizer* fResize() const { return fResize_; }
+    // Hidden single-line box whose height date boxes take (ClsResizer).
+    QLineEdit* TxtSizeDummy = nullptr;
+
+    // Controls of other panels that show the open type's words (the search
+    // panel's LabSSire, LabSDam, LabSid, CmbSid; the relatives tab's
+    // labbrsire, labbrdam, optbrsex, cmbbrshow). Set ones replace earlier
+    // ones; the record panel's own are always included.
+    void Set_Terminology_Controls(const admin::options::TerminologyControls& controls);
+    // Every control Apply_Terminology sets, at the window's current scale.
+    admin::options::TerminologyControls Terminology_Controls() const;
     // The animal record panel (panel 1).
     RecordPanel* Record() const { return Record_; }
 
@@ -192,6 +211,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
@@ -212,6 +232,8 @@ private:
     QStackedWidget* panels_ = nullptr;
     QLabel* hint_ = nullptr;
     QPointer<fmSplash> splash_;
+    QPointer<ClsResizer> fResize_;
+    admin::options::TerminologyControls otherTerminology_;
     QPointer<QAbstractButton> cancelButton_;
     QMap<QString, std::function<void()>> commands_;
     std::unique_ptr<os::SingleInstanceLock> lock_;

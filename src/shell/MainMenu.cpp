@@ -157,6 +157,12 @@ namespace {
 
 using form::px;
 
+// Design geometry of the menu, twips: picture buttons in titled groups, two
+// columns of groups.
+constexpr int ButtonWidth = 1305, ButtonHeight = 975, Gap = 120, GroupTitle = 300;
+constexpr int GroupHeight = GroupTitle + ButtonHeight + Gap;
+constexpr int LeftColumn = 840, RightColumn = 5475, RowTop[3] = {240, 1875, 3510};
+
 QToolButton* pictureButton(QWidget* parent, const char* name, const QString& caption,
                            const QString& tip, QStyle::StandardPixmap icon)
 {
@@ -172,30 +178,33 @@ QToolButton* pictureButton(QWidget* parent, const char* name, const QString& cap
     b->setIcon(QIcon(pm));
     b->setIconSize(size);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedSize(px(1305), px(975));
+    b->resize(px(ButtonWidth), px(ButtonHeight));
     b->setAutoRaise(false);
     b->setFocusPolicy(Qt::StrongFocus);
     return b;
 }
 
-QGroupBox* group(QWidget* parent, const char* name, const QString& title,
-                 std::initializer_list<QToolButton*> buttons)
+// A titled group of picture buttons in one row, placed at (left, top) twips;
+// its size follows from the buttons.
+QGroupBox* group(QWidget* parent, const char* name, const QString& title, int left, int top,
+                 std::initializer_list<QToolButton*> buttons, int places = 0)
 {
     auto* g = new QGroupBox(title, parent);
     g->setObjectName(QString::fromLatin1(name));
     QFont f = g->font();
     f.setBold(true);
     g->setFont(f);
-    auto* l = new QHBoxLayout(g);
-    l->setContentsMargins(px(120), px(120), px(120), px(120));
-    l->setSpacing(px(120));
+    int x = Gap;
     for (QToolButton* b : buttons) {
         b->setParent(g);
         QFont bf = b->font();
         bf.setBold(false);
         b->setFont(bf);
-        l->addWidget(b);
+        b->move(px(x), px(GroupTitle));
+        x += ButtonWidth + Gap;
     }
+    const int n = places > 0 ? places : int(buttons.size());
+    g->setGeometry(px(left), px(top), px(Gap + n * (ButtonWidth + Gap)), px(GroupHeight));
     return g;
 }
 
@@ -233,11 +242,15 @@ FrmControl::FrmControl(QWidget* parent) : QWidget(parent)
         QStringLiteral("Automatically Check Genetics of Entire Database and Update if Applicable"),
         QStyle::SP_BrowserReload);
 
-    FraCreate = group(this, "FraCreate", QStringLiteral("Create"), {CmdNew, CMdNewLit, CmdMassDiary});
-    FraView = group(this, "FraView", QStringLiteral("View/Update"), {CmdBrowse, CmdSearch});
-    FraMatings = group(this, "FraMatings", QStringLiteral("Matings"), {CmdGenetic, CmdTestMate});
-    FraReports = group(this, "FraReports", QStringLiteral("Reports"), {CmdLabels, CmdReports});
-    FraUtility = group(this, "FraUtility", QStringLiteral("Utility"), {CmdArchive, CmdAutoGenetics});
+    FraCreate = group(this, "FraCreate", QStringLiteral("Create"), LeftColumn, RowTop[0],
+                      {CmdNew, CMdNewLit, CmdMassDiary});
+    FraView = group(this, "FraView", QStringLiteral("View/Update"), RightColumn, RowTop[0], {CmdBrowse, CmdSearch});
+    FraMatings = group(this, "FraMatings", QStringLiteral("Matings"), LeftColumn, RowTop[1],
+                       {CmdGenetic, CmdTestMate});
+    FraReports = group(this, "FraReports", QStringLiteral("Reports"), RightColumn, RowTop[1],
+                       {CmdLabels, CmdReports});
+    FraUtility = group(this, "FraUtility", QStringLiteral("Utility"), LeftColumn, RowTop[2],
+                       {CmdArchive, CmdAutoGenetics}, 1);
     CmdAutoGenetics->setVisible(false);
 
     CmdCancel = new QPushButton(QStringLiteral("E&xit"), this);
@@ -245,20 +258,10 @@ FrmControl::FrmControl(QWidget* parent) : QWidget(parent)
     CmdCancel->setToolTip(QStringLiteral("Exit Vantor"));
     CmdCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     CmdCancel->setIconSize(QSize(24, 24));
-    CmdCancel->setFixedSize(px(1305), px(975) * 2 / 3);
-
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(px(240), px(240), px(240), px(240));
-    grid->setHorizontalSpacing(px(240));
-    grid->setVerticalSpacing(px(240));
-    grid->addWidget(FraCreate, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-    grid->addWidget(FraView, 0, 1, Qt::AlignLeft | Qt::AlignTop);
-    grid->addWidget(FraMatings, 1, 0, Qt::AlignLeft | Qt::AlignTop);
-    grid->addWidget(FraReports, 1, 1, Qt::AlignLeft | Qt::AlignTop);
-    grid->addWidget(FraUtility, 2, 0, Qt::AlignLeft | Qt::AlignTop);
-    grid->addWidget(CmdCancel, 2, 1, Qt::AlignRight | Qt::AlignBottom);
-    grid->setRowStretch(3, 1);
-    grid->setColumnStretch(2, 1);
+    const int exitHeight = ButtonHeight * 2 / 3;
+    const QRect view = FraView->geometry();
+    CmdCancel->setGeometry(view.right() + 1 - px(ButtonWidth), px(RowTop[2] + GroupHeight - exitHeight),
+                           px(ButtonWidth), px(exitHeight));
 }
 
 void FrmControl::Enable_Genetics_Buttons(bool enabled)

@@ -304,8 +304,8 @@ TEST_F(RecordFieldsTest, LayoutKeepsEveryControlAndTextInside)
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(9.75);
     panel->setFont(font);
-    app().IdLabel2 = "Tattoo";
-    app().IdLabel3 = "Microchip";
+    // One identifier: the main window places the others for the open type
+    // (tests/shell, through the window).
     panel->Apply_Terminology();
     edit();
     QApplication::processEvents();

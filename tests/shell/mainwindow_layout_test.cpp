@@ -1,0 +1,285 @@
+// The main window as laid out for its size: the resizer scales every panel
+// with the window (fonts by the smaller factor), the identifier row follows
+// the open type's labels through every resize, and the captions that name
+// the type's words are set on every panel.
+
+#include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
+#include "platform/settings/Settings.h"
+#include "register/LitterPanel.h"
+#include "register/RecordPanel.h"
+#include "shell/FmStock.h"
+#include "shell/MainMenu.h"
+#include "support/ScriptedMessageService.h"
+#include "support/ScriptedServices.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vantor;
+using namespace vantor::shell;
+
+namespace {
+
+class MainWindowLayoutTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString data;
+    test::ScriptedMessageService msgs;
+    test::ScriptedWindowLauncher launcher;
+    test::ScriptedAppExit exits;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        settings::setConfigHome(tmp.filePath("config"));
+        data = tmp.filePath("common/Vantor");
+        resetAppState();
+        FmStock::Set_Word_Probe([] { return false; });
+        FmStock::Set_Excel_Probe([] { return false; });
+    }
+    void TearDown() override
+    {
+        FmStock::Set_Word_Probe({});
+        FmStock::Set_Excel_Probe({});
+        vantor::data().releaseAll();
+        settings::setConfigHome(QString());
+        resetAppState();
+    }
+
+    // One registered type with the given identifier labels.
+    void registerType(const QString& type, const QStringList& ids)
+    {
+        settings::SaveSetting("Vantor", "Databases", type, type);
+        settings::SaveSetting("Vantor", type, "StudName", "Hillside Stud");
+        settings::SaveSetting("Vantor", type, "Female", "Doe");
+        settings::SaveSetting("Vantor", type, "Male", "Buck");
+        settings::SaveSetting("Vantor", type, "Mother", "Dam");
+        settings::SaveSetting("Vantor", type, "Father", "Sire");
+        const char* keys[3] = {"Id", "Id2", "Id3"};
+        for (int i = 0; i < ids.size() && i < 3; ++i)
+            settings::SaveSetting("Vantor", type, keys[i], ids[i]);
+        QDir().mkpath(data);
+        ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb", data + "/" + type + ".mdb"));
+        QFile(data + "/" + type + ".mdb").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    StartupInputs inputs()
+    {
+        StartupInputs in;
+        in.programFolder = QDir::currentPath();
+        in.currentFolder = test::resourceDir();
+        in.version = std::make_pair(6L, 1L);
+        const QString common = tmp.filePath("common") + "/";
+        in.specialFolder = [common](long csidl) -> std::optional<QString> {
+            if (csidl == 35 || csidl == 28)
+                return common;
+            return std::nullopt;
+        };
+        return in;
+    }
+
+    // A started main window, shown and activated.
+    void start(FmStock& w)
+    {
+        try {
+            w.Form_Load(inputs());
+        } catch (const test::AppExitCalled&) {
+            for (const auto& box : msgs.shown())
+                ADD_FAILURE() << box.text.toStdString();
+            throw;
+        }
+        w.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w.Activated);
+    }
+
+    static void resizeTo(FmStock& w, QSize size)
+    {
+        w.resize(size);
+        for (int i = 0; i < 5 && w.size() != size; ++i)
+            QTest::qWait(10);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.size(), size);
+    }
+
+    static QWidget* central(FmStock& w) { return w.centralWidget(); }
+};
+
+// The geometry of a control relative to the panel area, to compare scaled.
+QRect inPanels(QWidget* control, QWidget* panels)
+{
+    return QRect(control->mapTo(panels, QPoint(0, 0)), control->size());
+}
+
+void expectNear(const QRect& actual, const QRect& expected, int tolerance, const char* what)
+{
+    EXPECT_LE(std::abs(actual.left() - expected.left()), tolerance) << what;
+    EXPECT_LE(std::abs(actual.top() - expected.top()), tolerance) << what;
+    EXPECT_LE(std::abs(actual.width() - expected.width()), tolerance) << what;
+}
+
+TEST_F(MainWindowLayoutTest, ResizedToTwiceAndBackThePanelsScaleWithTheWindow)
+{
+    registerType("Rabbits", {"Ear No"});
+    FmStock w;
+    start(w);
+    RecordPanel& record = *w.Record();
+    auto* litter = qobject_cast<LitterPanel*>(w.Panel_Widget(FmStock::PanelNewLitter));
+    ASSERT_NE(litter, nullptr);
+    QWidget* panels = central(w);
+
+    // Controls of every panel, hidden ones too.
+    QWidget* probes[] = {w.frmControl()->FraView, w.frmControl()->CmdCancel, w.frmControl()->CmdNew,
+                         record.Controls().frmStock, record.Controls().Rtype, record.Controls().RWeight,
+                         record.Controls().FrmParents, litter->Controls().FrmNewLit, litter->Controls().NlColour};
+    std::vector<QRect> design;
+    std::vector<double> designFonts;
+    // Fonts as recorded by the resizer (the window's 9.75 points).
+    auto recordedFont = [&w](QWidget* c) {
+        for (const ClsResizer::ControlSizeRec& r : w.fResize()->Sizes())
+            if (r.control == c)
+                return r.FontSize;
+        ADD_FAILURE() << c->objectName().toStdString() << " not recorded";
+        return 0.0;
+    };
+    for (QWidget* c : probes) {
+        design.push_back(c->geometry());
+        designFonts.push_back(recordedFont(c));
+    }
+    const QSize designPanels = panels->size();
+    EXPECT_EQ(designPanels, QSize(w.fResize()->InitScaleWidth(), w.fResize()->InitScaleHeight()));
+    const QSize designSize = w.size();
+
+    resizeTo(w, designSize * 2);
+    const double x = double(panels->width()) / designPanels.width();
+    const double y = double(panels->height()) / designPanels.height();
+    ASSERT_GT(x, 1.9);
+    ASSERT_GT(y, 1.9);
+    const double m = std::min(x, y);
+    for (std::size_t i = 0; i < std::size(probes); ++i) {
+        QWidget* c = probes[i];
+        const QRect d = design[i];
+        const QRect expected(int(std::lround(d.x() * x)), int(std::lround(d.y() * y)), int(std::lround(d.width() * x)),
+                             0);
+        expectNear(c->geometry(), expected, 1, c->objectName().toUtf8().constData());
+        EXPECT_EQ(c->font().pointSizeF(), std::floor(designFonts[i] * m)) << c->objectName().toStdString();
+    }
+    // The panels fill the larger window: the record frame reaches its right
+    // part, the main menu its lower part.
+    EXPECT_GT(inPanels(record.Controls().frmStock, panels).right(), panels->width() * 9 / 10);
+    EXPECT_GT(inPanels(w.frmControl()->CmdCancel, panels).bottom(), panels->height() * 2 / 3);
+
+    resizeTo(w, designSize);
+    for (std::size_t i = 0; i < std::size(probes); ++i) {
+        QWidget* c = probes[i];
+        expectNear(c->geometry(), design[i], 1, c->objectName().toUtf8().constData());
+        // Fonts by the whole points of the factor 1.
+        EXPECT_EQ(c->font().pointSizeF(), std::floor(designFonts[i])) << c->objectName().toStdString();
+    }
+    w.close();
+}
+
+TEST_F(MainWindowLayoutTest, IdentifierRowFollowsTheLabelsThroughEveryResize)
+{
+    registerType("Rabbits", {"Ear No", "Tattoo", "Registration Number"});
+    FmStock w;
+    start(w);
+    RecordPanel& record = *w.Record();
+    RecordPanelControls& c = record.Controls();
+    QLabel* labId = record.LblId[0];
+    QLabel* labid3 = record.LblId[2];
+
+    // Three identifiers: the name box narrows and the main identifier moves
+    // onto the name row, right of it; the second starts the next row and the
+    // third keeps its place beside it.
+    auto expectThreeIds = [&] {
+        EXPECT_EQ(labId->y(), record.LblName->y());
+        EXPECT_GT(labId->x(), c.TxtName->geometry().right());
+        EXPECT_EQ(c.TxtId1->y(), c.TxtName->y());
+        EXPECT_EQ(c.TxtId2->x(), c.TxtName->x());
+        EXPECT_GT(c.TxtId3->x(), c.TxtId2->geometry().right());
+        EXPECT_TRUE(c.TxtId3->isVisibleTo(&record));
+    };
+    expectThreeIds();
+    const int narrow = c.TxtName->width();
+    EXPECT_NEAR(narrow, 4500 / 15, 1);
+
+    // The long third label does not fit at the standard size: 2 points less.
+    const int standard = record.LblGenotype->font().pointSize();
+    EXPECT_EQ(labid3->font().pointSize(), standard - 2);
+    EXPECT_EQ(labId->font().pointSize(), standard);
+
+    // No control of the details page overlaps another.
+    const QList<QWidget*> details = record.frmtbsstock[0]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* a : details) {
+        for (QWidget* b : details) {
+            if (a != b && !a->isHidden() && !b->isHidden()) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+            }
+        }
+    }
+
+    // Twice the size and back: the resizer's recorded places do not undo the
+    // identifier row, and the captions are fitted again at each size.
+    const QSize designSize = w.size();
+    resizeTo(w, designSize * 2);
+    expectThreeIds();
+    EXPECT_GT(c.TxtName->width(), narrow * 19 / 10);
+    const int bigStandard = record.LblGenotype->font().pointSize();
+    EXPECT_GT(bigStandard, standard);
+    EXPECT_EQ(labId->font().pointSize(), bigStandard);
+    resizeTo(w, designSize);
+    expectThreeIds();
+    EXPECT_NEAR(c.TxtName->width(), narrow, 1);
+    EXPECT_EQ(labid3->font().pointSize(), record.LblGenotype->font().pointSize() - 2);
+
+    // The third label removed in the options: the name box spans the row
+    // again and the main identifier starts the next row.
+    app().IdLabel3.clear();
+    w.Apply_Options();
+    EXPECT_NEAR(c.TxtName->width(), 7875 / 15, 1);
+    EXPECT_GT(labId->y(), record.LblName->y());
+    EXPECT_EQ(c.TxtId1->x(), c.TxtName->x());
+    EXPECT_EQ(c.TxtId2->x(), c.RGenotype->x());
+    EXPECT_FALSE(c.TxtId3->isVisibleTo(&record));
+    resizeTo(w, designSize * 2);
+    EXPECT_EQ(c.TxtId2->x(), c.RGenotype->x());
+    EXPECT_EQ(c.TxtId1->x(), c.TxtName->x());
+    w.close();
+}
+
+TEST_F(MainWindowLayoutTest, ColourSpellingReachesRecordAndLitterCaptions)
+{
+    registerType("Rabbits", {"Ear No"});
+    settings::SaveSetting("Vantor", "Rabbits\\Options", "Colour Spelling", "1");
+    FmStock w;
+    start(w);
+    auto* litter = qobject_cast<LitterPanel*>(w.Panel_Widget(FmStock::PanelNewLitter));
+    ASSERT_NE(litter, nullptr);
+    EXPECT_EQ(w.Record()->LblColour->text(), QString("Color"));
+    EXPECT_EQ(litter->Controls().LblNLColour->text(), QString("Color"));
+
+    // Changed in the options: both follow when the options window closes.
+    settings::SaveSetting("Vantor", "Rabbits\\Options", "Colour Spelling", "0");
+    w.Apply_Options();
+    EXPECT_EQ(w.Record()->LblColour->text(), QString("Colour"));
+    EXPECT_EQ(litter->Controls().LblNLColour->text(), QString("Colour"));
+    w.close();
+}
+
+}  // namespace
