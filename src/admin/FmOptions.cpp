@@ -57,7 +57,7 @@ QLineEdit* edit(QWidget* parent, const QString& name, int x, int y, int w, int m
     e->setObjectName(name);
     e->setGeometry(x, y, w, 20);
     if (maxLength > 0)
-        e->setMaxLength(maxLength);
+        MStock::Set_Text_Limit(*e, maxLength);
     return e;
 }
 

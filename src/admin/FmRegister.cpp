@@ -1,4 +1,5 @@
 #include "admin/FmRegister.h"
+#include "foundation/MStockText.h"
 
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
@@ -69,7 +70,7 @@ void FmRegister::buildControls()
     auto box = [this](QWidget* parent, const QString& name, int maxLength, QRect geometry, const QString& hint = {}) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(name);
-        e->setMaxLength(maxLength);
+        MStock::Set_Text_Limit(*e, maxLength);
         e->setGeometry(geometry);
         if (!hint.isEmpty()) {
             e->setProperty(kHintProperty, hint);

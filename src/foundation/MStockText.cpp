@@ -4,6 +4,7 @@
 #include "platform/ui/DateBox.h"
 #include "platform/ui/MessageService.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -253,9 +254,20 @@ void Add_Search_Criterion(const QString& field, const QString& value, const QStr
     criteria += field + QLatin1Char(' ') + op + QStringLiteral(" '") + Sql_Quote(v) + QLatin1Char('\'');
 }
 
+QString Cut_Whole(const QString& text, int length)
+{
+    const int n = qMax(length, 0);
+    if (text.size() <= n)
+        return text;
+    // Never end on the first half of a pair.
+    if (n > 0 && text.at(n - 1).isHighSurrogate())
+        return text.left(n - 1);
+    return text.left(n);
+}
+
 QString Trim_To_Length(const QString& text, int length)
 {
-    return trimBlanks(text).left(qMax(length, 0));
+    return Cut_Whole(trimBlanks(text), length);
 }
 
 QStringList Split_Text(const QString& text, const QString& delimiter, long limit)
@@ -343,10 +355,17 @@ public:
             return QObject::eventFilter(watched, event);
         auto* key = static_cast<QKeyEvent*>(event);
         const QString typed = key->text();
-        if (typed.isEmpty())
-            return false;  // navigation and other keys without a character
+        // Tab, Enter, Escape, Ctrl shortcuts and navigation type nothing that
+        // counts against the limit.
+        if (typed.isEmpty() || (!typed.at(0).isPrint() && !typed.at(0).isSurrogate()))
+            return false;
         int keyAscii = typed.at(0).unicode();
         Limit_Combo_KeyPress(*box_, maxLength_, keyAscii);
+        if (keyAscii != 0 && box_->currentText().size() + typed.size() > maxLength_) {
+            // A character of two units with one place left: refused whole.
+            keyAscii = 0;
+            QApplication::beep();
+        }
         return keyAscii == 0;
     }
 
@@ -356,6 +375,46 @@ private:
 };
 
 }  // namespace
+
+bool Enter_Chooses_From_List(QWidget* target)
+{
+    QComboBox* box = qobject_cast<QComboBox*>(target);
+    if (!box && target)
+        box = qobject_cast<QComboBox*>(target->parentWidget());
+    if (box && box->view() && box->view()->isVisible()) {
+        const QModelIndex current = box->view()->currentIndex();
+        if (current.isValid() && (current.flags() & Qt::ItemIsEnabled))
+            box->setCurrentIndex(current.row());
+        box->hidePopup();
+        return true;
+    }
+    return QApplication::activePopupWidget() != nullptr;
+}
+
+void Set_Text_Limit(QLineEdit& box, int maxLength)
+{
+    box.setMaxLength(maxLength);
+    QObject::connect(&box, &QLineEdit::textChanged, &box, [b = &box](const QString& text) {
+        // The limit cuts by units: drop a first half left without its second.
+        QString whole;
+        whole.reserve(text.size());
+        int cursor = b->cursorPosition();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            const bool paired = c.isHighSurrogate() ? i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                                : c.isLowSurrogate() ? i > 0 && text.at(i - 1).isHighSurrogate()
+                                                     : true;
+            if (paired)
+                whole += c;
+            else if (i < cursor)
+                --cursor;
+        }
+        if (whole.size() != text.size()) {
+            b->setText(whole);
+            b->setCursorPosition(qMin(cursor, int(whole.size())));
+        }
+    });
+}
 
 void Install_Combo_Limit(QComboBox& box, int maxLength)
 {

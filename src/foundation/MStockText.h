@@ -101,8 +101,12 @@ QString Sql_Quote(const QString& text);
 void Add_Search_Criterion(const QString& field, const QString& value, const QString& op);
 
 // The text without leading and trailing blanks, cut to `length` characters
-// (a negative length counts as 0).
+// (a negative length counts as 0). A character that would be cut in half
+// (one outside the basic plane, two UTF-16 units) is left out whole.
 QString Trim_To_Length(const QString& text, int length);
+
+// `text` cut to at most `length` UTF-16 units without splitting a character.
+QString Cut_Whole(const QString& text, int length);
 
 // Splits at each occurrence of `delimiter`. No list at all (empty) for an
 // empty text or a limit of 0 or below -1; the whole text at position 0 when
@@ -135,7 +139,19 @@ void Insert_Affix(QLineEdit& box, int keyCode);
 void Limit_Combo_KeyPress(const QComboBox& box, int maxLength, int& keyAscii);
 
 // Installs Limit_Combo_KeyPress on an editable combo: typed characters that
-// it swallows never reach the box. The filter belongs to the box.
+// it swallows never reach the box, nor one that would take the text past the
+// limit. Keys that type no printable character (Tab, Enter, Escape, arrows,
+// Ctrl shortcuts) always pass. The filter belongs to the box.
 void Install_Combo_Limit(QComboBox& box, int maxLength);
+
+// Enter pressed while a combo box's list (or any other pop-up) is open only
+// chooses: for `target` (a combo box or its text part) with its list open,
+// the highlighted entry is taken and the list closed. True when the key was
+// meant for a list, so a panel's default button must not take it.
+bool Enter_Chooses_From_List(QWidget* target);
+
+// A text box's typing limit: its maximum length, and a box that never keeps
+// half of a character the limit cut (typed, pasted or set).
+void Set_Text_Limit(QLineEdit& box, int maxLength);
 
 }  // namespace vantor::MStock

@@ -173,6 +173,8 @@ bool LitterPanel::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::KeyPress && w != c_.CmdNLOK && w != c_.CmdNLCan) {
         // Enter presses "&Ok", the panel's default button.
         const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && MStock::Enter_Chooses_From_List(w))
+            return true;  // the list takes the key: an entry is chosen, nothing saved
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && c_.CmdNLOK->isVisible() && c_.CmdNLOK->isEnabled()) {
             c_.CmdNLOK->click();
             return true;

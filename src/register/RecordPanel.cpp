@@ -251,7 +251,7 @@ void RecordPanel::buildDetails(QWidget* page)
         e->setObjectName(QString::fromLatin1(name));
         place(e, x, y, w, RowHeight);
         if (maxLength > 0)
-            e->setMaxLength(maxLength);
+            MStock::Set_Text_Limit(*e, maxLength);
         fields_ << e;
         return e;
     };
@@ -407,6 +407,8 @@ bool RecordPanel::eventFilter(QObject* watched, QEvent* event)
         if (w == c_.TxtName && editor_->TxtName_KeyDown(ke->key(), ke->modifiers()))
             return true;
         if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && !qobject_cast<QPlainTextEdit*>(w)) {
+            if (MStock::Enter_Chooses_From_List(w))
+                return true;
             QAbstractButton* b = editor_->Default_Button();
             if (b && b->isVisible() && b->isEnabled()) {
                 b->click();
@@ -423,7 +425,8 @@ bool RecordPanel::eventFilter(QObject* watched, QEvent* event)
 
 void RecordPanel::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !MStock::Enter_Chooses_From_List(QApplication::focusWidget())) {
         QAbstractButton* b = editor_->Default_Button();
         if (b && b->isVisible() && b->isEnabled()) {
             b->click();

@@ -3,6 +3,7 @@
 #include "platform/ui/DateBox.h"
 #include "support/ScriptedMessageService.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -248,6 +249,12 @@ TEST_F(TextHelpers, TrimToLength)
     EXPECT_EQ(M::Trim_To_Length("abc", 0), "");
     EXPECT_EQ(M::Trim_To_Length("abc", -1), "");
     EXPECT_EQ(M::Trim_To_Length("\tabc", 10), "\tabc");  // only blanks are trimmed
+    // A character outside the basic plane (two units) is never cut in half:
+    // at the limit it is left out whole.
+    const QString rabbit = QString::fromUtf8("\xF0\x9F\x90\x87");  // U+1F407
+    EXPECT_EQ(M::Trim_To_Length("Rosie " + rabbit, 7), "Rosie ");
+    EXPECT_EQ(M::Trim_To_Length("Rosie " + rabbit, 8), "Rosie " + rabbit);
+    EXPECT_EQ(M::Trim_To_Length(rabbit + rabbit, 3), rabbit);
 }
 
 TEST_F(TextHelpers, SplitTextTable)
@@ -404,4 +411,70 @@ TEST_F(TextHelpers, InstalledComboLimitStopsTyping)
     EXPECT_EQ(box.currentText(), "abcd");
     QTest::keyClick(box.lineEdit(), Qt::Key_Left);  // keys without a character pass
     EXPECT_EQ(box.lineEdit()->cursorPosition(), 3);
+}
+
+namespace {
+// A key press that types `text` (one character, maybe of two units).
+void typeText(QWidget* w, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+const QString Rabbit = QString::fromUtf8("\xF0\x9F\x90\x87");
+}  // namespace
+
+TEST_F(TextHelpers, FullComboLetsTabThroughAndRefusesHalfACharacter)
+{
+    QWidget form;
+    auto* box = new QComboBox(&form);
+    box->setEditable(true);
+    auto* next = new QLineEdit(&form);
+    next->move(0, 40);
+    M::Install_Combo_Limit(*box, 5);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    // One place left: a character of two units would not fit and is refused
+    // whole; one of one unit fills the box.
+    box->setEditText("abcd");
+    box->lineEdit()->setCursorPosition(4);
+    typeText(box->lineEdit(), Rabbit);
+    EXPECT_EQ(box->currentText(), "abcd");
+    box->setEditText("abc");
+    typeText(box->lineEdit(), Rabbit);
+    EXPECT_EQ(box->currentText(), "abc" + Rabbit);
+
+    // Full: Tab still moves on.
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+    QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+    QTest::keyClick(next, Qt::Key_X);
+    EXPECT_EQ(next->text(), "x");
+}
+
+TEST_F(TextHelpers, TextLimitNeverKeepsHalfACharacter)
+{
+    QLineEdit box;
+    M::Set_Text_Limit(box, 7);
+    EXPECT_EQ(box.maxLength(), 7);
+    // Typed with one place left.
+    box.setText("Rosie ");
+    box.setCursorPosition(6);
+    typeText(&box, Rabbit);
+    EXPECT_EQ(box.text(), "Rosie ");
+    typeText(&box, "a");
+    EXPECT_EQ(box.text(), "Rosie a");
+    // Set, or pasted, longer than the limit.
+    box.setText("Rosie " + Rabbit + "x");
+    EXPECT_EQ(box.text(), "Rosie ");
+    box.clear();
+    box.insert("Ros " + Rabbit + Rabbit);
+    EXPECT_EQ(box.text(), "Ros " + Rabbit);
+    // A whole character at the limit stays.
+    box.setText("Rosi " + Rabbit);
+    EXPECT_EQ(box.text(), "Rosi " + Rabbit);
 }

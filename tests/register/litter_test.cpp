@@ -14,6 +14,7 @@
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,6 +120,31 @@ TEST_F(LitterTest, OpeningStartsFromTheDefaults)
     litter->CmdNewLit_Click();
     EXPECT_EQ(l().NlType->count(), 2);
     EXPECT_EQ(l().NlType->currentText(), "");
+}
+
+TEST_F(LitterTest, EnterInAnOpenListSavesNothing)
+{
+    open("2", true);
+    litterPanel->show();
+    QComboBox* sire = l().NLSire;
+    sire->setFocus();
+    sire->showPopup();
+    const int i = indexOf(sire, buck);
+    ASSERT_GE(i, 0);
+    sire->view()->setCurrentIndex(sire->model()->index(i, 0));
+    const long before = count();
+    QTest::keyClick(sire, Qt::Key_Return);
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(sire->currentIndex(), i);
+    EXPECT_FALSE(sire->view()->isVisible());
+    EXPECT_TRUE(l().FrmNewLit->isVisible());
+    // With the list closed Enter is "&Ok".
+    ScriptedMessageService msgs;
+    ScriptedMessageService::Box created;
+    created.textContains = " Automatically Created";
+    msgs.expectBox(created);
+    QTest::keyClick(sire, Qt::Key_Return);
+    EXPECT_EQ(count(), before + 2);
 }
 
 TEST_F(LitterTest, CountAndDateOfBirthAreCheckedFirst)

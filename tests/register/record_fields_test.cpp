@@ -9,6 +9,7 @@
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QFont>
@@ -234,6 +235,66 @@ TEST_F(RecordFieldsTest, EnterInMultiLineBoxesAddsALine)
     QTest::keyClick(c().TxtName, Qt::Key_Return);
     EXPECT_FALSE(state().EditOpen);
     EXPECT_EQ(db->scalar("SELECT Name FROM Stock WHERE \"Number\" = ?", {qlonglong(n)}).toString(), "Bluebell Two");
+}
+
+TEST_F(RecordFieldsTest, TabFromAFullComboMovesOn)
+{
+    edit();
+    c().Rtype->setFocus();
+    c().Rtype->setEditText(QString(30, QLatin1Char('b')));
+    QTest::keyClick(c().Rtype->lineEdit(), Qt::Key_Tab);
+    EXPECT_FALSE(c().Rtype->hasFocus());
+    EXPECT_TRUE(c().RColour->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "Agouti");
+    EXPECT_EQ(c().RColour->currentText(), "Agouti");
+    EXPECT_EQ(c().Rtype->currentText(), QString(30, QLatin1Char('b')));
+}
+
+TEST_F(RecordFieldsTest, EnterInAnOpenListOnlyChoosesTheEntry)
+{
+    add({{"Name", "Other"}, {"Type", "Rex"}, {"Status", "Pet"}});
+    panel->Refresh_Lookup_Lists();
+    edit();
+    for (QComboBox* box : {c().RSex, c().RStatus, c().RArchive}) {
+        box->setFocus();
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(list->isVisible()) << box->objectName().toStdString();
+        QTest::keyClick(list, Qt::Key_End);
+        const QString chosen = list->currentIndex().data().toString();
+        // The key as the box (the focus widget) gets it.
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(list->isVisible()) << box->objectName().toStdString();
+        EXPECT_EQ(box->currentText(), chosen) << box->objectName().toStdString();
+        EXPECT_TRUE(state().EditOpen) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(db->scalar("SELECT Status FROM Stock WHERE \"Number\" = ?", {qlonglong(n)}).toString(), "Breeding");
+    // Enter with the list closed still saves.
+    QTest::keyClick(c().RStatus, Qt::Key_Return);
+    EXPECT_FALSE(state().EditOpen);
+    EXPECT_EQ(db->scalar("SELECT Status FROM Stock WHERE \"Number\" = ?", {qlonglong(n)}).toString(), "Pet");
+}
+
+TEST_F(RecordFieldsTest, ClickInAnEmptyDateBoxStartsAtTheFirstPlace)
+{
+    edit();
+    c().RDOD->setText(QString());
+    ASSERT_TRUE(c().RDOD->isEmpty());
+    // Clicked right of the mask.
+    QTest::mouseClick(c().RDOD, Qt::LeftButton, Qt::NoModifier, QPoint(c().RDOD->width() - 3, c().RDOD->height() / 2));
+    EXPECT_EQ(c().RDOD->cursorPosition(), 0);
+    QTest::keyClicks(c().RDOD, "02032024");
+    EXPECT_EQ(c().RDOD->text(), "02/03/2024");
+    // Part typed: a click past it lands at the first empty place.
+    c().RDOD->setText(QString());
+    QTest::mouseClick(c().RDOD, Qt::LeftButton, Qt::NoModifier, QPoint(c().RDOD->width() - 3, c().RDOD->height() / 2));
+    QTest::keyClicks(c().RDOD, "0203");
+    QTest::mouseClick(c().RDOD, Qt::LeftButton, Qt::NoModifier, QPoint(c().RDOD->width() - 3, c().RDOD->height() / 2));
+    EXPECT_EQ(c().RDOD->cursorPosition(), 6);
+    // A click inside what was typed keeps its place, to correct a digit.
+    QTest::mouseClick(c().RDOD, Qt::LeftButton, Qt::NoModifier, QPoint(2, c().RDOD->height() / 2));
+    EXPECT_LT(c().RDOD->cursorPosition(), 2);
 }
 
 TEST_F(RecordFieldsTest, DuplicateWarningOnlyDuringNewEntry)
