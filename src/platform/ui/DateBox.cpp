@@ -1,5 +1,8 @@
 #include "platform/ui/DateBox.h"
 
+#include <QFocusEvent>
+#include <QMouseEvent>
+
 namespace vantor::ui {
 
 namespace {
@@ -106,6 +109,44 @@ void DateBox::setText(const QString& value)
 QString DateBox::emptyText() const
 {
     return emptyTextFor(mask_);
+}
+
+int DateBox::firstEmptyPosition() const
+{
+    const QString shown = displayText();
+    const QString empty = emptyText();
+    for (qsizetype i = 0; i < shown.size() && i < empty.size(); ++i)
+        if (empty.at(i) == QLatin1Char('_') && shown.at(i) == QLatin1Char('_'))
+            return int(i);
+    return int(shown.size());
+}
+
+void DateBox::moveToFirstEmpty()
+{
+    if (mask_.isEmpty() || hasSelectedText())
+        return;
+    const int first = firstEmptyPosition();
+    if (cursorPosition() > first)
+        setCursorPosition(first);
+}
+
+void DateBox::mousePressEvent(QMouseEvent* e)
+{
+    QLineEdit::mousePressEvent(e);
+    moveToFirstEmpty();
+}
+
+void DateBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    QLineEdit::mouseReleaseEvent(e);
+    moveToFirstEmpty();
+}
+
+void DateBox::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    if (e->reason() == Qt::MouseFocusReason)
+        moveToFirstEmpty();
 }
 
 }  // namespace vantor::ui

@@ -34,7 +34,19 @@ public:
     static QString toQtMask(const QString& mask);
     static QString emptyTextFor(const QString& mask);
 
+    // The first position still showing a placeholder (the box's length when
+    // every place is filled).
+    int firstEmptyPosition() const;
+
+protected:
+    // A click past the first empty place puts the cursor there, so what is
+    // typed next shows; a click inside what was typed keeps its place.
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+
 private:
+    void moveToFirstEmpty();
     QString mask_;
 };
 
