@@ -1,0 +1,96 @@
+#include "GeneticsFixture.h"
+
+#include "foundation/AppState.h"
+#include "genetics/FmColourMatch.h"
+#include "genetics/MGenes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace vantor;
+using namespace vantor::genetics;
+using namespace vantor::genetics::test;
+
+namespace {
+
+class ColourMatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetAppState();
+        Definition d;
+        d.GeneTable = {gene(1, "A", {"A", "a"}), gene(2, "B", {"B", "b"})};
+        d.ColourNames = {"", "White", "Black"};
+        d.PatternNames = {""};
+        d.CoatTypeNames = {"", "Rex", "Normal"};
+        MGenes::setDefinition(d);
+        app().GeneticsOn = true;
+        app().GeneticsLoaded = true;
+        geneticsState() = GeneticsState{};
+        geneticsState().MatchColourText = "Jet";
+    }
+    void TearDown() override { MGenes::setDefinition(Definition{}); }
+    static void choose(QComboBox* c, const QString& text) { c->setCurrentIndex(c->findText(text)); }
+};
+
+}  // namespace
+
+TEST_F(ColourMatch, ListsSortedAndOnlyTheKindsTheFileHas)
+{
+    FmColourMatch w;
+    EXPECT_EQ(w.LblColour->text(), "Jet");
+    ASSERT_EQ(w.CmbGColour->count(), 2);
+    EXPECT_EQ(w.CmbGColour->itemText(0), "Black");
+    EXPECT_EQ(w.CmbGColour->currentIndex(), -1);
+    EXPECT_FALSE(w.CmbGPattern->isVisibleTo(&w));
+    EXPECT_FALSE(w.LblGPattern->isVisibleTo(&w));
+    EXPECT_TRUE(w.CmbGCoatType->isVisibleTo(&w));
+    EXPECT_TRUE(w.windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST_F(ColourMatch, Answers)
+{
+    struct Case {
+        const char* colour;
+        const char* coat;
+        bool save;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Black", "Rex", true, "Black  Rex"},  // no pattern list: two blanks remain
+        {"Black", nullptr, false, "Black"},
+        {nullptr, "Rex", true, "Rex"},
+        {nullptr, nullptr, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        geneticsState().SaveColourMatch = false;
+        FmColourMatch w;
+        if (c.colour)
+            choose(w.CmbGColour, c.colour);
+        if (c.coat)
+            choose(w.CmbGCoatType, c.coat);
+        w.ChkColMatch->setChecked(c.save);
+        w.CmdOk_Click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(geneticsState().MatchColourText, c.expected);
+        EXPECT_EQ(geneticsState().SaveColourMatch, c.save);
+    }
+}
+
+TEST_F(ColourMatch, CancelAndEscapeAnswerNothing)
+{
+    for (bool escape : {false, true}) {
+        geneticsState().MatchColourText = "Jet";
+        FmColourMatch w;
+        choose(w.CmbGColour, "Black");
+        escape ? w.reject() : w.CmdCancel_Click();
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+        EXPECT_EQ(geneticsState().MatchColourText, "");
+        EXPECT_FALSE(geneticsState().SaveColourMatch);
+    }
+}
