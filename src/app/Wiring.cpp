@@ -31,7 +31,6 @@ QStringList windowsStillToBuild()
         // genetics
         QStringLiteral("FmGenCheck"),
         QStringLiteral("FmGenetics"),
-        QStringLiteral("FmStockGenetics"),
         QStringLiteral("FmTestMate"),
         // pedigree
         QStringLiteral("fmPedigree"),

@@ -21,7 +21,8 @@ class GenePicture;
 struct GeneticsState {
     QString MatchColourText;        // colour key in, chosen colour name out (colour match dialog)
     bool SaveColourMatch = false;   // the dialog's save box was ticked at Ok
-    bool TestMateFromStock = false; // the Genetics window works for the displayed animal
+    bool TestMateFromStock = false; // the Genetics window works for one animal...
+    long TestMateAnimal = 0;        // ...this one (set with TestMateFromStock)
 };
 GeneticsState& geneticsState();
 

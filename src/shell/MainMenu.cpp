@@ -3,6 +3,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/MStockPrint.h"
+#include "genetics/MGenes.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/WindowLauncher.h"
 
@@ -108,6 +109,7 @@ void CmdGenetic_Click(MainMenuHost& host)
     }
     // The genetics window is opened here for no particular animal.
     HostBusy busy(host);
+    genetics::geneticsState().TestMateFromStock = false;
     ui::ShowModal(QString::fromLatin1(Windows::FmGenetics), host.Launch_Parent());
     host.Show_Main_Menu();
 }

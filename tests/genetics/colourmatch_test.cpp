@@ -2,11 +2,13 @@
 
 #include "foundation/AppState.h"
 #include "genetics/FmColourMatch.h"
+#include "genetics/FmListColours.h"
 #include "genetics/MGenes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +95,26 @@ TEST_F(ColourMatch, CancelAndEscapeAnswerNothing)
         EXPECT_EQ(geneticsState().MatchColourText, "");
         EXPECT_FALSE(geneticsState().SaveColourMatch);
     }
+}
+
+TEST_F(ColourMatch, ColourListShowsEveryCombinedColourWithItsCode)
+{
+    Definition d = MGenes::def();
+    d.Colours = {colour("Zebra", {{1, 0}, {2, 2}}), colour("Any", {}), colour("A much longer colour name here", {{2, 2}})};
+    MGenes::setDefinition(d);
+    app().ColourTerm = "Color";
+    FmListColours w;
+    EXPECT_EQ(w.windowTitle(), "Possible Colors in Database (Total 3)");
+    EXPECT_EQ(w.lv->headerItem()->text(0), "Colour");
+    ASSERT_EQ(w.lv->topLevelItemCount(), 3);
+    EXPECT_EQ(w.lv->topLevelItem(0)->text(0), "A much longer colour name here");
+    EXPECT_EQ(w.lv->topLevelItem(1)->text(1), "_ _ _ _");
+    EXPECT_EQ(w.lv->topLevelItem(2)->text(1), "A _ bb");
+    EXPECT_GT(w.lv->columnWidth(0), w.lv->columnWidth(1));
+    w.Lv_ColumnClick(1);
+    EXPECT_EQ(w.lv->topLevelItem(0)->text(1), "A _ bb");
+    w.Lv_ColumnClick(1);  // always ascending
+    EXPECT_EQ(w.lv->topLevelItem(0)->text(1), "A _ bb");
+    w.Lv_ColumnClick(0);
+    EXPECT_EQ(w.lv->topLevelItem(2)->text(0), "Zebra");
 }
