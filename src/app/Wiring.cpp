@@ -29,7 +29,6 @@ QStringList windowsStillToBuild()
 {
     return {
         // genetics
-        QStringLiteral("FmGenCheck"),
         QStringLiteral("FmGenetics"),
         QStringLiteral("FmTestMate"),
         // pedigree

@@ -2,6 +2,7 @@
 
 #include "foundation/ProgramHooks.h"
 #include "genetics/FmColourMatch.h"
+#include "genetics/FmGenCheck.h"
 #include "genetics/FmListColours.h"
 #include "genetics/FmStockGenetics.h"
 #include "genetics/MGenes.h"
@@ -11,6 +12,7 @@ namespace vantor::genetics {
 void registerWindows()
 {
     FmColourMatch::registerWindow();
+    FmGenCheck::registerWindow();
     FmListColours::registerWindow();
     FmStockGenetics::registerWindow();
 

@@ -1,0 +1,57 @@
+#pragma once
+// "Automatic Genetic Check": the genetics treatment of every animal of the
+// open register, in name order, so that animals entered before genetics was
+// switched on are coded from their colours and every animal is completed
+// from its parents and offspring.
+//
+// The walk reads the animals first, then treats them one by one, committing
+// every BatchSize animals. While it runs "&Run" and "&Cancel" are disabled
+// and a progress bar counts the animals; closing the window (Esc or the
+// close box) asks the walk to stop after the animal in hand. A stop or a
+// database failure keeps what was committed and says how far the walk got.
+
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace vantor::genetics {
+
+class FmGenCheck : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int BatchSize = 200;
+
+    explicit FmGenCheck(QWidget* parent = nullptr);
+
+    // The walk; returns the number of animals treated.
+    int Run_Genetic_Check();
+    bool walking() const { return walking_; }
+    // Asks a running walk to stop after the animal in hand.
+    void requestStop() { stopRequested_ = true; }
+
+    static void registerWindow();
+
+    QPushButton* CmdCheck = nullptr;
+    QPushButton* CmdCancel = nullptr;
+    QLabel* LblStockName = nullptr;
+    QLabel* lblSireName = nullptr;
+    QLabel* lblDamName = nullptr;
+    QProgressBar* Prb = nullptr;
+
+public slots:
+    void CmdCheck_Click();
+    void CmdCancel_Click();
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool walking_ = false;
+    bool stopRequested_ = false;
+};
+
+}  // namespace vantor::genetics
