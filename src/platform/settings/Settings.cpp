@@ -10,6 +10,17 @@
 #include <QJsonValue>
 #include <QSaveFile>
 #include <map>
+#include <optional>
+
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantor::settings {
 
@@ -27,6 +38,7 @@ struct Node {
 struct Store {
     Node root;
     bool bad = false;  // the file exists but could not be read or parsed
+    QString problem;   // why, when bad
     bool exists = false;
     qint64 size = -1;
     QDateTime modified;
@@ -119,6 +131,9 @@ QJsonObject toJson(const Node& node)
     return object;
 }
 
+// Reads one section's JSON into `node`. The names already met are kept in
+// sets of case-folded names, so reading is linear in the number of entries
+// (the first of two names that differ only in letter case wins).
 bool fromJson(const QJsonObject& object, Node& node, int depth)
 {
     if (depth > 256)
@@ -127,16 +142,24 @@ bool fromJson(const QJsonObject& object, Node& node, int depth)
     const QJsonValue sections = object.value(QStringLiteral("sections"));
     if (!(values.isArray() || values.isUndefined()) || !(sections.isArray() || sections.isUndefined()))
         return false;
-    for (const QJsonValue& entry : values.toArray()) {
+    QSet<QString> keys;
+    const QJsonArray valueArray = values.toArray();
+    node.values.reserve(valueArray.size());
+    for (const QJsonValue& entry : valueArray) {
         const QJsonArray pair = entry.toArray();
         if (!entry.isArray() || pair.size() != 2 || !pair[0].isString() || !pair[1].isString())
             return false;
         const QString key = pair[0].toString();
-        auto it = findValue(node, key);
-        if (it == node.values.end())
-            node.values.emplace_back(key, pair[1].toString());
+        const QString folded = key.toCaseFolded();
+        if (keys.contains(folded))
+            continue;
+        keys.insert(folded);
+        node.values.emplace_back(key, pair[1].toString());
     }
-    for (const QJsonValue& entry : sections.toArray()) {
+    QSet<QString> names;
+    const QJsonArray sectionArray = sections.toArray();
+    node.children.reserve(sectionArray.size());
+    for (const QJsonValue& entry : sectionArray) {
         if (!entry.isObject())
             return false;
         const QJsonObject sub = entry.toObject();
@@ -146,8 +169,11 @@ bool fromJson(const QJsonObject& object, Node& node, int depth)
         Node child{name.toString(), {}, {}};
         if (!fromJson(sub, child, depth + 1))
             return false;
-        if (!findChild(node, child.name))
-            node.children.push_back(std::move(child));
+        const QString folded = child.name.toCaseFolded();
+        if (names.contains(folded))
+            continue;
+        names.insert(folded);
+        node.children.push_back(std::move(child));
     }
     return true;
 }
@@ -170,20 +196,62 @@ bool unchanged(const Store& store, const QString& path)
     return info.size() == store.size && info.lastModified() == store.modified;
 }
 
+// The bytes of the store file: only a regular file (a link is followed) of
+// at most MaxStoreBytes. It is opened without waiting, so a pipe or a device
+// put in its place cannot hang the program; what it is is decided on the
+// opened file itself. Nullopt with the reason otherwise.
+std::optional<QByteArray> readStoreFile(const QString& path, QString& why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = QStringLiteral("it is not a regular file");
+        return std::nullopt;
+    }
+    if (st.st_size > MaxStoreBytes) {
+        ::close(fd);
+        why = QStringLiteral("it is larger than a settings file can be");
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        why = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(MaxStoreBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        why = file.errorString();
+        return std::nullopt;
+    }
+    if (bytes.size() > MaxStoreBytes) {
+        why = QStringLiteral("it is larger than a settings file can be");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 Store load(const QString& path)
 {
     Store store;
     noteFileState(store, path);
     if (!store.exists)
         return store;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString why;
+    const std::optional<QByteArray> bytes = readStoreFile(path, why);
+    if (!bytes) {
         store.bad = true;
-        g_lastError = QStringLiteral("Cannot read settings file %1: %2").arg(path, file.errorString());
+        store.problem = QStringLiteral("The settings file %1 cannot be read: %2").arg(path, why);
+        g_lastError = store.problem;
         return store;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     const QJsonObject object = doc.object();
     if (error.error != QJsonParseError::NoError || !doc.isObject()
         || object.value(QStringLiteral("format")).toString() != QLatin1String(kFormat)
@@ -191,6 +259,7 @@ Store load(const QString& path)
         store = Store{};
         noteFileState(store, path);
         store.bad = true;
+        store.problem = QStringLiteral("The settings file %1 is damaged").arg(path);
         g_lastError = QStringLiteral("Settings file %1 is damaged; it is kept aside as .bad before the next change")
                           .arg(path);
     }
@@ -205,18 +274,25 @@ Store& cached(const QString& path)
     return it->second;
 }
 
+bool taken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 // Moves a damaged file out of the way: "<file>.bad", or "<file>.bad-N" when
-// that name is taken.
-bool moveAside(const QString& path)
+// that name is taken. Whatever the file is (a pipe or a link included), it is
+// renamed, never opened. Returns the new name, or empty when it stayed.
+QString moveAside(const QString& path)
 {
     QString target = path + QStringLiteral(".bad");
-    for (int n = 1; QFileInfo::exists(target) && n < 1000; ++n)
+    for (int n = 1; taken(target) && n < 1000; ++n)
         target = path + QStringLiteral(".bad-%1").arg(n);
-    if (QFileInfo::exists(target) || !QFile::rename(path, target)) {
+    if (taken(target) || std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
         g_lastError = QStringLiteral("Cannot move the damaged settings file %1 aside").arg(path);
-        return false;
+        return QString();
     }
-    return true;
+    return target;
 }
 
 bool writeFile(const QString& path, Store& store, const Node& root)
@@ -229,7 +305,7 @@ bool writeFile(const QString& path, Store& store, const Node& root)
         }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    if (store.bad && QFileInfo::exists(path) && !moveAside(path))
+    if (store.bad && taken(path) && moveAside(path).isEmpty())
         return false;
 
     QJsonObject object = toJson(root);
@@ -281,6 +357,31 @@ QString storeFile(const QString& company, const QString& app)
 }
 
 void resetCache() { g_cache.clear(); }
+
+QString storeDamage(const QString& app)
+{
+    const QString path = storeFile(app);
+    if (path.isEmpty())
+        return QString();
+    const Store& store = cached(path);
+    return store.bad ? store.problem : QString();
+}
+
+QString moveDamagedStoreAside(const QString& app)
+{
+    const QString path = storeFile(app);
+    if (path.isEmpty())
+        return QString();
+    Store& store = cached(path);
+    if (!store.bad || !taken(path))
+        return QString();
+    const QString aside = moveAside(path);
+    if (!aside.isEmpty()) {
+        store = Store{};
+        noteFileState(store, path);
+    }
+    return aside;
+}
 
 QString lastError() { return g_lastError; }
 

@@ -15,7 +15,10 @@
 //   (temporary file + rename), so a failed write leaves the old file whole.
 // - A file that cannot be read or parsed reads as empty; before the first
 //   write it is renamed aside to "<file>.bad" (or "<file>.bad-N") so nothing
-//   is overwritten silently. If it cannot be moved aside, writes fail.
+//   is overwritten silently. If it cannot be moved aside, writes fail. Only a
+//   regular file of at most MaxStoreBytes is read: a pipe, a device or a link
+//   to one counts as a damaged file and is never opened for a blocking read.
+//   Reading takes time in proportion to the number of keys and sections.
 
 #include <QString>
 #include <concepts>
@@ -83,6 +86,20 @@ QString storeFile(const QString& app);
 
 // Forget every cached store (the next call reads the files again).
 void resetCache();
+
+// The largest settings file read (larger ones count as damaged).
+inline constexpr qint64 MaxStoreBytes = 16 * 1024 * 1024;
+
+// Why the application's store file cannot be used (not a regular file, too
+// large, unreadable, not a settings file); empty when it can be used or is
+// absent.
+QString storeDamage(const QString& app);
+
+// Moves a damaged store file aside now ("<file>.bad", "<file>.bad-N") so that
+// the defaults are used from here on; returns the name it was moved to, or an
+// empty text when nothing was moved (the file is sound, absent, or cannot be
+// moved: writes then fail).
+QString moveDamagedStoreAside(const QString& app);
 
 // ---- lower level: one store named by company folder and application --------
 // Used by CRegSettings; the four operations above use company "Vantor".

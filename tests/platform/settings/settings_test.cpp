@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace vantor::settings;
@@ -272,6 +275,55 @@ TEST_F(SettingsStore, ADamagedFileReadsAsEmptyAndIsKeptAsideBeforeTheNextWrite)
     ASSERT_TRUE(SaveSetting(App, "Options", "FormState", "0"));
     EXPECT_TRUE(QFile::exists(storeFile(App) + ".bad"));
     EXPECT_TRUE(QFile::exists(storeFile(App) + ".bad-1"));
+}
+
+// Something that is not a regular file in the store's place (it would block
+// or never end a read) counts as a damaged file: defaults, nothing read, and
+// it can be moved aside at once.
+TEST_F(SettingsStore, APipeADeviceOrAnOversizedFileInItsPlaceReadsAsDamaged)
+{
+    ASSERT_TRUE(QDir().mkpath(storeFolder()));
+    const QString path = storeFile(App);
+    const std::function<void()> makers[] = {
+        [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+        [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+        [&] {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(MaxStoreBytes + 1));
+        },
+    };
+    for (const auto& make : makers) {
+        QFile::remove(path);
+        QFile::remove(path + ".bad");
+        resetCache();
+        make();
+        EXPECT_EQ(GetSetting(App, "Options", "FormState", "0"), "0");
+        EXPECT_FALSE(storeDamage(App).isEmpty());
+        EXPECT_EQ(moveDamagedStoreAside(App), path + ".bad");
+        EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+        EXPECT_TRUE(storeDamage(App).isEmpty());
+        ASSERT_TRUE(SaveSetting(App, "Options", "FormState", "2"));
+        EXPECT_EQ(GetSetting(App, "Options", "FormState", "0"), "2");
+        EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        QFile::remove(path);
+    }
+    EXPECT_TRUE(moveDamagedStoreAside(App).isEmpty());  // nothing there: nothing moved
+}
+
+// Names that differ only in letter case: the first written wins when read
+// back, however many keys and sections the file holds.
+TEST_F(SettingsStore, ReadingKeepsTheFirstOfNamesThatDifferOnlyInCase)
+{
+    ASSERT_TRUE(QDir().mkpath(storeFolder()));
+    QFile f(storeFile(App));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"format": "Vantor settings", "version": 1, "values": [],
+        "sections": [{"name": "Rabbits", "values": [["Male", "Buck"], ["MALE", "Boar"], ["Female", "Doe"]],
+                      "sections": []},
+                     {"name": "RABBITS", "values": [["Male", "Other"]], "sections": []}]})");
+    f.close();
+    EXPECT_EQ(GetAllSettings(App, "rabbits"), (SettingList{{"Male", "Buck"}, {"Female", "Doe"}}));
 }
 
 TEST_F(SettingsStore, AChangeMadeToTheFileOutsideIsSeen)
