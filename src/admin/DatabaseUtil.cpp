@@ -8,6 +8,7 @@
 #include "platform/ui/BusyState.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/MessageService.h"
+#include "admin/LivestockSchema.h"
 #include "admin/StockTypes.h"
 
 #include <QDir>
@@ -216,13 +217,9 @@ FileCheck checkLivestockFile(const QString& path)
     FileCheck result;
     try {
         auto db = db::Database::open(path, /*readOnly=*/true);
-        QStringList missing;
-        for (const QString& table : Livestock_Tables())
-            if (!db->hasTable(table))
-                missing << table;
-        if (!missing.isEmpty()) {
-            result.problem = QStringLiteral("The file is not a livestock database: table %1 is missing.")
-                                 .arg(missing.join(QStringLiteral(", ")));
+        const QStringList problems = livestockSchemaProblems(*db);
+        if (!problems.isEmpty()) {
+            result.problem = QStringLiteral("The file is not a livestock database:") + kCrLf + problems.join(kCrLf);
             return result;
         }
         const QString check = db->integrityCheck();
@@ -248,17 +245,39 @@ QString Temporary_Name_Beside(const QString& target)
 bool Replace_Database_File(const QString& newFile, const QString& target, QString* error)
 {
     const QString abs = QFileInfo(target).absoluteFilePath();
+    // A journal left by a run that ended mid-change belongs to the old file;
+    // it is settled before the rename, so that it can never be rolled into
+    // the new one.
+    QString why;
+    if (db::settleJournal(abs, &why) == db::JournalState::Stuck) {
+        if (error)
+            *error = why;
+        QFile::remove(newFile);
+        return false;
+    }
     if (std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(abs).constData()) != 0) {
         if (error)
             *error = QStringLiteral("The new file could not be put in place of %1.").arg(target);
         QFile::remove(newFile);
         return false;
     }
-    // A journal left by a run that ended mid-change belongs to the old file;
-    // rolled into the new one it would damage it.
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(abs + QLatin1String(suffix));
     return true;
+}
+
+QStringList Remove_Leftover_Copies(const QString& dataFolder)
+{
+    static const QRegularExpression leftover(
+        QStringLiteral("^(\\..+\\.partial(\\.[A-Za-z0-9]{6})?|.+\\.mdb\\.[A-Za-z0-9]{6})(-journal|-wal|-shm)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList removed;
+    if (dataFolder.isEmpty())
+        return removed;
+    const QDir folder(dataFolder);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (leftover.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+            removed << name;
+    }
+    return removed;
 }
 
 // ---- the work on files ----------------------------------------------------
@@ -279,7 +298,8 @@ bool putCopyInPlace(const QString& temp, const QString& path, const QString& kee
         return false;
     }
     QString why;
-    if (!keepCopy.isEmpty() && !os::copyFileAtomically(path, keepCopy, &why)) {
+    if (!keepCopy.isEmpty() && (db::settleJournal(keepCopy, &why) == db::JournalState::Stuck ||
+                                !os::copyFileAtomically(path, keepCopy, &why))) {
         removeIfThere(temp);
         error = why;
         return false;

@@ -52,8 +52,10 @@ struct FileCheck {
 // Checks a database file that did not come from this program's own work
 // (an import, a restore source, a fresh copy before it is put in place):
 // opened read-only as untrusted (trusted_schema=OFF), it must be an SQLite
-// database holding every table of Livestock_Tables() and pass SQLite's
-// integrity check. Nothing is written to the file.
+// database made as a livestock register (livestockSchemaProblems of
+// LivestockSchema.h: the tables, columns and indexes of the schema and no
+// trigger, view or other object) and pass SQLite's integrity check. Nothing
+// is written to the file.
 FileCheck checkLivestockFile(const QString& path);
 
 // A name for a temporary file in the folder of `target` (hidden, unique);
@@ -61,10 +63,19 @@ FileCheck checkLivestockFile(const QString& path);
 QString Temporary_Name_Beside(const QString& target);
 
 // Renames the complete, checked file `newFile` over `target` (one atomic
-// step) and removes a journal left beside `target` by an earlier run, which
-// belonged to the old file. False with a reason when the rename fails;
-// `target` is then as it was and `newFile` is removed.
+// step). A journal left beside `target` by an earlier run belongs to the old
+// file: it is settled first (db::settleJournal), so it is never rolled into
+// the new one. False with a reason when the journal cannot be settled or the
+// rename fails; `target` is then as it was and `newFile` is removed.
 bool Replace_Database_File(const QString& newFile, const QString& target, QString* error = nullptr);
+
+// Removes what an interrupted compaction, backup, restore, import or copy
+// left in the data folder: the hidden temporary copies (".<name>.<id>.partial"),
+// the half-written copies of database files ("<name>.mdb" followed by a dot and
+// six letters or digits) and the journals beside either. Never a database,
+// a rotating copy or a work copy. Run at start, while this program holds the
+// single-instance lock. Returns the names removed.
+QStringList Remove_Leftover_Copies(const QString& dataFolder);
 
 // ---- the work on files ----------------------------------------------------
 

@@ -15,8 +15,11 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace vantor::admin::ImportExport {
 
@@ -73,21 +76,14 @@ void removeSideFiles(const QString& path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-// A journal that a crash left beside a local database belongs to the old
-// file: it is rolled back into the old file (by opening it) and removed, so
-// that it can never be played into the file that replaces it.
-void settleLocalJournal(const QString& path)
+// Keeps `path` as it is under the new name `kept`: a second link to the same
+// file when the file system allows it (the rename of the new file over
+// `path` then leaves it untouched), otherwise a complete copy.
+bool keepFile(const QString& path, const QString& kept, QString* error)
 {
-    if (!QFileInfo::exists(path + QStringLiteral("-journal")) && !QFileInfo::exists(path + QStringLiteral("-wal")))
-        return;
-    if (QFileInfo::exists(path)) {
-        try {
-            db::Database::open(path);
-        } catch (const db::DbError&) {
-            // A damaged old file is being replaced anyway.
-        }
-    }
-    removeSideFiles(path);
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0)
+        return true;
+    return os::copyFileAtomically(path, kept, error);
 }
 
 // Types whose name can become a file name, each with its file name.
@@ -260,6 +256,13 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
     for (const TypeFile& f : files)
         if (!Find_File(root, f.fileName).isEmpty())
             listed += f.fileName + kCrLf;
+    if (listed.isEmpty()) {
+        // Nothing to import is said as such, never reported as an import.
+        ui::MsgBox(QStringLiteral("No database of a livestock type registered on this computer was found in ") +
+                       QDir::toNativeSeparators(root) + kCrLf + kCrLf + QStringLiteral("Nothing has been imported."),
+                   ui::vbInformation, QStringLiteral("Vantor Import"));
+        return false;
+    }
     const QString question = QStringLiteral("The following database(s) will be imported imported : ") + kCrLf +
                              listed + kCrLf +
                              QStringLiteral("Any Data you have on this computer in these databases will be overwritten") +
@@ -268,19 +271,62 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         return false;
 
     // Every file is first copied in beside its target and checked; only when
-    // all of them pass does any local file get replaced.
+    // all of them pass does any local file get replaced. Each local file is
+    // kept until every replacement has been made, so that a failure part way
+    // puts the earlier ones back: the import is all or nothing.
     struct Staged {
         QString fileName;
         QString temp;
         QString target;
+        QString kept;  // the local file as it was; empty when there was none
+        bool replaced = false;
     };
     QList<Staged> staged;
-    auto dropStaged = [&staged] {
+    auto removeWork = [&staged] {
         for (const Staged& s : staged) {
-            QFile::remove(s.temp);
-            removeSideFiles(s.temp);
+            // A kept file that could not be put back is the only copy left.
+            for (const QString& file : {s.temp, s.replaced ? QString() : s.kept}) {
+                if (file.isEmpty())
+                    continue;
+                QFile::remove(file);
+                removeSideFiles(file);
+            }
         }
         staged.clear();
+    };
+    // Puts back the files replaced so far; names those that could not be.
+    auto putBack = [&staged] {
+        QStringList notRestored;
+        for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
+            if (!it->replaced)
+                continue;
+            const bool back =
+                it->kept.isEmpty()
+                    ? QFile::remove(it->target)
+                    : std::rename(QFile::encodeName(it->kept).constData(),
+                                  QFile::encodeName(it->target).constData()) == 0;
+            if (back) {
+                it->kept.clear();
+                it->replaced = false;
+            } else {
+                notRestored << it->fileName;
+            }
+        }
+        return notRestored;
+    };
+    auto failed = [&](const VbError& e) {
+        const QStringList notRestored = putBack();
+        QString text = QStringLiteral("Error : ") + e.description + QStringLiteral("(") + QString::number(e.number) +
+                       QStringLiteral(")") + kCrLf + kCrLf;
+        if (notRestored.isEmpty())
+            text += QStringLiteral("No database has been imported: the databases on this computer are as they were.");
+        else
+            text += QStringLiteral("The following database(s) have been imported and could not be put back : ") +
+                    kCrLf + notRestored.join(kCrLf) + kCrLf + kCrLf +
+                    QStringLiteral("Every other database on this computer is as it was.");
+        removeWork();
+        ui::MsgBox(text, ui::vbCritical, QStringLiteral("Error Importing Database"));
+        return false;
     };
     QString imported;
     try {
@@ -300,7 +346,7 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         requireRoom(dataFolder, incoming);
         for (const auto& [f, source] : present) {
             const QString target = QDir(dataFolder).filePath(f.fileName);
-            Staged s{f.fileName, Temporary_Name_Beside(target), target};
+            Staged s{f.fileName, Temporary_Name_Beside(target), target, QString(), false};
             QString why;
             if (!os::copyFileAtomically(source, s.temp, &why))
                 throw VbError(kErrFileAccess,
@@ -314,23 +360,33 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
                                   .arg(QDir::toNativeSeparators(source), check.problem));
             removeSideFiles(s.temp);
         }
-        for (int i = 0; i < staged.size(); ++i) {
-            const Staged& s = staged[i];
-            settleLocalJournal(s.target);
+        for (Staged& s : staged) {
             QString why;
+            // The journal a crash left belongs to the old file: settled before
+            // the old file is kept or replaced.
+            if (db::settleJournal(s.target, &why) == db::JournalState::Stuck)
+                throw VbError(kErrFileAccess, why);
+            const QFileInfo old(s.target);
+            if (old.exists() || old.isSymLink()) {
+                s.kept = Temporary_Name_Beside(s.target);
+                if (!keepFile(s.target, s.kept, &why)) {
+                    s.kept.clear();
+                    throw VbError(kErrFileAccess, QStringLiteral("Cannot keep a copy of %1: %2")
+                                                      .arg(QDir::toNativeSeparators(s.target), why));
+                }
+            }
             if (!Replace_Database_File(s.temp, s.target, &why))
                 throw VbError(kErrFileAccess, why);
+            s.replaced = true;
             imported += s.fileName + kCrLf;
         }
-        staged.clear();
+        for (Staged& s : staged)
+            s.replaced = false;  // done: the kept files go
+        removeWork();
     } catch (const VbError& e) {
-        dropStaged();
-        showError(e, QStringLiteral("Error Importing Database"));
-        return false;
+        return failed(e);
     } catch (const db::DbError& e) {
-        dropStaged();
-        showError(fromDbError(e), QStringLiteral("Error Importing Database"));
-        return false;
+        return failed(fromDbError(e));
     }
     ui::MsgBox(QStringLiteral("The following database(s) have been imported : ") + kCrLf + imported,
                ui::vbInformation, QStringLiteral("Database(s) Imported"));

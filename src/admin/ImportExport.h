@@ -15,9 +15,11 @@
 // Every copy is written to a temporary file beside its target and renamed
 // over it only once complete. An imported file is untrusted: each one is
 // copied in beside its target and checked (checkLivestockFile of
-// shell/DatabaseUtil.h: read-only, trusted_schema=OFF, the program's tables,
-// integrity); only when every file passes are they renamed over the local
-// files, so a bad medium replaces nothing.
+// admin/DatabaseUtil.h: read-only, trusted_schema=OFF, made as a livestock
+// register, integrity); only when every file passes are they renamed over the
+// local files, so a bad medium replaces nothing. The local files are kept
+// until every one has been replaced: when a later replacement fails the
+// earlier ones are put back, and the message says so.
 //
 // The caller closes the open database before and opens it again after
 // (FmStock.Close_Databases / Open_Livestock_Database). The window FmImpExp
@@ -68,8 +70,9 @@ QString Find_File(const QString& folder, const QString& fileName);
 bool Export_Databases(const QString& root, const QStringList& types, const QString& dataFolder);
 
 // Import from `root` into `dataFolder` of the files of the types in
-// `types`; asks once before replacing anything. True when the summary was
-// shown; false when it stopped (no drive, No, an error).
+// `types`; asks once before replacing anything. A root without any file of
+// those types is said as such (nothing is asked). True when the summary was
+// shown; false when it stopped (no drive, nothing to import, No, an error).
 bool Import_Databases(const QString& root, const QStringList& types, const QString& dataFolder);
 
 }  // namespace vantor::admin::ImportExport

@@ -1,6 +1,7 @@
 #include "admin/Registration.h"
 
 #include "foundation/AppState.h"
+#include "platform/db/Database.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
 #include "platform/settings/Settings.h"
@@ -121,6 +122,10 @@ bool Validate_Registration(QString& studName, const QString& type, Focus* focus)
         return refuse(QStringLiteral("Type of Stock must be selected"), Focus::StockType);
     if (!isValidLivestockTypeName(type.trimmed()))
         return refuse(invalidLivestockTypeNameMessage(), Focus::StockType);
+    // A name that would meet another type's files or the program's own
+    // settings is refused for a new type; one registered before stays usable.
+    if (!Is_Registered(type.trimmed()) && livestockTypeNameClashes(type.trimmed()))
+        return refuse(livestockTypeNameClashMessage(), Focus::StockType);
     if (focus)
         *focus = Focus::None;
     return true;
@@ -131,6 +136,8 @@ Result Register_Type(const Request& r)
     Result result;
     AppState& a = app();
     if (!isValidLivestockTypeName(r.type.trimmed()))
+        return result;
+    if (!Is_Registered(r.type.trimmed()) && livestockTypeNameClashes(r.type.trimmed()))
         return result;
 
     // The chosen text decides whether this is a new registration; files and
@@ -233,8 +240,11 @@ bool Copy_Empty_Database(const QString& fileName, const QString& type, const QSt
     const QString target = QDir(Data_Folder()).filePath(fileName);
     QString reason;
     // The copy replaces an old file only once it is complete: a failure
-    // leaves the old file (or no file) in place.
-    if (!os::copyFileAtomically(QDir(source).filePath(templateName), target, &reason)) {
+    // leaves the old file (or no file) in place. A journal a crash left
+    // beside the old file is settled first, so it is never rolled into the
+    // new empty database.
+    if (db::settleJournal(target, &reason) == db::JournalState::Stuck ||
+        !os::copyFileAtomically(QDir(source).filePath(templateName), target, &reason)) {
         ui::MsgBox(QStringLiteral("Cannot Copy Empty Database - Reinstall Software") + QStringLiteral("\r")
                        + QStringLiteral("Error : 75 ") + reason,
                    ui::vbOKOnly);

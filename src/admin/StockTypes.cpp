@@ -5,6 +5,7 @@
 #include "platform/ui/MessageService.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -58,6 +59,21 @@ QString invalidLivestockTypeNameMessage()
         "The Stock Type name becomes the name of its database file, so it cannot "
         "start with a dot, contain \"..\", contain any of the characters / \\ * ? [ ] "
         "or contain control characters.");
+}
+
+bool livestockTypeNameClashes(const QString& name)
+{
+    static const QRegularExpression clash(QStringLiteral("^c_|_[0-9]+$|_compact$|^(databases|general|options)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return clash.match(name.trimmed()).hasMatch();
+}
+
+QString livestockTypeNameClashMessage()
+{
+    return QStringLiteral(
+        "The Stock Type name cannot start with \"C_\", end with \"_\" followed by a number or with "
+        "\"_Compact\", or be \"Databases\", \"General\" or \"Options\": the program names its own "
+        "backup copies and settings that way.");
 }
 
 namespace StockTypes {
@@ -212,6 +228,10 @@ AddOutcome addNew(const QString& dataFolder, NewTypeBoxes& b)
     }
     if (!isValidLivestockTypeName(b.stockType)) {
         ui::MsgBox(invalidLivestockTypeNameMessage(), ui::vbExclamation, validation);
+        return {false, AddField::StockType};
+    }
+    if (livestockTypeNameClashes(b.stockType)) {
+        ui::MsgBox(livestockTypeNameClashMessage(), ui::vbExclamation, validation);
         return {false, AddField::StockType};
     }
     for (const Box& box : boxes) {

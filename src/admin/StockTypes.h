@@ -32,6 +32,19 @@ bool isValidLivestockTypeName(const QString& name);
 // The message shown when a typed name fails isValidLivestockTypeName.
 QString invalidLivestockTypeNameMessage();
 
+// True when a new type of this name would meet what the program derives from
+// another type's name or keeps itself: a name starting with "C_" (another
+// type's compaction copy "C_<type>.mdb"), ending with "_" and digits (a
+// rotating copy "<type>_<n>.mdb") or with "_Compact" (the device work copy
+// "<type>_Compact.Mdb"), or equal to a settings section of the program
+// ("Databases", "General", "Options"); letter case is ignored throughout.
+// Checked only where a new name comes in (registration, the catalogue's
+// "Add New"): types registered before keep working.
+bool livestockTypeNameClashes(const QString& name);
+
+// The message shown when a typed name clashes.
+QString livestockTypeNameClashMessage();
+
 namespace StockTypes {
 
 // The file name as the program spells it.

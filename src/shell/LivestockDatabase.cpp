@@ -10,6 +10,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/Backups.h"
+#include "admin/LivestockSchema.h"
 #include "shell/FmSelDatabase.h"
 #include "admin/StockTypes.h"
 
@@ -33,6 +34,9 @@ const QString kDatabases = QStringLiteral("Databases");
 const QString kGeneral = QStringLiteral("General");
 const QString kOpenErrorTitle = QStringLiteral("Error Opening Database");
 const QString kUpgradeAddress = QStringLiteral("https://vantor.example/upgrade");
+// The error number of a file that is not a livestock database (SQLite's
+// "file is not a database").
+constexpr int kNotADatabase = 26;
 
 // Runs one step whose failure must not stop the open: the step is abandoned
 // at the failure and the open goes on with what it set before.
@@ -143,11 +147,24 @@ void Choose_Type(MainWindowHost& host)
     a.IdLabel3 = read("Id3");
 }
 
-enum class ProbeResult { Opened, NotFound, Failed };
+void Upgrade_Images_Table(db::Database& database)
+{
+    if (!database.hasTable(QStringLiteral("Images")))
+        return;
+    const QStringList columns = database.columns(QStringLiteral("Images"));
+    if (columns.contains(QStringLiteral("Comment"), Qt::CaseInsensitive) &&
+        !columns.contains(QStringLiteral("Comments"), Qt::CaseInsensitive))
+        database.exec(QStringLiteral("ALTER TABLE Images RENAME COLUMN Comment TO Comments"));
+}
+
+enum class ProbeResult { Opened, NotFound, NeedsUpgrade, Failed };
 
 // Opens the file and binds DbGene, with a real query on the file. A missing
-// file or a file without table "Genes" is "not found"; anything else that
-// fails (not a database, damaged, unreadable) is a failure with its message.
+// file or a file without table "Genes" is "not found"; a file without table
+// "Images" needs the upgrade. The older Images field is renamed here. A file
+// that lacks a table or a field the program reads, or that fails otherwise
+// (not a database, damaged, unreadable), is a failure with its message, so
+// that the user reaches the utilities instead of a window that cannot read it.
 ProbeResult Probe_Database(std::shared_ptr<db::Database>& database, QString& failure)
 {
     const AppState& a = app();
@@ -163,8 +180,20 @@ ProbeResult Probe_Database(std::shared_ptr<db::Database>& database, QString& fai
             return ProbeResult::NotFound;
         }
         DataHolding::bind(data().DbGene, database);
+        passOver([&] { Upgrade_Images_Table(*database); });
+        if (!database->hasTable(QStringLiteral("Images"))) {
+            data().releaseAll();
+            database.reset();
+            return ProbeResult::NeedsUpgrade;
+        }
+        const QStringList problems = livestockSchemaProblems(*database, SchemaCheck::Required);
+        if (!problems.isEmpty())
+            throw db::DbError(QStringLiteral("The file is not a livestock database: ") +
+                                  problems.join(QLatin1Char(' ')),
+                              kNotADatabase);
         return ProbeResult::Opened;
     } catch (const db::DbError& e) {
+        data().releaseAll();
         database.reset();
         failure = openErrorText(e);
         return ProbeResult::Failed;
@@ -189,27 +218,24 @@ void Database_Not_Found()
     DeleteSetting(a.AppRegName, kGeneral, QStringLiteral("Lastdatabase"));
 }
 
-void Upgrade_Images_Table(db::Database& database)
-{
-    if (!database.hasTable(QStringLiteral("Images")))
-        return;
-    const QStringList columns = database.columns(QStringLiteral("Images"));
-    if (columns.contains(QStringLiteral("Comment"), Qt::CaseInsensitive) &&
-        !columns.contains(QStringLiteral("Comments"), Qt::CaseInsensitive))
-        database.exec(QStringLiteral("ALTER TABLE Images RENAME COLUMN Comment TO Comments"));
-}
 
-// Binds one control; a failure ends the program after its message.
-void Open_Database(db::DataControl& control, const std::shared_ptr<db::Database>& database)
+// Binds the remaining controls to the probed file: Images, the seven
+// controls and Stock last. False with the message when one cannot be bound.
+bool Bind_Controls(const std::shared_ptr<db::Database>& database, QString& failure)
 {
+    DataHolding& d = data();
     try {
-        DataHolding::bind(control, database);
+        passOver([&] { DataHolding::bind(d.dbImages, database); });
+        for (db::DataControl* c : {&d.Awards, &d.AwardsDyn, &d.BRNot, &d.NotesDyn, &d.Parent, &d.StockUtil, &d.Matings})
+            DataHolding::bind(*c, database);
+        app().RepositionEnabled = false;
+        DataHolding::bind(d.Stock, database);
     } catch (const db::DbError& e) {
-        const QString text = openErrorText(e);
-        data().releaseAll();
-        ui::MsgBox(text, ui::vbOKOnly, kOpenErrorTitle);
-        ui::EndProgram(1);
+        failure = openErrorText(e);
+        d.releaseAll();
+        return false;
     }
+    return true;
 }
 
 // Makes the window usable again and closes the splash however the open ends.
@@ -276,16 +302,28 @@ void Open_Livestock_Database(MainWindowHost& host)
 
         QString failure;
         const ProbeResult probe = Probe_Database(database, failure);
-        if (probe == ProbeResult::Opened)
+        if (probe == ProbeResult::Opened && Bind_Controls(database, failure))
             break;
         data().releaseAll();
+        database.reset();
         if (probe == ProbeResult::NotFound) {
             Database_Not_Found();
             continue;
         }
-        // The file is there but cannot be opened: the database utilities may
-        // repair, restore or remove it; then the open starts again. Utilities
-        // that change nothing end the program rather than ask again.
+        if (probe == ProbeResult::NeedsUpgrade) {
+            ui::MsgBox(QStringLiteral("You have installed the latest 1.6 Version without\r\n"
+                                      "upgrading your database to the latest version.\r\n"
+                                      "\r\n"
+                                      "You will need to download and install the free Upgrade\r\n"
+                                      "from ") +
+                           kUpgradeAddress + QStringLiteral(" before continuing."),
+                       ui::vbOKOnly | ui::vbCritical, QStringLiteral("Upgrade Required"));
+            ui::EndProgram(1);
+        }
+        // The file is there but cannot be opened or read: the database
+        // utilities may repair, restore or remove it; then the open starts
+        // again. Utilities that change nothing end the program rather than
+        // ask again.
         ui::MsgBox(failure, ui::vbOKOnly, kOpenErrorTitle);
         const QString before = registrationState() + fileState(a.DatabaseFile);
         ui::ShowModal(QStringLiteral("FmDatabaseUtil"), host.Form());
@@ -293,30 +331,7 @@ void Open_Livestock_Database(MainWindowHost& host)
             ui::EndProgram(1);
     }
 
-    passOver([&] { Upgrade_Images_Table(*database); });
-
-    bool hasImages = false;
-    passOver([&] { hasImages = database->hasTable(QStringLiteral("Images")); });
-    if (!hasImages) {
-        data().releaseAll();
-        database.reset();
-        ui::MsgBox(QStringLiteral("You have installed the latest 1.6 Version without\r\n"
-                                  "upgrading your database to the latest version.\r\n"
-                                  "\r\n"
-                                  "You will need to download and install the free Upgrade\r\n"
-                                  "from ") +
-                       kUpgradeAddress + QStringLiteral(" before continuing."),
-                   ui::vbOKOnly | ui::vbCritical, QStringLiteral("Upgrade Required"));
-        ui::EndProgram(1);
-    }
-    passOver([&] { DataHolding::bind(data().dbImages, database); });
-
     DataHolding& d = data();
-    for (db::DataControl* c : {&d.Awards, &d.AwardsDyn, &d.BRNot, &d.NotesDyn, &d.Parent, &d.StockUtil, &d.Matings})
-        Open_Database(*c, database);
-    a.RepositionEnabled = false;
-    Open_Database(d.Stock, database);
-
     d.StockDatabase = database;
     host.Set_Display_Enabled(true);
     host.Bind_Record_Panel();

@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "admin/DatabaseUtil.h"
 #include "foundation/AppState.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
@@ -217,6 +218,10 @@ void Prepare_Startup(StartupHost& host, const StartupInputs& in,
         ui::EndProgram(0);
     }
 
+    // Copies left half made by a run that ended mid-job go, now that no
+    // other copy of the program can be working on them.
+    admin::Remove_Leftover_Copies(*folder);
+
     // 7, 8. Splash to the front; the list exporter's program.
     host.Process_Events();
     host.Focus_Splash();
@@ -229,6 +234,18 @@ void Prepare_Startup(StartupHost& host, const StartupInputs& in,
         a.AppRegName = QStringLiteral("Vantor Development");
     } else {
         a.AppRegName = QStringLiteral("Vantor");
+    }
+
+    // A settings file that cannot be used is put aside, and the defaults
+    // stand in for it, with a word to the user.
+    const QString damage = settings::storeDamage(a.AppRegName);
+    if (!damage.isEmpty()) {
+        const QString aside = settings::moveDamagedStoreAside(a.AppRegName);
+        ui::MsgBox(damage + QStringLiteral(".\r\n\r\n") +
+                       (aside.isEmpty() ? QStringLiteral("It could not be moved aside; settings cannot be saved.")
+                                        : QStringLiteral("It has been moved to ") + aside +
+                                              QStringLiteral(" and the default settings are used.")),
+                   ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Settings"));
     }
 
     // 10. Dates.

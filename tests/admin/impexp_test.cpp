@@ -148,13 +148,15 @@ TEST_F(ImpExpTest, ImportAnsweredNoReplacesNothing)
     EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Local");
 }
 
-TEST_F(ImpExpTest, ImportWithNothingOnTheDriveStillAsksAndReportsAnEmptyList)
+TEST_F(ImpExpTest, ImportWithNothingOnTheDriveSaysSoWithoutAsking)
 {
     makeDatabase(dataDir + "/Rabbits.mdb", "Local");
+    makeDatabase(drive + "/Horses.mdb", "Unregistered");
     test::ScriptedMessageService msgs;
-    msgs.expect(importQuestion(""), ui::vbQuestion | ui::vbYesNo, "Database Import", ui::vbYes);
-    msgs.expect("The following database(s) have been imported : " + CrLf, ui::vbInformation, "Database(s) Imported");
-    EXPECT_TRUE(IE::Import_Databases(drive, app().DatabaseList, dataDir));
+    msgs.expect("No database of a livestock type registered on this computer was found in " +
+                    QDir::toNativeSeparators(drive) + CrLf + CrLf + "Nothing has been imported.",
+                ui::vbInformation, "Vantor Import");
+    EXPECT_FALSE(IE::Import_Databases(drive, app().DatabaseList, dataDir));
     EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Local");
 }
 

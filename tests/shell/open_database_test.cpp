@@ -420,16 +420,34 @@ TEST_F(OpenDatabase, DatabaseWithoutImagesTableNeedsTheUpgrade)
     EXPECT_TRUE(noneBound());
 }
 
-TEST_F(OpenDatabase, TableMissingForAnotherControlEndsTheProgramAfterTheMessage)
+// A file the program could open but not read (a table or a field missing)
+// never locks the user out: the utilities come up, and what they leave is
+// opened.
+TEST_F(OpenDatabase, FileLackingATableOrAFieldGoesToTheUtilitiesInsteadOfEnding)
 {
-    registerType("Rabbits");
-    alter("Rabbits", "DROP TABLE Matings");
-    ScriptedMessageService::Box box;
-    box.textContains = "Cannot Open Database : Rabbits.mdb\rError:";
-    box.title = "Error Opening Database";
-    msgs.expectBox(box);
-    EXPECT_THROW(Open_Livestock_Database(host), AppExitCalled);
-    EXPECT_TRUE(noneBound());
+    for (const char* sql : {"DROP TABLE Matings", "ALTER TABLE Stock DROP COLUMN Notes",
+                            "ALTER TABLE Awards RENAME COLUMN Judge TO Referee"}) {
+        SCOPED_TRACE(sql);
+        data().releaseAll();
+        registerType("Rabbits");
+        alter("Rabbits", sql);
+        ScriptedMessageService::Box box;
+        box.textContains = "Cannot Open Database : Rabbits.mdb\rError:26  The file is not a livestock database:";
+        box.title = "Error Opening Database";
+        box.buttons = ui::vbOKOnly;
+        box.icon = ui::MsgIcon::None;
+        msgs.expectBox(box);
+        windows.onShow("FmDatabaseUtil", [this](QDialog*) {
+            EXPECT_TRUE(noneBound());
+            registerType("Rabbits");  // a restored copy
+            return int(QDialog::Accepted);
+        });
+        Open_Livestock_Database(host);
+        msgs.verify();
+        EXPECT_TRUE(allBound());
+        EXPECT_TRUE(data().StockDatabase->columns("Stock").contains("Notes"));
+    }
+    EXPECT_EQ(windows.launched().count("FmDatabaseUtil"), 3);
 }
 
 TEST_F(OpenDatabase, OpeningRunsTheRotatingBackupOfTheClosedFile)

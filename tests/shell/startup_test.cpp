@@ -27,6 +27,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace vantor;
 using namespace vantor::shell;
 
@@ -237,6 +239,38 @@ TEST_F(StartupTest, PrepareStartupSetsFoldersNameAndOrder)
     ASSERT_TRUE(lock);
     EXPECT_TRUE(lock->isLocked());
     EXPECT_TRUE(msgs.shown().empty());
+}
+
+// What a run that ended mid-job left goes at the next start; a settings file
+// that cannot be read (here a pipe, which a read would wait on for ever) is
+// put aside with a word to the user, and the defaults stand in for it.
+TEST_F(StartupTest, StartClearsLeftoverCopiesAndPutsAnUnusableSettingsFileAside)
+{
+    writeFile(data + "/Rabbits.mdb", "register");
+    writeFile(data + "/.Rabbits.mdb.1f2e.partial", "half a copy");
+    writeFile(data + "/Rabbits.mdb.aB3dE9", "half a copy");
+    const QString store = settings::storeFile("Vantor");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
+
+    RecordingStartupHost host;
+    std::unique_ptr<os::SingleInstanceLock> lock;
+    test::ScriptedMessageService msgs;
+    test::ScriptedMessageService::Box box;
+    box.textContains = "cannot be read: it is not a regular file.\r\n\r\nIt has been moved to " + store +
+                       ".bad and the default settings are used.";
+    box.title = "Settings";
+    box.icon = ui::vbExclamation;
+    box.buttons = ui::vbOKOnly;
+    msgs.expectBox(box);
+
+    Prepare_Startup(host, inputs(), lock);
+
+    msgs.verify();
+    EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"Rabbits.mdb", "vantor.lock"}));
+    EXPECT_FALSE(QFileInfo::exists(store));
+    EXPECT_TRUE(settings::SaveSetting("Vantor", "Options", "FormState", "2"));
+    EXPECT_TRUE(QFileInfo(store).isFile());
 }
 
 TEST_F(StartupTest, SecondRunningCopyIsRefusedBeforeAnySetting)

@@ -1,6 +1,12 @@
 #include "fixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
 #include <stdexcept>
 
 namespace vantor::test {
@@ -13,6 +19,54 @@ QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void leaveHotJournal(const QString& path, int animals)
+{
+    // The change is made on a copy in a folder of its own; while it is open
+    // (pages already written to the file, their old contents in the journal)
+    // the two files are copied back over `path`: the state a crash leaves.
+    QTemporaryDir work;
+    if (!work.isValid())
+        throw std::runtime_error("no temporary folder");
+    const QString live = work.filePath(QFileInfo(path).fileName());
+    if (!QFile::copy(path, live))
+        throw std::runtime_error("cannot copy the database");
+    QFile::setPermissions(live, QFile::ReadOwner | QFile::WriteOwner);
+
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(live).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        throw std::runtime_error("cannot open the database");
+    }
+    auto run = [h](const char* sql) {
+        if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(h));
+    };
+    run("PRAGMA journal_mode = DELETE");
+    run("PRAGMA cache_size = 10");
+    run("BEGIN");
+    const QByteArray insert = QStringLiteral("INSERT INTO Stock (Name, Notes) SELECT 'Lost ' || value, "
+                                             "printf('%.2000c', 'n') FROM generate_series(1, %1)")
+                                  .arg(animals)
+                                  .toUtf8();
+    try {
+        run(insert.constData());
+    } catch (const std::runtime_error&) {
+        // No generate_series in this SQLite: one row at a time.
+        for (int i = 1; i <= animals; ++i)
+            run(QStringLiteral("INSERT INTO Stock (Name, Notes) VALUES ('Lost %1', printf('%.2000c', 'n'))")
+                    .arg(i)
+                    .toUtf8()
+                    .constData());
+    }
+    const QString journal = live + QStringLiteral("-journal");
+    const bool copied = QFileInfo::exists(journal) && QFile::remove(path) && QFile::copy(live, path) &&
+                        (QFile::remove(path + QStringLiteral("-journal")), QFile::copy(journal, path + "-journal"));
+    sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    if (!copied)
+        throw std::runtime_error("cannot leave the crashed state");
 }
 
 TemplateCopy::TemplateCopy(const QString& name)

@@ -15,6 +15,14 @@ QString sourceDataDir();
 // The whole content of a file; empty when it cannot be read.
 QByteArray fileBytes(const QString& path);
 
+// Leaves `path` as a run that died in the middle of a change leaves it: the
+// file already holds some pages of `animals` uncommitted new animals (with
+// long notes, so that they spill out of the cache) and a hot journal
+// "<path>-journal" beside it holds what those pages were. Opening the file
+// rolls the change back; the same journal rolled into any other file damages
+// it. `path` must be a livestock database. Throws when it cannot be made.
+void leaveHotJournal(const QString& path, int animals = 400);
+
 // A fresh copy of the template database in a temporary folder; the folder
 // lives as long as the fixture.
 struct TemplateCopy {

@@ -385,6 +385,49 @@ QString Database::integrityCheck()
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+const char* const kSideFiles[] = {"-journal", "-wal", "-shm"};
+
+bool sideFileThere(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+JournalState settleJournal(const QString& path, QString* error)
+{
+    const QString abs = QFileInfo(path).absoluteFilePath();
+    bool any = false;
+    for (const char* suffix : kSideFiles)
+        any = any || sideFileThere(abs + QLatin1String(suffix));
+    if (!any)
+        return JournalState::None;
+
+    bool rolledBack = false;
+    if (QFileInfo(abs).isFile()) {
+        try {
+            // Opening for writing reads the schema, which rolls a hot journal
+            // back (and folds a write-ahead log in) before anything else.
+            auto db = Database::open(abs);
+            rolledBack = !db->readOnly();
+        } catch (const DbError&) {
+            rolledBack = false;  // a damaged file cannot take its journal back
+        }
+    }
+    for (const char* suffix : kSideFiles) {
+        const QString side = abs + QLatin1String(suffix);
+        if (sideFileThere(side) && !QFile::remove(side)) {
+            if (error)
+                *error = QStringLiteral("The journal %1 left by an interrupted change cannot be removed.").arg(side);
+            return JournalState::Stuck;
+        }
+    }
+    return rolledBack ? JournalState::RolledBack : JournalState::Discarded;
+}
+
 void Database::backupTo(const QString& target)
 {
     if (depth_ > 0)
@@ -399,6 +442,11 @@ void Database::backupTo(const QString& target)
     } catch (const DbError& e) {
         QFile::remove(temp);
         throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, e.message()), e.code());
+    }
+    QString why;
+    if (abs != path_ && settleJournal(abs, &why) == JournalState::Stuck) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
     }
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(abs).constData()) != 0) {
         QFile::remove(temp);

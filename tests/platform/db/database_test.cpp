@@ -256,3 +256,52 @@ TEST(Database, ExclusiveLockKeepsOtherConnectionsOutUntilReleased)
 }
 
 }  // namespace
+
+namespace {
+
+// The journal a crash left is rolled back into its own file, or removed with
+// a file that cannot take it back; nothing is left beside the file either way.
+TEST(SettleJournal, RollsBackIntoTheOwnFileOrDiscardsItForADamagedOne)
+{
+    vantor::test::TemplateCopy copy;
+    Database::open(copy.path)->exec("INSERT INTO Stock (Name) VALUES ('Kept')");
+    EXPECT_EQ(settleJournal(copy.path), JournalState::None);
+
+    vantor::test::leaveHotJournal(copy.path);
+    const QString journal = copy.path + "-journal";
+    ASSERT_TRUE(QFile::exists(journal));
+    EXPECT_EQ(settleJournal(copy.path), JournalState::RolledBack);
+    EXPECT_FALSE(QFile::exists(journal));
+    {
+        auto db = Database::open(copy.path, true);
+        EXPECT_EQ(db->integrityCheck(), "ok");
+        EXPECT_EQ(db->query("SELECT Name FROM Stock").rows(), (QVector<QVariantList>{{QString("Kept")}}));
+    }
+
+    vantor::test::leaveHotJournal(copy.path);
+    QFile file(copy.path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    EXPECT_EQ(settleJournal(copy.path), JournalState::Discarded);
+    EXPECT_FALSE(QFile::exists(journal));
+}
+
+// A copy written over a file with a crash journal beside it must not have
+// the journal played into it.
+TEST(SettleJournal, BackupOverAFileWithACrashJournalStaysSound)
+{
+    vantor::test::TemplateCopy source;
+    Database::open(source.path)->exec("INSERT INTO Stock (Name) VALUES ('Fresh')");
+    vantor::test::TemplateCopy target("Rabbits_2.mdb");
+    vantor::test::leaveHotJournal(target.path);
+
+    Database::open(source.path)->backupTo(target.path);
+
+    EXPECT_FALSE(QFile::exists(target.path + "-journal"));
+    auto db = Database::open(target.path);
+    EXPECT_EQ(db->integrityCheck(), "ok");
+    EXPECT_EQ(db->query("SELECT Name FROM Stock").rows(), (QVector<QVariantList>{{QString("Fresh")}}));
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+#include "admin/LivestockSchema.h"
+
+#include "admin/SchemaText.h"
+#include "platform/db/Database.h"
+
+#include <QMap>
+
+#include <sqlite3.h>
+
+namespace vantor::admin {
+
+namespace {
+
+struct ColumnDef {
+    QString name;
+    QString type;
+    QString collation;
+    QString defaultValue;  // its SQL text; "" when none
+    bool notNull = false;
+    int primaryKey = 0;
+    bool autoIncrement = false;
+    bool hidden = false;  // hidden or generated
+
+    bool operator==(const ColumnDef& o) const
+    {
+        return name.compare(o.name, Qt::CaseInsensitive) == 0 && type.compare(o.type, Qt::CaseInsensitive) == 0 &&
+               collation.compare(o.collation, Qt::CaseInsensitive) == 0 && defaultValue == o.defaultValue &&
+               notNull == o.notNull && primaryKey == o.primaryKey && autoIncrement == o.autoIncrement &&
+               hidden == o.hidden;
+    }
+};
+
+struct TableDef {
+    QString name;
+    QMap<QString, ColumnDef> columns;  // by lower-case name
+    QString unreadable;                // why its columns could not be read
+};
+
+struct IndexDef {
+    QString name;
+    QString table;
+    bool unique = false;
+    bool partial = false;
+    QStringList keys;  // "column desc collation" per key part
+
+    bool operator==(const IndexDef& o) const
+    {
+        return table.compare(o.table, Qt::CaseInsensitive) == 0 && unique == o.unique && partial == o.partial &&
+               keys.join(QLatin1Char('|')).compare(o.keys.join(QLatin1Char('|')), Qt::CaseInsensitive) == 0;
+    }
+};
+
+struct SchemaDef {
+    QMap<QString, TableDef> tables;   // by lower-case name
+    QMap<QString, IndexDef> indexes;  // by lower-case name
+    QStringList others;               // findings about objects of other kinds
+};
+
+// One statement on a raw connection, row by row.
+class Rows {
+public:
+    Rows(sqlite3* h, const char* sql, const QString& param = QString()) : h_(h)
+    {
+        if (sqlite3_prepare_v2(h, sql, -1, &st_, nullptr) != SQLITE_OK)
+            throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)), sqlite3_errcode(h));
+        if (!param.isNull()) {
+            const QByteArray p = param.toUtf8();
+            sqlite3_bind_text(st_, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        }
+    }
+    ~Rows() { sqlite3_finalize(st_); }
+    Rows(const Rows&) = delete;
+    Rows& operator=(const Rows&) = delete;
+
+    bool next()
+    {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h_)), rc);
+    }
+    QString text(int c) const
+    {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
+        return t ? QString::fromUtf8(t, sqlite3_column_bytes(st_, c)) : QString();
+    }
+    int number(int c) const { return sqlite3_column_int(st_, c); }
+
+private:
+    sqlite3* h_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+QString key(const QString& name) { return name.toLower(); }
+
+void readTable(sqlite3* h, TableDef& table)
+{
+    try {
+        Rows cols(h, "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1)", table.name);
+        while (cols.next()) {
+            ColumnDef c;
+            c.name = cols.text(0);
+            c.type = cols.text(1);
+            c.notNull = cols.number(2) != 0;
+            c.defaultValue = cols.text(3);
+            c.primaryKey = cols.number(4);
+            c.hidden = cols.number(5) != 0;
+            const char* collation = nullptr;
+            int autoInc = 0;
+            if (!c.hidden && sqlite3_table_column_metadata(h, "main", table.name.toUtf8().constData(),
+                                                           c.name.toUtf8().constData(), nullptr, &collation,
+                                                           nullptr, nullptr, &autoInc) == SQLITE_OK) {
+                c.collation = QString::fromUtf8(collation ? collation : "");
+                c.autoIncrement = autoInc != 0;
+            }
+            table.columns.insert(key(c.name), c);
+        }
+    } catch (const db::DbError& e) {
+        table.unreadable = e.message();
+    }
+}
+
+void readIndex(sqlite3* h, IndexDef& index)
+{
+    // pragma_index_list takes the table; the index is picked by name.
+    Rows list(h, "SELECT name, \"unique\", partial FROM pragma_index_list(?1)", index.table);
+    while (list.next()) {
+        if (list.text(0).compare(index.name, Qt::CaseInsensitive) == 0) {
+            index.unique = list.number(1) != 0;
+            index.partial = list.number(2) != 0;
+        }
+    }
+    Rows parts(h, "SELECT coalesce(name, '<expression>'), \"desc\", coll FROM pragma_index_xinfo(?1) "
+                  "WHERE key = 1 ORDER BY seqno",
+               index.name);
+    while (parts.next())
+        index.keys << parts.text(0) + QLatin1Char(' ') + QString::number(parts.number(1)) + QLatin1Char(' ') +
+                          parts.text(2);
+}
+
+bool sqliteOwnTable(const QString& name)
+{
+    static const QStringList own = {QStringLiteral("sqlite_sequence"), QStringLiteral("sqlite_stat1"),
+                                    QStringLiteral("sqlite_stat4")};
+    return own.contains(name, Qt::CaseInsensitive);
+}
+
+SchemaDef describe(sqlite3* h)
+{
+    SchemaDef s;
+    Rows objects(h, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid");
+    while (objects.next()) {
+        const QString type = objects.text(0);
+        const QString name = objects.text(1);
+        if (type == QLatin1String("table")) {
+            if (sqliteOwnTable(name))
+                continue;
+            TableDef t;
+            t.name = name;
+            if (!objects.text(3).trimmed().startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+                t.unreadable = QStringLiteral("it is not a plain table");
+            s.tables.insert(key(name), t);
+        } else if (type == QLatin1String("index")) {
+            IndexDef i;
+            i.name = name;
+            i.table = objects.text(2);
+            s.indexes.insert(key(name), i);
+        } else if (type == QLatin1String("trigger")) {
+            s.others << QStringLiteral("It has a trigger \"%1\".").arg(name);
+        } else if (type == QLatin1String("view")) {
+            s.others << QStringLiteral("It has a view \"%1\".").arg(name);
+        } else {
+            s.others << QStringLiteral("It has an object \"%1\" of kind \"%2\".").arg(name, type);
+        }
+    }
+    for (TableDef& t : s.tables)
+        if (t.unreadable.isEmpty())
+            readTable(h, t);
+    for (IndexDef& i : s.indexes)
+        readIndex(h, i);
+    return s;
+}
+
+const SchemaDef& reference()
+{
+    static const SchemaDef ref = [] {
+        sqlite3* h = nullptr;
+        if (sqlite3_open_v2(":memory:", &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
+            sqlite3_close(h);
+            throw db::DbError(QStringLiteral("No memory for the schema of the livestock register."));
+        }
+        char* error = nullptr;
+        if (sqlite3_exec(h, kLivestockSchemaSql, nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(error ? error : "");
+            sqlite3_free(error);
+            sqlite3_close(h);
+            throw db::DbError(QStringLiteral("The schema of the livestock register cannot be read: ") + why);
+        }
+        SchemaDef s = describe(h);
+        sqlite3_close(h);
+        return s;
+    }();
+    return ref;
+}
+
+QString columnText(const ColumnDef& c)
+{
+    QString t = c.type.isEmpty() ? QStringLiteral("(no type)") : c.type;
+    if (!c.collation.isEmpty() && c.collation.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
+        t += QStringLiteral(" COLLATE ") + c.collation;
+    if (c.notNull)
+        t += QStringLiteral(" NOT NULL");
+    if (c.primaryKey)
+        t += QStringLiteral(" PRIMARY KEY");
+    if (c.autoIncrement)
+        t += QStringLiteral(" AUTOINCREMENT");
+    if (!c.defaultValue.isEmpty())
+        t += QStringLiteral(" DEFAULT ") + c.defaultValue;
+    if (c.hidden)
+        t += QStringLiteral(" (hidden or generated)");
+    return t;
+}
+
+}  // namespace
+
+QStringList livestockSchemaProblems(db::Database& database, SchemaCheck check, int limit)
+{
+    const SchemaDef& ref = reference();
+    const SchemaDef got = describe(database.handle());
+    const bool exact = check == SchemaCheck::Exact;
+
+    QStringList found;
+    if (exact)
+        found = got.others;
+    for (const TableDef& want : ref.tables) {
+        const auto it = got.tables.constFind(key(want.name));
+        if (it == got.tables.cend()) {
+            found << QStringLiteral("It has no table \"%1\".").arg(want.name);
+            continue;
+        }
+        if (!it->unreadable.isEmpty()) {
+            found << QStringLiteral("Its table \"%1\" cannot be read: %2").arg(want.name, it->unreadable);
+            continue;
+        }
+        for (const ColumnDef& c : want.columns) {
+            const auto col = it->columns.constFind(key(c.name));
+            if (col == it->columns.cend())
+                found << QStringLiteral("Its table \"%1\" has no column \"%2\".").arg(want.name, c.name);
+            else if (exact && !(*col == c))
+                found << QStringLiteral("Its column \"%1\".\"%2\" is %3 instead of %4.")
+                             .arg(want.name, c.name, columnText(*col), columnText(c));
+        }
+        for (const ColumnDef& c : it->columns)
+            if (exact && !want.columns.contains(key(c.name)))
+                found << QStringLiteral("Its table \"%1\" has a column \"%2\" of its own.").arg(want.name, c.name);
+    }
+    if (!exact)
+        return found.mid(0, limit > 0 ? limit : found.size());
+    for (const TableDef& t : got.tables)
+        if (!ref.tables.contains(key(t.name)))
+            found << QStringLiteral("It has a table \"%1\" of its own.").arg(t.name);
+    for (const IndexDef& want : ref.indexes) {
+        const auto it = got.indexes.constFind(key(want.name));
+        if (it == got.indexes.cend())
+            found << QStringLiteral("It has no index \"%1\".").arg(want.name);
+        else if (!(*it == want))
+            found << QStringLiteral("Its index \"%1\" is not made as a livestock register's.").arg(want.name);
+    }
+    for (const IndexDef& i : got.indexes)
+        if (!ref.indexes.contains(key(i.name)))
+            found << QStringLiteral("It has an index \"%1\" of its own.").arg(i.name);
+
+    if (limit > 0 && found.size() > limit) {
+        const qsizetype more = found.size() - (limit - 1);
+        found = found.mid(0, limit - 1);
+        found << QStringLiteral("... and %1 more.").arg(more);
+    }
+    return found;
+}
+
+}  // namespace vantor::admin
