@@ -314,16 +314,26 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         }
         return notRestored;
     };
+    QStringList wanted;  // the file names the user was asked about
+    for (const TypeFile& f : files)
+        if (!Find_File(root, f.fileName).isEmpty())
+            wanted << f.fileName;
     auto failed = [&](const VbError& e) {
         const QStringList notRestored = putBack();
         QString text = QStringLiteral("Error : ") + e.description + QStringLiteral("(") + QString::number(e.number) +
                        QStringLiteral(")") + kCrLf + kCrLf;
+        QStringList notImported = wanted;
+        for (const QString& name : notRestored)
+            notImported.removeAll(name);
         if (notRestored.isEmpty())
             text += QStringLiteral("No database has been imported: the databases on this computer are as they were.");
         else
             text += QStringLiteral("The following database(s) have been imported and could not be put back : ") +
                     kCrLf + notRestored.join(kCrLf) + kCrLf + kCrLf +
                     QStringLiteral("Every other database on this computer is as it was.");
+        if (!notImported.isEmpty())
+            text += kCrLf + kCrLf + QStringLiteral("The following database(s) have not been imported : ") + kCrLf +
+                    notImported.join(kCrLf);
         removeWork();
         ui::MsgBox(text, ui::vbCritical, QStringLiteral("Error Importing Database"));
         return false;

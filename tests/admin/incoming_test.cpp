@@ -247,7 +247,9 @@ TEST_F(Incoming, ImportPutsBackWhatItReplacedWhenALaterFileCannotBeReplaced)
     ScriptedMessageService msgs;
     msgs.answer(ui::vbYes);
     ScriptedMessageService::Box box;
-    box.textContains = "No database has been imported: the databases on this computer are as they were.";
+    box.textContains = "No database has been imported: the databases on this computer are as they were." + CrLf +
+                       CrLf + "The following database(s) have not been imported : " + CrLf + "Rabbits.mdb" + CrLf +
+                       "Cavies.mdb" + CrLf + "Goats.mdb";
     box.title = "Error Importing Database";
     box.icon = ui::vbCritical;
     msgs.expectBox(box);
