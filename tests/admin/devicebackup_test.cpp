@@ -290,3 +290,23 @@ TEST_F(DeviceBackupTest, WindowShownByTheLauncherDoesItsWorkOnActivation)
 
 }  // namespace
 }  // namespace vantor::admin
+
+namespace vantor::admin {
+namespace {
+
+// An earlier device copy with a crash journal beside it: the new copy is
+// sound when read back.
+TEST_F(DeviceBackupTest, CrashJournalBesideTheEarlierCopyNeverReachesTheNewOne)
+{
+    ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb", onDevice()));
+    QFile::setPermissions(onDevice(), QFile::ReadOwner | QFile::WriteOwner);
+    test::leaveHotJournal(onDevice());
+    ScriptedSpace space(100'000'000, 100'000'000);
+    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
+    EXPECT_FALSE(QFile::exists(onDevice() + "-journal"));
+    EXPECT_EQ(animalsIn(onDevice()), 25);
+    EXPECT_EQ(db::Database::open(onDevice(), true)->integrityCheck(), "ok");
+}
+
+}  // namespace
+}  // namespace vantor::admin
