@@ -1,4 +1,5 @@
 #include "register/NewLitter.h"
+#include "stock/Queries.h"
 
 #include "register/ValueLists.h"
 
@@ -187,59 +188,35 @@ void NewLitterEntry::CmdNLOK_Click()
 bool NewLitterEntry::Create_Litter_Automatically()
 {
     RecordState& st = record_.State();
-    db::DataControl& stock = data().Stock;
     const AppState& a = app();
     auto text = [](const QComboBox* box) { return box ? box->currentText() : QString(); };
 
-    const int young = st.LitterCount;
-    const QString type = MStock::Trim_To_Length(text(c_.NlType), 30);
-    const QString colour = MStock::Trim_To_Length(text(c_.NlColour), 30);
-    const QString breeder = MStock::Trim_To_Length(text(c_.NLBreeder), 35);
-    const QString status = MStock::Trim_To_Length(text(c_.NlStatus), 30);
-    const QString archive = MStock::Trim_To_Length(text(c_.NlArchive), 30);
-    QVariant dob;
-    if (c_.NLDOB && !MStock::Is_Empty_Date(c_.NLDOB->text())) {
-        const QString iso = MStock::Display_To_Iso(c_.NLDOB->text());
-        if (!iso.isNull())
-            dob = iso;
-    }
+    stock::LitterSpec spec;
+    spec.young = st.LitterCount;
+    spec.namePrefix = a.AutoPrefix;
+    spec.Type = MStock::Trim_To_Length(text(c_.NlType), 30);
+    spec.Colour = MStock::Trim_To_Length(text(c_.NlColour), 30);
+    spec.Breeder = MStock::Trim_To_Length(text(c_.NLBreeder), 35);
+    spec.Status = MStock::Trim_To_Length(text(c_.NlStatus), 30);
+    spec.Archive = MStock::Trim_To_Length(text(c_.NlArchive), 30);
+    if (c_.NLDOB && !MStock::Is_Empty_Date(c_.NLDOB->text()))
+        spec.DOB = MStock::Iso_To_Date(MStock::Display_To_Iso(c_.NLDOB->text()));
     const QVariant sire = selectedData(c_.NLSire);
     const QVariant dam = selectedData(c_.NLDam);
+    if (sire.isValid())
+        spec.Sire = long(sire.toLongLong());
+    if (dam.isValid())
+        spec.Dam = long(dam.toLongLong());
 
     std::vector<long> numbers;
     {
         FormReady ready{host_};
         host_.Set_Form_Enabled(false);
-        db::Recordset* rs = nullptr;
-        try {
-            rs = &stock.recordset();
-            db::Transaction litter(rs->database());
-            for (int i = 0; i < young; ++i) {
-                RecordDisplay::Guarded_Move([&] { rs->addNew(); });
-                const long number = long(rs->field(QStringLiteral("Number")).toLongLong());
-                rs->setField(QStringLiteral("Name"), a.AutoPrefix + QString::number(number));
-                rs->setField(QStringLiteral("Type"), type);
-                rs->setField(QStringLiteral("DOB"), dob);
-                rs->setField(QStringLiteral("Colour"), colour);
-                rs->setField(QStringLiteral("Breeder"), breeder);
-                rs->setField(QStringLiteral("Status"), status);
-                rs->setField(QStringLiteral("Archive"), archive);
-                rs->setField(QStringLiteral("Sire"), sire.isValid() ? QVariant(sire.toLongLong()) : QVariant());
-                rs->setField(QStringLiteral("Dam"), dam.isValid() ? QVariant(dam.toLongLong()) : QVariant());
-                RecordDisplay::Guarded_Move([&] { rs->update(); });
-                numbers.push_back(number);
-            }
-            litter.commit();
-        } catch (const db::DbError& e) {
-            // The transaction went back: not one young of the litter is kept.
-            if (rs && rs->editMode() != db::Recordset::EditMode::None) {
-                try {
-                    RecordDisplay::Guarded_Move([&] { rs->cancelUpdate(); });
-                } catch (const db::DbError&) {
-                }
-            }
+        const stock::WriteResult written = stock::addLitter(data().openDatabase(), spec, &numbers);
+        if (!written.ok) {
+            // Not one young of the litter is kept.
             host_.Set_Form_Enabled(true);
-            ui::MsgBox(QStringLiteral("The litter could not be saved:") + QStringLiteral("\r\n") + e.message(),
+            ui::MsgBox(QStringLiteral("The litter could not be saved:") + QStringLiteral("\r\n") + written.error,
                        ui::vbExclamation);
             return false;
         }

@@ -478,6 +478,31 @@ CascadeCounts deleteAnimalRecords(db::Database& db, long number, MatingSide side
     return c;
 }
 
+WriteResult addLitter(db::Database& db, const LitterSpec& litter, std::vector<long>* numbers)
+{
+    const auto number = [](const std::optional<long>& n) { return n ? QVariant(qlonglong(*n)) : QVariant(); };
+    std::vector<long> added;
+    try {
+        db::Transaction t(db);
+        for (int i = 0; i < litter.young; ++i) {
+            db.exec(QStringLiteral("INSERT INTO Stock (Name, \"Type\", DOB, Colour, Breeder, Status, Archive, Sire, Dam) "
+                                   "VALUES ('', ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+                    {litter.Type, litter.DOB.isValid() ? QVariant(litter.DOB) : QVariant(), litter.Colour,
+                     litter.Breeder, litter.Status, litter.Archive, number(litter.Sire), number(litter.Dam)});
+            const long n = long(db.lastInsertRowId());
+            db.exec(QStringLiteral("UPDATE Stock SET Name = ?1 WHERE \"Number\" = ?2"),
+                    {litter.namePrefix + QString::number(n), qlonglong(n)});
+            added.push_back(n);
+        }
+        t.commit();
+    } catch (const db::DbError& e) {
+        return WriteResult{false, e.message()};
+    }
+    if (numbers)
+        *numbers = std::move(added);
+    return {};
+}
+
 WriteResult deleteAnimalCascade(db::Database& db, long number, MatingSide side, CascadeCounts* counts)
 {
     try {

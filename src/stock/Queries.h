@@ -107,6 +107,20 @@ struct CascadeCounts {
 // side: by default every mating naming it as sire or dam).
 WriteResult deleteAnimalCascade(db::Database& db, long number, MatingSide side = MatingSide::Both,
                                 CascadeCounts* counts = nullptr);
+// A litter written at once: `young` animals sharing these fields, each
+// named `namePrefix` followed by its own Number; Sex, Weight and the rest
+// left at their defaults.
+struct LitterSpec {
+    int young = 0;
+    QString namePrefix;
+    QString Type, Colour, Breeder, Status, Archive;
+    QDate DOB;                        // null: no date
+    std::optional<long> Sire, Dam;    // stored as given (-1: the blank entry)
+};
+// Adds the litter in one transaction; `numbers` (when given) receives the
+// new Numbers in order. On failure not one young is kept.
+WriteResult addLitter(db::Database& db, const LitterSpec& litter, std::vector<long>* numbers = nullptr);
+
 // The rows recorded about an animal, without its Stock row, in this order:
 // BreedNote and Awards by Number, Genes by StockNo, Images by Number, then the
 // matings of `side`. For a caller that removes the Stock row itself within

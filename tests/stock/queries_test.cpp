@@ -394,3 +394,63 @@ TEST_F(CascadeTest, AFailureChangesNothing)
 
 }  // namespace
 }  // namespace vantor::stock::test
+
+namespace vantor::stock::test {
+namespace {
+
+// ---- A litter ----
+
+TEST_F(StockTest, LitterNamesEachYoungByItsNumberAndSharesTheRest)
+{
+    const long sire = animal("Sire");
+    LitterSpec litter;
+    litter.young = 3;
+    litter.namePrefix = "A";
+    litter.Type = "Rex";
+    litter.Colour = "Black";
+    litter.Archive = "No";
+    litter.DOB = QDate(2025, 4, 3);
+    litter.Sire = sire;
+    litter.Dam = -1;
+    std::vector<long> numbers;
+    ASSERT_TRUE(addLitter(*db, litter, &numbers).ok);
+    ASSERT_EQ(numbers, (Numbers{sire + 1, sire + 2, sire + 3}));
+    for (long young : numbers) {
+        const Animal a = *animalByNumber(*db, young);
+        EXPECT_EQ(a.Name, "A" + QString::number(young));
+        EXPECT_EQ(QStringList({a.Type, a.Colour, a.Archive, a.Sex}), QStringList({"Rex", "Black", "No", ""}));
+        EXPECT_EQ(a.DOB, QDate(2025, 4, 3));
+        EXPECT_EQ(a.Sire, std::optional<long>(sire));
+        EXPECT_EQ(a.Dam, std::optional<long>(-1));
+    }
+    EXPECT_EQ(offspringOf(*db, sire), numbers);
+
+    // No date and no parents chosen: Nulls.
+    litter.young = 1;
+    litter.DOB = QDate();
+    litter.Sire.reset();
+    litter.Dam.reset();
+    ASSERT_TRUE(addLitter(*db, litter, &numbers).ok);
+    const Animal lone = *animalByNumber(*db, numbers.front());
+    EXPECT_TRUE(lone.DOB.isNull());
+    EXPECT_FALSE(lone.Sire);
+}
+
+TEST_F(StockTest, FailedLitterKeepsNoYoung)
+{
+    db->exec("CREATE TEMP TRIGGER full_hutch BEFORE INSERT ON Stock "
+             "WHEN (SELECT count(*) FROM Stock) >= 2 BEGIN SELECT RAISE(ABORT, 'no room'); END");
+    LitterSpec litter;
+    litter.young = 3;
+    litter.namePrefix = "A";
+    std::vector<long> numbers{99};
+    const WriteResult r = addLitter(*db, litter, &numbers);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("no room")) << r.error.toStdString();
+    EXPECT_EQ(count("Stock"), 0);
+    EXPECT_EQ(numbers, (Numbers{99}));  // left as it was
+    EXPECT_FALSE(db->inTransaction());
+}
+
+}  // namespace
+}  // namespace vantor::stock::test
