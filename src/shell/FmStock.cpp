@@ -15,6 +15,8 @@
 #include "platform/ui/EventPump.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/OptionsApply.h"
+#include "register/ValueLists.h"
+#include "admin/Registration.h"
 #include "shell/RegionalDate.h"
 #include "shell/fmSplash.h"
 
@@ -113,6 +115,14 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
         db::Recordset& rs = vantor::data().Stock.recordset();
         return rs.hasCurrent() ? rs.field(QStringLiteral("Name")).toString() : QString();
     });
+    // Registering another type shows its options over this window: the
+    // breeds and statuses of the type open before go from the lists first.
+    Registration::Set_Main_List_Clearer([this] {
+        const ValueLists::ValueListBoxes& b = Record_->Editor().Value_List_Boxes();
+        for (QComboBox* box : {b.Rtype, b.Stype, b.RStatus, b.SStatus})
+            if (box)
+                box->clear();
+    });
     NewAnimal_ = std::make_unique<NewAnimalEntry>(*this, *Record_);
     Litter_ = new LitterPanel;
     NewLitter_ = std::make_unique<NewLitterEntry>(*this, Litter_->Controls(), *Record_, *NewAnimal_);
@@ -163,6 +173,7 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
 
 FmStock::~FmStock()
 {
+    Registration::Set_Main_List_Clearer({});
     MStock::Set_Heading_Name_Source({});
     if (splash_)
         splash_->close();

@@ -9,7 +9,10 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/FmRegister.h"
+#include "shell/FmStock.h"
 #include "shell/LivestockDatabase.h"
+#include "register/RecordPanel.h"
+#include "register/ValueLists.h"
 #include "admin/Registration.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -242,6 +245,32 @@ TEST_F(Registering, SecondTypeWhileAnotherIsOpen)
     EXPECT_EQ(get("Rabbits", "StudName"), "Hillside Stud");
     EXPECT_TRUE(QFile::exists(fileOf("Cavies")));
     EXPECT_TRUE(QFile::exists(fileOf("Rabbits")));
+}
+
+TEST_F(Registering, SecondTypeEmptiesTheMainWindowsBreedAndStatusLists)
+{
+    registerAndOpen("Rabbits", "Hillside Stud", "555");
+    shell::FmStock main;
+    const ValueLists::ValueListBoxes& b = main.Record()->Editor().Value_List_Boxes();
+    for (QComboBox* box : {b.Rtype, b.RStatus, b.RColour})
+        box->addItems({"Rex", "Pet"});
+    app().RegisterMode = 1;
+    FmRegister w;
+    msgs.expect("Register New Database?", ui::vbYesNo, "New Database Cavies", ui::vbYes);
+    ASSERT_TRUE(w.Select_Type("Cavies"));
+    w.TStudName->setText("Meadow Cavies");
+    msgs.expect(terminologyText("Boar", "Sow"), ui::vbNo);
+    msgs.expect(kOptionsText, ui::vbYes);
+    int breedsShown = -1;
+    windows.onShow("FmOptions", [&](QDialog*) {
+        breedsShown = b.Rtype->count();
+        return int(QDialog::Accepted);
+    });
+    w.CmdOkay_Click();
+    msgs.verify();
+    EXPECT_EQ(breedsShown, 0);
+    EXPECT_EQ(b.RStatus->count(), 0);
+    EXPECT_EQ(b.RColour->count(), 2) << "the colours stay";
 }
 
 TEST_F(Registering, NoToRegisterNewDatabaseBringsBackTheOpenType)
