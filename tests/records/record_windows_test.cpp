@@ -1,6 +1,7 @@
 // The record-book windows driven through their handlers, with scripted
 // messages and a fixed clock.
 
+#include "platform/print/QtPrintSurface.h"
 #include "platform/print/RecordingSurface.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/DateBox.h"
@@ -21,6 +22,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace vantor::records {
@@ -361,6 +364,27 @@ TEST_F(ImagesTest, NewDefaultPictureAsksOnceAndPrintsOneAndSixPerPage)
     EXPECT_TRUE(rec.texts().contains("Lost"));
     EXPECT_TRUE(rec.texts().contains("About it"));
     print::setPrinter(std::move(previous));
+}
+
+TEST_F(ImagesTest, PicturePagesReadBackFromTheirPdf)
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString keep = qEnvironmentVariable("VANTOR_PDF_DIR");
+    const QString out = (keep.isEmpty() ? folder.path() : keep) + "/images.pdf";
+    const QString path = picture("rex.png", 600, 400);
+    std::vector<ImageRow> rows;
+    for (int i = 1; i <= 7; ++i)
+        rows.push_back({1, i, QString("Picture %1").arg(i), "", path, i == 1});
+    auto pdf = print::QtPrintSurface::forPdf(out);
+    ASSERT_TRUE(Print_All_Images(*pdf, rows));
+    QProcess p;
+    p.start(pdftotext, {out, "-"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("Picture 7"));
+    EXPECT_TRUE(text.contains("Continued"));
 }
 
 }  // namespace

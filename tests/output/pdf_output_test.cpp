@@ -1,0 +1,91 @@
+// Each printout kind written to a PDF file and read back with pdftotext.
+// With VANTOR_PDF_DIR set the files are kept there to be looked at.
+
+#include "output/DetailsPrint.h"
+#include "output/Labels.h"
+#include "output/Reports.h"
+#include "output_fixture.h"
+#include "platform/print/QtPrintSurface.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace vantor::output {
+namespace {
+
+class PdfOutputTest : public test::OutputTest {
+protected:
+    void SetUp() override
+    {
+        OutputTest::SetUp();
+        pdftotext = QStandardPaths::findExecutable("pdftotext");
+        const QString keep = qEnvironmentVariable("VANTOR_PDF_DIR");
+        folder = keep.isEmpty() ? tmp.path() : keep;
+        QDir().mkpath(folder);
+    }
+    QString textOf(const QString& pdf)
+    {
+        QProcess p;
+        p.start(pdftotext, {"-layout", pdf, "-"});
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    QTemporaryDir tmp;
+    QString folder, pdftotext;
+};
+
+TEST_F(PdfOutputTest, EveryPrintoutKindReadsBackFromItsPdf)
+{
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    app().PointsOn = true;
+    app().PointsName = "Stars";
+    const long sire = addAnimal({{"Name", "Hillside Samson"}, {"Sex", "Buck"}});
+    const long dam = addAnimal({{"Name", "Hillside Daisy"}, {"Sex", "Doe"}});
+    const long rex = addAnimal({{"Name", "Hillside Rex"}, {"Sex", "Buck"}, {"Type", "Netherland Dwarf"},
+                                {"RingNo", "ND 1234"}, {"Colour", "Black Otter"}, {"Sire", qlonglong(sire)},
+                                {"Dam", qlonglong(dam)}, {"DOB", "2023-04-05"}, {"Status", "Stud"},
+                                {"Breeder", "J. Smith"}, {"GenoType", "aa BB"}, {"Health", "Clear eyes, good coat."},
+                                {"Notes", "Quiet temperament."}});
+    exec("INSERT INTO Matings (Sire, Dam, MatingDate, Birthdate) VALUES (?, ?, '2024-01-10', '2024-02-10')",
+         {qlonglong(rex), qlonglong(dam)});
+    exec("INSERT INTO BreedNote (\"Number\", \"Date\", Notes) VALUES (?, '2024-01-10', 'Mated to Hillside Daisy')",
+         {qlonglong(rex)});
+    exec("INSERT INTO Awards (\"Number\", \"Date\", Venue, Secretary, Judge, Award, NoEntered, NoShown, Comments, Stars, "
+         "CCStars) VALUES (?, '2024-03-02', 'Northern Championship Show', 'A. Clerk', 'B. Judge', 'Best of Breed', '40', "
+         "'35', 'Excellent type and condition', '3', '2')",
+         {qlonglong(rex)});
+    app().CurrentStockName = "Hillside Rex";
+
+    const QString details = folder + "/details.pdf";
+    auto pdf = print::QtPrintSurface::forPdf(details);
+    ASSERT_TRUE(Print_Stock_Details(*pdf, rex, {true, true, true, true, true, true, true, true}));
+    const QString d = textOf(details);
+    for (const char* t : {"Hillside Stud", "Netherland Dwarf", "ND 1234", "Hillside Samson", "05/04/2023",
+                          "Clear eyes, good coat.", "Matings", "10/02/24", "Diary", "10/01/2024", "Awards",
+                          "Best of Breed", "Excellent type and condition", "A. Clerk"})
+        EXPECT_TRUE(d.contains(t)) << t << "\n" << d.toStdString();
+
+    const QString labels = folder + "/labels.pdf";
+    pdf = print::QtPrintSurface::forPdf(labels);
+    LabelRun run;
+    run.include.fill(true);
+    run.maleColour = Qt::darkBlue;
+    ASSERT_TRUE(Print_Selected_Labels(*pdf, {rex, dam}, run));
+    const QString l = textOf(labels);
+    for (const char* t : {"Hillside Rex", "Ring NoND 1234", "DOB: 05/04/2023", "Sire: Hillside Samson", "Hillside Daisy"})
+        EXPECT_TRUE(l.contains(t)) << t << "\n" << l.toStdString();
+
+    const QString report = folder + "/birthdates.pdf";
+    pdf = print::QtPrintSurface::forPdf(report);
+    ASSERT_TRUE(Print_Birth_Date_Report(*pdf, QDate(2024, 1, 1), QDate(2024, 12, 31)));
+    const QString r = textOf(report);
+    for (const char* t : {"Birth Date Report", "Mated Date", "10/02/24", "Hillside Daisy", "Hillside Rex"})
+        EXPECT_TRUE(r.contains(t)) << t << "\n" << r.toStdString();
+
+}
+
+}  // namespace
+}  // namespace vantor::output
