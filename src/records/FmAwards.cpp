@@ -267,7 +267,8 @@ void FmAwards::Set_Award_Columns()
     const QFontMetrics fm(font());
     const auto w = [&fm](const QString& s) { return fm.horizontalAdvance(s); };
     QStringList heads{QStringLiteral("Date v"), QStringLiteral("Award")};
-    QList<int> widths{w(QString(6, '#')), w(QString(12, '#'))};
+    // The date column holds an eight-character date whatever the font.
+    QList<int> widths{std::max(w(QString(6, '#')), w(QStringLiteral("88/88/88 v")) + 12), w(QString(12, '#'))};
     if (app().PointsOn) {
         heads << app().PointsName << QStringLiteral("Awarded");
         widths << w(app().PointsName + " v") << w(QStringLiteral("Awarded v"));

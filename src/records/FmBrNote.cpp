@@ -91,7 +91,10 @@ FmBrNote::FmBrNote(QWidget* parent)
         BrNotes[i]->setObjectName(QStringLiteral("BrNotes(%1)").arg(i));
         BrNotes[i]->setReadOnly(true);
         BrNotes[i]->setFrameShape(QFrame::NoFrame);
+        BrNotes[i]->document()->setDocumentMargin(1);
+        BrNotes[i]->setContentsMargins(0, 0, 0, 0);
         BrNotes[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        BrNotes[i]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         BrNotes[i]->setGeometry(twips(notesLeft, 35, notesWidth, 240));
         BrNotes[i]->setAutoFillBackground(true);
         BrDate[i]->installEventFilter(this);
@@ -154,8 +157,11 @@ int FmBrNote::measureNotes(const QString& text) const
 {
     const QFontMetrics fm(font());
     const int lineHeight = fm.height() * 15;
-    const QRect r = fm.boundingRect(QRect(0, 0, px(8115), 100000), Qt::TextWordWrap, text);
-    return notesBoxHeight(double(r.height()) * 15, lineHeight);
+    // Measured at the width the notes box gives its text (less a scroll bar).
+    const int wrapWidth = BrNotes[0] ? BrNotes[0]->width() - 20 : px(8115);
+    const QRect r = fm.boundingRect(QRect(0, 0, wrapWidth, 100000), Qt::TextWordWrap, text);
+    // 60 twips more than the lines, for the box's own margin.
+    return notesBoxHeight(double(r.height()) * 15, lineHeight) + 60;
 }
 
 void FmBrNote::showEvent(QShowEvent* event)
