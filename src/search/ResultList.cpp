@@ -57,8 +57,14 @@ void ResultListModel::setRows(std::vector<ResultRow> rows)
 {
     beginResetModel();
     rows_ = std::move(rows);
-    markColumn_ = -1;
     endResetModel();
+}
+
+void ResultListModel::setMark(int column, Qt::SortOrder order)
+{
+    markColumn_ = column;
+    markOrder_ = order;
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 void ResultListModel::sortRows(int column, Qt::SortOrder order, bool mark)

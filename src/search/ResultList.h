@@ -40,8 +40,10 @@ public:
     ResultListModel(std::vector<ResultField> fields, QStringList headers, QObject* parent = nullptr);
 
     void setHeaders(const QStringList& headers);
-    // Replaces the rows (in the order given) and clears every sort mark.
+    // Replaces the rows (in the order given); the sort marks stay.
     void setRows(std::vector<ResultRow> rows);
+    // Puts the mark of `order` on `column` alone (-1: no mark), without sorting.
+    void setMark(int column, Qt::SortOrder order);
     void clear() { setRows({}); }
     const std::vector<ResultRow>& rows() const { return rows_; }
     const ResultRow& row(int index) const { return rows_.at(std::size_t(index)); }

@@ -1,0 +1,794 @@
+#include "search/MainSearch.h"
+
+#include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
+#include "foundation/MStockLookup.h"
+#include "foundation/MStockPrint.h"
+#include "foundation/MStockText.h"
+#include "foundation/clslvtoExcel.h"
+#include "platform/ui/DateBox.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/MessageService.h"
+#include "search/ResultList.h"
+#include "search/SearchPanels.h"
+#include "search/StockQuery.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace vantor::search {
+
+namespace {
+
+const QString NoMatch = QStringLiteral("No Matching Stock Found");
+const QString SearchError = QStringLiteral("Error In Search");
+const QString EveryNamed = QStringLiteral("Name LIKE '**'");
+const QString Wildcards = QStringLiteral("(* and ? wildcards can be used)");
+
+QString trimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
+void emptyCombo(QComboBox* box)
+{
+    box->setCurrentIndex(-1);
+    if (box->isEditable())
+        box->setEditText(QString());
+}
+
+int checkedIndex(const QRadioButton* const* options, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (options[i]->isChecked())
+            return i;
+    return 0;
+}
+
+bool holdsDate(const ui::DateBox* box) { return !MStock::Is_Empty_Date(box->text()); }
+
+// Restores the normal state of the main window however a step is left.
+struct EnableAtEnd {
+    SearchHost& host;
+    ~EnableAtEnd() { host.Set_Form_Enabled(true); }
+};
+
+}  // namespace
+
+MainSearch::MainSearch(SearchHost& host, SearchPanel& panel, SearchResultsPanel& results)
+    : host_(host), p_(panel), r_(results)
+{
+}
+
+void MainSearch::Connect()
+{
+    auto click = [](QAbstractButton* b, auto fn) { QObject::connect(b, &QAbstractButton::clicked, b, fn); };
+    click(p_.CmdSearchOk, [this] { CmdSearchOk_Click(); });
+    click(p_.CmdSearchClear, [this] { CmdSearchClear_Click(); });
+    click(p_.CmdSearchCancel, [this] { CmdSearchCancel_Click(); });
+    QObject::connect(p_.TbSearch, &QTabWidget::currentChanged, p_.TbSearch, [this](int tab) { TbSearch_Click(tab); });
+    QObject::connect(p_.CmbSid, &QComboBox::activated, p_.CmbSid, [this] { CmbSid_Click(); });
+    QObject::connect(p_.SRingNo, &QLineEdit::editingFinished, p_.SRingNo, [this] { SRingNo_LostFocus(); });
+    click(p_.ChkAllSire, [this] { ChkAllSire_Click(); });
+    click(p_.ChkAllDam, [this] { ChkAllDam_Click(); });
+    for (int i = 0; i < 4; ++i) {
+        click(p_.SDOBOpt[i], [this, i] { SDOBOpt_Click(i); });
+        click(p_.OptSShowDate[i], [this, i] { OptSShowDate_Click(i); });
+    }
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(p_.CmdSearchOk), static_cast<QAbstractButton*>(p_.CmdSearchClear),
+                               static_cast<QAbstractButton*>(p_.CmdSearchCancel)})
+        QObject::connect(b, &QAbstractButton::pressed, b, [this] { host_.Clear_Status_Hint(); });
+
+    click(r_.CmdSchResCancel, [this] { CmdSchResCancel_Click(); });
+    click(r_.CmdSearchResPrint, [this] { CmdSearchResPrint_Click(); });
+    click(r_.cmdsearchexcel, [this] { cmdsearchexcel_Click(); });
+    click(r_.CmdSearchResExit, [this] { CmdSearchResExit_Click(); });
+    QObject::connect(r_.lvSList->header(), &QHeaderView::sectionClicked, r_.lvSList,
+                     [this](int c) { lvslist_ColumnClick(c); });
+    QObject::connect(r_.lvSList, &QTreeView::clicked, r_.lvSList, [this] { lvslist_Click(); });
+    QObject::connect(r_.lvSList, &QTreeView::activated, r_.lvSList, [this] { lvslist_Click(); });
+}
+
+void MainSearch::Apply_Terminology()
+{
+    const AppState& a = app();
+    p_.LabSSire->setText(a.SireTerm);
+    p_.LabSDam->setText(a.DamTerm);
+    p_.LabSid->setText(a.IdLabel1);
+    p_.LblSColour->setText(a.ColourTerm);
+    if (!a.IdLabel2.isEmpty()) {
+        p_.CmbSid->clear();
+        p_.CmbSid->addItem(a.IdLabel1);
+        p_.CmbSid->addItem(a.IdLabel2);
+        if (!a.IdLabel3.isEmpty())
+            p_.CmbSid->addItem(a.IdLabel3);
+        p_.CmbSid->setCurrentIndex(0);
+        p_.CmbSid->show();
+        p_.LabSid->hide();
+    } else {
+        p_.CmbSid->hide();
+        p_.LabSid->show();
+    }
+}
+
+// ---- search panel -------------------------------------------------------------
+
+void MainSearch::CmdSearch_Click()
+{
+    host_.Leave_Main_Menu();
+    host_.Set_Help_Context(110);
+    host_.Set_In_Search(true);
+    AwardListsFilled = false;
+
+    // The record's sires and dams, sorted together behind the blank entry.
+    struct Entry {
+        QString text;
+        QVariant data;
+    };
+    std::vector<Entry> entries;
+    auto take = [&](const QComboBox* box, int from) {
+        if (!box)
+            return;
+        for (int i = from; i < box->count(); ++i)
+            entries.push_back({box->itemText(i), box->itemData(i)});
+    };
+    take(host_.Record_Sire_List(), 0);
+    take(host_.Record_Dam_List(), 1);
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
+    });
+    {
+        QSignalBlocker block(p_.SPedigree);
+        p_.SPedigree->clear();
+        if (entries.empty() || !entries.front().text.trimmed().isEmpty())
+            p_.SPedigree->addItem(QString(), -1);
+        for (const Entry& e : entries)
+            p_.SPedigree->addItem(e.text, e.data);
+        p_.SPedigree->setCurrentIndex(0);
+    }
+
+    {
+        QSignalBlocker block(p_.TbSearch);
+        p_.TbSearch->setCurrentIndex(0);
+    }
+    TbSearch_Click(0);
+    Clear_Search_Criteria();
+    host_.Show_Panel(2);
+    p_.Default_Button = p_.CmdSearchOk;
+    host_.Set_Cancel_Button(p_.CmdSearchCancel);
+    if (!p_.CmbSid->isHidden()) {
+        p_.CmbSid->setCurrentIndex(0);
+        SearchIdTexts = {};
+        p_.SRingNo->clear();
+    }
+    p_.SName->setFocus();
+}
+
+void MainSearch::Clear_Search_Criteria()
+{
+    if (p_.ChkAllSire->isChecked()) {
+        {
+            QSignalBlocker block(p_.ChkAllSire);
+            p_.ChkAllSire->setChecked(false);
+        }
+        ChkAllSire_Click();
+    }
+    if (p_.ChkAllDam->isChecked()) {
+        {
+            QSignalBlocker block(p_.ChkAllDam);
+            p_.ChkAllDam->setChecked(false);
+        }
+        ChkAllDam_Click();
+    }
+    emptyCombo(p_.SBreeder);
+    p_.SGenotype->clear();
+    p_.SName->clear();
+    p_.SRingNo->clear();
+    emptyCombo(p_.SSex);
+    emptyCombo(p_.SColour);
+    p_.SDOB->setText(QString());
+    p_.SToDOB->setText(QString());
+    p_.SDOBOpt[0]->setChecked(true);
+    SDOBOpt_Click(0);
+
+    emptyCombo(p_.Stype);
+    emptyCombo(p_.SStatus);
+    p_.SArchive->setCurrentIndex(p_.SArchive->count() > 0 ? 0 : -1);
+    p_.SHealth->clear();
+    p_.SNotes->clear();
+
+    p_.SSire->setCurrentIndex(-1);
+    p_.SDam->setCurrentIndex(-1);
+    p_.SPedigree->setCurrentIndex(p_.SPedigree->count() > 0 ? 0 : -1);
+
+    p_.SDiaryText->clear();
+    p_.SDiaryToDate->setText(QString());
+    p_.SDiaryFromDate->setText(QString());
+    p_.OptPedDir[1]->setChecked(true);
+
+    emptyCombo(p_.CmbSShowJudge);
+    emptyCombo(p_.CmbSShowAward);
+    p_.MskSShowDate->setText(QString());
+    p_.MskSToShowDate->setText(QString());
+    p_.OptSShowDate[0]->setChecked(true);
+    OptSShowDate_Click(0);
+
+    SearchIdTexts = {};
+}
+
+void MainSearch::CmdSearchClear_Click()
+{
+    Clear_Search_Criteria();
+    p_.SName->setFocus();
+}
+
+void MainSearch::CmdSearchCancel_Click()
+{
+    host_.Show_Main_Menu();
+    host_.Set_In_Search(false);
+}
+
+void MainSearch::TbSearch_Click(int tab)
+{
+    if (tab != 2 || AwardListsFilled)
+        return;
+    if (vantor::data().StockDatabase) {
+        try {
+            MStock::Fill_Award_Combo(*p_.CmbSShowAward);
+            MStock::Fill_Judge_Combo(*p_.CmbSShowJudge);
+        } catch (const db::DbError& e) {
+            // The lists stay as they are; judge and award can still be typed.
+            ui::MsgBox(e.message(), ui::vbExclamation);
+            return;
+        }
+    }
+    AwardListsFilled = true;
+}
+
+void MainSearch::CmbSid_Click()
+{
+    const int i = p_.CmbSid->currentIndex();
+    if (i >= 0 && i < 3)
+        p_.SRingNo->setText(SearchIdTexts[std::size_t(i)]);
+}
+
+void MainSearch::SRingNo_LostFocus()
+{
+    if (p_.CmbSid->isHidden())
+        return;
+    const int i = p_.CmbSid->currentIndex();
+    if (i >= 0 && i < 3)
+        SearchIdTexts[std::size_t(i)] = p_.SRingNo->text();
+}
+
+void MainSearch::ChkAllSire_Click()
+{
+    if (p_.ChkAllSire->isChecked())
+        host_.Fill_Search_Sires_All();
+    else
+        host_.Fill_Sire_Lists();
+    p_.SSire->setCurrentIndex(-1);
+}
+
+void MainSearch::ChkAllDam_Click()
+{
+    if (p_.ChkAllDam->isChecked())
+        host_.Fill_Search_Dams_All();
+    else
+        host_.Fill_Dam_Lists();
+    p_.SDam->setCurrentIndex(-1);
+}
+
+void MainSearch::SDOBOpt_Click(int index)
+{
+    p_.SToDOB->setVisible(index == 3);
+    p_.SLToDOB->setVisible(index == 3);
+}
+
+void MainSearch::OptSShowDate_Click(int index)
+{
+    p_.MskSToShowDate->setVisible(index == 3);
+    p_.LblToShowDate->setVisible(index == 3);
+}
+
+QString MainSearch::Field_Hint(const QString& controlName)
+{
+    struct Hint {
+        const char* control;
+        const char* text;
+        bool wildcards;
+    };
+    static const Hint hints[] = {
+        {"SName", "Enter Name  ", true},
+        {"SRingNo", "Enter Ring Number  ", true},
+        {"SSex", "Select Sex ", false},
+        {"Stype", "Select or Enter Type  ", true},
+        {"SColour", "Select or Enter Colour  ", true},
+        {"SDOB", "Enter Date of birth", false},
+        {"SDOBOpt", "Select the search criteria for the Date of Birth", false},
+        {"SToDOB", "Enter To Date for Range", false},
+        {"SBreeder", "Select or Enter Breeder  ", true},
+        {"SGenotype", "Select or Enter Genotype ", true},
+        {"SStatus", "Select or Enter Status  ", true},
+        {"SArchive", "Select Archive ", false},
+        {"SSire", "Select Sire ", false},
+        {"SDam", "Select Dam ", false},
+        {"ChkAllSire", "Include Archived Sires for Selection", false},
+        {"ChkAllDam", "Include Archived Dams for Selection", false},
+        {"SHealth", "Enter Health subject ", true},
+        {"SNotes", "Enter Notes  ", true},
+        {"SDiaryText", "Enter Diary Text ", true},
+        {"SDiaryFromDate", "Enter Date to search Diary from", false},
+        {"SDiaryToDate", "Enter Date to search Diary to", false},
+        {"SPedigree", "Select Animal whose pedigree is to be searched", false},
+        {"MskSShowDate", "Enter Show Date", false},
+        {"MskSToShowDate", "Enter To Show Date for Range", false},
+        {"OptSShowDate", "Select the search criteria for the Show Date", false},
+        {"CmbSShowJudge", "Select or Enter Judge ", true},
+        {"CmbSShowAward", "Select or Enter Award ", true},
+    };
+    for (const Hint& h : hints)
+        if (controlName == QLatin1String(h.control))
+            return QString::fromLatin1(h.text) + (h.wildcards ? Wildcards : QString());
+    return QString();
+}
+
+void MainSearch::Field_GotFocus(QWidget* field)
+{
+    if (!field)
+        return;
+    const QString hint = Field_Hint(field->objectName());
+    if (!hint.isEmpty())
+        host_.Set_Status_Hint(hint);
+}
+
+// ---- criteria ---------------------------------------------------------------------
+
+void MainSearch::addDateClause(Criteria& c, const QString& column, const QString& text, Op op) const
+{
+    c.addDate(column, MStock::Parse_Date(text), op);
+}
+
+Criteria MainSearch::Build_Stock_Criteria()
+{
+    Criteria c;
+    c.addText(QStringLiteral("Type"), p_.Stype->currentText());
+    c.addText(QStringLiteral("Colour"), p_.SColour->currentText());
+    c.addText(QStringLiteral("Status"), p_.SStatus->currentText());
+    c.addText(QStringLiteral("Breeder"), p_.SBreeder->currentText());
+    c.addText(QStringLiteral("Sex"), p_.SSex->currentText());
+    c.addText(QStringLiteral("Archive"), p_.SArchive->currentText());
+    c.addText(QStringLiteral("Name"), MStock::Wildcard_Text(p_.SName->text()));
+    if (p_.CmbSid->isHidden()) {
+        c.addText(QStringLiteral("RingNo"), MStock::Wildcard_Text(p_.SRingNo->text()));
+    } else {
+        SRingNo_LostFocus();  // the text on show counts for its type
+        const char* columns[3] = {"RingNo", "Id2", "Id3"};
+        for (int i = 0; i < 3; ++i)
+            if (!SearchIdTexts[std::size_t(i)].isEmpty())
+                c.addText(QString::fromLatin1(columns[i]), MStock::Wildcard_Text(SearchIdTexts[std::size_t(i)]));
+    }
+    auto parent = [&](QComboBox* box, const char* column, long& last) {
+        last = 0;
+        if (box->currentIndex() > 0) {
+            last = long(box->currentData().toLongLong());
+            c.addNumber(QString::fromLatin1(column), last);
+        }
+    };
+    parent(p_.SSire, "Sire", LastSearchSire);
+    parent(p_.SDam, "Dam", LastSearchDam);
+    const int dobOption = checkedIndex(p_.SDOBOpt.data(), 4);
+    if (dobOption == 3) {
+        if (holdsDate(p_.SDOB))
+            addDateClause(c, QStringLiteral("DOB"), p_.SDOB->text(), Op::GreaterEqual);
+        if (holdsDate(p_.SToDOB))
+            addDateClause(c, QStringLiteral("DOB"), p_.SToDOB->text(), Op::LessEqual);
+    } else if (holdsDate(p_.SDOB)) {
+        const Op ops[3] = {Op::Equal, Op::Less, Op::Greater};
+        addDateClause(c, QStringLiteral("DOB"), p_.SDOB->text(), ops[dobOption]);
+    }
+    c.addText(QStringLiteral("Notes"), MStock::Wildcard_Text(p_.SNotes->text()));
+    c.addText(QStringLiteral("Health"), MStock::Wildcard_Text(p_.SHealth->text()));
+    c.addText(QStringLiteral("Genotype"), p_.SGenotype->text());
+    return c;
+}
+
+Criteria MainSearch::Build_Diary_Criteria() const
+{
+    Criteria c;
+    c.addText(QStringLiteral("Notes"), MStock::Wildcard_Text(p_.SDiaryText->text()));
+    if (holdsDate(p_.SDiaryFromDate))
+        addDateClause(c, QStringLiteral("Date"), p_.SDiaryFromDate->text(), Op::GreaterEqual);
+    if (holdsDate(p_.SDiaryToDate))
+        addDateClause(c, QStringLiteral("Date"), p_.SDiaryToDate->text(), Op::LessEqual);
+    return c;
+}
+
+Criteria MainSearch::Build_Award_Criteria() const
+{
+    Criteria c;
+    c.addText(QStringLiteral("Judge"), p_.CmbSShowJudge->currentText());
+    c.addText(QStringLiteral("Award"), p_.CmbSShowAward->currentText());
+    const int option = checkedIndex(p_.OptSShowDate.data(), 4);
+    if (option == 3) {
+        if (holdsDate(p_.MskSShowDate))
+            addDateClause(c, QStringLiteral("Date"), p_.MskSShowDate->text(), Op::GreaterEqual);
+        if (holdsDate(p_.MskSToShowDate))
+            addDateClause(c, QStringLiteral("Date"), p_.MskSToShowDate->text(), Op::LessEqual);
+    } else if (holdsDate(p_.MskSShowDate)) {
+        const Op ops[3] = {Op::Equal, Op::Less, Op::Greater};
+        addDateClause(c, QStringLiteral("Date"), p_.MskSShowDate->text(), ops[option]);
+    }
+    return c;
+}
+
+// ---- running ------------------------------------------------------------------------
+
+bool MainSearch::checkDates()
+{
+    for (ui::DateBox* box : p_.Date_Boxes()) {
+        if (MStock::Valid_Date(box->text()))
+            continue;
+        // A box out of sight is brought into view before it takes the focus.
+        if (box == p_.SToDOB && !p_.SDOBOpt[3]->isChecked()) {
+            p_.SDOBOpt[3]->setChecked(true);
+            SDOBOpt_Click(3);
+        } else if (box == p_.MskSToShowDate && !p_.OptSShowDate[3]->isChecked()) {
+            p_.OptSShowDate[3]->setChecked(true);
+            OptSShowDate_Click(3);
+        }
+        if (box == p_.SDiaryFromDate || box == p_.SDiaryToDate)
+            p_.TbSearch->setCurrentIndex(0);
+        else if (box == p_.MskSShowDate || box == p_.MskSToShowDate)
+            p_.TbSearch->setCurrentIndex(2);
+        box->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void MainSearch::CmdSearchOk_Click()
+{
+    host_.Set_Return_To_Results(false);
+    ResultSortKey = 0;
+    ResultSortOrder = 0;
+    Setup_Search_Result_Columns();
+
+    if (!checkDates())
+        return;
+
+    p_.SDiaryText->setText(trimBlanks(p_.SDiaryText->text()));
+    if (!p_.SDiaryText->text().isEmpty())
+        DiaryCriteria = Build_Diary_Criteria();
+    else
+        DiaryCriteria.clear();
+
+    p_.CmbSShowJudge->setEditText(trimBlanks(p_.CmbSShowJudge->currentText()));
+    p_.CmbSShowAward->setEditText(trimBlanks(p_.CmbSShowAward->currentText()));
+    if (holdsDate(p_.MskSShowDate) || !p_.CmbSShowJudge->currentText().isEmpty() ||
+        !p_.CmbSShowAward->currentText().isEmpty())
+        AwardCriteria = Build_Award_Criteria();
+    else
+        AwardCriteria.clear();
+
+    EnableAtEnd enable{host_};
+    host_.Set_Form_Enabled(false);
+
+    PedigreeSearchSet.clear();
+    pedigreeMembers_.clear();
+    PedigreeSearchOn = p_.SPedigree->currentIndex() > 0;
+    if (PedigreeSearchOn) {
+        const long chosen = long(p_.SPedigree->currentData().toLongLong());
+        const auto direction = PedigreeDirection(checkedIndex(p_.OptPedDir.data(), 3));
+        try {
+            db::Database& db = vantor::data().openDatabase();
+            PedigreeLookups lookups = databaseLookups(db);
+            lookups.beforeLookup = [] { ui::DoEvents(); };
+            PedigreeSearchSet = Build_Pedigree_Search_Set(chosen, direction, lookups);
+        } catch (const db::DbError&) {
+            // The walk could not read the register: reported as the search's failure.
+            ui::MsgBox(SearchError, ui::vbOKOnly);
+            return;
+        }
+        pedigreeMembers_.insert(PedigreeSearchSet.begin() + 1, PedigreeSearchSet.end());
+    }
+
+    StockCriteria = Build_Stock_Criteria();
+    GenotypePattern = p_.SGenotype->text();
+    app().SearchCriteria = StockCriteria.text();
+    if (StockCriteria.isEmpty()) {
+        if (DiaryCriteria.isEmpty() && !PedigreeSearchOn && AwardCriteria.isEmpty()) {
+            host_.Set_Form_Enabled(true);
+            p_.SName->setFocus();
+            return;
+        }
+        StockCriteria.addText(QStringLiteral("Name"), QStringLiteral("**"));
+        app().SearchCriteria = EveryNamed;
+    }
+
+    host_.Set_Return_To_Results(false);
+    Run_Stock_Search();
+    if (app().SearchCount != 0) {
+        Show_Stock_Search_Results();
+    } else {
+        ui::MsgBox(NoMatch, ui::vbInformation);
+        host_.Set_Form_Enabled(true);
+        p_.SName->setFocus();
+    }
+}
+
+void MainSearch::Run_Stock_Search()
+{
+    r_.lvSList->hide();
+    app().SearchCount = 0;
+    host_.Set_Form_Enabled(false);
+    EnableAtEnd enable{host_};
+    ResultListModel& model = r_.Model();
+    model.clear();
+
+    QueryResult result;
+    if (auto db = vantor::data().StockDatabase) {
+        StockQuery q;
+        q.stock = StockCriteria;
+        q.genotype = GenotypePattern;
+        q.pedigree = PedigreeSearchOn ? &pedigreeMembers_ : nullptr;
+        q.diary = DiaryCriteria;
+        q.award = AwardCriteria;
+        result = runStockQuery(*db, q);
+    } else {
+        result.failed = true;
+    }
+    app().SearchCount = long(result.rows.size());
+    model.setRows(std::move(result.rows));
+    if (model.rowCount() > 0)
+        model.sortRows(0, Qt::AscendingOrder, false);
+    if (result.failed)
+        ui::MsgBox(SearchError, ui::vbOKOnly);
+}
+
+void MainSearch::Show_Stock_Search_Results()
+{
+    host_.Set_Help_Context(120);
+    host_.Set_Status_Hint(QStringLiteral("Click on name to show details or on Column heading to sort"));
+    r_.FrmSearchRes->setTitle(QStringLiteral("Search Results (") + QString::number(app().SearchCount) +
+                              QStringLiteral(" Found) :"));
+    p_.Default_Button = nullptr;
+    host_.Show_Panel(3);
+    r_.cmdsearchexcel->setEnabled(app().ExcelAvailable);
+    host_.Set_Cancel_Button(r_.CmdSchResCancel);
+
+    r_.lvSList->hide();
+    ui::DoEvents();
+    ResultListModel& model = r_.Model();
+    int chosen = 0;
+    if (host_.Return_To_Results()) {
+        ResultIndex = std::clamp(ResultIndex, 1, std::max(1, model.rowCount()));
+        model.sortRows(ResultSortKey, ResultSortOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder, false);
+        chosen = ResultIndex - 1;
+    }
+    Select_Row(chosen);
+    ui::DoEvents();
+    r_.lvSList->show();
+    r_.lvSList->setFocus();
+}
+
+// ---- result list ----------------------------------------------------------------------
+
+void MainSearch::Setup_Search_Result_Columns()
+{
+    if (host_.Return_To_Results())
+        return;
+    const AppState& a = app();
+    ResultListModel& model = r_.Model();
+    model.setHeaders({QStringLiteral("Name"), a.IdLabel1, QStringLiteral("Sex"), QStringLiteral("DOB"),
+                      QStringLiteral("Breed"), a.ColourTerm});
+    model.setMark(0, Qt::AscendingOrder);
+
+    QHeaderView* h = r_.lvSList->header();
+    const QFontMetrics fm(r_.lvSList->font());
+    const int width = r_.lvSList->viewport()->width() > 0 ? r_.lvSList->width() : 606;
+    const int pad = fm.horizontalAdvance(QLatin1Char('M'));
+    const QString sex = fm.horizontalAdvance(a.MaleTerm) > fm.horizontalAdvance(a.FemaleTerm) ? a.MaleTerm : a.FemaleTerm;
+    const int widths[6] = {0,
+                           width / 8,
+                           fm.horizontalAdvance(sex) + pad,
+                           fm.horizontalAdvance(MStock::Format_Date(QDate::currentDate())) + pad,
+                           width / 8,
+                           width / 8};
+    int used = 0;
+    for (int i = 1; i < 6; ++i) {
+        h->resizeSection(i, widths[i]);
+        used += widths[i];
+    }
+    h->resizeSection(0, std::max(pad * 6, width - 44 - used));
+}
+
+int MainSearch::Selected_Row() const
+{
+    const QModelIndexList rows = r_.lvSList->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void MainSearch::Select_Row(int row)
+{
+    ResultListModel& model = r_.Model();
+    if (row < 0 || row >= model.rowCount()) {
+        r_.lvSList->selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex i = model.index(row, 0);
+    r_.lvSList->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    r_.lvSList->scrollTo(i);
+}
+
+void MainSearch::lvslist_ColumnClick(int column)
+{
+    ResultListModel& model = r_.Model();
+    if (column < 0 || column >= model.columnCount())
+        return;
+    const bool descending = column == ResultSortKey && ResultSortOrder == 0;
+    model.sortRows(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder, true);
+    ResultSortKey = column;
+    ResultSortOrder = descending ? 1 : 0;
+    Select_Row(0);
+}
+
+void MainSearch::lvslist_Click()
+{
+    const int row = Selected_Row();
+    if (row < 0)
+        return;
+    ResultIndex = row + 1;
+    const long number = r_.Model().row(row).Number;
+    host_.Set_Results_Changed(false);
+    host_.Show_Result_Bar(true);
+    host_.Clear_Status_Hint();
+    host_.Show_Search_Result_Record(number);
+}
+
+void MainSearch::CmdDataSearch_Click(int index)
+{
+    const int rows = r_.Model().rowCount();
+    const int current = Selected_Row() + 1;
+    int p = current;
+    if (index == 1 && p < rows)
+        ++p;
+    else if (index == 0 && p > 1)
+        --p;
+    if (p != current && p >= 1) {
+        Select_Row(p - 1);
+        lvslist_Click();
+    }
+}
+
+void MainSearch::restoreParent(QComboBox* box, long number)
+{
+    if (number == 0)
+        return;
+    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemData(i).toLongLong() == number) {
+            box->setCurrentIndex(i);
+            break;
+        }
+}
+
+void MainSearch::CmdSchResCancel_Click()
+{
+    host_.Set_Help_Context(110);
+    host_.Show_Panel(2);
+    r_.Model().clear();
+    p_.Default_Button = p_.CmdSearchOk;
+    host_.Set_Cancel_Button(p_.CmdSearchCancel);
+    restoreParent(p_.SSire, LastSearchSire);
+    restoreParent(p_.SDam, LastSearchDam);
+}
+
+// ---- output ----------------------------------------------------------------------------
+
+namespace {
+
+struct PrintColumn {
+    double x;
+    int headingLimit;
+    int rowLimit;
+};
+const PrintColumn PrintColumns[6] = {{4, 140, 150}, {158, 50, 52}, {212, 25, 25},
+                                     {240, 23, 31}, {273, 62, 58}, {334, 62, 62}};
+
+void printHeader(print::PrintSurface& p)
+{
+    p.setDrawWidth(4);
+    p.box(2, 2, 398, 498, QColor(Qt::black));
+    p.setDrawWidth(3);
+    p.line(1, 24, 399, 24, QColor(Qt::black));
+    p.line(1, 38, 399, 38, QColor(Qt::black));
+    p.setFontSize(20);
+    p.setFontBold(true);
+    p.setCurrentX(4);
+    p.setCurrentY(3);
+    p.printLine(QStringLiteral("Search Results List"));
+    p.setFontSize(11);
+    p.setCurrentY(25);
+    const QString headings[6] = {QStringLiteral("Name"), app().IdLabel1, QStringLiteral("Sex"),
+                                 QStringLiteral("DOB"),  QStringLiteral("Breed"), QStringLiteral("Colour")};
+    for (int i = 0; i < 6; ++i) {
+        p.setCurrentX(PrintColumns[i].x);
+        MStock::Print_Text_To_Width(p, headings[i], PrintColumns[i].headingLimit);
+    }
+    p.setFontBold(false);
+    p.setCurrentY(40);
+}
+
+}  // namespace
+
+void MainSearch::Print_Search_Results(print::PrintSurface& p)
+{
+    p.setOrientation(print::Orientation::Landscape);
+    MStock::Reset_Printer_Font(p);
+    p.setFontSize(11);
+    p.setScale(0, 0, 400, 500);
+    p.setCurrentY(500);
+    const ResultListModel& model = r_.Model();
+    bool first = true;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (p.currentY() > 490) {
+            if (!first)
+                p.newPage();
+            first = false;
+            printHeader(p);
+        }
+        const double y = p.currentY();
+        for (int c = 0; c < 6; ++c) {
+            p.setCurrentX(PrintColumns[c].x);
+            p.setCurrentY(y);
+            MStock::Print_Text_To_Width(p, model.cellText(row, c), PrintColumns[c].rowLimit);
+        }
+        p.printLine();
+    }
+}
+
+void MainSearch::CmdSearchResPrint_Click()
+{
+    host_.Set_Form_Enabled(false);
+    EnableAtEnd enable{host_};
+    print::PrintSurface& p = print::printer();
+    Print_Search_Results(p);
+    MStock::End_Print_Job(p);
+}
+
+void MainSearch::cmdsearchexcel_Click()
+{
+    clslvtoExcel& x = ExcelExport();
+    x.Heading(QStringLiteral("Search Results"));
+    x.listviewA(r_.lvSList);
+    const ExcelResult result = x.CreateExcel(host_.Form());
+    if (result.status == ExcelResult::Failed)
+        showExcelFailure(result);
+}
+
+void MainSearch::CmdSearchResExit_Click()
+{
+    host_.Show_Main_Menu();
+    host_.Set_In_Search(false);
+}
+
+}  // namespace vantor::search

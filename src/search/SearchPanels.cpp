@@ -1,0 +1,248 @@
+#include "search/SearchPanels.h"
+
+#include "foundation/FormLayout.h"
+#include "platform/ui/DateBox.h"
+#include "search/ResultList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeView>
+
+namespace vantor::search {
+
+using form::twips;
+
+namespace {
+
+template <class W>
+W* make(QWidget* parent, const char* name, QRect r)
+{
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(r);
+    return w;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, QRect r)
+{
+    auto* l = make<QLabel>(parent, name, r);
+    l->setText(text);
+    return l;
+}
+
+QLineEdit* textBox(QWidget* parent, const char* name, int maxLength, QRect r)
+{
+    auto* t = make<QLineEdit>(parent, name, r);
+    if (maxLength > 0)
+        t->setMaxLength(maxLength);
+    return t;
+}
+
+QComboBox* combo(QWidget* parent, const char* name, bool editable, QRect r)
+{
+    auto* c = make<QComboBox>(parent, name, r);
+    c->setEditable(editable);
+    if (editable)
+        c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& tip, int left)
+{
+    auto* b = make<QPushButton>(parent, name, twips(left, 0, 1095, 375));
+    b->setText(caption);
+    b->setToolTip(tip);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QRadioButton* option(QWidget* parent, const char* name, const QString& caption, QRect r)
+{
+    auto* o = make<QRadioButton>(parent, name, r);
+    o->setText(caption);
+    return o;
+}
+
+}  // namespace
+
+SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmSearchPanel"));
+
+    PbSearch = make<QWidget>(this, "PbSearch", twips(60, 0, 9300, 435));
+    CmdSearchOk = button(PbSearch, "CmdSearchOk", QStringLiteral("&Search"),
+                         QStringLiteral("Search for stock meeting criteria entered below"), 0);
+    CmdSearchClear = button(PbSearch, "CmdSearchClear", QStringLiteral("&Clear"),
+                            QStringLiteral("Clear search details entered"), 1200);
+    CmdSearchCancel = button(PbSearch, "CmdSearchCancel", QStringLiteral("&Back"), QStringLiteral("Cancel Search"), 8160);
+
+    FrmSearch = make<QGroupBox>(this, "FrmSearch", twips(60, 480, 9300, 5250));
+    FrmSearch->setTitle(QStringLiteral("Search Details:"));
+    QWidget* f = FrmSearch;
+
+    // The left column.
+    label(f, "LblSName", QStringLiteral("Name"), twips(120, 330, 900, 285));
+    SName = textBox(f, "SName", 52, twips(1080, 300, 3450, 330));
+    label(f, "LblSSex", QStringLiteral("Sex"), twips(120, 750, 900, 285));
+    SSex = combo(f, "SSex", true, twips(1080, 720, 1800, 330));
+    label(f, "LblSType", QStringLiteral("Breed"), twips(120, 1170, 900, 285));
+    Stype = combo(f, "Stype", true, twips(1080, 1140, 3450, 330));
+    LblSColour = label(f, "LblSColour", QStringLiteral("Colour"), twips(120, 1590, 900, 285));
+    SColour = combo(f, "SColour", true, twips(1080, 1560, 3450, 330));
+    label(f, "LblSDOB", QStringLiteral("DOB"), twips(120, 2010, 900, 285));
+    SDOB = make<ui::DateBox>(f, "SDOB", twips(1080, 1980, 1300, 330));
+    const char* dobOpts[4] = {"Equal To", "Before", "After", "Range"};
+    const int dobX[4] = {2500, 3500, 4350, 5100};
+    for (int i = 0; i < 4; ++i)
+        SDOBOpt[i] = option(f, "SDOBOpt", QString::fromLatin1(dobOpts[i]), twips(dobX[i], 2010, i == 0 ? 1000 : 850, 285));
+    SLToDOB = label(f, "SLToDOB", QStringLiteral("To"), twips(6050, 2010, 350, 285));
+    SToDOB = make<ui::DateBox>(f, "SToDOB", twips(6450, 1980, 1300, 330));
+    label(f, "LblSBreeder", QStringLiteral("Breeder"), twips(120, 2430, 900, 285));
+    SBreeder = combo(f, "SBreeder", true, twips(1080, 2400, 3450, 330));
+    label(f, "LblSGenotype", QStringLiteral("Genotype"), twips(120, 2850, 900, 285));
+    SGenotype = textBox(f, "SGenotype", 52, twips(1080, 2820, 3450, 330));
+    label(f, "LblSStatus", QStringLiteral("Status"), twips(120, 3270, 900, 285));
+    SStatus = combo(f, "SStatus", true, twips(1080, 3240, 2250, 330));
+    label(f, "LblSArchive", QStringLiteral("Archive"), twips(3400, 3270, 700, 285));
+    SArchive = combo(f, "SArchive", false, twips(4100, 3240, 900, 330));
+
+    // The identifier at the top right.
+    LabSid = label(f, "LabSid", QString(), twips(4700, 330, 1600, 285));
+    LabSid->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    CmbSid = combo(f, "CmbSid", false, twips(4700, 300, 1600, 330));
+    CmbSid->hide();
+    SRingNo = textBox(f, "SRingNo", 20, twips(6400, 300, 2750, 330));
+
+    // Parents.
+    FrmSparent = make<QGroupBox>(f, "FrmSparent", twips(4700, 660, 4500, 1230));
+    FrmSparent->setTitle(QStringLiteral("Parents"));
+    LabSSire = label(FrmSparent, "LabSSire", QString(), twips(120, 330, 750, 285));
+    SSire = combo(FrmSparent, "SSire", false, twips(900, 300, 2100, 330));
+    ChkAllSire = make<QCheckBox>(FrmSparent, "ChkAllSire", twips(3060, 300, 1400, 330));
+    ChkAllSire->setText(QStringLiteral("Include Archive"));
+    LabSDam = label(FrmSparent, "LabSDam", QString(), twips(120, 780, 750, 285));
+    SDam = combo(FrmSparent, "SDam", false, twips(900, 750, 2100, 330));
+    ChkAllDam = make<QCheckBox>(FrmSparent, "ChkAllDam", twips(3060, 750, 1400, 330));
+    ChkAllDam->setText(QStringLiteral("Include Archive"));
+
+    // General.
+    FrmSGeneral = make<QGroupBox>(f, "FrmSGeneral", twips(120, 3720, 4450, 1350));
+    FrmSGeneral->setTitle(QStringLiteral("General:"));
+    label(FrmSGeneral, "LblSHealth", QStringLiteral("Health"), twips(120, 360, 750, 285));
+    SHealth = textBox(FrmSGeneral, "SHealth", 0, twips(900, 330, 3400, 330));
+    label(FrmSGeneral, "LblSNotes", QStringLiteral("Notes"), twips(120, 810, 750, 285));
+    SNotes = textBox(FrmSGeneral, "SNotes", 0, twips(900, 780, 3400, 330));
+
+    // Diary, pedigree and award criteria.
+    TbSearch = make<QTabWidget>(f, "TbSearch", twips(4700, 2400, 4500, 2700));
+    const char* tabs[3] = {"Diary", "Pedigree", "Awards"};
+    for (int i = 0; i < 3; ++i) {
+        frsearchtab[i] = new QWidget;
+        frsearchtab[i]->setObjectName(QStringLiteral("frsearchtab_%1").arg(i + 1));
+        TbSearch->addTab(frsearchtab[i], QString::fromLatin1(tabs[i]));
+    }
+    QWidget* diary = frsearchtab[0];
+    QLabel* intro = label(diary, "LblDiary",
+                          QStringLiteral("Search Diary for entries containing the following text. Enter dates if the "
+                                         "text should exist between certain dates"),
+                          twips(60, 60, 4300, 700));
+    intro->setWordWrap(true);
+    label(diary, "LblSDiaryText", QStringLiteral("Text"), twips(60, 870, 600, 285));
+    SDiaryText = textBox(diary, "SDiaryText", 0, twips(700, 840, 3600, 330));
+    label(diary, "LblSDiaryFrom", QStringLiteral("From "), twips(60, 1320, 600, 285));
+    SDiaryFromDate = make<ui::DateBox>(diary, "SDiaryFromDate", twips(700, 1290, 1300, 330));
+    label(diary, "LblSDiaryTo", QStringLiteral("To"), twips(2200, 1320, 350, 285));
+    SDiaryToDate = make<ui::DateBox>(diary, "SDiaryToDate", twips(2600, 1290, 1300, 330));
+
+    QWidget* ped = frsearchtab[1];
+    auto* pedFrame = make<QGroupBox>(ped, "FrPedigree", twips(60, 60, 4300, 2000));
+    pedFrame->setTitle(QStringLiteral("Only Animals in the Pedigree of:"));
+    SPedigree = combo(pedFrame, "SPedigree", false, twips(120, 300, 4000, 330));
+    const char* dirs[3] = {"Forward (Progeny/Offspring)", "Backward (Ancestors)", "Both"};
+    for (int i = 0; i < 3; ++i)
+        OptPedDir[i] = option(pedFrame, "OptPedDir", QString::fromLatin1(dirs[i]), twips(120, 750 + i * 380, 3800, 300));
+
+    QWidget* awards = frsearchtab[2];
+    auto* dates = make<QGroupBox>(awards, "FrShowDates", twips(60, 60, 4300, 1050));
+    dates->setTitle(QStringLiteral("Show Dates"));
+    label(dates, "LblShowDate", QStringLiteral("Date"), twips(120, 330, 550, 285));
+    MskSShowDate = make<ui::DateBox>(dates, "MskSShowDate", twips(700, 300, 1300, 330));
+    LblToShowDate = label(dates, "LblToShowDate", QStringLiteral("To"), twips(2200, 330, 350, 285));
+    MskSToShowDate = make<ui::DateBox>(dates, "MskSToShowDate", twips(2600, 300, 1300, 330));
+    const int showX[4] = {120, 1150, 2000, 2800};
+    for (int i = 0; i < 4; ++i)
+        OptSShowDate[i] = option(dates, "OptSShowDate", QString::fromLatin1(dobOpts[i]), twips(showX[i], 690, i == 0 ? 1000 : 850, 285));
+    label(awards, "LblJudge", QStringLiteral("Judge"), twips(60, 1260, 700, 285));
+    CmbSShowJudge = combo(awards, "CmbSShowJudge", true, twips(800, 1230, 3500, 330));
+    label(awards, "LblAward", QStringLiteral("Award"), twips(60, 1680, 700, 285));
+    CmbSShowAward = combo(awards, "CmbSShowAward", true, twips(800, 1650, 3500, 330));
+
+    Default_Button = CmdSearchOk;
+}
+
+QList<QWidget*> SearchPanel::Hint_Fields() const
+{
+    QList<QWidget*> fields{SName,          SRingNo,        SSex,       Stype,          SColour,       SDOB,
+                           SToDOB,         SBreeder,       SGenotype,  SStatus,        SArchive,      SSire,
+                           SDam,           ChkAllSire,     ChkAllDam,  SHealth,        SNotes,        SDiaryText,
+                           SDiaryFromDate, SDiaryToDate,   SPedigree,  MskSShowDate,   MskSToShowDate, CmbSShowJudge,
+                           CmbSShowAward};
+    for (QRadioButton* o : SDOBOpt)
+        fields << o;
+    for (QRadioButton* o : OptSShowDate)
+        fields << o;
+    return fields;
+}
+
+std::array<ui::DateBox*, 6> SearchPanel::Date_Boxes() const
+{
+    return {SDOB, SToDOB, SDiaryFromDate, SDiaryToDate, MskSShowDate, MskSToShowDate};
+}
+
+void SearchPanel::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && Default_Button &&
+        Default_Button->isEnabled()) {
+        Default_Button->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+SearchResultsPanel::SearchResultsPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmSearchResPanel"));
+    PbSearchRes = make<QWidget>(this, "PbSearchRes", twips(60, 0, 9300, 435));
+    CmdSearchResPrint = button(PbSearchRes, "CmdSearchResPrint", QStringLiteral("&Print"),
+                               QStringLiteral("Print List of Search Results"), 0);
+    cmdsearchexcel = button(PbSearchRes, "cmdsearchexcel", QStringLiteral("&Excel"), QString(), 1200);
+    CmdSearchResExit = button(PbSearchRes, "CmdSearchResExit", QStringLiteral("&Menu"), QStringLiteral("Exit search"), 2400);
+    CmdSchResCancel = button(PbSearchRes, "CmdSchResCancel", QStringLiteral("&Back"),
+                             QStringLiteral("Cancel search results"), 8160);
+
+    FrmSearchRes = make<QGroupBox>(this, "FrmSearchRes", twips(60, 480, 9300, 5250));
+    FrmSearchRes->setTitle(QStringLiteral("Search Results:"));
+    lvSList = make<QTreeView>(FrmSearchRes, "lvSList", twips(105, 300, 9090, 4830));
+    lvSList->setRootIsDecorated(false);
+    lvSList->setUniformRowHeights(true);
+    lvSList->setAllColumnsShowFocus(true);
+    lvSList->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvSList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvSList->header()->setSectionsClickable(true);
+    lvSList->header()->setSortIndicatorShown(false);
+    lvSList->header()->setStretchLastSection(false);
+    model_ = new ResultListModel(
+        {ResultField::Name, ResultField::RingNo, ResultField::Sex, ResultField::DOB, ResultField::Type, ResultField::Colour},
+        {}, this);
+    lvSList->setModel(model_);
+}
+
+}  // namespace vantor::search

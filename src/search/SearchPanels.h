@@ -1,0 +1,112 @@
+#pragma once
+// The two search panels of the main window: the search panel (the fields
+// of a search, panel 2) and the results panel (the result list, panel 3).
+// They hold the controls only; MainSearch (MainSearch.h) gives them their
+// behaviour.
+
+#include <QWidget>
+
+#include <array>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeView;
+
+namespace vantor::ui {
+class DateBox;
+}
+
+namespace vantor::search {
+
+class ResultListModel;
+
+class SearchPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchPanel(QWidget* parent = nullptr);
+
+    // Every field that shows a hint when it gets the focus.
+    QList<QWidget*> Hint_Fields() const;
+    // The six date boxes in the order the search checks them.
+    std::array<ui::DateBox*, 6> Date_Boxes() const;
+
+    QWidget* PbSearch = nullptr;
+    QPushButton* CmdSearchOk = nullptr;
+    QPushButton* CmdSearchClear = nullptr;
+    QPushButton* CmdSearchCancel = nullptr;
+    QGroupBox* FrmSearch = nullptr;
+    QLineEdit* SName = nullptr;
+    QLabel* LabSid = nullptr;
+    QComboBox* CmbSid = nullptr;
+    QLineEdit* SRingNo = nullptr;
+    QComboBox* SSex = nullptr;
+    QComboBox* Stype = nullptr;
+    QLabel* LblSColour = nullptr;
+    QComboBox* SColour = nullptr;
+    ui::DateBox* SDOB = nullptr;
+    std::array<QRadioButton*, 4> SDOBOpt{};
+    QLabel* SLToDOB = nullptr;
+    ui::DateBox* SToDOB = nullptr;
+    QComboBox* SBreeder = nullptr;
+    QLineEdit* SGenotype = nullptr;
+    QComboBox* SStatus = nullptr;
+    QComboBox* SArchive = nullptr;
+    QGroupBox* FrmSparent = nullptr;
+    QLabel* LabSSire = nullptr;
+    QComboBox* SSire = nullptr;
+    QCheckBox* ChkAllSire = nullptr;
+    QLabel* LabSDam = nullptr;
+    QComboBox* SDam = nullptr;
+    QCheckBox* ChkAllDam = nullptr;
+    QGroupBox* FrmSGeneral = nullptr;
+    QLineEdit* SHealth = nullptr;
+    QLineEdit* SNotes = nullptr;
+    QTabWidget* TbSearch = nullptr;
+    std::array<QWidget*, 3> frsearchtab{};
+    QLineEdit* SDiaryText = nullptr;
+    ui::DateBox* SDiaryFromDate = nullptr;
+    ui::DateBox* SDiaryToDate = nullptr;
+    QComboBox* SPedigree = nullptr;
+    std::array<QRadioButton*, 3> OptPedDir{};
+    ui::DateBox* MskSShowDate = nullptr;
+    std::array<QRadioButton*, 4> OptSShowDate{};
+    QLabel* LblToShowDate = nullptr;
+    ui::DateBox* MskSToShowDate = nullptr;
+    QComboBox* CmbSShowJudge = nullptr;
+    QComboBox* CmbSShowAward = nullptr;
+
+    // The button Enter presses ("&Search" while the panel shows).
+    QAbstractButton* Default_Button = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class SearchResultsPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchResultsPanel(QWidget* parent = nullptr);
+
+    ResultListModel& Model() { return *model_; }
+
+    QWidget* PbSearchRes = nullptr;
+    QPushButton* CmdSchResCancel = nullptr;
+    QPushButton* CmdSearchResPrint = nullptr;
+    QPushButton* cmdsearchexcel = nullptr;
+    QPushButton* CmdSearchResExit = nullptr;
+    QGroupBox* FrmSearchRes = nullptr;
+    QTreeView* lvSList = nullptr;
+
+private:
+    ResultListModel* model_ = nullptr;
+};
+
+}  // namespace vantor::search

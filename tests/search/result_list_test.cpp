@@ -1,0 +1,187 @@
+// The result list: sort marks and orders, opening a result, previous and
+// next, the way back, and the printout and workbook of the list.
+
+#include "platform/print/RecordingSurface.h"
+#include "search_fixture.h"
+#include "support/ScriptedMessageService.h"
+#include "support/XlsxReadBack.h"
+
+#include "foundation/clslvtoExcel.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace vantor::search::test {
+namespace {
+
+class ResultListTest : public MainSearchTest {
+protected:
+    void SetUp() override
+    {
+        MainSearchTest::SetUp();
+        animal({{"Name", "Bravo"}, {"RingNo", "A9"}, {"DOB", "2004-12-31"}, {"Type", "Rex"}});
+        animal({{"Name", "alpha"}, {"RingNo", "A10"}, {"DOB", "2005-02-01"}, {"Type", "Lop"}});
+        animal({{"Name", "Charlie"}, {"RingNo", "10"}, {"Type", "Rex"}});
+        animal({{"Name", "Delta"}, {"RingNo", "9"}, {"DOB", "2001-05-05"}, {"Type", "Dutch"}});
+        animal({{"Name", "Echo"}, {"RingNo", "B1"}, {"DOB", "2003-03-03"}, {"Type", "Rex"}});
+        panel.Stype->setEditText("*");
+        search.CmdSearchOk_Click();
+    }
+    QString header(int c) { return results.Model().headerText(c); }
+};
+
+TEST_F(ResultListTest, NewSearchInNameOrderMarkedOnName)
+{
+    EXPECT_EQ(shown(), (QStringList{"alpha", "Bravo", "Charlie", "Delta", "Echo"}));
+    EXPECT_EQ(header(0), "Name v");
+    EXPECT_EQ(header(1), "Ring No");
+    EXPECT_EQ(search.Selected_Row(), 0);
+    EXPECT_EQ(results.Model().cellText(1, 3), "31/12/2004");
+    EXPECT_EQ(host.help, 120);
+    EXPECT_EQ(host.hint, "Click on name to show details or on Column heading to sort");
+    EXPECT_EQ(host.cancel, results.CmdSchResCancel);
+}
+
+TEST_F(ResultListTest, HeaderClicksSortAndMoveTheMark)
+{
+    search.lvslist_ColumnClick(0);
+    EXPECT_EQ(header(0), "Name ^");
+    EXPECT_EQ(shown().first(), "Echo");
+    search.lvslist_ColumnClick(0);
+    EXPECT_EQ(header(0), "Name v");
+
+    search.lvslist_ColumnClick(1);  // identifiers as text
+    EXPECT_EQ(header(0), "Name");
+    EXPECT_EQ(header(1), "Ring No v");
+    EXPECT_EQ(shown(), (QStringList{"Charlie", "Delta", "alpha", "Bravo", "Echo"}));
+
+    search.lvslist_ColumnClick(3);  // by the date, not its day-first text
+    EXPECT_EQ(header(3), "DOB v");
+    EXPECT_EQ(shown(), (QStringList{"Charlie", "Delta", "Echo", "Bravo", "alpha"}));
+    search.lvslist_ColumnClick(3);
+    EXPECT_EQ(shown(), (QStringList{"alpha", "Bravo", "Echo", "Delta", "Charlie"}));
+    EXPECT_EQ(search.Selected_Row(), 0);
+
+    search.lvslist_ColumnClick(4);  // equal breeds stay in name order
+    EXPECT_EQ(shown(), (QStringList{"Delta", "alpha", "Bravo", "Charlie", "Echo"}));
+}
+
+TEST_F(ResultListTest, OpenStepAndComeBackAfterAnEdit)
+{
+    search.lvslist_ColumnClick(3);
+    search.lvslist_ColumnClick(3);  // DOB descending
+    search.Select_Row(3);
+    search.lvslist_Click();
+    EXPECT_EQ(search.ResultIndex, 4);
+    EXPECT_TRUE(host.resultBar);
+    const long delta = results.Model().row(3).Number;
+    EXPECT_EQ(host.opened.back(), delta);
+
+    search.CmdDataSearch_Click(1);
+    EXPECT_EQ(host.opened.back(), results.Model().row(4).Number);
+    const std::size_t opens = host.opened.size();
+    search.CmdDataSearch_Click(1);  // the last row: nothing moves
+    EXPECT_EQ(host.opened.size(), opens);
+
+    // Saved meanwhile: the record panel runs the search again and shows it.
+    host.returning = true;
+    search.Run_Stock_Search();
+    search.Show_Stock_Search_Results();
+    EXPECT_EQ(shown(), (QStringList{"alpha", "Bravo", "Echo", "Delta", "Charlie"}));
+    EXPECT_EQ(header(3), "DOB ^");
+    EXPECT_EQ(search.Selected_Row(), 4);
+
+    // The last of five deleted: four rows, the last of them selected.
+    db->exec("DELETE FROM Stock WHERE Name = 'Charlie'");
+    search.Run_Stock_Search();
+    search.Show_Stock_Search_Results();
+    EXPECT_EQ(app().SearchCount, 4);
+    EXPECT_EQ(search.Selected_Row(), 3);
+}
+
+TEST_F(ResultListTest, FirstRowPreviousDoesNothingAndBackRestoresTheSire)
+{
+    search.Select_Row(0);
+    search.CmdDataSearch_Click(0);
+    EXPECT_TRUE(host.opened.empty());
+
+    search.LastSearchSire = 424242;  // no longer in the list
+    panel.SSire->addItem(QString(), -1);
+    panel.SSire->addItem("Max", 7);
+    panel.SSire->setCurrentIndex(1);
+    search.CmdSchResCancel_Click();
+    EXPECT_EQ(panel.SSire->currentIndex(), 0);
+    EXPECT_EQ(results.Model().rowCount(), 0);
+    EXPECT_EQ(host.panels.back(), 2);
+    EXPECT_EQ(host.cancel, panel.CmdSearchCancel);
+}
+
+TEST_F(ResultListTest, DeletedResultLeavesTheResultsAsTheyWere)
+{
+    host.existing = [](long) { return false; };
+    search.Select_Row(2);
+    search.lvslist_Click();
+    EXPECT_EQ(host.panels.back(), 3);
+    EXPECT_EQ(results.Model().rowCount(), 5);
+}
+
+TEST_F(ResultListTest, PrintoutPagesHeadingAndColumns)
+{
+    // 60 rows: 450 units of 11-point lines from y = 40 break after y = 490.
+    for (int i = 0; i < 55; ++i)
+        animal({{"Name", QString("Zulu %1").arg(i, 2, 10, QChar('0'))}, {"Type", "Rex"}});
+    app().ColourTerm = "Color";
+    search.CmdSearchOk_Click();
+    search.lvslist_ColumnClick(4);
+    search.lvslist_ColumnClick(4);  // breed descending
+
+    print::RecordingSurface p;
+    search.Print_Search_Results(p);
+    EXPECT_TRUE(p.endDoc());
+    const auto pages = p.ops(print::RecordingSurface::Kind::NewPage);
+    ASSERT_EQ(pages.size(), 1u);
+    QStringList page1, page2;
+    double firstY = -1;
+    for (const auto& op : p.ops(print::RecordingSurface::Kind::Text)) {
+        (op.page == 1 ? page1 : page2) << op.text;
+        if (op.text == "Bravo" && firstY < 0)
+            firstY = op.y;
+    }
+    EXPECT_EQ(page1.mid(0, 7), (QStringList{"Search Results List", "Name", "Ring No", "Sex", "DOB", "Breed", "Colour"}));
+    EXPECT_EQ(page2.first(), "Search Results List");
+    EXPECT_EQ(page1.at(7), "Bravo");  // rex first: breed descending, then name
+    EXPECT_DOUBLE_EQ(firstY, 40);
+    const auto boxes = p.ops(print::RecordingSurface::Kind::Box);
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(ResultListTest, LongNameCutToItsColumn)
+{
+    animal({{"Name", QString(120, 'W')}, {"Type", "Rex"}});
+    search.CmdSearchOk_Click();
+    print::RecordingSurface p;
+    search.Print_Search_Results(p);
+    for (const auto& op : p.ops(print::RecordingSurface::Kind::Text))
+        if (op.text.startsWith("WWW")) {
+            EXPECT_LT(op.text.size(), 120);
+            EXPECT_LE(p.textWidth(op.text), 150.0 + 1e-9);
+        }
+}
+
+TEST_F(ResultListTest, WorkbookHoldsTheListInItsOrderWithTheMark)
+{
+    search.lvslist_ColumnClick(4);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("results.xlsx");
+    QString error;
+    ASSERT_TRUE(writeListWorkbook(path, "Search Results", results.Model(), &error)) << error.toStdString();
+    const vantor::test::XlsxSheet sheet = vantor::test::readXlsx(path);
+    EXPECT_EQ(sheet.text("A1"), "Search Results");
+    EXPECT_EQ(sheet.text("E3"), "Breed v");
+    EXPECT_EQ(sheet.text("A4"), "Delta");
+    EXPECT_EQ(sheet.text("D4"), "05/05/2001");
+}
+
+}  // namespace
+}  // namespace vantor::search::test
