@@ -367,6 +367,43 @@ void RecordEditor::CmdBrowse_Click()
     host_.Set_Form_Enabled(true);
 }
 
+bool RecordEditor::Show_Search_Result_Record(long number)
+{
+    host_.Clear_Status_Hint();
+    host_.Set_Form_Enabled(false);
+    bool found = false;
+    try {
+        if (stock_.database()) {
+            db::Recordset& rs = stock_.recordset();
+            const std::optional<db::Bookmark> before =
+                rs.hasCurrent() ? std::optional<db::Bookmark>(rs.bookmark()) : std::nullopt;
+            if (rs.index().compare(QLatin1String("NumberKey"), Qt::CaseInsensitive) != 0)
+                RecordDisplay::Guarded_Move([&] { rs.setIndex(QStringLiteral("NumberKey")); });
+            rs.seek(QStringLiteral("="), qlonglong(number));  // found, the move shows the animal
+            found = !rs.noMatch() && rs.hasCurrent();
+            if (!found && before)
+                RecordDisplay::Guarded_Move([&] { rs.setBookmark(*before); });
+        }
+    } catch (const db::DbError& e) {
+        host_.Set_Form_Enabled(true);
+        ui::MsgBox(e.message(), ui::vbExclamation);
+        return false;
+    }
+    if (!found) {
+        host_.Set_Form_Enabled(true);
+        return false;
+    }
+    Lock_Stock_Details(true);
+    host_.Show_Panel(1);
+    showBrowseBar();
+    host_.Set_Cancel_Button(c_.CmdBrowseCancel);
+    defaultButton_ = c_.CmdBrowseCancel;
+    show(c_.Navigator, false);
+    show(c_.pbDataSearch, true);
+    host_.Set_Form_Enabled(true);
+    return true;
+}
+
 void RecordEditor::CmdBrowseCancel_Click()
 {
     show(c_.Navigator, false);

@@ -137,6 +137,12 @@ public:
     void CmdBrowseCancel_Click();
     void BrowseFilter_Click(int index);
 
+    // Shows animal `number` from the search results in view mode, with the
+    // previous/next bar over it and "&Back" answering Enter and Escape;
+    // false, with the record where it was and nothing shown, when no animal
+    // has the number.
+    bool Show_Search_Result_Record(long number);
+
     // ---- update of the shown animal -------------------------------------
     void CmdBrowseModify_Click();
     // False when the validation refused or the save failed (the update stays open).

@@ -75,7 +75,7 @@ QRadioButton* option(QWidget* parent, const char* name, const QString& caption, 
 
 SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("FrmSearchPanel"));
+    setObjectName(QStringLiteral("SearchPanel"));
 
     PbSearch = make<QWidget>(this, "PbSearch", twips(60, 0, 9300, 435));
     CmdSearchOk = button(PbSearch, "CmdSearchOk", QStringLiteral("&Search"),
@@ -219,7 +219,7 @@ void SearchPanel::keyPressEvent(QKeyEvent* event)
 
 SearchResultsPanel::SearchResultsPanel(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("FrmSearchResPanel"));
+    setObjectName(QStringLiteral("SearchResultsPanel"));
     PbSearchRes = make<QWidget>(this, "PbSearchRes", twips(60, 0, 9300, 435));
     CmdSearchResPrint = button(PbSearchRes, "CmdSearchResPrint", QStringLiteral("&Print"),
                                QStringLiteral("Print List of Search Results"), 0);

@@ -17,6 +17,9 @@
 #include "admin/OptionsApply.h"
 #include "register/ValueLists.h"
 #include "admin/Registration.h"
+#include "search/MainSearch.h"
+#include "search/SearchPanels.h"
+#include "shell/MainWindowSearch.h"
 #include "shell/RegionalDate.h"
 #include "shell/fmSplash.h"
 
@@ -134,6 +137,7 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
         if (Record_)
             Record_->CmdBrowse_Click();
     });
+    Search_ = std::make_unique<MainWindowSearch>(*this);
 
     // Designed at 9480 x 6510 twips; never smaller than 9600 x 7200 in
     // normal state.
@@ -357,6 +361,9 @@ void FmStock::runCommand(const QString& button)
     ui::ShowModal(button, this);
 }
 
+void FmStock::Run_Stock_Search() { Search_->Search().Run_Stock_Search(); }
+void FmStock::Show_Stock_Search_Results() { Search_->Search().Show_Stock_Search_Results(); }
+
 // ---- start-up and shutdown -------------------------------------------------------
 
 void FmStock::Form_Load(const StartupInputs& inputs)
@@ -523,6 +530,9 @@ void FmStock::Set_Date_Format()
     for (ui::DateBox* box : {Record_ ? Record_->Controls().RDOB : nullptr, Record_ ? Record_->Controls().RDOD : nullptr,
                              Litter_ ? Litter_->Controls().NLDOB : nullptr})
         if (box)
+            MStock::Set_Date_Mask(*box);
+    if (Search_)
+        for (ui::DateBox* box : Search_->Panel().Date_Boxes())
             MStock::Set_Date_Mask(*box);
 }
 

@@ -44,6 +44,8 @@ class SingleInstanceLock;
 
 namespace vantor::shell {
 
+class MainWindowSearch;
+
 
 class FmStock : public QMainWindow,
                 public MainWindowHost,
@@ -149,6 +151,12 @@ public:
     admin::options::TerminologyControls Terminology_Controls() const;
     // The animal record panel (panel 1).
     RecordPanel* Record() const { return Record_; }
+    // The search panels (2 and 3) and the relatives tab.
+    MainWindowSearch* Search() const { return Search_.get(); }
+
+    // ---- RecordHost: the search, run again from the record panel -------------
+    void Run_Stock_Search() override;
+    void Show_Stock_Search_Results() override;
 
     // ---- MainWindowHost ---------------------------------------------------------
     QWidget* Form() override { return this; }
@@ -229,6 +237,7 @@ private:
     std::unique_ptr<NewAnimalEntry> NewAnimal_;
     QPointer<LitterPanel> Litter_;
     std::unique_ptr<NewLitterEntry> NewLitter_;
+    std::unique_ptr<MainWindowSearch> Search_;
     QStackedWidget* panels_ = nullptr;
     QLabel* hint_ = nullptr;
     QPointer<fmSplash> splash_;

@@ -307,7 +307,6 @@ TEST_F(FmStockMenuTest, ClickedCommandReturnsToTheMainMenuWithTheLaunchersMessag
     ui::WindowLauncher* previous = ui::WindowLauncher::install(nullptr);  // the real launcher
     test::ScriptedMessageService msgs;
     msgs.expect("Hutch Labels is not available in this version.", ui::vbOKOnly, "Vantor");
-    msgs.expect("Search is not available in this version.", ui::vbOKOnly, "Vantor");
     {
         FmStock w;
         w.LastTypeIndex = 1;
@@ -319,8 +318,7 @@ TEST_F(FmStockMenuTest, ClickedCommandReturnsToTheMainMenuWithTheLaunchersMessag
         EXPECT_TRUE(w.Utilities->isEnabled());
         EXPECT_TRUE(w.Sel_Database->isEnabled());
 
-        // A panel command of a subsystem that has not plugged its own in.
-        QTest::mouseClick(w.frmControl()->CmdSearch, Qt::LeftButton);
+        // A panel command runs the command set for it.
         int search = 0;
         w.Set_Command("CmdSearch", [&] { ++search; });
         QTest::mouseClick(w.frmControl()->CmdSearch, Qt::LeftButton);
@@ -357,7 +355,9 @@ TEST_F(FmStockMenuTest, PanelsSwitchAndAcceptTheirWidgets)
     QStringList names;
     for (int p = 0; p <= 4; ++p)
         names << w.Panel_Widget(p)->objectName();
-    EXPECT_EQ(names, QStringList({"FrmControl", "frmStock", "FrmSearch", "FrmSearchRes", "LitterPanel"}));
+    EXPECT_EQ(names, QStringList({"FrmControl", "frmStock", "SearchPanel", "SearchResultsPanel", "LitterPanel"}));
+    EXPECT_NE(w.Panel_Widget(2)->findChild<QWidget*>("FrmSearch"), nullptr);
+    EXPECT_NE(w.Panel_Widget(3)->findChild<QWidget*>("FrmSearchRes"), nullptr);
     EXPECT_NE(w.Panel_Widget(4)->findChild<QWidget*>("FrmNewLit"), nullptr);
 
     // The record panel is the register's own.

@@ -1,0 +1,303 @@
+#include "search/RelativesPanel.h"
+
+#include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
+#include "foundation/FormLayout.h"
+#include "foundation/MStockText.h"
+#include "platform/ui/BusyState.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/WindowLauncher.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+namespace vantor::search {
+
+using form::twips;
+
+namespace {
+
+const QString SummaryTip = QStringLiteral("Click for summary information");
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect r)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(r);
+    return l;
+}
+
+// The number in a relatives key "N<number>X".
+long keyNumber(const QString& key) { return MStock::Leading_Number(key.mid(1)); }
+
+}  // namespace
+
+RelativesPanel::RelativesPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RelativesTab"));
+    resize(form::px(9255), form::px(5000));
+
+    FRPedigree = new QGroupBox(QStringLiteral("Short Pedigree"), this);
+    FRPedigree->setObjectName(QStringLiteral("FRPedigree"));
+    FRPedigree->setGeometry(twips(0, 0, 9255, 1515));
+    labbrsire = label(FRPedigree, QStringLiteral("labbrsire"), QString(), twips(120, 330, 640, 270));
+    labbrdam = label(FRPedigree, QStringLiteral("labbrdam"), QString(), twips(120, 990, 640, 270));
+    const QRect boxes[6] = {twips(780, 330, 3705, 270),  twips(780, 990, 3705, 270),  twips(5460, 180, 3705, 270),
+                            twips(5460, 480, 3705, 270), twips(5460, 840, 3705, 270), twips(5460, 1140, 3705, 270)};
+    for (int i = 0; i < 6; ++i) {
+        QLabel* l = label(FRPedigree, QStringLiteral("lblbrrel_%1").arg(i), QStringLiteral(" "), boxes[i]);
+        l->setFrameStyle(QFrame::Box | QFrame::Plain);
+        l->setAutoFillBackground(true);
+        l->setBackgroundRole(QPalette::Base);
+        l->setToolTip(SummaryTip);
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+        lblbrrel[i] = l;
+    }
+    for (const auto& [from, to1, to2] : {std::tuple{0, 2, 3}, std::tuple{1, 4, 5}}) {
+        // Lines joining a parent box to its parents' boxes.
+        const QRect a = boxes[from], b = boxes[to1], c = boxes[to2];
+        auto* line = new QFrame(FRPedigree);
+        line->setObjectName(from == 0 ? QStringLiteral("Line2") : QStringLiteral("Line3"));
+        line->setFrameStyle(QFrame::VLine | QFrame::Plain);
+        const int x = (a.right() + b.left()) / 2;
+        line->setGeometry(x, b.center().y(), 1, c.center().y() - b.center().y());
+    }
+
+    FrRels = new QGroupBox(QStringLiteral("Relatives"), this);
+    FrRels->setObjectName(QStringLiteral("FrRels"));
+    FrRels->setGeometry(twips(0, 1560, 9195, 3435));
+    const char* titles[3] = {"Full Siblings", "Half Siblings", "Offspring"};
+    const int labelX[3] = {180, 3240, 6300}, listX[3] = {120, 3180, 6240};
+    for (int i = 0; i < 3; ++i) {
+        lblrel[i] = label(FrRels, QStringLiteral("lblrel_%1").arg(i), QString::fromLatin1(titles[i]),
+                          twips(labelX[i], 240, 2500, 210));
+        auto* lv = new QTreeWidget(FrRels);
+        lv->setObjectName(QStringLiteral("lvrels_%1").arg(i));
+        lv->setGeometry(twips(listX[i], 450, 2895, 2535));
+        lv->setFont(form::sansSerif(8.25));
+        lv->setToolTip(SummaryTip);
+        lv->setRootIsDecorated(false);
+        lv->setUniformRowHeights(true);
+        lv->setSelectionMode(QAbstractItemView::SingleSelection);
+        lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        lv->setColumnCount(2);
+        lv->header()->setSectionsClickable(true);
+        lv->header()->setStretchLastSection(false);
+        connect(lv, &QTreeWidget::itemClicked, this, [this, i] { lvrels_Click(i); });
+        connect(lv->header(), &QHeaderView::sectionClicked, this, [this, i](int c) { lvrels_ColumnClick(i, c); });
+        lvrels[i] = lv;
+    }
+    label(FrRels, QStringLiteral("LblShow"), QStringLiteral("Show"), twips(120, 3120, 600, 240));
+    cmbbrshow = new QComboBox(FrRels);
+    cmbbrshow->setObjectName(QStringLiteral("cmbbrshow"));
+    cmbbrshow->setEditable(false);
+    cmbbrshow->setGeometry(twips(780, 3060, 1755, 330));
+    label(FrRels, QStringLiteral("LblSexFilter"), QStringLiteral("Sex:"), twips(3360, 3120, 500, 240));
+    const int sexX[3] = {6060, 3900, 4860};
+    for (int i = 0; i < 3; ++i) {
+        optbrsex[i] = new QRadioButton(FrRels);
+        optbrsex[i]->setObjectName(QStringLiteral("optbrsex_%1").arg(i));
+        optbrsex[i]->setGeometry(twips(sexX[i], 3090, i == 0 ? 1000 : 940, 300));
+        connect(optbrsex[i], &QRadioButton::clicked, this, [this, i] { optbrsex_Click(i); });
+    }
+    optbrsex[0]->setText(QStringLiteral("Both"));
+    optbrsex[0]->setChecked(true);
+    chkbrarchive = new QCheckBox(QStringLiteral("Include Archive"), FrRels);
+    chkbrarchive->setObjectName(QStringLiteral("chkbrarchive"));
+    chkbrarchive->setGeometry(twips(7440, 3090, 1600, 300));
+    connect(chkbrarchive, &QCheckBox::clicked, this, &RelativesPanel::chkbrarchive_Click);
+    connect(cmbbrshow, &QComboBox::activated, this, &RelativesPanel::cmbbrshow_Click);
+
+    Apply_Terminology();
+    Setup_Relatives_Columns();
+}
+
+void RelativesPanel::Apply_Terminology()
+{
+    const AppState& a = app();
+    optbrsex[1]->setText(a.MaleTerm);
+    optbrsex[2]->setText(a.FemaleTerm);
+    labbrsire->setText(a.SireTerm);
+    labbrdam->setText(a.DamTerm);
+    const QString current = cmbbrshow->currentText();
+    QSignalBlocker block(cmbbrshow);
+    cmbbrshow->clear();
+    cmbbrshow->addItems(Show_Choices());
+    const int keep = cmbbrshow->findText(current.isEmpty() ? QStringLiteral("Sex") : current);
+    cmbbrshow->setCurrentIndex(keep >= 0 ? keep : cmbbrshow->findText(QStringLiteral("Sex")));
+}
+
+void RelativesPanel::Setup_Relatives_Columns()
+{
+    for (QTreeWidget* lv : lvrels) {
+        lv->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Sex")});
+        const int w = lv->width();
+        lv->header()->resizeSection(0, int(w * 0.55));
+        lv->header()->resizeSection(1, int(w * 0.14));
+    }
+}
+
+void RelativesPanel::Load_Relatives(long number)
+{
+    RelativesData d;
+    if (auto db = vantor::data().currentDatabase()) {
+        try {
+            d = Read_Relatives(*db, number);
+        } catch (const db::DbError& e) {
+            // The tab stays empty for this animal; the record itself is shown.
+            qWarning("relatives of %ld not read: %s", number, qPrintable(e.message()));
+        }
+    }
+    Show_Loaded(std::move(d));
+}
+
+void RelativesPanel::Show_Loaded(RelativesData data)
+{
+    {
+        QSignalBlocker b1(chkbrarchive), b2(cmbbrshow);
+        chkbrarchive->setChecked(false);
+        optbrsex[0]->setChecked(true);
+        cmbbrshow->setCurrentIndex(cmbbrshow->findText(QStringLiteral("Sex")));
+    }
+    data_ = std::move(data);
+    loaded_ = true;
+    setUpdatesEnabled(false);
+    Show_Short_Pedigree();
+    Show_Relatives();
+    setUpdatesEnabled(true);
+}
+
+void RelativesPanel::Show_Short_Pedigree()
+{
+    const QString show = cmbbrshow->currentText();
+    for (int i = 0; i < 6; ++i) {
+        const RelativeRec& r = data_.pedigree[std::size_t(i)];
+        const QString detail = Show_Field(r, show);
+        QString caption = QLatin1Char(' ') + r.Name;
+        if (!detail.isEmpty())
+            caption += QStringLiteral(" (") + detail + QLatin1Char(')');
+        lblbrrel[i]->setText(caption);
+        lblbrrel[i]->setProperty("tag", r.Number);
+    }
+}
+
+int RelativesPanel::sexOption() const
+{
+    for (int i = 1; i < 3; ++i)
+        if (optbrsex[i]->isChecked())
+            return i;
+    return 0;
+}
+
+void RelativesPanel::Show_Relatives()
+{
+    const QString show = cmbbrshow->currentText();
+    const bool archive = chkbrarchive->isChecked();
+    const int sex = sexOption();
+    for (int k = 0; k < 3; ++k) {
+        QTreeWidget* lv = lvrels[k];
+        lv->setSortingEnabled(false);
+        lv->clear();
+        lv->headerItem()->setText(1, show);
+        const QFontMetrics fm(lv->font());
+        int nameWidth = fm.horizontalAdvance(lv->headerItem()->text(0));
+        int detailWidth = fm.horizontalAdvance(show);
+        const std::vector<RelativeRec>& list = data_.lists[std::size_t(k)];
+        QList<QTreeWidgetItem*> items;
+        for (const RelativeRec& r : list) {
+            if (!Relative_Shown(r, archive, sex))
+                continue;
+            const QString detail = Show_Field(r, show);
+            auto* item = new QTreeWidgetItem({r.Name, detail});
+            item->setData(0, Qt::UserRole, QStringLiteral("N") + r.Number + QStringLiteral("X"));
+            items << item;
+            nameWidth = std::max(nameWidth, fm.horizontalAdvance(r.Name));
+            detailWidth = std::max(detailWidth, fm.horizontalAdvance(detail));
+        }
+        lv->addTopLevelItems(items);
+        if (!list.empty()) {
+            const int pad = fm.horizontalAdvance(QStringLiteral("MM"));
+            lv->header()->resizeSection(0, nameWidth + pad);
+            lv->header()->resizeSection(1, detailWidth + pad);
+        }
+        const SortState& s = sort_[std::size_t(k)];
+        if (s.on) {
+            lv->sortItems(s.key, s.order);
+            lv->header()->setSortIndicatorShown(false);
+        }
+    }
+}
+
+void RelativesPanel::redraw(bool pedigree)
+{
+    ui::BusyGuard busy(window());
+    setUpdatesEnabled(false);
+    if (loaded_) {
+        if (pedigree)
+            Show_Short_Pedigree();
+        Show_Relatives();
+    }
+    setUpdatesEnabled(true);
+}
+
+void RelativesPanel::chkbrarchive_Click() { redraw(false); }
+void RelativesPanel::optbrsex_Click(int) { redraw(false); }
+void RelativesPanel::cmbbrshow_Click() { redraw(true); }
+
+void RelativesPanel::showSummary(long number)
+{
+    app().CurrentStockNo = number;
+    ui::ShowModal(QStringLiteral("fmStockenq"), window());
+}
+
+void RelativesPanel::lvrels_Click(int list)
+{
+    const QTreeWidgetItem* item = lvrels[list]->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    showSummary(keyNumber(item->data(0, Qt::UserRole).toString()));
+}
+
+void RelativesPanel::lvrels_ColumnClick(int list, int column)
+{
+    SortState& s = sort_[std::size_t(list)];
+    if (s.on && column == s.key)
+        s.order = s.order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    else {
+        s.key = column;
+        s.order = Qt::AscendingOrder;
+    }
+    s.on = true;
+    lvrels[list]->sortItems(s.key, s.order);
+    lvrels[list]->header()->setSortIndicatorShown(false);
+}
+
+void RelativesPanel::lblbrrel_Click(int box)
+{
+    const QString tag = lblbrrel[box]->property("tag").toString();
+    if (tag.isEmpty())
+        return;
+    showSummary(tag.toLong());
+}
+
+bool RelativesPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease)
+        for (int i = 0; i < 6; ++i)
+            if (watched == lblbrrel[i]) {
+                lblbrrel_Click(i);
+                return true;
+            }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vantor::search

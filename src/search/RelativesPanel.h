@@ -1,0 +1,81 @@
+#pragma once
+// The record's "&Breeding" tab: the short pedigree (frame "Short Pedigree")
+// and the three lists of relatives (frame "Relatives") with the Show
+// choice, the sex filter and "Include Archive". Clicking a name or a box
+// shows that animal's summary ("fmStockenq", CurrentStockNo set to it).
+
+#include "search/Relatives.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class QTreeWidget;
+
+namespace vantor::search {
+
+class RelativesPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit RelativesPanel(QWidget* parent = nullptr);
+
+    // Sex and parent words, and the Show list (rebuilt: the fixed choices
+    // and the open type's identifier labels, each once).
+    void Apply_Terminology();
+
+    void Setup_Relatives_Columns();
+    // Loads and shows the whole tab for animal `number` of the open database.
+    void Load_Relatives(long number);
+    // The same from relatives already read (tests, and the load above).
+    void Show_Loaded(RelativesData data);
+
+    void Show_Short_Pedigree();
+    void Show_Relatives();
+
+    // ---- handlers ----------------------------------------------------------------
+    void chkbrarchive_Click();
+    void optbrsex_Click(int index);
+    void cmbbrshow_Click();
+    void lvrels_Click(int list);
+    void lvrels_ColumnClick(int list, int column);
+    void lblbrrel_Click(int box);
+
+    bool Loaded() const { return loaded_; }
+    const RelativesData& Data() const { return data_; }
+
+    // ---- controls ----------------------------------------------------------------
+    QGroupBox* FRPedigree = nullptr;
+    QLabel* labbrsire = nullptr;
+    QLabel* labbrdam = nullptr;
+    std::array<QLabel*, 6> lblbrrel{};
+    QGroupBox* FrRels = nullptr;
+    std::array<QLabel*, 3> lblrel{};
+    std::array<QTreeWidget*, 3> lvrels{};
+    QComboBox* cmbbrshow = nullptr;
+    std::array<QRadioButton*, 3> optbrsex{};
+    QCheckBox* chkbrarchive = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void redraw(bool pedigree);
+    int sexOption() const;
+    void showSummary(long number);
+
+    RelativesData data_;
+    bool loaded_ = false;
+    struct SortState {
+        int key = 0;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        bool on = false;
+    };
+    std::array<SortState, 3> sort_{};
+};
+
+}  // namespace vantor::search
