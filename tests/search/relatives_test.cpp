@@ -1,0 +1,198 @@
+// The relatives tab: siblings, half siblings and offspring with Null and -1
+// parents, the short pedigree, the filters and the Show choice.
+
+#include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
+#include "search/Relatives.h"
+#include "search/RelativesPanel.h"
+#include "support/DataFixture.h"
+#include "support/ScriptedServices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace vantor::search {
+namespace {
+
+class RelativesTest : public test::StockDataTest {
+protected:
+    void SetUp() override
+    {
+        resetAppState();
+        openStockData();
+        AppState& a = app();
+        a.MaleTerm = "Buck";
+        a.FemaleTerm = "Doe";
+        a.SireTerm = "Sire";
+        a.DamTerm = "Dam";
+        a.IdLabel1 = "Ring No";
+        a.IdLabel2 = "Tattoo";
+        a.WeightUnit = "lbs";
+        a.DateFormat = "dd/MM/yyyy";
+        a.StartupDone = true;
+        panel.Apply_Terminology();
+    }
+    long animal(const QString& name, const QVariant& sire = {}, const QVariant& dam = {}, QVariantMap more = {})
+    {
+        more.insert("Name", name);
+        more.insert("Sire", sire);
+        more.insert("Dam", dam);
+        return addAnimal(more);
+    }
+    QStringList names(int list)
+    {
+        QStringList out;
+        for (const RelativeRec& r : panel.Data().lists[std::size_t(list)])
+            out << r.Name;
+        return out;
+    }
+    QStringList shown(int list, int column = 0)
+    {
+        QStringList out;
+        QTreeWidget* lv = panel.lvrels[list];
+        for (int i = 0; i < lv->topLevelItemCount(); ++i)
+            out << lv->topLevelItem(i)->text(column);
+        return out;
+    }
+    void show(const QString& choice)
+    {
+        panel.cmbbrshow->setCurrentIndex(panel.cmbbrshow->findText(choice));
+        panel.cmbbrshow_Click();
+    }
+    RelativesPanel panel;
+};
+
+TEST_F(RelativesTest, BothParentsUnknownStillListsOffspring)
+{
+    test::ScriptedWindowLauncher launcher;
+    const long me = animal("Me", {}, {}, {{"Sex", "Buck"}});
+    animal("Other");  // also without parents: no sibling of mine
+    animal("Kid b", qlonglong(me));
+    animal("kid a", qlonglong(me));
+    animal("Not mine", {}, qlonglong(me));  // names me as dam: a buck's offspring go by Sire
+    panel.Load_Relatives(me);
+    EXPECT_TRUE(names(0).isEmpty());
+    EXPECT_TRUE(names(1).isEmpty());
+    EXPECT_EQ(names(2), (QStringList{"kid a", "Kid b"}));
+    for (QLabel* box : panel.lblbrrel) {
+        EXPECT_EQ(box->text(), " ");
+        box->setProperty("unused", true);
+    }
+    panel.lblbrrel_Click(0);
+    EXPECT_TRUE(launcher.launched().isEmpty());
+}
+
+TEST_F(RelativesTest, SireOnlyAndDamMinusOne)
+{
+    const long gs = animal("Grandsire", {}, {}, {{"Sex", "Buck"}});
+    const long gd = animal("Granddam", {}, {}, {{"Sex", "Doe"}});
+    const long sire = animal("Sire", qlonglong(gs), qlonglong(gd), {{"Sex", "Buck"}});
+    const long dam = animal("Dam", {}, {}, {{"Sex", "Doe"}});
+    const long me = animal("Me", qlonglong(sire), -1, {{"Sex", "Doe"}});
+    animal("Half with dam", qlonglong(sire), qlonglong(dam));
+    animal("Half unknown dam", qlonglong(sire));
+    animal("Kid", {}, qlonglong(me));
+    panel.Load_Relatives(me);
+    EXPECT_TRUE(names(0).isEmpty());
+    EXPECT_EQ(names(1), (QStringList{"Half unknown dam", "Half with dam"}));  // never Me
+    EXPECT_EQ(names(2), QStringList{"Kid"});
+    EXPECT_EQ(panel.lblbrrel[0]->text(), " Sire (Buck)");
+    EXPECT_EQ(panel.lblbrrel[2]->text(), " Grandsire (Buck)");
+    EXPECT_EQ(panel.lblbrrel[3]->text(), " Granddam (Doe)");
+    EXPECT_EQ(panel.lblbrrel[1]->text(), " ");
+    EXPECT_EQ(panel.lblbrrel[4]->text(), " ");
+
+    test::ScriptedWindowLauncher launcher;
+    long summary = 0;
+    launcher.onShow("fmStockenq", [&](QDialog*) {
+        summary = app().CurrentStockNo;
+        return 0;
+    });
+    panel.lblbrrel_Click(2);
+    EXPECT_EQ(summary, gs);
+    panel.lvrels[1]->setCurrentItem(panel.lvrels[1]->topLevelItem(1));
+    panel.lvrels_Click(1);
+    EXPECT_EQ(app().CurrentStockNo, db->scalar("SELECT \"Number\" FROM Stock WHERE Name = 'Half with dam'").toLongLong());
+}
+
+TEST_F(RelativesTest, FullSiblingsAndFilters)
+{
+    const long s = animal("S", {}, {}, {{"Sex", "Buck"}});
+    const long d = animal("D", {}, {}, {{"Sex", "Doe"}});
+    const long me = animal("Me", qlonglong(s), qlonglong(d));
+    animal("Zed", qlonglong(s), qlonglong(d), {{"Sex", "Buck"}, {"Archive", "Yes"}});
+    animal("Amy", qlonglong(s), qlonglong(d), {{"Sex", "Doe"}, {"Archive", ""}});
+    animal("Nosex", qlonglong(s), qlonglong(d), {{"Sex", ""}});
+    panel.Load_Relatives(me);
+    EXPECT_EQ(names(0), (QStringList{"Amy", "Nosex", "Zed"}));
+    EXPECT_EQ(shown(0), (QStringList{"Amy", "Nosex"}));  // archived hidden, empty archive shown
+
+    panel.chkbrarchive->setChecked(true);
+    panel.chkbrarchive_Click();
+    EXPECT_EQ(shown(0), (QStringList{"Amy", "Nosex", "Zed"}));
+    panel.optbrsex[1]->setChecked(true);
+    panel.optbrsex_Click(1);
+    EXPECT_EQ(shown(0), QStringList{"Zed"});
+    panel.optbrsex[2]->setChecked(true);
+    panel.optbrsex_Click(2);
+    EXPECT_EQ(shown(0), QStringList{"Amy"});
+
+    // A new animal shown resets the filters.
+    panel.Load_Relatives(me);
+    EXPECT_FALSE(panel.chkbrarchive->isChecked());
+    EXPECT_TRUE(panel.optbrsex[0]->isChecked());
+    EXPECT_EQ(panel.cmbbrshow->currentText(), "Sex");
+
+    panel.lvrels_ColumnClick(0, 0);
+    EXPECT_EQ(shown(0), (QStringList{"Amy", "Nosex"}));
+    panel.lvrels_ColumnClick(0, 0);
+    EXPECT_EQ(shown(0), (QStringList{"Nosex", "Amy"}));
+    panel.Load_Relatives(me);  // the order lasts through a refill
+    EXPECT_EQ(shown(0), (QStringList{"Nosex", "Amy"}));
+}
+
+TEST_F(RelativesTest, ShowChoiceDetails)
+{
+    const long s = animal("S", {}, {}, {{"Sex", "Buck"}, {"Weight", 3.5}, {"Id2", "T-7"}, {"GenoType", "Aa Bb"}});
+    const long me = animal("Me", qlonglong(s));
+    animal("Light", qlonglong(s), {}, {{"DOB", "2005-02-01"}});
+    animal("Heavy", qlonglong(s), {}, {{"Weight", 3.5}, {"Id2", "T-9"}});
+    panel.Load_Relatives(me);
+
+    show("Weight");
+    EXPECT_EQ(shown(1, 1), (QStringList{"3.50 lbs", "lbs"}));
+    EXPECT_EQ(panel.lvrels[1]->headerItem()->text(1), "Weight");
+    EXPECT_EQ(panel.lblbrrel[0]->text(), " S (3.50 lbs)");
+
+    show("Date of Birth");
+    EXPECT_EQ(shown(1, 1), (QStringList{"", QLocale().toString(QDate(2005, 2, 1), QLocale::ShortFormat)}));
+    show("Tattoo");
+    EXPECT_EQ(shown(1, 1), (QStringList{"T-9", ""}));
+    EXPECT_EQ(panel.lblbrrel[0]->text(), " S (T-7)");
+    show("Genotype");
+    EXPECT_EQ(panel.lblbrrel[0]->text(), " S (Aa Bb)");
+}
+
+TEST_F(RelativesTest, ShowListRebuiltOnceEachAndNothingBeforeALoad)
+{
+    panel.Apply_Terminology();
+    panel.Apply_Terminology();
+    QStringList items;
+    for (int i = 0; i < panel.cmbbrshow->count(); ++i)
+        items << panel.cmbbrshow->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Best Award", "Breed", "Breeder", "Colour", "Date of Birth", "Genotype", "Ring No",
+                                  "Sex", "Tattoo", "Weight"}));
+    show("Breed");  // nothing loaded yet: nothing to redraw, the window stays usable
+    EXPECT_FALSE(panel.Loaded());
+    EXPECT_EQ(panel.lblbrrel[0]->text(), " ");
+}
+
+}  // namespace
+}  // namespace vantor::search
