@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <cstdio>
 #include <memory>
 
@@ -98,6 +99,43 @@ void BM_OpenToFirstRecord(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenToFirstRecord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same opening done the plainest way: open the file with the program's
+// pragmas, read each value list and the sire and dam lists with one
+// statement each, read the first record in name order, close.
+void BM_RawOpenToFirstRecord(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(bench::registerPath(int(state.range(0))));
+    const char* const queries[] = {
+        "SELECT DISTINCT Breeder FROM Stock WHERE Breeder > '' ORDER BY Breeder",
+        "SELECT DISTINCT Colour FROM Stock WHERE Colour > '' ORDER BY Colour",
+        "SELECT DISTINCT Status FROM Stock WHERE Status > '' ORDER BY Status",
+        "SELECT DISTINCT \"Type\" FROM Stock WHERE \"Type\" > '' ORDER BY \"Type\"",
+        "SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Buck' AND Name IS NOT NULL "
+        "ORDER BY Archive, Sex, Name, \"Number\"",
+        "SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Doe' AND Name IS NOT NULL "
+        "ORDER BY Archive, Sex, Name, \"Number\"",
+        "SELECT * FROM Stock ORDER BY Name, \"Number\" LIMIT 1",
+    };
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "PRAGMA trusted_schema = OFF; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL",
+                     nullptr, nullptr, nullptr);
+        QStringList values;
+        for (const char* sql : queries) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            sqlite3_finalize(st);
+        }
+        benchmark::DoNotOptimize(values);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_RawOpenToFirstRecord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_FillEveryValueList(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -145,6 +146,17 @@ QVariant Snapshot::field(int i) const
 
 // ---------------------------------------------------------------- Database
 
+namespace {
+// The open connections of this program, so that one about to write first
+// ends the read transactions the others hold on the same file.
+QVector<Database*>& connections()
+{
+    static QVector<Database*> all;
+    return all;
+}
+}  // namespace
+
+
 std::shared_ptr<Database> Database::open(const QString& path, bool readOnly)
 {
     const QFileInfo info(path);
@@ -181,10 +193,17 @@ std::shared_ptr<Database> Database::open(const QString& path, bool readOnly)
     return db;
 }
 
-Database::Database(sqlite3* db, QString path, bool readOnly) : db_(db), path_(std::move(path)), readOnly_(readOnly) {}
+Database::Database(sqlite3* db, QString path, bool readOnly)
+    : db_(db), path_(std::move(path)), readOnly_(readOnly), self_(std::make_shared<Database*>(this))
+{
+    connections().push_back(this);
+}
 
 Database::~Database()
 {
+    self_.reset();
+    connections().removeAll(this);
+    releaseReaders();
     for (sqlite3_stmt* st : std::as_const(cache_))
         sqlite3_finalize(st);
     cache_.clear();
@@ -238,10 +257,79 @@ struct ResetOnExit {
     sqlite3_stmt* st;
     ~ResetOnExit() { sqlite3_reset(st); }
 };
+
+// A query that only reads (no pragma, no transaction control): it may join
+// the read transaction.
+bool isPlainRead(const QString& sql, sqlite3_stmt* st)
+{
+    if (!sqlite3_stmt_readonly(st))
+        return false;
+    const QStringView text = QStringView(sql).trimmed();
+    return text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
+}
 }  // namespace
+
+// ---------------------------------------------------------------- read transaction
+
+void Database::addReader(LiveReader* reader) { readers_.push_back(reader); }
+
+void Database::removeReader(LiveReader* reader) { readers_.removeAll(reader); }
+
+void Database::releaseReaders()
+{
+    ++generation_;
+    for (LiveReader* r : std::as_const(readers_))
+        r->releaseRead();
+}
+
+void Database::beginRead()
+{
+    if (readTxn_ || depth_ > 0 || !sqlite3_get_autocommit(db_))
+        return;
+    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;  // reads then lock statement by statement, as without it
+    readTxn_ = true;
+    if (!idlePosted_ && QCoreApplication::instance()) {
+        idlePosted_ = true;
+        std::weak_ptr<Database*> self = self_;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (const auto db = self.lock()) {
+                    (*db)->idlePosted_ = false;
+                    (*db)->endRead();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void Database::endRead()
+{
+    if (!readTxn_)
+        return;
+    releaseReaders();
+    readTxn_ = false;
+    // Nothing was written in it: ending it only lets go of the lock.
+    if (!sqlite3_get_autocommit(db_) && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Database::beforeWrite()
+{
+    for (Database* other : std::as_const(connections()))
+        if (other != this && other->readTxn_ && other->path_ == path_)
+            other->endRead();
+    if (readTxn_)
+        endRead();
+    else
+        releaseReaders();
+}
 
 int Database::exec(const QString& sql, const QVariantList& params)
 {
+    beforeWrite();
     sqlite3_stmt* st = prepare(sql, params);
     ResetOnExit guard{st};
     int rc;
@@ -255,6 +343,12 @@ int Database::exec(const QString& sql, const QVariantList& params)
 Snapshot Database::query(const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* st = prepare(sql, params);
+    if (isPlainRead(sql, st)) {
+        beginRead();
+    } else {
+        beforeWrite();
+        st = prepare(sql, params);
+    }
     ResetOnExit guard{st};
     const int cols = sqlite3_column_count(st);
     QStringList names;
@@ -277,6 +371,12 @@ Snapshot Database::query(const QString& sql, const QVariantList& params)
 QVariant Database::scalar(const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* st = prepare(sql, params);
+    if (isPlainRead(sql, st)) {
+        beginRead();
+    } else {
+        beforeWrite();
+        st = prepare(sql, params);
+    }
     ResetOnExit guard{st};
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW)
@@ -288,16 +388,21 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
 
 void Database::setExclusiveLock(bool on)
 {
+    beforeWrite();
     scalar(on ? QStringLiteral("PRAGMA locking_mode = EXCLUSIVE") : QStringLiteral("PRAGMA locking_mode = NORMAL"));
     exclusive_ = on;
     if (!on && depth_ == 0)
-        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));  // the next read drops the lock
+    {
+        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));  // the end of the next read drops the lock
+        endRead();
+    }
 }
 
 qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
 void Database::begin()
 {
+    beforeWrite();
     if (depth_ == 0)
         exec(readOnly_ ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     else
@@ -320,6 +425,7 @@ void Database::rollback()
 {
     if (depth_ <= 0)
         throw DbError(QStringLiteral("Rollback without a transaction."));
+    releaseReaders();  // what they read may be undone
     --depth_;
     if (depth_ == 0) {
         if (sqlite3_get_autocommit(db_) == 0)
@@ -432,6 +538,7 @@ void Database::backupTo(const QString& target)
 {
     if (depth_ > 0)
         throw DbError(QStringLiteral("A copy of the database cannot be made while changes are in progress."));
+    endRead();
     const QFileInfo info(target);
     const QString abs = info.absoluteFilePath();
     const QString temp = info.absoluteDir().filePath(

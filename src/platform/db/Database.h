@@ -66,6 +66,16 @@ private:
     int pos_ = 0;
 };
 
+// A cursor that keeps statements stepped between calls (and so holds the
+// file's read lock). The database tells it to let go before a write, at the
+// end of the read transaction and when the event loop comes back.
+class LiveReader {
+public:
+    virtual ~LiveReader() = default;
+    // Keep what the current row shows, then reset every pending statement.
+    virtual void releaseRead() = 0;
+};
+
 class Database {
 public:
     // Opens an existing database file (never creates one): trusted_schema=OFF,
@@ -116,6 +126,21 @@ public:
 
     sqlite3* handle() const { return db_; }
 
+    // The read transaction: reads outside a write transaction share one
+    // (deferred) transaction, opened by the first read and ended when the
+    // event loop next runs, at the next write or transaction, or by
+    // endRead(), so one user action pays the file lock once and a cursor's
+    // live statements stay valid across it. No other connection can write
+    // the file meanwhile; the program holds its file alone.
+    void beginRead();
+    void endRead();
+    bool inReadTransaction() const { return readTxn_; }
+    // Counts the ends of read transactions and the writes of this
+    // connection; a live statement older than the current value is stale.
+    quint64 readGeneration() const { return generation_; }
+    void addReader(LiveReader* reader);
+    void removeReader(LiveReader* reader);
+
     // Statement cache used by this layer; the statement comes back reset
     // with its parameters bound. Internal use.
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params = {});
@@ -128,7 +153,14 @@ private:
     bool readOnly_ = false;
     int depth_ = 0;
     bool exclusive_ = false;
+    bool readTxn_ = false;
+    bool idlePosted_ = false;
+    quint64 generation_ = 1;
+    QVector<LiveReader*> readers_;
+    std::shared_ptr<Database*> self_;  // the idle release's weak handle
     QHash<QString, sqlite3_stmt*> cache_;
+    void releaseReaders();
+    void beforeWrite();
 };
 
 // Rolls back unless commit() was called. Nested guards are savepoints.

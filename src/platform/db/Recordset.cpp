@@ -98,7 +98,20 @@ Recordset::Recordset(std::shared_ptr<Database> db, const QString& table, bool re
                    QString()}};
     declaredParts_ = 1;
     rebuildSql();
-    loadBy(QString(), {}, orderBy(true));
+    db_->addReader(this);
+    try {
+        if (!startStream(Forward, false))
+            state_ = State::Empty;
+    } catch (...) {
+        db_->removeReader(this);
+        throw;
+    }
+}
+
+Recordset::OwnStatements::~OwnStatements()
+{
+    for (sqlite3_stmt* st : std::as_const(byText))
+        sqlite3_finalize(st);
 }
 
 void Recordset::rebuildSql()
@@ -109,7 +122,7 @@ void Recordset::rebuildSql()
     orderBwd_ = buildOrderBy(false);
 }
 
-Recordset::~Recordset() = default;
+Recordset::~Recordset() { db_->removeReader(this); }
 
 QStringList Recordset::indexColumns() const
 {
@@ -147,20 +160,92 @@ QString Recordset::buildOrderBy(bool forward) const
 
 // ---------------------------------------------------------------- cursor
 
-void Recordset::setRow(qint64 rowid, const QVariantList& values)
+void Recordset::takeRow(sqlite3_stmt* st)
 {
-    rowid_ = rowid;
-    values_ = values;
-    position_ = positionOf(values, rowid);
+    rowid_ = sqlite3_column_int64(st, 0);
+    const int n = int(columns_.size());
+    if (values_.size() != n)
+        values_ = QVariantList(n);
+    have_.fill(false, n);
+    rowStmt_ = st;
+    positionKnown_ = false;
     state_ = State::Row;
 }
 
-QVariantList Recordset::positionOf(const QVariantList& row, qint64 rowid) const
+QVariant Recordset::columnAt(int i) const
 {
-    QVariantList pos;
-    for (const auto& p : parts_)
-        pos << (p.column >= 0 ? row.value(p.column) : QVariant(rowid));
-    return pos;
+    if (!have_[i]) {
+        values_[i] = rowStmt_ ? columnValue(rowStmt_, i + 1) : QVariant();
+        have_[i] = true;
+    }
+    return values_[i];
+}
+
+void Recordset::materialize() const
+{
+    if (!rowStmt_)
+        return;
+    for (int i = 0; i < have_.size(); ++i)
+        columnAt(i);
+    rowStmt_ = nullptr;
+}
+
+void Recordset::keepAllValues(const QVariantList& values)
+{
+    values_ = values;
+    have_.fill(true, int(values_.size()));
+    rowStmt_ = nullptr;
+}
+
+const QVariantList& Recordset::position() const
+{
+    if (!positionKnown_) {
+        position_.clear();
+        for (const auto& p : parts_)
+            position_ << (p.column >= 0 ? columnAt(p.column) : QVariant(rowid_));
+        positionKnown_ = true;
+    }
+    return position_;
+}
+
+sqlite3_stmt* Recordset::statement(const QString& sql, const QVariantList& params, int forStream)
+{
+    sqlite3_stmt* st = own_.byText.value(sql, nullptr);
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(db_->handle(), text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            db_->fail(QStringLiteral("Reading table \"%1\"").arg(table_));
+        }
+        if (own_.byText.size() >= 64) {  // seeks with many different Null patterns
+            for (auto it = own_.byText.begin(); it != own_.byText.end();) {
+                if (*it == streams_[0].st || *it == streams_[1].st || *it == rowStmt_) {
+                    ++it;
+                } else {
+                    sqlite3_finalize(*it);
+                    it = own_.byText.erase(it);
+                }
+            }
+        }
+        own_.byText.insert(sql, st);
+    } else {
+        // The statement may hold the current row or a stream: the caller is
+        // about to move, so what it held is no longer wanted.
+        if (st == rowStmt_)
+            rowStmt_ = nullptr;
+        for (int d = 0; d < 2; ++d)
+            if (d != forStream && streams_[d].st == st) {
+                streams_[d] = Stream();
+                if (synced_ == d)
+                    synced_ = -1;
+            }
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(st, i + 1, params[i]);
+    return st;
 }
 
 // Runs one "first row in order" query; on a row makes it current.
@@ -185,16 +270,12 @@ bool Recordset::loadBy(const QString& where, const QVariantList& params, const Q
     if (!order.isEmpty())
         sql += QLatin1String(" ORDER BY ") + order;
     sql += QLatin1String(" LIMIT 1");
-    sqlite3_stmt* st = db_->prepare(sql, *bound);
+    db_->beginRead();
+    sqlite3_stmt* st = statement(sql, *bound);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
-        QVariantList vals;
-        vals.reserve(columns_.size());
-        for (int c = 0; c < columns_.size(); ++c)
-            vals << columnValue(st, c + 1);
-        const qint64 rowid = sqlite3_column_int64(st, 0);
-        sqlite3_reset(st);
-        setRow(rowid, vals);
+        takeRow(st);
+        synced_ = -1;
         return true;
     }
     sqlite3_reset(st);
@@ -283,6 +364,128 @@ bool Recordset::findBeyond(int n, const QVariantList& vals, bool inclusive, bool
     return false;
 }
 
+// ---------------------------------------------------------------- streams
+
+// The segments that hold, in order, every row beyond the key tuple `vals`
+// (all parts, so no row is equal to it). Each fixes a prefix of the key and
+// puts a range on the next part; Nulls sort first, so going back a Null
+// range follows each value range.
+QVector<Recordset::Segment> Recordset::chainFrom(const QVariantList& vals, bool forward) const
+{
+    QVector<Segment> chain;
+    const QString head = selectSql_ + indexClause_ + QStringLiteral(" WHERE ");
+    const QString tail = QStringLiteral(" ORDER BY ") + orderBy(forward);
+    for (int j = int(parts_.size()) - 1; j >= 0; --j) {
+        QStringList eq;
+        QVariantList params;
+        for (int i = 0; i < j; ++i) {
+            const Part& p = parts_[i];
+            if (isNull(vals[i])) {
+                eq << p.expr + QStringLiteral(" IS NULL");
+            } else {
+                eq << p.expr + p.collate + QStringLiteral(" = ?");
+                params << vals[i];
+            }
+        }
+        const Part& p = parts_[j];
+        const QVariant& v = vals[j];
+        auto add = [&](const QString& cond, const QVariantList& extra) {
+            QStringList conds = eq;
+            conds << cond;
+            chain.push_back({head + conds.join(QLatin1String(" AND ")) + tail, params + extra});
+        };
+        if (forward) {
+            if (isNull(v))
+                add(p.expr + QStringLiteral(" IS NOT NULL"), {});
+            else
+                add(p.expr + p.collate + QStringLiteral(" > ?"), {v});
+        } else if (!isNull(v)) {
+            add(p.expr + p.collate + QStringLiteral(" < ?"), {v});
+            add(p.expr + QStringLiteral(" IS NULL"), {});
+        }
+    }
+    return chain;
+}
+
+// Starts a walk in direction `dir` from the current (or removed) row, or
+// from the start of that direction, and steps to its first row.
+bool Recordset::startStream(int dir, bool fromCurrent)
+{
+    const bool forward = dir == Forward;
+    Stream s;
+    if (fromCurrent)
+        s.chain = chainFrom(position(), forward);
+    else
+        s.chain = {Segment{selectSql_ + indexClause_ + QStringLiteral(" ORDER BY ") + orderBy(forward), {}}};
+    dropStreams();
+    db_->beginRead();
+    s.generation = db_->readGeneration();
+    s.changes = sqlite3_total_changes64(db_->handle());
+    streams_[dir] = std::move(s);
+    return streamStep(dir);
+}
+
+bool Recordset::streamStep(int dir)
+{
+    Stream& s = streams_[dir];
+    for (;;) {
+        if (!s.st) {
+            if (++s.at >= s.chain.size()) {
+                streams_[dir] = Stream();
+                synced_ = -1;
+                return false;
+            }
+            const Segment& seg = s.chain[s.at];
+            s.st = statement(seg.sql, seg.params, dir);
+        }
+        if (s.st == rowStmt_)
+            rowStmt_ = nullptr;  // stepping on: the row it held is left
+        const int rc = sqlite3_step(s.st);
+        if (rc == SQLITE_ROW) {
+            takeRow(s.st);
+            synced_ = dir;
+            return true;
+        }
+        sqlite3_reset(s.st);
+        s.st = nullptr;
+        if (rc != SQLITE_DONE) {
+            streams_[dir] = Stream();
+            synced_ = -1;
+            db_->fail(QStringLiteral("Reading table \"%1\"").arg(table_));
+        }
+    }
+}
+
+bool Recordset::streamUsable(int dir) const
+{
+    const Stream& s = streams_[dir];
+    return synced_ == dir && s.st && s.generation == db_->readGeneration() &&
+           s.changes == sqlite3_total_changes64(db_->handle());
+}
+
+void Recordset::dropStreams()
+{
+    for (Stream& s : streams_) {
+        if (s.st) {
+            if (s.st == rowStmt_)
+                materialize();
+            sqlite3_reset(s.st);
+        }
+        s = Stream();
+    }
+    synced_ = -1;
+}
+
+void Recordset::releaseRead()
+{
+    materialize();
+    for (sqlite3_stmt* st : std::as_const(own_.byText))
+        sqlite3_reset(st);
+    for (Stream& s : streams_)
+        s = Stream();
+    synced_ = -1;
+}
+
 class Recordset::MoveScope {
 public:
     MoveScope(Recordset& rs, int action) : rs_(rs)
@@ -305,7 +508,7 @@ private:
 void Recordset::moveFirst()
 {
     MoveScope m(*this, DataActionMoveFirst);
-    if (!loadBy(QString(), {}, orderBy(true)))
+    if (!startStream(Forward, false))
         state_ = State::Empty;
     m.done();
 }
@@ -313,7 +516,7 @@ void Recordset::moveFirst()
 void Recordset::moveLast()
 {
     MoveScope m(*this, DataActionMoveLast);
-    if (!loadBy(QString(), {}, orderBy(false)))
+    if (!startStream(Backward, false))
         state_ = State::Empty;
     m.done();
 }
@@ -323,13 +526,16 @@ void Recordset::moveNext()
     MoveScope m(*this, DataActionMoveNext);
     switch (state_) {
     case State::Row:
-    case State::Removed:
-        if (!findBeyond(int(parts_.size()), position_, false, true))
+    case State::Removed: {
+        const bool found = state_ == State::Row && streamUsable(Forward) ? streamStep(Forward)
+                                                                          : startStream(Forward, true);
+        if (!found)
             state_ = State::Eof;
         break;
+    }
     case State::Bof:
     case State::Empty:
-        if (!loadBy(QString(), {}, orderBy(true)))
+        if (!startStream(Forward, false))
             state_ = state_ == State::Bof ? State::Eof : State::Empty;
         break;
     case State::Eof:
@@ -343,13 +549,16 @@ void Recordset::movePrevious()
     MoveScope m(*this, DataActionMovePrevious);
     switch (state_) {
     case State::Row:
-    case State::Removed:
-        if (!findBeyond(int(parts_.size()), position_, false, false))
+    case State::Removed: {
+        const bool found = state_ == State::Row && streamUsable(Backward) ? streamStep(Backward)
+                                                                           : startStream(Backward, true);
+        if (!found)
             state_ = State::Bof;
         break;
+    }
     case State::Eof:
     case State::Empty:
-        if (!loadBy(QString(), {}, orderBy(false)))
+        if (!startStream(Backward, false))
             state_ = state_ == State::Eof ? State::Bof : State::Empty;
         break;
     case State::Bof:
@@ -416,11 +625,12 @@ void Recordset::setIndex(const QString& name)
     declaredParts_ = parts.size() > 1 ? int(parts.size()) - 1 : 1;
 
     MoveScope m(*this, DataActionMoveFirst);
+    dropStreams();
     parts_ = parts;
     indexSql_ = indexSql;
     indexName_ = name;
     rebuildSql();
-    if (!loadBy(QString(), {}, orderBy(true)))
+    if (!startStream(Forward, false))
         state_ = State::Empty;
     m.done();
 }
@@ -477,14 +687,16 @@ void Recordset::find(const QString& criteria, const QVariantList& params, bool f
     MoveScope m(*this, DataActionFind);
     const State state = state_;
     const qint64 rowid = rowid_;
-    const QVariantList values = values_, position = position_;
+    materialize();
+    const bool hadPosition = state_ == State::Row || state_ == State::Removed;
+    const QVariantList values = values_, position = hadPosition ? this->position() : QVariantList();
     filter_ = criteria;
     filterParams_ = params;
     bool found = false;
     try {
         const bool fromRow = fromCurrent && (state_ == State::Row || state_ == State::Removed);
         if (fromRow)
-            found = findBeyond(int(parts_.size()), position_, false, forward);
+            found = findBeyond(int(parts_.size()), position, false, forward);
         else if (!(fromCurrent && (forward ? state_ == State::Eof : state_ == State::Bof)))
             found = loadBy(QString(), {}, orderBy(forward));
     } catch (...) {
@@ -498,8 +710,9 @@ void Recordset::find(const QString& criteria, const QVariantList& params, bool f
         noMatch_ = true;
         state_ = state;
         rowid_ = rowid;
-        values_ = values;
+        keepAllValues(values);
         position_ = position;
+        positionKnown_ = hadPosition;
     }
     m.done();
 }
@@ -521,10 +734,15 @@ Bookmark Recordset::bookmark() const
 void Recordset::setBookmark(Bookmark b)
 {
     MoveScope m(*this, DataActionBookmark);
+    materialize();  // a bookmark that fails leaves the current row as it was
+    if (state_ == State::Row)
+        position();
+    const State state = state_;
     const QString where =
         (rowidColumn_ >= 0 ? quoteIdentifier(columns_[rowidColumn_]) : QStringLiteral("rowid")) + QStringLiteral(" = ?");
     const bool ok = loadBy(where, {b}, QString(), false);  // a row id look-up needs no index
     if (!ok) {
+        state_ = state;
         // The current row is unchanged; tell the watchers the move ended.
         m.done();
         throw DbError(QStringLiteral("Not a valid bookmark."));
@@ -540,7 +758,8 @@ int Recordset::recordCount()
 void Recordset::requery()
 {
     MoveScope m(*this, DataActionMoveFirst);
-    if (!loadBy(QString(), {}, orderBy(true)))
+    dropStreams();
+    if (!startStream(Forward, false))
         state_ = State::Empty;
     m.done();
 }
@@ -552,9 +771,12 @@ void Recordset::refreshCurrent()
     const QString where =
         (rowidColumn_ >= 0 ? quoteIdentifier(columns_[rowidColumn_]) : QStringLiteral("rowid")) + QStringLiteral(" = ?");
     const qint64 id = rowid_;
+    position();  // kept for the moves from a row that has gone
     const bool ok = loadBy(where, {id}, QString(), false);
-    if (!ok)
+    if (!ok) {
         state_ = State::Removed;
+        positionKnown_ = true;
+    }
 }
 
 // ---------------------------------------------------------------- fields and edits
@@ -567,7 +789,7 @@ QVariant Recordset::field(const QString& name) const
     if (editMode_ != EditMode::None)
         return buffer_.value(i);
     requireCurrent();
-    return values_.value(i);
+    return columnAt(i);
 }
 
 void Recordset::setField(const QString& name, const QVariant& value)
@@ -588,8 +810,9 @@ void Recordset::dropPending()
     if (editMode_ == EditMode::AddNew) {
         state_ = savedState_;
         rowid_ = savedRowid_;
-        values_ = savedValues_;
+        keepAllValues(savedValues_);
         position_ = savedPosition_;
+        positionKnown_ = savedPositionKnown_;
     }
     editMode_ = EditMode::None;
     buffer_.clear();
@@ -601,10 +824,12 @@ void Recordset::addNew()
 {
     requireWritable();
     MoveScope m(*this, DataActionAddNew);
+    materialize();
     savedState_ = state_;
     savedRowid_ = rowid_;
     savedValues_ = values_;
-    savedPosition_ = position_;
+    savedPositionKnown_ = state_ == State::Row || (state_ == State::Removed && positionKnown_);
+    savedPosition_ = savedPositionKnown_ ? position() : QVariantList();
     buffer_ = QVariantList(defaults_.begin(), defaults_.end());
     changed_ = QVector<bool>(columns_.size(), false);
     if (autoNumber_) {
@@ -631,6 +856,7 @@ void Recordset::edit()
     requireCurrent();
     if (editMode_ == EditMode::AddNew)
         throw DbError(QStringLiteral("A new record is being entered."));
+    materialize();
     buffer_ = values_;
     changed_ = QVector<bool>(columns_.size(), false);
     editMode_ = EditMode::Edit;
@@ -704,6 +930,8 @@ void Recordset::remove()
         throw DbError(QStringLiteral("A new record is being entered."));
     requireCurrent();
     dropPending();
+    position();  // the moves after it go on from where it stood
+    materialize();
     Transaction t(*db_);
     db_->exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table_) + QStringLiteral(" WHERE rowid = ?"), {rowid_});
     t.commit();

@@ -36,6 +36,7 @@
 
 #include "platform/db/Database.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -79,14 +80,14 @@ public:
     virtual void moved() = 0;
 };
 
-class Recordset {
+class Recordset : private LiveReader {
 public:
     enum class EditMode { None, Edit, AddNew };
 
     // Opens a cursor on `table` (name in any letter case; must exist) in row
     // id order, on its first row.
     Recordset(std::shared_ptr<Database> db, const QString& table, bool readOnly = false);
-    ~Recordset();
+    ~Recordset() override;
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
 
@@ -180,11 +181,48 @@ private:
     QString buildOrderBy(bool forward) const;
     bool findBeyond(int parts, const QVariantList& vals, bool inclusive, bool forward);
     bool runCandidate(const QStringList& conds, const QVariantList& params, bool forward);
-    QVariantList positionOf(const QVariantList& row, qint64 rowid) const;
     QString orderBy(bool forward) const;
     void dropPending();
     void find(const QString& criteria, const QVariantList& params, bool fromCurrent, bool forward);
-    void setRow(qint64 rowid, const QVariantList& values);
+
+    // Rows are read straight from the statement that found them; a column
+    // is converted when asked for, and the rest when the statement must go
+    // on or let go (materialize()).
+    void takeRow(sqlite3_stmt* st);
+    QVariant columnAt(int i) const;
+    void materialize() const;
+    const QVariantList& position() const;  // key tuple of the current (or removed) row
+    void keepAllValues(const QVariantList& values);
+
+    // One of this cursor's own prepared statements, reset and bound.
+    sqlite3_stmt* statement(const QString& sql, const QVariantList& params, int forStream = -1);
+
+    // Streams: per direction, one live statement stepped row by row. A walk
+    // from a row runs a chain of segments (each an index range), nearest
+    // first, that together hold every row beyond it in order.
+    struct Segment {
+        QString sql;
+        QVariantList params;
+    };
+    struct Stream {
+        QVector<Segment> chain;
+        int at = -1;
+        sqlite3_stmt* st = nullptr;
+        quint64 generation = 0;
+        qint64 changes = 0;
+    };
+    enum { Forward = 0, Backward = 1 };
+    bool startStream(int dir, bool fromCurrent);
+    bool streamStep(int dir);
+    bool streamUsable(int dir) const;
+    void dropStreams();
+    QVector<Segment> chainFrom(const QVariantList& vals, bool forward) const;
+    void releaseRead() override;
+
+    struct OwnStatements {
+        QHash<QString, sqlite3_stmt*> byText;
+        ~OwnStatements();
+    };
 
     std::shared_ptr<Database> db_;
     QString table_;
@@ -203,11 +241,18 @@ private:
     QString filter_;  // extra condition of a find, empty otherwise
     QVariantList filterParams_;
 
+    OwnStatements own_;
+    Stream streams_[2];
+    int synced_ = -1;  // the stream stepped to the current row, -1 none
+
     State state_ = State::Empty;
     bool noMatch_ = false;
     qint64 rowid_ = 0;
-    QVariantList values_;
-    QVariantList position_;  // key tuple of the current (or removed) row
+    mutable QVariantList values_;
+    mutable QVector<bool> have_;
+    mutable sqlite3_stmt* rowStmt_ = nullptr;  // holds the current row's unread columns
+    mutable QVariantList position_;
+    mutable bool positionKnown_ = false;
 
     EditMode editMode_ = EditMode::None;
     QVariantList buffer_;
@@ -216,6 +261,7 @@ private:
     State savedState_ = State::Empty;
     qint64 savedRowid_ = 0;
     QVariantList savedValues_, savedPosition_;
+    bool savedPositionKnown_ = false;
     Bookmark lastModified_ = NoBookmark;
 
     MoveObserver* observer_ = nullptr;

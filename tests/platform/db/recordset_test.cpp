@@ -3,6 +3,10 @@
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <algorithm>
 
 #include <QVector>
 
@@ -413,3 +417,77 @@ TEST_F(StockFixture, FindWalksTheRowsThatMeetACondition)
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of the whole index in order, walked forward from the first.
+QList<qlonglong> indexOrder(Recordset& rs)
+{
+    QList<qlonglong> out;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        out << rs.field("Number").toLongLong();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(StockFixture, TurningAWalkAroundAtAnyRowRetracesTheIndexOrder)
+{
+    Recordset rs(db, "Stock");
+    for (const char* index : {"ParentKey", "PrimaryKey", "SireKey", "DamKey"}) {
+        rs.setIndex(index);
+        const QList<qlonglong> order = indexOrder(rs);
+        ASSERT_EQ(order.size(), 7) << index;
+        for (int k = 0; k < order.size(); ++k) {
+            // Forward to row k, then back to the start, then forward again.
+            rs.moveFirst();
+            for (int i = 0; i < k; ++i)
+                rs.moveNext();
+            QList<qlonglong> back;
+            for (; !rs.bof(); rs.movePrevious())
+                back << rs.field("Number").toLongLong();
+            QList<qlonglong> expected = order.mid(0, k + 1);
+            std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(back, expected) << index << " turned at " << k;
+            rs.setBookmark(order[k]);
+            rs.movePrevious();
+            rs.moveNext();
+            EXPECT_EQ(rs.field("Number").toLongLong(), order[k]) << index;
+            QList<qlonglong> rest;
+            for (; !rs.eof(); rs.moveNext())
+                rest << rs.field("Number").toLongLong();
+            EXPECT_EQ(rest, order.mid(k)) << index;
+        }
+    }
+}
+
+TEST_F(StockFixture, WalkSeesWritesAndLetsOtherConnectionsInOnceTheEventLoopRuns)
+{
+    Recordset rs(db, "Stock", true);
+    rs.setIndex("PrimaryKey");
+    rs.seek("=", "Charlie");  // Charlie 3, then Delta 5
+    // A write of this connection, elsewhere than the cursor, is seen at the next step.
+    db->exec("INSERT INTO Stock (Name) VALUES ('Chloe')");
+    rs.moveNext();
+    EXPECT_EQ(rs.field("Name").toString(), "Chloe");
+
+    // The walk keeps the file's read lock while the action lasts ...
+    rs.moveNext();
+    EXPECT_EQ(rs.field("Name").toString(), "Delta");
+    const QString path = db->path();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Stock (Name) VALUES ('Dora')", nullptr, nullptr, nullptr), SQLITE_BUSY);
+    // ... and lets go once the program waits for the user again.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(db->inReadTransaction());
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Stock (Name) VALUES ('Dora')", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    // The row it stood on keeps its values; the next step finds the new row.
+    EXPECT_EQ(rs.field("Name").toString(), "Delta");
+    rs.moveNext();
+    EXPECT_EQ(rs.field("Name").toString(), "Dora");
+    rs.movePrevious();
+    rs.movePrevious();
+    EXPECT_EQ(rs.field("Name").toString(), "Chloe");
+}
