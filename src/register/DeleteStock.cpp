@@ -76,9 +76,7 @@ Removed Delete_Stock_Records(db::Database& db, long number, const QVariant& sex,
 
 bool Has_Offspring(db::Database& db, long number)
 {
-    const QVariant any = db.scalar(QStringLiteral("SELECT 1 FROM Stock WHERE Sire = ?1 OR Dam = ?1 LIMIT 1"),
-                                   {qlonglong(number)});
-    return !any.isNull();
+    return stock::hasOffspring(db, number);
 }
 
 bool CmdBrowseRemove_Click(RecordHost& host, RecordState& state, RecordPanelControls& c, db::DataControl& stock)

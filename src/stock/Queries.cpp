@@ -251,6 +251,14 @@ std::vector<long> offspringOf(db::Database& db, long number)
     return found;
 }
 
+bool hasOffspring(db::Database& db, long number)
+{
+    if (number < 1)
+        return false;
+    return !db.scalar(QStringLiteral("SELECT 1 FROM Stock WHERE Sire = ?1 OR Dam = ?1 LIMIT 1"), {qlonglong(number)})
+                .isNull();
+}
+
 std::vector<long> offspringOfPair(db::Database& db, long sire, long dam)
 {
     return numbersFrom(db.query(

@@ -28,6 +28,8 @@ Parents parentsOf(db::Database& db, const Animal& animal);
 // Offspring: every animal naming `number` as sire, then every animal naming it
 // as dam, each group in Number order. Below 1: none.
 std::vector<long> offspringOf(db::Database& db, long number);
+// Whether any animal names `number` as sire or dam (one indexed probe).
+bool hasOffspring(db::Database& db, long number);
 // Offspring of one pair (Sire = sire and Dam = dam), in Number order.
 std::vector<long> offspringOfPair(db::Database& db, long sire, long dam);
 // Full siblings: same sire and same dam (both >= 1), the animal itself left out.

@@ -92,11 +92,15 @@ TEST_F(StockTest, OffspringSireGroupThenDamGroupEachInNumberOrder)
     EXPECT_EQ(offspringOf(*db, odd), (Numbers{s1, s2, d1, d2}));
     EXPECT_EQ(offspringOfPair(*db, odd, other), (Numbers{s1}));
     EXPECT_EQ(offspringOfPair(*db, other, odd), (Numbers{d1}));
+    EXPECT_TRUE(hasOffspring(*db, odd));
+    EXPECT_FALSE(hasOffspring(*db, s1));
 
     animal("NoParents", 0, 0);
     animal("Unknown", -1, -1);
     EXPECT_TRUE(offspringOf(*db, 0).empty());
     EXPECT_TRUE(offspringOf(*db, -1).empty());
+    EXPECT_FALSE(hasOffspring(*db, 0));
+    EXPECT_FALSE(hasOffspring(*db, -1));
 }
 
 TEST_F(StockTest, SiblingsWithNullAndMinusOneParents)
