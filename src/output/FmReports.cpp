@@ -101,6 +101,7 @@ FmReports::FmReports(QWidget* parent)
     CmbGen->addItems({QStringLiteral("3 Generations"), QStringLiteral("4 Generations"), QStringLiteral("5 Generations")});
     CmbGen->setToolTip(QStringLiteral("Generations to Display/Print - Set  the default on the options screen"));
     CmbGen->setGeometry(twips(2400, 390, 2400, 345));
+    FrmRepOptions[1]->setAutoFillBackground(true);
     FrmRepOptions[1]->hide();
 
     FrmRepOptions[2] = new QGroupBox(QStringLiteral("Birth Date Report"), this);
@@ -119,6 +120,7 @@ FmReports::FmReports(QWidget* parent)
     SToDOB->setObjectName(QStringLiteral("SToDOB"));
     MStock::Set_Date_Mask(*SToDOB);
     SToDOB->move(px(1400), px(870));
+    FrmRepOptions[2]->setAutoFillBackground(true);
     FrmRepOptions[2]->hide();
 
     auto* bar = new QStatusBar(this);

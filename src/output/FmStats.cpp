@@ -144,9 +144,10 @@ void FmStats::fill(const StatsGrid& g, const QList<int>& widths)
 void FmStats::Show_Litter_Summary()
 {
     FrmSum->setTitle(QStringLiteral("Litter Summary"));
-    const QFontMetrics fm(font());
+    const QFontMetrics fm(GrSum->font());
+    // The grid's cells have padding of their own beside the 100 twips.
     const int dateWidth = std::max(fm.horizontalAdvance(QStringLiteral("Unknown")),
-                                   fm.horizontalAdvance(MStock::Format_Date(QDate(1998, 12, 25)))) + px(100);
+                                   fm.horizontalAdvance(MStock::Format_Date(QDate(1998, 12, 25)))) + px(100) + 12;
     fill(Litter_Summary(litters_, app().StatsSireNo != -1, [](long n) { return MStock::Get_Stock_Name(n); }),
          {dateWidth, px(1200), px(1800), px(1800), px(3300)});
     otherParentCol_ = 4;
@@ -158,9 +159,9 @@ void FmStats::Show_Litter_Breakdown(int option)
     FrmSum->setTitle(captions[std::clamp(option, 0, 3)]);
     otherParentCol_ = 0;
     const StatsGrid g = Litter_Breakdown(litters_, offspring_, Breakdown(std::clamp(option, 0, 3)));
-    const QFontMetrics fm(font());
+    const QFontMetrics fm(GrSum->font());
     QList<int> widths{std::max(fm.horizontalAdvance(QStringLiteral("Unknown")),
-                               fm.horizontalAdvance(MStock::Format_Date(QDate(1998, 12, 25)))) + px(100)};
+                               fm.horizontalAdvance(MStock::Format_Date(QDate(1998, 12, 25)))) + px(100) + 12};
     for (int c = 1; c < g.header.size(); ++c)
         widths << fm.horizontalAdvance(g.header[c]) + px(100) + 16;
     fill(g, widths);
