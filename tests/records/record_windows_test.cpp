@@ -13,6 +13,7 @@
 #include "records_fixture.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollBar>
@@ -364,6 +365,32 @@ TEST_F(ImagesTest, NewDefaultPictureAsksOnceAndPrintsOneAndSixPerPage)
     EXPECT_TRUE(rec.texts().contains("Lost"));
     EXPECT_TRUE(rec.texts().contains("About it"));
     print::setPrinter(std::move(previous));
+}
+
+TEST_F(ImagesTest, ChosenPathsThatCannotBeShownAreNamedAndKept)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    QFile notAPicture(folder.filePath("notes.jpg"));
+    ASSERT_TRUE(notAPicture.open(QIODevice::WriteOnly));
+    notAPicture.write("plain text, not a picture");
+    notAPicture.close();
+    ScriptedMessageService msgs;
+    FmImages w;
+    w.Form_Activate();
+    EXPECT_FALSE(w.CmdSelect->isEnabled()) << "no pictures: only New and Back";
+    w.CmdNew_Click();
+    msgs.expect("Image Does not Exist", ui::vbExclamation, "Image List");
+    w.TxtPath->setText(folder.filePath("gone.png"));
+    EXPECT_EQ(w.Load_Chosen_Image(folder.filePath("gone.png")), int(ImageLoad::Missing));
+    msgs.expect("Invalid Image Format", ui::vbExclamation, "Image List");
+    EXPECT_EQ(w.Load_Chosen_Image(notAPicture.fileName()), int(ImageLoad::InvalidFormat));
+    EXPECT_EQ(w.Load_Chosen_Image(picture("ok.bmp", 20, 10)), 0);
+    EXPECT_EQ(w.TxtPath->text(), folder.filePath("ok.bmp"));
+    w.TxtCaption->setText("Kept");
+    w.TxtPath->setText(folder.filePath("gone.png"));
+    w.CmdOk_Click();
+    EXPECT_EQ(imageRows(*db, rex).at(0).path, folder.filePath("gone.png")) << "a path may be saved though unreadable";
 }
 
 TEST_F(ImagesTest, PicturePagesReadBackFromTheirPdf)
