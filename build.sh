@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake ninja-build pkg-config sqlite3 libsqlite3-dev
   qt6-base-dev libgl1-mesa-dev libgtest-dev libbenchmark-dev
   libxlsxwriter-dev libzip-dev libpugixml-dev fonts-liberation2
-  poppler-utils xvfb xauth imagemagick)
+  poppler-utils xvfb xauth imagemagick locales)
 
 install_packages() {
   local missing=()
@@ -20,6 +20,17 @@ install_packages() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
+}
+
+# The tests run the number and date round trips under de_DE.UTF-8 as well.
+ensure_test_locale() {
+  locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen ||
+    echo 'de_DE.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo[@]}" locale-gen
 }
 
 configure_and_build() {
@@ -35,6 +46,7 @@ case "${1:-run}" in
     ;;
   test)
     install_packages
+    ensure_test_locale
     configure_and_build OFF
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel "$(nproc)"
     ;;

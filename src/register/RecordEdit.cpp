@@ -9,6 +9,7 @@
 #include "platform/ui/BusyState.h"
 #include "platform/ui/DateBox.h"
 #include "platform/ui/EventPump.h"
+#include "register/Validation.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 
@@ -172,10 +173,9 @@ void Write_Record(db::Recordset& rs, const RecordControls& c)
         if (w.isEmpty()) {
             put("Weight", QVariant());
         } else {
-            bool ok = false;
-            const double value = w.toDouble(&ok);
-            if (ok)
-                put("Weight", value);
+            // As the check read it: the point or the regional separator.
+            if (const std::optional<double> value = Validation::Read_Weight(w))
+                put("Weight", *value);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace vantor::Validation {
@@ -93,17 +94,29 @@ QVariant dateValue(const QString& text)
 
 std::optional<double> Read_Weight(const QString& text)
 {
+    // The fraction follows the point or the regional decimal separator (the
+    // display writes that one); anything else, a thousands separator
+    // included, is refused.
+    QString t = text;
+    const QString regional = QLocale().decimalPoint();
+    if (regional.size() == 1 && regional != QLatin1String("."))
+        t.replace(regional, QStringLiteral("."));
     static const QRegularExpression strict(QStringLiteral("^(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
-    if (!strict.match(text).hasMatch())
+    if (!strict.match(t).hasMatch())
         return std::nullopt;
     bool ok = false;
-    const double value = text.toDouble(&ok);
+    const double value = QLocale::c().toDouble(t, &ok);
     if (!ok)
         return std::nullopt;
     return value;
 }
 
-QString Weight_Text(double weight) { return QString::number(weight, 'g', 15); }
+QString Weight_Text(double weight)
+{
+    QString text = QString::number(weight, 'g', 15);
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
+}
 
 Outcome Check_Stock(const StockEntry& entry, const Targets& targets)
 {

@@ -77,10 +77,12 @@ Outcome Check_Stock(const StockEntry& entry, const Targets& targets);
 // Check_Stock(...).ok.
 bool Validate_Stock(const StockEntry& entry, const Targets& targets);
 
-// The weight a (trimmed) text holds: digits with at most one decimal point
-// and at least one digit; nullopt for anything else.
+// The weight a (trimmed) text holds: digits with at most one decimal
+// separator (the point, or the regional one) and at least one digit; nullopt
+// for anything else, thousands separators included.
 std::optional<double> Read_Weight(const QString& text);
-// The weight written out as the box shows it after a check (2.50 -> "2.5").
+// The weight written out as the box shows it after a check (2.50 -> "2.5",
+// with the regional decimal separator).
 QString Weight_Text(double weight);
 
 // The lists that confirmed values go to: the record panel's

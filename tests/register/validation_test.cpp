@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -462,6 +463,55 @@ TEST_F(InstalledValidationTest, TheUpdateIsCheckedAndNewBreedsReachBothLists)
     EXPECT_EQ(stored("Type").toString(), "Dutch");
     EXPECT_GE(c().Rtype->findText("Dutch"), 0);
     EXPECT_GE(stype.findText("Dutch"), 0);
+}
+
+// Run under C and under a comma-decimal locale (ctest runs the
+// "LocaleRoundTrip" tests under de_DE.UTF-8 too): the weight the panel shows
+// is the weight the check reads.
+TEST_F(InstalledValidationTest, LocaleRoundTripUnchangedWeightSavesAsItWas)
+{
+    if (const QString why = missingLocale(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString dp = QLocale().decimalPoint();
+    EXPECT_EQ(c().RWeight->text(), "1" + dp + "50");
+    ScriptedMessageService msgs;
+    EXPECT_TRUE(editor().CmdModifyOK_Click());
+    EXPECT_DOUBLE_EQ(stored("Weight").toDouble(), 1.5);
+    EXPECT_EQ(c().RWeight->text(), "1" + dp + "50");
+
+    // A changed weight in the regional form is stored as typed.
+    editor().CmdBrowseModify_Click();
+    c().RWeight->setText("2" + dp + "75");
+    EXPECT_TRUE(editor().CmdModifyOK_Click());
+    EXPECT_DOUBLE_EQ(stored("Weight").toDouble(), 2.75);
+}
+
+TEST(LocaleRoundTrip, WeightTextsReadBackAndSeparatorsAreChecked)
+{
+    if (const QString why = missingLocale(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString dp = QLocale().decimalPoint();
+    const QString group = QLocale().groupSeparator();
+    const struct {
+        QString text;
+        std::optional<double> weight;
+    } cases[] = {
+        {"3.5", 3.5},                    // the point always
+        {"3" + dp + "5", 3.5},           // the regional separator
+        {dp + "5", 0.5},
+        {"12", 12.0},
+        {"1" + group + "234" + dp + "5", std::nullopt},  // thousands separators refused
+        {"1" + dp + "2" + dp + "3", std::nullopt},
+        {"1e3", std::nullopt},
+        {"-1", std::nullopt},
+        {dp, std::nullopt},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(Validation::Read_Weight(k.text), k.weight) << k.text.toStdString();
+    // Written out and read again.
+    for (double w : {0.25, 3.5, 12.0, 1234.5})
+        EXPECT_EQ(Validation::Read_Weight(Validation::Weight_Text(w)), w) << w;
+    EXPECT_EQ(Validation::Read_Weight(RecordDisplay::Weight_Text(QVariant(3.5))), 3.5);
 }
 
 }  // namespace

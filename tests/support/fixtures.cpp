@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <clocale>
 #include <stdexcept>
 
 namespace vantor::test {
@@ -67,6 +68,21 @@ void leaveHotJournal(const QString& path, int animals)
     sqlite3_close(h);
     if (!copied)
         throw std::runtime_error("cannot leave the crashed state");
+}
+
+QString missingLocale()
+{
+    QByteArray wanted = qgetenv("LC_ALL");
+    if (wanted.isEmpty())
+        wanted = qgetenv("LANG");
+    if (wanted.isEmpty() || wanted == "C" || wanted == "POSIX" || wanted.startsWith("C."))
+        return {};
+    // The application set the locale from the environment at its start; a
+    // locale that is not installed left it at "C".
+    const char* now = std::setlocale(LC_ALL, nullptr);
+    if (now && QByteArray(now) == wanted)
+        return {};
+    return QStringLiteral("the locale %1 is not installed").arg(QString::fromLatin1(wanted));
 }
 
 TemplateCopy::TemplateCopy(const QString& name)

@@ -23,6 +23,12 @@ QByteArray fileBytes(const QString& path);
 // it. `path` must be a livestock database. Throws when it cannot be made.
 void leaveHotJournal(const QString& path, int animals = 400);
 
+// Empty when the locale the run asks for (LC_ALL, else LANG) is in effect,
+// otherwise why not: the tests that run under a regional locale skip with it
+// on a machine where that locale is not installed.
+//   if (const QString why = test::missingLocale(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+QString missingLocale();
+
 // A fresh copy of the template database in a temporary folder; the folder
 // lives as long as the fixture.
 struct TemplateCopy {

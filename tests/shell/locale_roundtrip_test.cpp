@@ -1,0 +1,53 @@
+// Dates under the regional setting of the run: ctest runs these under C and
+// again under de_DE.UTF-8 (a comma-decimal locale whose short date is
+// "dd.MM.yy"). The settings derived from the regional sample show a date in
+// a date box as it is stored and read it back as the same day.
+
+#include "foundation/AppState.h"
+#include "foundation/MStockText.h"
+#include "platform/ui/DateBox.h"
+#include "shell/RegionalDate.h"
+#include "support/fixtures.h"
+
+#include <QDate>
+#include <QFont>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+using namespace vantor;
+
+TEST(LocaleRoundTrip, DatesShowAndReadBackUnderTheRegionalSetting)
+{
+    if (const QString why = test::missingLocale(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    resetAppState();
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(9.75);
+    const QString sample = RegionalDate::Regional_Sample(QLocale::system());
+    ASSERT_TRUE(RegionalDate::Derive_Date_Settings(sample, font).has_value()) << sample.toStdString();
+    ui::DateBox rdob;
+    RegionalDate::Set_Date_Format(sample, font, &rdob);
+    const AppState& a = app();
+    if (QLocale::system().decimalPoint() == QLatin1String(",")) {
+        // The German short date: day, month and a two-digit year with points.
+        EXPECT_EQ(a.DateMask, QString("##\\.##\\.##"));
+        EXPECT_EQ(a.EmptyDateMask, QString("__.__.__"));
+    }
+
+    for (const char* iso : {"2024-03-02", "1999-12-25", "2000-01-01", "2029-12-31"}) {
+        SCOPED_TRACE(iso);
+        const QString shown = MStock::Iso_To_Display(QString::fromLatin1(iso));
+        EXPECT_TRUE(RegionalDate::Fits_Date_Mask(shown, a.DateMask)) << shown.toStdString();
+        ui::DateBox box;
+        MStock::Set_Date_Mask(box);
+        box.setText(shown);
+        EXPECT_EQ(box.text(), shown);
+        EXPECT_TRUE(MStock::Valid_Date(box.text()));
+        EXPECT_EQ(MStock::Display_To_Iso(box.text()), QString::fromLatin1(iso));
+    }
+    // An empty box is no date.
+    ui::DateBox empty;
+    MStock::Set_Date_Mask(empty);
+    EXPECT_TRUE(MStock::Display_To_Iso(empty.text()).isNull());
+    resetAppState();
+}
