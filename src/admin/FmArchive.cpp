@@ -203,7 +203,7 @@ void FmArchive::showEvent(QShowEvent* event)
 void FmArchive::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        ui::HelpService::instance().showHelp(QStringLiteral("Helpfile.hlp"), HelpContextID);
+        ui::Show_Help(QStringLiteral("Helpfile.hlp"), HelpContextID);
         return;
     }
     QDialog::keyPressEvent(event);  // Escape cancels

@@ -658,18 +658,18 @@ void RecordEditor::parentIcon_Click(QComboBox* box, const QString& sexTerm, int&
     if (!box)
         return;
     AppState& a = app();
+    // The window stays busy around the summary and the quick search; the
+    // window shown over it is made usable by the launcher.
     ui::BusyGuard busy(host_.Form());
     if (RecordDisplay::Is_Locked(box)) {
         if (box->currentIndex() > 0) {
             a.CurrentStockNo = long(box->itemData(box->currentIndex()).toLongLong());
-            busy.release();
             ui::ShowModal(QStringLiteral("fmStockenq"), host_.Form());
         }
         return;
     }
     QuickSearchSex() = sexTerm;
     a.QuickSearchNo = -1;
-    busy.release();
     ui::ShowModal(QStringLiteral("FmQuickSrch"), host_.Form());
     if (a.QuickSearchNo == -1)
         return;

@@ -187,11 +187,22 @@ void fmStockenq::Form_Load()
 
     LblCol->setText(s.ColourTerm);
 
-    // The date boxes take the main window's date box width and mask.
+    // The date boxes take the regional mask.
     MStock::Set_Date_Mask(*RDOB);
     MStock::Set_Date_Mask(*RDOD);
 
     fResize = MStock::Init_Form_Resizer(*this, DesignWidth, DesignHeight);
+
+    // Then the width of the main window's date-of-birth box, as it is now.
+    if (QWidget* main = MStock::Main_Window(); main && main != this) {
+        for (auto* box : main->findChildren<ui::DateBox*>(QStringLiteral("RDOB"))) {
+            if (box->window() != main)
+                continue;  // a date box of a window over the main window
+            RDOB->resize(box->width(), RDOB->height());
+            RDOD->resize(box->width(), RDOD->height());
+            break;
+        }
+    }
 }
 
 bool fmStockenq::Form_Activate()

@@ -59,7 +59,7 @@ void replaceDatabase(MainMenuHost& host, const char* window)
 
 void showHelp(int context)
 {
-    ui::HelpService::instance().showHelp(QString::fromLatin1(HelpFile), context);
+    ui::Show_Help(QString::fromLatin1(HelpFile), context);
 }
 
 }  // namespace

@@ -221,12 +221,15 @@ TEST_F(RecordEditTest, ParentIconsOpenTheSummaryOrTheQuickSearch)
 {
     ScriptedWindowLauncher windows;
     long asked = 0;
+    bool busyMeanwhile = false;
     windows.onShow("fmStockenq", [&](QDialog*) {
         asked = app().CurrentStockNo;
+        busyMeanwhile = !host.form.isEnabled();
         return 0;
     });
     editor().pbdam_Click();
     EXPECT_EQ(asked, dam);
+    EXPECT_TRUE(busyMeanwhile) << "the window stays busy around the summary";
     EXPECT_TRUE(host.form.isEnabled());
 
     // Edit mode: the sire box holds Oakley only; pick an archived buck.
@@ -235,13 +238,17 @@ TEST_F(RecordEditTest, ParentIconsOpenTheSummaryOrTheQuickSearch)
     QString sex;
     windows.onShow("FmQuickSrch", [&](QDialog*) {
         sex = RecordEdit::QuickSearchSex();
+        busyMeanwhile = !host.form.isEnabled();
         app().QuickSearchNo = old;
         app().QuickSearchName = "Archibald";
         return 1;
     });
     const int before = c().RSire->count();
+    busyMeanwhile = false;
     editor().pbSire_Click();
     EXPECT_EQ(sex, "Buck");
+    EXPECT_TRUE(busyMeanwhile) << "and around the quick search";
+    EXPECT_TRUE(host.form.isEnabled());
     EXPECT_EQ(c().RSire->currentText(), "Archibald");
     EXPECT_EQ(state().TempSireIndex, c().RSire->currentIndex());
     editor().pbSire_Click();

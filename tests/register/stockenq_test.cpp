@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include "foundation/ClsResizer.h"
 #include <gtest/gtest.h>
 
 namespace vantor {
@@ -217,6 +218,24 @@ TEST_F(StockEnquiryTest, MainWindowRecordIsLeftAlone)
     EXPECT_EQ(rs.bookmark(), before);
     EXPECT_EQ(rs.field("Number").toLongLong(), beta);
     EXPECT_EQ(data().StockDatabase->scalar("SELECT count(*) FROM Stock").toInt(), 3);
+}
+
+TEST_F(StockEnquiryTest, DateBoxesTakeTheMainWindowsDateBoxWidth)
+{
+    add("Alpha");
+    QWidget main;
+    main.setObjectName("FmStock");
+    main.resize(640, 480);
+    auto* rdob = new ui::DateBox(&main);
+    rdob->setObjectName("RDOB");
+    rdob->resize(137, 21);
+    MStock::Set_Main_Window(&main);
+    {
+        fmStockenq w(&main);
+        EXPECT_EQ(w.RDOB->width(), 137);
+        EXPECT_EQ(w.RDOD->width(), 137);
+    }
+    MStock::Set_Main_Window(nullptr);
 }
 
 TEST_F(StockEnquiryTest, BackAndEscapeClose)

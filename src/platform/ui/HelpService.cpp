@@ -1,5 +1,7 @@
 #include "platform/ui/HelpService.h"
 
+#include "platform/ui/MessageService.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -41,6 +43,21 @@ QUrl helpUrl(const QString& resourceFolder, const QString& page, int context)
     if (context != 0)
         url.setFragment(QString::number(context));
     return url;
+}
+
+QString helpNotOpenedText(const QString& page, int context)
+{
+    const QString path = helpUrl(DesktopHelpService::resourceFolder(), page, context).toLocalFile();
+    return QStringLiteral("The help page could not be opened:\r\n\r\n") + QDir::toNativeSeparators(path) +
+           QStringLiteral("\r\n\r\nOpen it in a web browser, or install one.");
+}
+
+bool Show_Help(const QString& page, int context)
+{
+    if (HelpService::instance().showHelp(page, context))
+        return true;
+    MsgBox(helpNotOpenedText(page, context), vbOKOnly | vbExclamation);
+    return false;
 }
 
 void DesktopHelpService::setResourceFolder(const QString& folder)

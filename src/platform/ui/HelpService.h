@@ -24,6 +24,12 @@ public:
 // file name part of `page` is used, so it cannot point outside help/.
 QUrl helpUrl(const QString& resourceFolder, const QString& page, int context);
 
+// Opens `page` at `context` through the installed service; when it cannot
+// be opened (no page, no browser), says so with the page's path.
+bool Show_Help(const QString& page, int context);
+// The text of that message.
+QString helpNotOpenedText(const QString& page, int context);
+
 class DesktopHelpService : public HelpService {
 public:
     // Resource folder: the one set here, or share/vantor beside the program.

@@ -84,6 +84,8 @@ int QtWindowLauncher::showModal(const QString& name, QWidget* parent)
 int QtWindowLauncher::exec(const QString&, QDialog& window)
 {
     window.setWindowModality(Qt::ApplicationModal);
+    // Over a parent kept busy (disabled) the window itself takes input.
+    window.setEnabled(true);
     return window.exec();
 }
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -105,6 +106,24 @@ TEST(WindowLauncher, RegisteredWindowRunsModallyAndGivesItsResult)
     WindowRegistry::remove("FmTestWindow");
 }
 
+TEST(WindowLauncher, WindowOverABusyParentTakesInput)
+{
+    WindowRegistry::add("FmTestWindow", "Test", [](QWidget* p) { return new TestWindow(p); });
+    QWidget parent;
+    BusyGuard busy(&parent);
+    bool enabled = false;
+    QTimer::singleShot(0, [&] {
+        auto* w = dynamic_cast<TestWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        enabled = w->isEnabled();
+        w->done(1);
+    });
+    EXPECT_EQ(ShowModal("FmTestWindow", &parent), 1);
+    EXPECT_TRUE(enabled);
+    EXPECT_FALSE(parent.isEnabled());
+    WindowRegistry::remove("FmTestWindow");
+}
+
 TEST(WindowLauncher, ScriptedLauncherRecordsAndRunsTheHandlerInsteadOfExec)
 {
     WindowRegistry::add("FmTestWindow", "Test", [](QWidget* p) { return new TestWindow(p); });
@@ -145,6 +164,25 @@ TEST(Help, MissingPageIsReportedNotOpened)
     QTemporaryDir dir;
     DesktopHelpService::setResourceFolder(dir.path());
     EXPECT_FALSE(DesktopHelpService().showHelp("Helpfile.hlp", 10));
+    DesktopHelpService::setResourceFolder({});
+}
+
+TEST(Help, PageThatCannotBeOpenedIsReportedWithItsPath)
+{
+    QTemporaryDir dir;
+    DesktopHelpService::setResourceFolder(dir.path());
+    ScriptedHelpService help;
+    help.result = false;  // no page, or no browser to show it
+    ScriptedMessageService msgs;
+    ScriptedMessageService::Box box;
+    box.textContains = QDir::toNativeSeparators(dir.filePath("help/Helpfile.html"));
+    box.icon = MsgIcon::Exclamation;
+    msgs.expectBox(box);
+    EXPECT_FALSE(Show_Help("Helpfile.hlp", 40));
+    msgs.verify();
+    help.result = true;
+    EXPECT_TRUE(Show_Help("Helpfile.hlp", 40));
+    EXPECT_EQ(msgs.shown().size(), 1u);
     DesktopHelpService::setResourceFolder({});
 }
 
