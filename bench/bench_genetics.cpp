@@ -155,14 +155,26 @@ void BM_MatingsForColour(benchmark::State& state)
 }
 BENCHMARK(BM_MatingsForColour)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The plain walk takes minutes for 15,000 pairs: it runs on a tenth of them
+// (15 sires of the same kind and 100 dams).
 void BM_MatingsForColourReference(benchmark::State& state)
 {
-    const Candidates& c = candidates(150, 100);
+    const Candidates& c = candidates(15, 100);
     for (auto _ : state) {
         auto r = reference::findColourMatings(typical(), c.colour, c.sires, c.dams);
         benchmark::DoNotOptimize(r.data());
     }
 }
 BENCHMARK(BM_MatingsForColourReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MatingsForColourTenth(benchmark::State& state)
+{
+    const Candidates& c = candidates(15, 100);
+    for (auto _ : state) {
+        auto r = findColourMatings(typical(), c.colour, c.sires, c.dams);
+        benchmark::DoNotOptimize(r.data());
+    }
+}
+BENCHMARK(BM_MatingsForColourTenth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -29,7 +29,6 @@ QStringList windowsStillToBuild()
 {
     return {
         // genetics
-        QStringLiteral("FmGenetics"),
         QStringLiteral("FmTestMate"),
         // pedigree
         QStringLiteral("fmPedigree"),

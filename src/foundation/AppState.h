@@ -64,6 +64,11 @@ struct AppState {
     QString CurrentStockName;
     long StatsSireNo = 0, StatsDamNo = 0;
     bool StockChanged = false;
+    // A test mating's pedigree (CurrentStockNo 0): the parents of the
+    // hypothetical offspring, and whether the genetics window asked for it
+    // (the style with genotypes and names is then preselected).
+    long TestMateSireNo = 0, TestMateDamNo = 0;
+    bool PedigreeFromGenetics = false;
     // The numbers found by the last offspring look-up (MStock::Find_Offspring),
     // shared by the record display and the pedigree-set search.
     std::vector<long> OffspringNos;

@@ -3,6 +3,7 @@
 #include "foundation/ProgramHooks.h"
 #include "genetics/FmColourMatch.h"
 #include "genetics/FmGenCheck.h"
+#include "genetics/FmGenetics.h"
 #include "genetics/FmListColours.h"
 #include "genetics/FmStockGenetics.h"
 #include "genetics/MGenes.h"
@@ -13,6 +14,7 @@ void registerWindows()
 {
     FmColourMatch::registerWindow();
     FmGenCheck::registerWindow();
+    FmGenetics::registerWindow();
     FmListColours::registerWindow();
     FmStockGenetics::registerWindow();
 

@@ -1,0 +1,768 @@
+#include "genetics/FmGenetics.h"
+
+#include "foundation/AppState.h"
+#include "foundation/ClsResizer.h"
+#include "foundation/DataHolding.h"
+#include "foundation/FormLayout.h"
+#include "foundation/clslvtoExcel.h"
+#include "genetics/GenePicture.h"
+#include "genetics/MGenes.h"
+#include "genetics/ResultListModel.h"
+#include "platform/ui/BusyState.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/WindowLauncher.h"
+#include "stock/Queries.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+#include <QHash>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <numeric>
+#include <thread>
+
+namespace vantor::genetics {
+
+namespace {
+
+constexpr int DesignWidth = 9435;
+constexpr int DesignHeight = 6795;
+
+using form::px;
+using form::twips;
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& text, const QString& tip, const QRect& g)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setGeometry(g);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QWidget* bar(QWidget* parent, const QString& name, int width)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setGeometry(twips(60, 0, width, 435));
+    w->setFont(form::sansSerif(12));
+    return w;
+}
+
+QTableView* resultView(QWidget* parent, const QString& name, const QRect& g)
+{
+    auto* v = new QTableView(parent);
+    v->setObjectName(name);
+    v->setGeometry(g);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->verticalHeader()->hide();
+    v->verticalHeader()->setDefaultSectionSize(18);
+    v->setShowGrid(false);
+    v->setWordWrap(false);
+    v->horizontalHeader()->setSectionsClickable(true);
+    v->horizontalHeader()->setHighlightSections(false);
+    v->hide();
+    return v;
+}
+
+QString pct(double percent) { return QString::number(percent, 'f', 2) + QLatin1Char('%'); }
+
+// Case-insensitive text order, as a list view sorts.
+int textCompare(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive); }
+
+}  // namespace
+
+FmGenetics::FmGenetics(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint)
+{
+    setObjectName(QStringLiteral("FmGenetics"));
+    setWindowTitle(QStringLiteral("Genetics"));
+    setFont(form::sansSerif(9.75));
+    resize(px(DesignWidth), px(DesignHeight));
+
+    PbMenu = bar(this, QStringLiteral("PbMenu"), 9345);
+    CmdTestMate = button(PbMenu, QStringLiteral("CmdTestMate"), QStringLiteral("&Test Mate"),
+                         QStringLiteral("Test Mate Two Animals"), twips(0, 0, 1290, 370));
+    CmdColour = button(PbMenu, QStringLiteral("CmdColour"), QString(), QStringLiteral("Find Mating to Produce Required Colour"),
+                       twips(1300, 0, 1290, 370));
+    Command2 = button(PbMenu, QStringLiteral("Command2"), QStringLiteral("&Cancel"), QString(), twips(8205, 0, 1065, 370));
+    PbProcess = bar(this, QStringLiteral("PbProcess"), 9405);
+    CmdCalculate = button(PbProcess, QStringLiteral("CmdCalculate"), QStringLiteral("&Calculate"),
+                          QStringLiteral("Calculate Results"), twips(0, 0, 1170, 370));
+    CmdNACancel = button(PbProcess, QStringLiteral("CmdNACancel"), QStringLiteral("&Cancel"), QString(), twips(8220, 0, 1065, 370));
+    pbTestMate = bar(this, QStringLiteral("pbTestMate"), 9405);
+    CmdPedigree = button(pbTestMate, QStringLiteral("CmdPedigree"), QStringLiteral("&Pedigree"),
+                         QStringLiteral("Pedigree for Test Mating"), twips(30, 0, 1170, 370));
+    CmdTMCancel[0] = button(pbTestMate, QStringLiteral("CmdTMCancel_0"), QStringLiteral("&Cancel"), QString(), twips(8250, 0, 1065, 370));
+    pbcolres = bar(this, QStringLiteral("pbcolres"), 9405);
+    CmdTMCancel[1] = button(pbcolres, QStringLiteral("CmdTMCancel_1"), QStringLiteral("&Cancel"), QString(), twips(8250, 0, 1065, 370));
+    const std::array<QWidget*, 3> listBars{PbMenu, pbTestMate, pbcolres};
+    const std::array<int, 3> listLeft{2600, 1200, 0};
+    for (int i = 0; i < 3; ++i) {
+        CmdListColours[std::size_t(i)] =
+            button(listBars[std::size_t(i)], QStringLiteral("CmdListColours_%1").arg(i), QString(),
+                   QStringLiteral("List All Colours in Database"), twips(listLeft[std::size_t(i)], 0, 1455, 375));
+        connect(CmdListColours[std::size_t(i)], &QPushButton::clicked, this, [this, i] { CmdListColours_Click(i); });
+    }
+
+    // Test Mate panel.
+    FrmMate = new QGroupBox(QStringLiteral("Test Mate"), this);
+    FrmMate->setObjectName(QStringLiteral("FrmMate"));
+    FrmMate->setGeometry(twips(60, 480, 9315, 6255));
+    FrmMate->installEventFilter(this);
+    LblSire = new QLabel(FrmMate);
+    LblSire->setGeometry(twips(120, 300, 855, 255));
+    CmbSire = new QComboBox(FrmMate);
+    CmbSire->setObjectName(QStringLiteral("CmbSire"));
+    CmbSire->setGeometry(twips(1020, 240, 3480, 360));
+    LblDam = new QLabel(FrmMate);
+    LblDam->setGeometry(twips(4740, 300, 915, 255));
+    CmbDam = new QComboBox(FrmMate);
+    CmbDam->setObjectName(QStringLiteral("CmbDam"));
+    CmbDam->setGeometry(twips(5700, 240, 3480, 360));
+    PbGeneCode[0] = new GenePicture(FrmMate);
+    PbGeneCode[0]->setGeometry(twips(1020, 600, 3435, 375));
+    PbGeneCode[1] = new GenePicture(FrmMate);
+    PbGeneCode[1]->setGeometry(twips(5700, 600, 3435, 375));
+    Lv[0] = resultView(FrmMate, QStringLiteral("Lv_0"), twips(120, 960, 9075, 4875));
+    LblTotal[0] = new QLabel(FrmMate);
+    LblTotal[0]->setObjectName(QStringLiteral("LblTotal_0"));
+    LblTotal[0]->setGeometry(twips(180, 5940, 5355, 255));
+    cmdexcel[0] = button(FrmMate, QStringLiteral("cmdexcel_0"), QStringLiteral("Copy to Excel"), QString(), twips(6000, 5880, 1335, 300));
+    ChkColOnly = new QCheckBox(QStringLiteral("Colours Only"), FrmMate);
+    ChkColOnly->setObjectName(QStringLiteral("ChkColOnly"));
+    ChkColOnly->setGeometry(twips(7620, 5865, 1575, 315));
+
+    // Breed Colour panel.
+    FrmColour = new QGroupBox(QStringLiteral("Breed Colour"), this);
+    FrmColour->setObjectName(QStringLiteral("FrmColour"));
+    FrmColour->setGeometry(twips(60, 480, 9315, 6255));
+    LblColour = new QLabel(FrmColour);
+    LblColour->setGeometry(twips(120, 360, 735, 255));
+    CmbColour = new QComboBox(FrmColour);
+    CmbColour->setObjectName(QStringLiteral("CmbColour"));
+    CmbColour->setGeometry(twips(900, 300, 3720, 360));
+    auto* breed = new QLabel(QStringLiteral("Breed"), FrmColour);
+    breed->setGeometry(twips(5160, 360, 735, 255));
+    CmbBreed = new QComboBox(FrmColour);
+    CmbBreed->setObjectName(QStringLiteral("CmbBreed"));
+    CmbBreed->setGeometry(twips(5940, 300, 3255, 360));
+    PbGeneCode[2] = new GenePicture(FrmColour);
+    PbGeneCode[2]->setGeometry(twips(1140, 660, 3375, 375));
+    Lv[1] = resultView(FrmColour, QStringLiteral("Lv_1"), twips(120, 1080, 9075, 4755));
+    cmdexcel[1] = button(FrmColour, QStringLiteral("cmdexcel_1"), QStringLiteral("Copy to Excel"), QString(), twips(6000, 5880, 1335, 300));
+    ChkColColOnly = new QCheckBox(QStringLiteral("Colours Only"), FrmColour);
+    ChkColColOnly->setObjectName(QStringLiteral("ChkColColOnly"));
+    ChkColColOnly->setGeometry(twips(7620, 5865, 1575, 315));
+    for (QPushButton* b : cmdexcel)
+        b->setFont(form::sansSerif(8.25));
+
+    // Progress panel.
+    FrmProgress = new QGroupBox(this);
+    FrmProgress->setObjectName(QStringLiteral("FrmProgress"));
+    FrmProgress->setGeometry(twips(2220, 2460, 5295, 2055));
+    FrmProgress->setAutoFillBackground(true);
+    auto* heading = new QLabel(QStringLiteral("Calculating - Please wait . . . . . ."), FrmProgress);
+    heading->setGeometry(twips(0, 0, 5295, 285));
+    heading->setFont(form::sansSerif(8.25, true));
+    heading->setAutoFillBackground(true);
+    QPalette hp = heading->palette();
+    hp.setColor(QPalette::Window, hp.color(QPalette::Active, QPalette::Highlight));
+    hp.setColor(QPalette::WindowText, hp.color(QPalette::Active, QPalette::HighlightedText));
+    heading->setPalette(hp);
+    auto* s1 = new QLabel(FrmProgress);
+    s1->setObjectName(QStringLiteral("lblsire1"));
+    s1->setGeometry(twips(120, 360, 735, 255));
+    LblPrSire = new QLabel(FrmProgress);
+    LblPrSire->setGeometry(twips(900, 360, 4215, 255));
+    auto* d1 = new QLabel(FrmProgress);
+    d1->setObjectName(QStringLiteral("lbldam1"));
+    d1->setGeometry(twips(120, 660, 735, 255));
+    LblPrDam = new QLabel(FrmProgress);
+    LblPrDam->setGeometry(twips(900, 660, 4215, 255));
+    auto* scale = new QLabel(QStringLiteral("0%                                50%                              100%"), FrmProgress);
+    scale->setGeometry(twips(180, 1020, 4845, 255));
+    Prb = new QProgressBar(FrmProgress);
+    Prb->setGeometry(twips(180, 1395, 4845, 390));
+    Prb->setTextVisible(false);
+
+    const QStringList h0{app().ColourTerm, QStringLiteral("Genetic Code"), QStringLiteral("Percent")};
+    models_[0] = new ResultListModel(h0, {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight}, this);
+    models_[1] = new ResultListModel({QStringLiteral("Sire"), QStringLiteral("Dam"), QStringLiteral("Genetic Code"),
+                                      QStringLiteral("Percent")},
+                                     {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight}, this);
+    const std::array<std::vector<int>, 2> widths{std::vector<int>{3650, 3500, 750}, std::vector<int>{2100, 2100, 2600, 750}};
+    for (int i = 0; i < 2; ++i) {
+        Lv[std::size_t(i)]->setModel(models_[std::size_t(i)]);
+        for (std::size_t c = 0; c < widths[std::size_t(i)].size(); ++c)
+            Lv[std::size_t(i)]->setColumnWidth(int(c), px(widths[std::size_t(i)][c]));
+        connect(Lv[std::size_t(i)]->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                [this, i](int column) { Lv_ColumnClick(i, column); });
+        connect(cmdexcel[std::size_t(i)], &QPushButton::clicked, this, [this, i] { cmdexcel_Click(i); });
+        connect(CmdTMCancel[std::size_t(i)], &QPushButton::clicked, this, [this, i] { CmdTMCancel_Click(i); });
+    }
+    connect(CmdTestMate, &QPushButton::clicked, this, &FmGenetics::CmdTestMate_Click);
+    connect(CmdColour, &QPushButton::clicked, this, &FmGenetics::CmdColour_Click);
+    connect(Command2, &QPushButton::clicked, this, &FmGenetics::Command2_Click);
+    connect(CmdCalculate, &QPushButton::clicked, this, &FmGenetics::CmdCalculate_Click);
+    connect(CmdNACancel, &QPushButton::clicked, this, &FmGenetics::CmdNACancel_Click);
+    connect(CmdPedigree, &QPushButton::clicked, this, &FmGenetics::CmdPedigree_Click);
+    connect(ChkColOnly, &QCheckBox::clicked, this, &FmGenetics::ChkColOnly_Click);
+    connect(ChkColColOnly, &QCheckBox::clicked, this, &FmGenetics::ChkColColOnly_Click);
+
+    // The lines list colours by the order of their names.
+    const Definition& d = MGenes::def();
+    std::vector<int> byName(d.Colours.size());
+    std::iota(byName.begin(), byName.end(), 0);
+    std::stable_sort(byName.begin(), byName.end(), [&](int a, int b) {
+        return textCompare(d.Colours[std::size_t(a)].Name, d.Colours[std::size_t(b)].Name) < 0;
+    });
+    colourRank_.assign(d.Colours.size(), 0);
+    for (std::size_t r = 0, rank = 0; r < byName.size(); ++r) {
+        if (r > 0 && textCompare(d.Colours[std::size_t(byName[r - 1])].Name, d.Colours[std::size_t(byName[r])].Name) != 0)
+            rank = r;
+        colourRank_[std::size_t(byName[r])] = int(rank);
+    }
+
+    Form_Load();
+}
+
+FmGenetics::~FmGenetics() = default;
+
+void FmGenetics::Form_Load()
+{
+    const AppState& a = app();
+    CmdColour->setText(QStringLiteral("&Find ") + a.ColourTerm);
+    LblSire->setText(a.SireTerm);
+    LblDam->setText(a.DamTerm);
+    findChild<QLabel*>(QStringLiteral("lblsire1"))->setText(a.SireTerm);
+    findChild<QLabel*>(QStringLiteral("lbldam1"))->setText(a.DamTerm);
+    LblColour->setText(a.ColourTerm);
+    for (QPushButton* b : CmdListColours)
+        b->setText(QStringLiteral("List all &") + a.ColourTerm + QStringLiteral("s"));
+    Fill_Parent_Lists();
+    Fill_Colour_Combo();
+    MStock::Init_Form_Resizer(*this, DesignWidth, DesignHeight);
+}
+
+void FmGenetics::Fill_Parent_Lists()
+{
+    const AppState& a = app();
+    db::Database& db = vantor::data().openDatabase();
+    // The main window's sire and dam lists: the unarchived males and named
+    // females, in name order, after a blank entry.
+    for (QComboBox* box : {CmbSire, CmbDam}) {
+        const bool sires = box == CmbSire;
+        box->clear();
+        box->addItem(QString(), -1);
+        const db::Snapshot rows = db.query(
+            QStringLiteral("SELECT \"Number\", Name FROM Stock WHERE Archive = 'No' AND Sex = ?%1 ORDER BY Name, \"Number\"")
+                .arg(sires ? QString() : QStringLiteral(" AND Name <> ''")),
+            {sires ? a.MaleTerm : a.FemaleTerm});
+        for (const QVariantList& r : rows.rows())
+            box->addItem(r[1].toString(), r[0].toLongLong());
+        box->setCurrentIndex(0);
+    }
+    CmbBreed->clear();
+    CmbBreed->addItem(QString());
+    CmbBreed->addItems(stock::distinctStockValues(db, QStringLiteral("Type")));
+}
+
+void FmGenetics::Fill_Colour_Combo()
+{
+    if (CmbColour->currentIndex() > 0)
+        return;
+    const Definition& d = MGenes::def();
+    std::vector<int> byName(d.Colours.size());
+    std::iota(byName.begin(), byName.end(), 0);
+    std::stable_sort(byName.begin(), byName.end(), [&](int x, int y) { return colourRank_[std::size_t(x)] < colourRank_[std::size_t(y)]; });
+    CmbColour->clear();
+    for (int i : byName)
+        CmbColour->addItem(d.Colours[std::size_t(i)].Name, i);
+    CmbColour->setCurrentIndex(-1);
+}
+
+void FmGenetics::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!Activated)
+        Form_Activate();
+}
+
+void FmGenetics::Form_Activate()
+{
+    if (Activated)
+        return;
+    Activated = true;
+    Reset_Genetics_Form();
+    GeneticsState& s = geneticsState();
+    singleAnimal_ = s.TestMateFromStock;
+    if (!singleAnimal_)
+        return;
+    FrmMate->show();
+    PbProcess->show();
+    FrmColour->hide();
+    PbMenu->hide();
+    ChkColOnly->setChecked(true);
+
+    const auto animal = stock::animalByNumber(vantor::data().openDatabase(), s.TestMateAnimal);
+    if (!animal)
+        return;
+    const bool male = animal->Sex == app().MaleTerm;
+    QComboBox* box = male ? CmbSire : CmbDam;
+    int i = box->findData(qlonglong(animal->Number));
+    if (i < 0) {
+        // Archived (or otherwise not in the list): added for this mating.
+        box->addItem(animal->Name, qlonglong(animal->Number));
+        i = box->count() - 1;
+    }
+    box->setCurrentIndex(i);
+    box->setEnabled(false);
+    (male ? CmbDam : CmbSire)->setFocus();
+}
+
+void FmGenetics::setLocked(QComboBox* box, bool locked)
+{
+    box->setProperty("locked", locked);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
+    box->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+void FmGenetics::Reset_Genetics_Form()
+{
+    for (QComboBox* c : {CmbSire, CmbDam, CmbColour, CmbBreed}) {
+        setLocked(c, false);
+        c->setCurrentIndex(-1);
+    }
+    for (int i = 0; i < 2; ++i) {
+        models_[std::size_t(i)]->clear();
+        Lv[std::size_t(i)]->hide();
+        cmdexcel[std::size_t(i)]->hide();
+    }
+    PbGeneCode[0]->clear();
+    PbGeneCode[1]->clear();
+    for (QWidget* w : {static_cast<QWidget*>(FrmMate), static_cast<QWidget*>(FrmColour), PbProcess, pbTestMate, pbcolres,
+                       FrmProgress})
+        w->hide();
+    PbMenu->show();
+}
+
+void FmGenetics::CmdTestMate_Click()
+{
+    Lv[0]->hide();
+    FrmMate->show();
+    PbProcess->show();
+    PbMenu->hide();
+    ChkColOnly->setChecked(true);
+    CmbSire->setFocus();
+}
+
+void FmGenetics::CmdColour_Click()
+{
+    Lv[1]->hide();
+    FrmColour->show();
+    PbProcess->show();
+    PbMenu->hide();
+    ChkColColOnly->setChecked(true);
+    CmbColour->setFocus();
+}
+
+void FmGenetics::Command2_Click() { accept(); }
+
+void FmGenetics::CmdNACancel_Click()
+{
+    if (singleAnimal_)
+        accept();
+    else
+        Reset_Genetics_Form();
+}
+
+void FmGenetics::CmdTMCancel_Click(int) { CmdNACancel_Click(); }
+
+void FmGenetics::CmdListColours_Click(int) { ui::ShowModal(QStringLiteral("FmListColours"), this); }
+
+void FmGenetics::CmdPedigree_Click()
+{
+    if (CmbSire->currentIndex() <= 0 || CmbDam->currentIndex() <= 0)
+        return;
+    AppState& a = app();
+    a.TestMateSireNo = long(CmbSire->currentData().toLongLong());
+    a.TestMateDamNo = long(CmbDam->currentData().toLongLong());
+    a.CurrentStockNo = 0;
+    a.PedigreeFromGenetics = true;
+    ui::ShowModal(QStringLiteral("fmPedigree"), this);
+}
+
+void FmGenetics::CmdCalculate_Click()
+{
+    try {
+        if (FrmMate->isVisibleTo(this))
+            calculateTestMate();
+        else
+            calculateColour();
+    } catch (const db::DbError& e) {
+        FrmProgress->hide();
+        ui::MsgBox(e.message(), ui::vbCritical);
+    }
+}
+
+void FmGenetics::calculateTestMate()
+{
+    if (CmbSire->currentIndex() <= 0 || CmbDam->currentIndex() <= 0)
+        return;
+    MateParents parents;
+    const Definition& d = MGenes::def();
+    bool has[2] = {false, false};
+    for (int p = 0; p < 2; ++p) {
+        QComboBox* box = p == 0 ? CmbSire : CmbDam;
+        has[p] = MGenes::Load_Stock_Genes(long(box->currentData().toLongLong()));
+        Genotype& half = p == 0 ? parents.sire : parents.dam;
+        for (int g = 0; g <= d.LastGene(); ++g)
+            half[std::size_t(g)] = MGenes::WorkGenotype()[std::size_t(g)];
+        MGenes::CurGenotype() = half;
+        MGenes::Genotype_Text(PbGeneCode[std::size_t(p)]);
+    }
+    if (!has[0] || !has[1]) {
+        const bool sire = !has[0];
+        ui::MsgBox(sire ? QStringLiteral("No Genetic Information for Sire") : QStringLiteral("No Genetic Information for Dam"),
+                   ui::vbExclamation, QStringLiteral("Not Found"));
+        (sire ? CmbSire : CmbDam)->setFocus();
+        return;
+    }
+
+    ui::BusyGuard busy(this);
+    setLocked(CmbSire, true);
+    setLocked(CmbDam, true);
+    Lv[0]->hide();
+    LblPrSire->setText(CmbSire->currentText());
+    LblPrDam->setText(CmbDam->currentText());
+    Prb->setRange(0, 1);
+    Prb->setValue(1);
+    FrmProgress->show();
+    FrmProgress->raise();
+    FrmProgress->repaint();
+
+    const PunnettTables t = Build_Punnett_Tables(parents, d.LastGene());
+    Prb->setRange(0, int(std::min<long>(t.CombinationCount + 1, 1 << 30)));
+    mate_ = testMate(d, parents, [this](long done) {
+        Prb->setValue(int(done) + 1);
+        Prb->repaint();
+    });
+    FrmProgress->hide();
+    if (mate_.diagnostic) {
+        const auto& x = *mate_.diagnostic;
+        MGenes::Report_Compare_Diagnostic(x[0], x[1], x[2], x[3]);
+    }
+    Show_TestMate_Results();
+    PbProcess->hide();
+    pbTestMate->show();
+    cmdexcel[0]->setEnabled(app().ExcelAvailable);
+    cmdexcel[0]->show();
+}
+
+void FmGenetics::Show_TestMate_Results()
+{
+    const Definition& d = MGenes::def();
+    ResultListModel* m = models_[0];
+    if (ChkColOnly->isChecked()) {
+        m->setRows(int(mate_.sums.size()), [this, &d](int row, int col) {
+            const ColourSum& s = mate_.sums[std::size_t(row)];
+            switch (col) {
+            case 0: return rowColourName(d, s.colourIndex);
+            case 1: return sumGeneticCode(d, s);
+            default: return percentText(s.weight, mate_.TotalWeight);
+            }
+        });
+        LblTotal[0]->setText(QStringLiteral("Total Possible Colours : %1").arg(mate_.sums.size()));
+    } else {
+        m->setRows(int(mate_.rows.size()), [this, &d](int row, int col) {
+            const MateRow& r = mate_.rows[std::size_t(row)];
+            switch (col) {
+            case 0: return rowColourName(d, r.colourIndex);
+            case 1: return rowGeneticCode(d, mate_, r);
+            default: return percentText(r.weight, mate_.TotalWeight);
+            }
+        });
+        LblTotal[0]->setText(QStringLiteral("Total Possible Genotypes : %1").arg(mate_.rows.size()));
+    }
+    sortList(0);
+    Lv[0]->show();
+}
+
+bool FmGenetics::Find_Colour_Matings()
+{
+    if (CmbSire->count() <= 1 || CmbDam->count() <= 1)
+        return false;
+    const Definition& d = MGenes::def();
+    const int colour = CmbColour->currentData().toInt();
+    MGenes::CurGenotype() = d.Colours[std::size_t(colour)].Genes;
+    colourCode_ = MGenes::Genotype_Text(PbGeneCode[2]);
+
+    colourMatings_.clear();
+    sires_.clear();
+    dams_.clear();
+    db::Database& db = vantor::data().openDatabase();
+    const QString breed = CmbBreed->currentText();
+    // The animals of both lists that take part and have alleles.
+    auto candidates = [&](QComboBox* box, std::vector<MatingCandidate>& out) {
+        std::vector<long> numbers;
+        for (int i = 1; i < box->count(); ++i)
+            numbers.push_back(long(box->itemData(i).toLongLong()));
+        const std::vector<stock::Animal> found = stock::animalsByNumbers(db, numbers);
+        QHash<long, const stock::Animal*> byNumber;
+        for (const stock::Animal& a : found)
+            byNumber.insert(a.Number, &a);
+        for (long n : numbers) {
+            const stock::Animal* a = byNumber.value(n);
+            if (!a || (!breed.isEmpty() && a->Type != breed) || a->Archive != QLatin1String("No"))
+                continue;
+            if (!MGenes::Load_Stock_Genes(n))
+                continue;
+            MatingCandidate c;
+            c.number = n;
+            c.name = a->Name;
+            c.genes = MGenes::WorkGenotype();
+            out.push_back(c);
+        }
+    };
+    candidates(CmbSire, sires_);
+    candidates(CmbDam, dams_);
+
+    Prb->setRange(0, std::max(1, CmbSire->count() - 1));
+    Prb->setValue(0);
+    FrmProgress->show();
+    FrmProgress->raise();
+    std::atomic<long> pairsDone{0};
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        colourMatings_ = findColourMatings(d, colour, sires_, dams_, 0, &pairsDone);
+        finished = true;
+    });
+    const long perSire = std::max<long>(1, long(dams_.size()));
+    while (true) {
+        ui::DoEvents();
+        const long done = pairsDone.load();
+        const long sire = std::min<long>(done / perSire, long(sires_.size()) - 1);
+        if (sire >= 0 && !sires_.empty()) {
+            LblPrSire->setText(sires_[std::size_t(sire)].name);
+            if (!dams_.empty())
+                LblPrDam->setText(dams_[std::size_t(done % perSire)].name);
+        }
+        Prb->setValue(int(done / perSire));
+        if (finished)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    worker.join();
+
+    if (colourMatings_.empty()) {
+        FrmProgress->hide();
+        ui::MsgBox(QStringLiteral("No Matings Found for Colour Selected"), ui::vbInformation, QStringLiteral("No Match"));
+        return false;
+    }
+    Show_Colour_Matings();
+    FrmProgress->hide();
+    return true;
+}
+
+void FmGenetics::calculateColour()
+{
+    if (CmbColour->currentIndex() < 0)
+        return;
+    Lv[1]->hide();
+    cmdexcel[1]->hide();
+    ui::BusyGuard busy(this);
+    if (Find_Colour_Matings()) {
+        setLocked(CmbColour, true);
+        setLocked(CmbBreed, true);
+        PbProcess->hide();
+        pbcolres->show();
+    }
+    cmdexcel[1]->setEnabled(app().ExcelAvailable);
+    cmdexcel[1]->setVisible(Lv[1]->isVisibleTo(FrmColour));
+}
+
+void FmGenetics::Show_Colour_Matings()
+{
+    const Definition& d = MGenes::def();
+    const bool coloursOnly = ChkColColOnly->isChecked();
+    colourLines_.clear();
+    for (const ColourMating& m : colourMatings_) {
+        const QString& sire = sires_[std::size_t(m.sire)].name;
+        const QString& dam = dams_[std::size_t(m.dam)].name;
+        if (coloursOnly && !colourLines_.empty() && colourLines_.back().sire == sire && colourLines_.back().dam == dam) {
+            colourLines_.back().percent += m.Percent;
+            continue;
+        }
+        colourLines_.push_back({sire, dam, coloursOnly ? colourCode_ : MGenes::genotypeText(d, m.genotype), m.Percent});
+    }
+    models_[1]->setRows(int(colourLines_.size()), [this](int row, int col) {
+        const ColourLine& l = colourLines_[std::size_t(row)];
+        switch (col) {
+        case 0: return l.sire;
+        case 1: return l.dam;
+        case 2: return l.code;
+        default: return pct(l.percent);
+        }
+    });
+    sortList(1);
+    Lv[1]->show();
+}
+
+void FmGenetics::ChkColOnly_Click()
+{
+    if (Lv[0]->isVisibleTo(FrmMate))
+        Show_TestMate_Results();
+}
+
+void FmGenetics::ChkColColOnly_Click()
+{
+    if (Lv[1]->isVisibleTo(FrmColour))
+        Show_Colour_Matings();
+}
+
+void FmGenetics::Lv_ColumnClick(int list, int column)
+{
+    ResultListModel* m = models_[std::size_t(list)];
+    const bool ascending = !(m->sortColumn() == column && m->ascending());
+    m->setSort(column, ascending, true);
+    sortList(list);
+    QTableView* v = Lv[std::size_t(list)];
+    if (m->rowCount() > 0) {
+        v->selectRow(0);
+        v->scrollToTop();
+    }
+}
+
+void FmGenetics::sortList(int list)
+{
+    ResultListModel* m = models_[std::size_t(list)];
+    const int n = m->rowCount() == 0 && m->order().empty() ? 0 : int(m->order().size());
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    const int column = m->sortColumn();
+    const bool asc = m->ascending();
+    const int percentColumn = list == 0 ? 2 : 3;
+    // Each key gives a three-way comparison of two source rows.
+    std::function<int(int, int)> cmp;
+    std::vector<QString> texts;
+    auto byText = [&](int col) {
+        texts.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            texts[std::size_t(i)] = m->sourceText(i, col);
+        return [&texts](int a, int b) { return textCompare(texts[std::size_t(a)], texts[std::size_t(b)]); };
+    };
+    std::vector<double> numbers;
+    std::vector<int> rank;
+    if (list == 0) {
+        const bool sums = ChkColOnly->isChecked();
+        auto colourOf = [&](int i) {
+            return sums ? mate_.sums[std::size_t(i)].colourIndex : mate_.rows[std::size_t(i)].colourIndex;
+        };
+        // Colour names by rank; "Unknown" by its name among them.
+        const Definition& d = MGenes::def();
+        int unknownRank = 0;
+        for (std::size_t k = 0; k < d.Colours.size(); ++k)
+            if (textCompare(d.Colours[k].Name, QStringLiteral("Unknown")) < 0)
+                unknownRank = std::max(unknownRank, colourRank_[k] + 1);
+        rank.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const int c = colourOf(i);
+            rank[std::size_t(i)] = c < 0 ? unknownRank * 2 - 1 : colourRank_[std::size_t(c)] * 2;
+        }
+        auto byColour = [&rank](int a, int b) { return rank[std::size_t(a)] - rank[std::size_t(b)]; };
+        if (column == 0) {
+            cmp = byColour;
+        } else if (column == percentColumn) {
+            numbers.resize(std::size_t(n));
+            const double total = double(std::max<long long>(1, mate_.TotalWeight));
+            for (int i = 0; i < n; ++i)
+                numbers[std::size_t(i)] =
+                    std::round((sums ? mate_.sums[std::size_t(i)].weight : mate_.rows[std::size_t(i)].weight) / total * 10000.0);
+            cmp = [&numbers, byColour](int a, int b) {
+                // Percents as shown (two decimals); equal ones by colour.
+                const double x = numbers[std::size_t(a)], y = numbers[std::size_t(b)];
+                return x < y ? -1 : x > y ? 1 : byColour(a, b);
+            };
+        } else {
+            cmp = byText(column);
+        }
+    } else {
+        if (column == percentColumn) {
+            cmp = [this](int a, int b) {
+                const double x = std::round(colourLines_[std::size_t(a)].percent * 100),
+                             y = std::round(colourLines_[std::size_t(b)].percent * 100);
+                return x < y ? -1 : x > y ? 1 : textCompare(colourLines_[std::size_t(a)].sire, colourLines_[std::size_t(b)].sire);
+            };
+        } else {
+            cmp = byText(column);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c = cmp(a, b);
+        return asc ? c < 0 : c > 0;
+    });
+    m->setOrder(std::move(order));
+}
+
+void FmGenetics::exportList(int index, const QString& heading)
+{
+    clslvtoExcel& x = ExcelExport();
+    x.Heading(heading);
+    x.listviewA(models_[std::size_t(index)]);
+    const ExcelResult r = x.CreateExcel(this);
+    if (r.status == ExcelResult::Failed)
+        showExcelFailure(r);
+}
+
+void FmGenetics::cmdexcel_Click(int index)
+{
+    if (!app().ExcelAvailable)
+        return;
+    if (index == 0) {
+        exportList(0, QStringLiteral("Testmate Results : ") + CmbSire->currentText() + QStringLiteral(" and ") +
+                          CmbDam->currentText());
+    } else {
+        QString h = QStringLiteral("Find Colour Results : ") + CmbColour->currentText();
+        if (!CmbBreed->currentText().isEmpty())
+            h += QStringLiteral(" (") + CmbBreed->currentText() + QStringLiteral(")");
+        exportList(1, h);
+    }
+}
+
+void FmGenetics::FrmMate_Click()
+{
+    // Only a list with results is worth a workbook.
+    if (app().ExcelAvailable && Lv[0]->isVisibleTo(FrmMate))
+        cmdexcel_Click(0);
+}
+
+bool FmGenetics::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FrmMate && event->type() == QEvent::MouseButtonRelease)
+        FrmMate_Click();
+    return QDialog::eventFilter(watched, event);
+}
+
+void FmGenetics::registerWindow()
+{
+    ui::WindowRegistry::add(QStringLiteral("FmGenetics"), QStringLiteral("Genetics"),
+                            [](QWidget* parent) { return new FmGenetics(parent); });
+}
+
+}  // namespace vantor::genetics

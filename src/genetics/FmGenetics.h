@@ -1,0 +1,134 @@
+#pragma once
+// "Genetics": test mating of a chosen sire and dam (offspring genotypes or
+// colours with their shares), the search for the matings that can give a
+// chosen colour, the colour list, the pedigree of a test mating and the
+// export of either result list to a spreadsheet.
+//
+// States: the main bar (menu); a panel (Test Mate or Breed Colour) with the
+// work bar; the same panel with its result list and result bar (the panel's
+// choices locked); the progress panel over it while calculating.
+//
+// With geneticsState().TestMateFromStock set the window works for one animal
+// (geneticsState().TestMateAnimal): it opens on the Test Mate panel with the
+// animal chosen as sire or dam by its sex, and every Cancel closes it.
+
+#include "genetics/TestMate.h"
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+
+namespace vantor::genetics {
+
+class GenePicture;
+class ResultListModel;
+
+class FmGenetics : public QDialog {
+    Q_OBJECT
+public:
+    explicit FmGenetics(QWidget* parent = nullptr);
+    ~FmGenetics() override;
+
+    static void registerWindow();
+
+    // The first activation (also run by showing the window).
+    void Form_Activate();
+    // Matings for the chosen colour; true when some were found and listed.
+    bool Find_Colour_Matings();
+    ResultListModel* resultModel(int index) const { return models_[std::size_t(index)]; }
+    const MateResult& mateResult() const { return mate_; }
+
+    // One line of the Breed Colour result list.
+    struct ColourLine {
+        QString sire, dam, code;
+        double percent = 0;
+    };
+    const std::vector<ColourLine>& colourLines() const { return colourLines_; }
+
+    // ---- controls ----
+    QWidget* PbMenu = nullptr;
+    QWidget* PbProcess = nullptr;
+    QWidget* pbTestMate = nullptr;
+    QWidget* pbcolres = nullptr;
+    QPushButton* CmdTestMate = nullptr;
+    QPushButton* CmdColour = nullptr;
+    std::array<QPushButton*, 3> CmdListColours{};
+    QPushButton* Command2 = nullptr;
+    QPushButton* CmdCalculate = nullptr;
+    QPushButton* CmdNACancel = nullptr;
+    QPushButton* CmdPedigree = nullptr;
+    std::array<QPushButton*, 2> CmdTMCancel{};
+    QGroupBox* FrmMate = nullptr;
+    QLabel* LblSire = nullptr;
+    QComboBox* CmbSire = nullptr;
+    QLabel* LblDam = nullptr;
+    QComboBox* CmbDam = nullptr;
+    std::array<GenePicture*, 3> PbGeneCode{};
+    std::array<QTableView*, 2> Lv{};
+    std::array<QLabel*, 1> LblTotal{};
+    std::array<QPushButton*, 2> cmdexcel{};
+    QCheckBox* ChkColOnly = nullptr;
+    QGroupBox* FrmColour = nullptr;
+    QLabel* LblColour = nullptr;
+    QComboBox* CmbColour = nullptr;
+    QComboBox* CmbBreed = nullptr;
+    QCheckBox* ChkColColOnly = nullptr;
+    QWidget* FrmProgress = nullptr;
+    QLabel* LblPrSire = nullptr;
+    QLabel* LblPrDam = nullptr;
+    QProgressBar* Prb = nullptr;
+
+public slots:
+    void CmdTestMate_Click();
+    void CmdColour_Click();
+    void CmdCalculate_Click();
+    void CmdNACancel_Click();
+    void CmdTMCancel_Click(int index);
+    void Command2_Click();
+    void CmdListColours_Click(int index);
+    void CmdPedigree_Click();
+    void cmdexcel_Click(int index);
+    void FrmMate_Click();
+    void ChkColOnly_Click();
+    void ChkColColOnly_Click();
+    void Lv_ColumnClick(int list, int column);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void Fill_Parent_Lists();
+    void Fill_Colour_Combo();
+    void Reset_Genetics_Form();
+    void calculateTestMate();
+    void calculateColour();
+    void Show_TestMate_Results();
+    void Show_Colour_Matings();
+    void sortList(int list);
+    void setLocked(QComboBox* box, bool locked);
+    void exportList(int index, const QString& heading);
+
+    bool Activated = false;
+    bool singleAnimal_ = false;
+    MateResult mate_;
+    std::vector<int> colourRank_;  // rank of each combined colour's name
+    std::vector<ColourMating> colourMatings_;
+    std::vector<MatingCandidate> sires_, dams_;
+    QString colourCode_;
+    std::vector<ColourLine> colourLines_;
+    std::array<ResultListModel*, 2> models_{};
+};
+
+}  // namespace vantor::genetics

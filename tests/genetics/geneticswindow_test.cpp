@@ -1,0 +1,268 @@
+#include "GeneticsDb.h"
+
+#include "genetics/FmGenetics.h"
+#include "genetics/GenePicture.h"
+#include "genetics/ResultListModel.h"
+#include "support/ScriptedMessageService.h"
+#include "support/ScriptedServices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace vantor;
+using namespace vantor::genetics;
+using namespace vantor::genetics::test;
+
+namespace {
+
+class GeneticsWindow : public GeneticsDbTest {
+protected:
+    void SetUp() override
+    {
+        GeneticsDbTest::SetUp();
+        app().SireTerm = "Sire";
+        app().DamTerm = "Dam";
+        app().ExcelAvailable = true;
+    }
+    long buck(const QString& name, std::initializer_list<std::pair<int, int>> genes, const QString& breed = "Rex",
+              const QString& archive = "No")
+    {
+        const long n = addAnimal({{"Name", name}, {"Sex", "Buck"}, {"Type", breed}, {"Archive", archive}});
+        putGenes(n, genes);
+        return n;
+    }
+    long doe(const QString& name, std::initializer_list<std::pair<int, int>> genes, const QString& breed = "Rex",
+             const QString& archive = "No")
+    {
+        const long n = addAnimal({{"Name", name}, {"Sex", "Doe"}, {"Type", breed}, {"Archive", archive}});
+        putGenes(n, genes);
+        return n;
+    }
+    static void choose(QComboBox* c, const QString& text)
+    {
+        const int i = c->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        c->setCurrentIndex(i);
+    }
+    static QStringList column(const ResultListModel* m, int col)
+    {
+        QStringList l;
+        for (int r = 0; r < m->rowCount(); ++r)
+            l << m->text(r, col);
+        return l;
+    }
+    // Which bars and panels show, as a word each.
+    static QString state(const FmGenetics& w)
+    {
+        QStringList s;
+        const std::pair<const char*, QWidget*> parts[] = {
+            {"menu", w.PbMenu},        {"work", w.PbProcess}, {"mateBar", w.pbTestMate}, {"colourBar", w.pbcolres},
+            {"mate", w.FrmMate},       {"colour", w.FrmColour}, {"list0", w.Lv[0]},      {"list1", w.Lv[1]},
+            {"excel0", w.cmdexcel[0]}, {"excel1", w.cmdexcel[1]}};
+        for (auto [name, widget] : parts)
+            if (widget->isVisibleTo(&w))
+                s << name;
+        return s.join(' ');
+    }
+    vantor::test::ScriptedMessageService msgs;
+    vantor::test::ScriptedWindowLauncher launcher;
+};
+
+}  // namespace
+
+TEST_F(GeneticsWindow, StatesOfATestMating)
+{
+    buck("Bucky", {{1, 3}, {1, 1}, {1, 1}});
+    doe("Doris", {{1, 3}, {1, 1}, {1, 1}});
+    doe("Bare", {});
+    FmGenetics w;
+    w.Form_Activate();
+    EXPECT_EQ(state(w), "menu");
+    EXPECT_EQ(w.CmbSire->count(), 2);  // blank + Bucky
+    EXPECT_EQ(w.CmbDam->count(), 3);
+
+    w.CmdTestMate_Click();
+    EXPECT_EQ(state(w), "work mate");
+    EXPECT_TRUE(w.ChkColOnly->isChecked());
+    w.CmdCalculate_Click();  // nothing chosen: nothing happens
+    EXPECT_EQ(state(w), "work mate");
+
+    choose(w.CmbSire, "Bucky");
+    choose(w.CmbDam, "Bare");
+    msgs.expect("No Genetic Information for Dam", ui::vbExclamation, "Not Found");
+    w.CmdCalculate_Click();
+    EXPECT_EQ(state(w), "work mate");
+
+    choose(w.CmbDam, "Doris");
+    w.CmdCalculate_Click();
+    EXPECT_EQ(state(w), "mateBar mate list0 excel0");
+    EXPECT_TRUE(w.cmdexcel[0]->isEnabled());
+    EXPECT_TRUE(w.CmbSire->property("locked").toBool());
+    EXPECT_EQ(w.PbGeneCode[0]->symbols().join(""), "AaBBDD");
+    // Colours only: Castor 75%, Black 25%; sorted on the colour column.
+    const ResultListModel* m = w.resultModel(0);
+    EXPECT_EQ(column(m, 0), QStringList({"Any", "Black", "Castor"}));
+    EXPECT_EQ(column(m, 2), QStringList({"50.00%", "12.50%", "37.50%"}));
+    EXPECT_EQ(column(m, 1), QStringList({"_ _ _ _ _ _", "aa B _ D _", "A _ B _ D _"}));
+    EXPECT_EQ(w.LblTotal[0]->text(), "Total Possible Colours : 3");
+
+    w.ChkColOnly->setChecked(false);
+    w.ChkColOnly_Click();
+    EXPECT_EQ(w.LblTotal[0]->text(), "Total Possible Genotypes : 6");
+    EXPECT_EQ(column(m, 1).count("aa BB DD"), 2);  // Black and Any
+    w.ChkColOnly->setChecked(true);
+    w.ChkColOnly_Click();
+    EXPECT_EQ(column(m, 2), QStringList({"50.00%", "12.50%", "37.50%"}));
+
+    w.CmdTMCancel_Click(0);
+    EXPECT_EQ(state(w), "menu");
+    w.CmdTestMate_Click();
+    EXPECT_EQ(state(w), "work mate");
+    EXPECT_EQ(w.CmbSire->currentIndex(), -1);
+    EXPECT_FALSE(w.CmbSire->property("locked").toBool());
+}
+
+TEST_F(GeneticsWindow, SortMarksAndNumericPercentOrder)
+{
+    FmGenetics w;
+    w.Form_Activate();
+    ResultListModel* m = w.resultModel(1);
+    m->setRows(4, [](int row, int col) {
+        static const char* const rows[4][4] = {{"b", "x", "c", "100.00%"}, {"a", "x", "c", "6.25%"},
+                                               {"c", "x", "c", "25.00%"}, {"d", "x", "c", "12.50%"}};
+        return QString(rows[row][col]);
+    });
+    // Colour lines back the percent column of this list.
+    w.Lv_ColumnClick(1, 1);
+    EXPECT_EQ(m->headers(), QStringList({"Sire", "Dam v", "Genetic Code", "Percent"}));
+    w.Lv_ColumnClick(1, 1);
+    EXPECT_EQ(m->headers()[1], "Dam ^");
+    w.Lv_ColumnClick(1, 1);
+    EXPECT_EQ(m->headers()[1], "Dam v");
+    w.Lv_ColumnClick(1, 0);
+    EXPECT_EQ(m->headers(), QStringList({"Sire v", "Dam", "Genetic Code", "Percent"}));
+    EXPECT_EQ(column(m, 0), QStringList({"a", "b", "c", "d"}));
+    w.Lv_ColumnClick(1, 0);
+    EXPECT_EQ(column(m, 0), QStringList({"d", "c", "b", "a"}));
+}
+
+TEST_F(GeneticsWindow, PercentColumnSortsByNumber)
+{
+    buck("Bucky", {{1, 2}, {1, 2}, {1, 1}});
+    doe("Doris", {{1, 2}, {1, 2}, {1, 1}});
+    FmGenetics w;
+    w.Form_Activate();
+    w.CmdTestMate_Click();
+    choose(w.CmbSire, "Bucky");
+    choose(w.CmbDam, "Doris");
+    w.ChkColOnly->setChecked(false);
+    w.CmdCalculate_Click();
+    const ResultListModel* m = w.resultModel(0);
+    w.Lv_ColumnClick(0, 2);
+    QStringList p = column(m, 2);
+    EXPECT_EQ(m->headers()[2], "Percent v");
+    for (int i = 1; i < p.size(); ++i)
+        EXPECT_LE(p[i - 1].chopped(1).toDouble(), p[i].chopped(1).toDouble()) << p.join(' ').toStdString();
+    EXPECT_TRUE(p.contains("12.50%") && p.contains("6.25%"));
+    w.Lv_ColumnClick(0, 2);
+    p = column(m, 2);
+    EXPECT_GE(p.first().chopped(1).toDouble(), p.last().chopped(1).toDouble());
+}
+
+TEST_F(GeneticsWindow, SingleAnimalModeForAnArchivedDoe)
+{
+    buck("Bucky", {{1, 1}});
+    const long old = doe("Old Doe", {{3, 3}}, "Rex", "Yes");
+    geneticsState().TestMateFromStock = true;
+    geneticsState().TestMateAnimal = old;
+    FmGenetics w;
+    w.Form_Activate();
+    EXPECT_EQ(state(w), "work mate");
+    EXPECT_EQ(w.CmbDam->currentText(), "Old Doe");
+    EXPECT_EQ(w.CmbDam->currentData().toLongLong(), old);
+    EXPECT_FALSE(w.CmbDam->isEnabled());
+    EXPECT_TRUE(w.CmbSire->isEnabled());
+    w.CmdNACancel_Click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);  // every Cancel closes
+}
+
+TEST_F(GeneticsWindow, PedigreeOfTheTestMating)
+{
+    const long s = buck("Bucky", {{1, 1}});
+    const long d = doe("Doris", {{1, 1}});
+    FmGenetics w;
+    w.Form_Activate();
+    w.CmdTestMate_Click();
+    w.CmdPedigree_Click();  // nothing chosen: nothing
+    EXPECT_TRUE(launcher.launched().isEmpty());
+    choose(w.CmbSire, "Bucky");
+    choose(w.CmbDam, "Doris");
+    app().CurrentStockNo = 42;
+    w.CmdPedigree_Click();
+    EXPECT_EQ(launcher.launched(), QStringList({"fmPedigree"}));
+    EXPECT_EQ(app().TestMateSireNo, s);
+    EXPECT_EQ(app().TestMateDamNo, d);
+    EXPECT_EQ(app().CurrentStockNo, 0);
+    EXPECT_TRUE(app().PedigreeFromGenetics);
+}
+
+TEST_F(GeneticsWindow, MatingsForAColourWithBreedFilter)
+{
+    buck("Rex Buck", {{1, 3}, {1, 1}, {1, 2}}, "Rex");
+    buck("Lop Buck", {{3, 3}, {1, 1}, {2, 2}}, "Lop");
+    buck("Old Buck", {{3, 3}, {1, 1}, {2, 2}}, "Rex", "Yes");  // archived: not in the list
+    buck("Bare Buck", {}, "Rex");                               // no alleles: passed over
+    doe("Rex Doe", {{1, 3}, {1, 1}, {1, 2}}, "Rex");
+    doe("Lop Doe", {{3, 3}, {1, 1}, {2, 2}}, "Lop");
+    FmGenetics w;
+    w.Form_Activate();
+    w.CmdColour_Click();
+    EXPECT_EQ(state(w), "work colour");
+    EXPECT_EQ(w.CmbBreed->itemText(0), "");
+    choose(w.CmbColour, "Blue");
+    w.CmdCalculate_Click();
+    EXPECT_EQ(state(w), "colourBar colour list1 excel1");
+    EXPECT_EQ(w.PbGeneCode[2]->symbols().join(""), "aaB_dd");
+    const ResultListModel* m = w.resultModel(1);
+    // Colour view: one line per pair, the colour's own code, the pair's share.
+    EXPECT_EQ(column(m, 0), QStringList({"Lop Buck", "Lop Buck", "Rex Buck", "Rex Buck"}));
+    EXPECT_EQ(column(m, 1), QStringList({"Lop Doe", "Rex Doe", "Lop Doe", "Rex Doe"}));
+    EXPECT_EQ(column(m, 3).mid(0, 3), QStringList({"50.00%", "12.50%", "12.50%"}));
+    EXPECT_EQ(column(m, 3).last(), QString::number(3.125, 'f', 2) + "%");
+    EXPECT_EQ(column(m, 2).first(), "aa B _ dd");
+
+    // Genotype view of the same search: one line per offspring genotype.
+    w.ChkColColOnly->setChecked(false);
+    w.ChkColColOnly_Click();
+    EXPECT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(column(m, 2), QStringList({"aa BB dd", "aa BB dd", "aa BB dd", "aa BB dd"}));
+
+    // Only Rex: Rex Buck x Rex Doe.
+    w.CmdTMCancel_Click(1);
+    w.CmdColour_Click();
+    choose(w.CmbColour, "Blue");
+    choose(w.CmbBreed, "Rex");
+    w.CmdCalculate_Click();
+    EXPECT_EQ(column(m, 0), QStringList({"Rex Buck"}));
+    EXPECT_EQ(column(m, 3), QStringList({QString::number(3.125, 'f', 2) + "%"}));
+}
+
+TEST_F(GeneticsWindow, NoMatingsForTheColourAndEmptyLists)
+{
+    buck("Bucky", {{1, 1}, {1, 1}, {1, 1}});
+    doe("Doris", {{1, 1}, {1, 1}, {1, 1}});
+    FmGenetics w;
+    w.Form_Activate();
+    w.CmdColour_Click();
+    choose(w.CmbColour, "Chocolate");
+    msgs.expect("No Matings Found for Colour Selected", ui::vbInformation, "No Match");
+    w.CmdCalculate_Click();
+    EXPECT_EQ(state(w), "work colour");
+    EXPECT_FALSE(w.CmbColour->property("locked").toBool());
+}
