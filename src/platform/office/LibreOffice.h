@@ -1,0 +1,29 @@
+#pragma once
+// Converting and printing documents with LibreOffice (soffice) run without a
+// window: an argument list (never a command line), absolute paths, a private
+// profile folder of the program's own (the user's LibreOffice settings are
+// never touched) and a time limit.
+
+#include <QString>
+
+namespace vantor::office {
+
+class LibreOffice {
+public:
+    // The soffice program found on the PATH (or set by setProgram()); empty
+    // when there is none.
+    static QString program();
+    static bool available() { return !program().isEmpty(); }
+    // Uses `path` as the program ("" finds it on the PATH again; tests).
+    static void setProgram(const QString& path);
+
+    // Converts `input` to `format` ("docx", "doc", "odt", "rtf", "pdf",
+    // "txt") as `output` (replaced only once complete). False, with a
+    // reason, on failure.
+    static bool convert(const QString& input, const QString& format, const QString& output,
+                        QString* error = nullptr, int timeoutMs = 120000);
+    // Prints `input` on the default printer.
+    static bool print(const QString& input, QString* error = nullptr, int timeoutMs = 120000);
+};
+
+}  // namespace vantor::office
