@@ -57,6 +57,8 @@ struct AppState {
     bool StartupDone = false;
     bool SplashShown = false;
     bool WordAvailable = false;
+    // The template path of the current Word merge, "" when none is chosen.
+    QString WordTemplate;
     bool ExcelAvailable = false;
 
     // Current animal handed to per-animal windows; 0 = test mating without a subject.

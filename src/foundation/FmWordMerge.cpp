@@ -1,0 +1,358 @@
+#include "foundation/FmWordMerge.h"
+
+#include "foundation/AppState.h"
+#include "foundation/cCommonDialog.h"
+#include "platform/office/DocxDocument.h"
+#include "platform/office/LibreOffice.h"
+#include "platform/os/Folders.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/DocumentOpener.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/VbError.h"
+#include "platform/ui/WindowLauncher.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace vantor {
+
+namespace {
+
+// Error numbers shown in the layer's messages (the run-time error numbers
+// of the same kinds of failure).
+constexpr int kNoDocument = 91;
+constexpr int kFileNotFound = 53;
+constexpr int kFileAccess = 75;
+constexpr int kNoConverter = 429;
+
+struct CommandError {
+    int number;
+    QString description;
+};
+
+// The session has ended: what Word reports when its process is gone.
+struct SessionClosed {};
+
+QString privateFolder(const QString& purpose)
+{
+    const QString folder = os::privateTempFolder(purpose);
+    if (folder.isEmpty())
+        throw CommandError{kFileAccess, QStringLiteral("No private folder for the document could be made.")};
+    return folder;
+}
+
+office::DocxDocument& documentOf(WordLayerState& s)
+{
+    if (!s.WordApp)
+        throw SessionClosed{};
+    if (!s.WordDoc)
+        throw CommandError{kNoDocument, QStringLiteral("No document is open.")};
+    return *s.WordDoc;
+}
+
+// The merged document as a .docx in a private folder of its own.
+QString writeMerged(office::DocxDocument& doc, const QString& folder, const QString& name)
+{
+    const QString path = QDir(folder).filePath(name);
+    QString error;
+    if (!doc.save(path, &error))
+        throw CommandError{kFileAccess, error};
+    return path;
+}
+
+void openTemplate(WordLayerState& s)
+{
+    if (!s.WordApp)
+        throw SessionClosed{};
+    const QString path = app().WordTemplate;
+    if (!QFileInfo(path).isFile())
+        throw CommandError{kFileNotFound, QStringLiteral("The document \"%1\" cannot be found.").arg(path)};
+    QString source = path;
+    std::unique_ptr<QTemporaryDir> work;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("doc") || suffix == QLatin1String("odt") || suffix == QLatin1String("rtf")) {
+        if (!office::LibreOffice::available())
+            throw CommandError{kNoConverter,
+                               QStringLiteral("LibreOffice is needed to read a .%1 template and was not found.").arg(suffix)};
+        work = std::make_unique<QTemporaryDir>(privateFolder(QStringLiteral("Merge")) + QStringLiteral("/XXXXXX"));
+        source = work->filePath(QStringLiteral("template.docx"));
+        QString error;
+        if (!office::LibreOffice::convert(path, QStringLiteral("docx"), source, &error))
+            throw CommandError{kFileAccess, error};
+    }
+    auto doc = std::make_unique<office::DocxDocument>();
+    QString error;
+    if (!doc->open(source, &error))
+        throw CommandError{kFileAccess, error};
+    s.WordDoc = std::move(doc);
+}
+
+void saveDocument(WordLayerState& s)
+{
+    office::DocxDocument& doc = documentOf(s);
+    const QString format = s.SaveFormats.value(s.SaveFilterIndex);
+    if (format.isEmpty())
+        throw CommandError{kFileAccess, QStringLiteral("The file type chosen cannot be saved.")};
+    QString error;
+    if (format == QLatin1String("docx")) {
+        if (!doc.save(s.SavePath, &error))
+            throw CommandError{kFileAccess, error};
+        return;
+    }
+    QTemporaryDir work(privateFolder(QStringLiteral("Merge")) + QStringLiteral("/XXXXXX"));
+    const QString docx = writeMerged(doc, work.path(), QStringLiteral("merged.docx"));
+    if (!office::LibreOffice::convert(docx, format, s.SavePath, &error))
+        throw CommandError{kNoConverter, error};
+}
+
+void printDocument(WordLayerState& s)
+{
+    office::DocxDocument& doc = documentOf(s);
+    if (!office::LibreOffice::available())
+        throw CommandError{kNoConverter, QStringLiteral("LibreOffice is needed to print and was not found.")};
+    QTemporaryDir work(privateFolder(QStringLiteral("Merge")) + QStringLiteral("/XXXXXX"));
+    const QString docx = writeMerged(doc, work.path(), QStringLiteral("Merged Document.docx"));
+    QString error;
+    if (!office::LibreOffice::print(docx, &error))
+        throw CommandError{kNoConverter, error};
+}
+
+void activateDocument(WordLayerState& s)
+{
+    office::DocxDocument& doc = documentOf(s);
+    const QString name =
+        QStringLiteral("Merged %1.docx").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmsszzz")));
+    const QString path = writeMerged(doc, privateFolder(QStringLiteral("Merged")), name);
+    ui::DocumentOpener& opener = ui::DocumentOpener::instance();
+    const QString mime = QString::fromLatin1(ui::docxMimeType);
+    if (opener.canOpen(mime) && opener.open(path, mime))
+        return;
+    // No program for .docx here: keep the document where the user says.
+    ui::FileDialogRequest ask;
+    ask.title = QStringLiteral("Save Merged Document");
+    ask.fileName = QStringLiteral("Merged Document.docx");
+    ask.filters = {QStringLiteral("Word Document (*.docx)")};
+    ask.defaultSuffix = QStringLiteral("docx");
+    ask.overwritePrompt = true;
+    const auto chosen = ui::DialogService::instance().saveFile(ask);
+    QFile::remove(path);
+    if (!chosen || chosen->files.isEmpty())
+        return;
+    QString error;
+    if (!doc.save(chosen->files.first(), &error))
+        throw CommandError{kFileAccess, error};
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    auto canonical = [](const QString& p) {
+        const QFileInfo f(p);
+        const QString dir = QFileInfo(f.absolutePath()).canonicalFilePath();
+        return (dir.isEmpty() ? f.absolutePath() : dir) + QLatin1Char('/') + f.fileName();
+    };
+    return canonical(a) == canonical(b);
+}
+
+}  // namespace
+
+WordLayerState::WordLayerState() = default;
+WordLayerState::~WordLayerState() = default;
+
+WordLayerState& wordLayer()
+{
+    static WordLayerState state;
+    return state;
+}
+
+bool wordConversionAvailable() { return office::LibreOffice::available(); }
+
+bool FmWordMerge::Word_Function(QString& WFunction, QString& WHeader, QString& WData, bool& Found)
+{
+    WordLayerState& s = wordLayer();
+    const QString cmd = WFunction;
+    try {
+        if (cmd == QLatin1String("Set")) {
+            s.WordApp = true;
+            s.WordDoc.reset();
+        } else if (cmd == QLatin1String("Open")) {
+            openTemplate(s);
+        } else if (cmd == QLatin1String("Find")) {
+            Found = documentOf(s).find(WHeader);
+        } else if (cmd == QLatin1String("Replace")) {
+            office::DocxDocument& doc = documentOf(s);
+            if (WData.isEmpty())
+                WData = QStringLiteral(" ");
+            Found = doc.replace(WHeader, WData);
+        } else if (cmd == QLatin1String("Image")) {
+            office::DocxDocument& doc = documentOf(s);
+            Found = doc.image(WHeader, WData) != office::DocxDocument::ImageResult::NoBox;
+        } else if (cmd == QLatin1String("Save")) {
+            saveDocument(s);
+        } else if (cmd == QLatin1String("Print")) {
+            printDocument(s);
+        } else if (cmd == QLatin1String("Activate")) {
+            activateDocument(s);
+        } else if (cmd == QLatin1String("Quit")) {
+            if (!s.WordApp)
+                return false;  // already gone: nothing to say
+            s.WordApp = false;
+            s.WordDoc.reset();
+        } else if (cmd == QLatin1String("Unset")) {
+            s.WordApp = false;
+            s.WordDoc.reset();
+        } else if (cmd == QLatin1String("Exists")) {
+            // Built in: nothing to look for.
+        }
+    } catch (const SessionClosed&) {
+        ui::MsgBox(QStringLiteral("Word has been closed - you cannot ") + cmd, ui::vbOKOnly | ui::vbInformation,
+                   QStringLiteral("Word Error"));
+        return false;
+    } catch (const CommandError& e) {
+        ui::MsgBox(QStringLiteral("An Error occurred contacting Word during: ") + cmd + QStringLiteral("\r\nError : ") +
+                       QString::number(e.number) + QStringLiteral("\r\n") + e.description,
+                   ui::vbOKOnly | ui::vbCritical, QStringLiteral("Word Application Error"));
+        return false;
+    }
+    ui::DoEvents();
+    return true;
+}
+
+bool FmWordMerge::Word_Function(const QString& WFunction, const QString& WHeader, const QString& WData)
+{
+    QString f = WFunction, h = WHeader, d = WData;
+    bool found = false;
+    return Word_Function(f, h, d, found);
+}
+
+FmWordMerge::FmWordMerge(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FmWordMerge"));
+    setWindowTitle(QStringLiteral("Word Merge"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(2325 / 15, 2085 / 15);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(9.75);
+    setFont(font);
+    auto button = [this](const QString& name, const QString& caption, int top) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setGeometry(75 / 15, top / 15, 2175 / 15, 375 / 15);
+        b->setAutoDefault(false);
+        return b;
+    };
+    CmdPrint = button(QStringLiteral("CmdPrint"), QStringLiteral("&Print Merged File"), 120);
+    CmdSave = button(QStringLiteral("CmdSave"), QStringLiteral("&Save Merged File"), 570);
+    CmdWord = button(QStringLiteral("CmdWord"), QStringLiteral("View/Edit &Document"), 1020);
+    Line1 = new QFrame(this);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Sunken);
+    Line1->setGeometry(75 / 15, 1485 / 15, 2175 / 15, 2);
+    CmdCancel = button(QStringLiteral("CmdCancel"), QStringLiteral("E&xit"), 1590);
+    connect(CmdPrint, &QPushButton::clicked, this, &FmWordMerge::CmdPrint_Click);
+    connect(CmdSave, &QPushButton::clicked, this, &FmWordMerge::CmdSave_Click);
+    connect(CmdWord, &QPushButton::clicked, this, &FmWordMerge::CmdWord_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &FmWordMerge::CmdCancel_Click);
+    wordLayer().FilterBuilt = false;  // each load builds the save types again
+}
+
+FmWordMerge::~FmWordMerge() { wordLayer().SaveFormats.clear(); }
+
+void FmWordMerge::ProcessAction(quint8 PAction)
+{
+    if (PAction == 1) {
+        cCommonDialog dlg;
+        dlg.DialogTitle = QStringLiteral("Open Word Template");
+        dlg.CancelError = true;
+        dlg.hwnd = this;
+        dlg.flags = 6156;
+        dlg.Filter = QStringLiteral(
+            "Word Documents (*.docx;*.doc)|*.docx;*.doc|OpenDocument Text (*.odt)|*.odt|"
+            "Rich Text Format (*.rtf)|*.rtf|All Files (*.*)|*.*|");
+        dlg.FilterIndex = 1;
+        try {
+            dlg.ShowOpen();
+        } catch (const VbError&) {
+            app().WordTemplate.clear();  // cancelled
+            return;
+        }
+        app().WordTemplate = dlg.Filename;
+        if (!app().WordTemplate.isEmpty() && Word_Function(QStringLiteral("Set")))
+            Word_Function(QStringLiteral("Open"));
+    } else if (PAction == 2) {
+        ui::ShowModal(QStringLiteral("FmWordMerge"), *this);
+    }
+}
+
+void FmWordMerge::Build_Save_Filter()
+{
+    WordLayerState& s = wordLayer();
+    s.SaveFormats = {QString(), QStringLiteral("docx")};
+    s.SaveFilter = QStringLiteral("Word Document (*.docx)|*.docx");
+    if (office::LibreOffice::available()) {
+        const struct {
+            const char* name;
+            const char* ext;
+        } converters[] = {{"Word 97-2003 Document", "doc"},
+                          {"OpenDocument Text", "odt"},
+                          {"Rich Text Format", "rtf"},
+                          {"PDF Document", "pdf"}};
+        for (const auto& c : converters) {
+            s.SaveFormats << QString::fromLatin1(c.ext);
+            s.SaveFilter += QStringLiteral("|%1 (*.%2)|*.%2").arg(QString::fromLatin1(c.name), QString::fromLatin1(c.ext));
+        }
+    }
+    s.FilterBuilt = true;
+}
+
+void FmWordMerge::CmdPrint_Click() { Word_Function(QStringLiteral("Print")); }
+
+void FmWordMerge::CmdSave_Click()
+{
+    WordLayerState& s = wordLayer();
+    if (!s.FilterBuilt)
+        Build_Save_Filter();
+    cCommonDialog dlg;
+    dlg.DialogTitle = QStringLiteral("Save Merged Template");
+    dlg.hwnd = this;
+    dlg.Filter = s.SaveFilter;
+    dlg.DefaultExt = QStringLiteral(".docx");
+    dlg.FilterIndex = 1;
+    dlg.CancelError = true;
+    dlg.flags = 0x800E;
+    try {
+        dlg.ShowSave();
+    } catch (const VbError&) {
+        return;  // cancelled: the window stays
+    }
+    s.SavePath = dlg.Filename;
+    s.SaveFilterIndex = dlg.FilterIndex;
+    // The chosen type decides the extension of a name typed without one.
+    const QString format = s.SaveFormats.value(s.SaveFilterIndex);
+    if (!format.isEmpty() && QFileInfo(s.SavePath).suffix().isEmpty())
+        s.SavePath += QLatin1Char('.') + format;
+    if (samePath(s.SavePath, app().WordTemplate)) {
+        ui::MsgBox(QStringLiteral("You cannot overwrite the template file"), ui::vbOKOnly | ui::vbCritical,
+                   QStringLiteral("File not saved"));
+        return;
+    }
+    Word_Function(QStringLiteral("Save"));
+}
+
+void FmWordMerge::CmdWord_Click() { Word_Function(QStringLiteral("Activate")); }
+
+void FmWordMerge::CmdCancel_Click() { accept(); }
+
+void FmWordMerge::registerWindow()
+{
+    ui::WindowRegistry::add(QStringLiteral("FmWordMerge"), QStringLiteral("Word Merge"),
+                            [](QWidget* parent) { return new FmWordMerge(parent); });
+}
+
+}  // namespace vantor

@@ -1,0 +1,96 @@
+#pragma once
+// The Word command layer and its "Word Merge" window. A merge drives it
+// command by command:
+//
+//   FmWordMerge merge(this);          // loaded, not shown
+//   merge.ProcessAction(1);           // template dialog, then "Set" and "Open"
+//   if (app().WordTemplate.isEmpty()) return;            // cancelled
+//   QString cmd = "Replace", header = "Gen1.Name", value = sireName;
+//   bool found = false;
+//   FmWordMerge::Word_Function(cmd, header, value, found);  // one occurrence
+//   ...
+//   merge.ProcessAction(2);           // print, save or view; returns on "E&xit"
+//   cmd = "Quit"; if (FmWordMerge::Word_Function(cmd, header, value, found)) { cmd = "Unset"; ... }
+//
+// The commands work on .docx documents in this process (DocxDocument):
+// "Set" starts a session, "Open" reads WordTemplate (a .doc, .odt or .rtf
+// template is converted by LibreOffice first), "Find", "Replace" and "Image"
+// work on the document in memory (the template file is never written),
+// "Save" writes the chosen format (.docx itself; .doc, .odt, .rtf and .pdf
+// through LibreOffice), "Print" prints through LibreOffice, "Activate" opens
+// a copy with the desktop's program for .docx (or asks where to save it),
+// "Quit" drops the document, "Unset" ends the session, "Exists" is true.
+// Command names are compared exactly; any other name does nothing and
+// returns true. Failures show one message each (title "Word Error" when the
+// session has ended, "Word Application Error" otherwise; "Quit" and
+// "Exists" fail silently) and return false, leaving Found as it was.
+//
+// Placeholders match whole tokens, in any letter case; "Replace" with an
+// empty value puts a single space (and the caller's value becomes " ").
+// "Image" sets Found when a text box starting with the placeholder was
+// there: filled with the picture, or emptied when the path is empty, or
+// deleted when the picture cannot be read.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QPushButton;
+class QFrame;
+
+namespace vantor {
+
+namespace office {
+class DocxDocument;
+}
+
+// What the layer holds between commands; it outlives the window.
+struct WordLayerState {
+    bool WordApp = false;                         // a session is running
+    std::unique_ptr<office::DocxDocument> WordDoc;  // the opened template
+    QString SaveFilter;
+    QStringList SaveFormats;  // 1-based: entry n belongs to the n-th filter pair
+    bool FilterBuilt = false;
+    QString SavePath;
+    int SaveFilterIndex = 1;
+    WordLayerState();
+    ~WordLayerState();
+};
+WordLayerState& wordLayer();
+
+class FmWordMerge : public QDialog {
+    Q_OBJECT
+public:
+    explicit FmWordMerge(QWidget* parent = nullptr);
+    ~FmWordMerge() override;
+
+    static bool Word_Function(QString& WFunction, QString& WHeader, QString& WData, bool& Found);
+    // Convenience for callers with values at hand.
+    static bool Word_Function(const QString& WFunction, const QString& WHeader = {}, const QString& WData = {});
+
+    // 1: choose the template; 2: show the window modally; other: nothing.
+    void ProcessAction(quint8 PAction);
+
+    void CmdPrint_Click();
+    void CmdSave_Click();
+    void CmdWord_Click();
+    void CmdCancel_Click();
+    static void Build_Save_Filter();
+
+    QPushButton* CmdPrint = nullptr;
+    QPushButton* CmdSave = nullptr;
+    QPushButton* CmdWord = nullptr;
+    QPushButton* CmdCancel = nullptr;
+    QFrame* Line1 = nullptr;
+
+    // Registers the window with the window launcher under "FmWordMerge".
+    static void registerWindow();
+};
+
+// True when LibreOffice is there for the other formats and for printing
+// (what the options window's Word Merge tab reports).
+bool wordConversionAvailable();
+
+}  // namespace vantor

@@ -1,0 +1,225 @@
+#include "foundation/AppState.h"
+#include "foundation/FmWordMerge.h"
+#include "platform/office/DocxDocument.h"
+#include "platform/office/LibreOffice.h"
+#include "platform/os/Folders.h"
+#include "platform/office/DocxFixture.h"
+#include "support/RecordingOpener.h"
+#include "support/ScriptedDialogService.h"
+#include "support/ScriptedMessageService.h"
+#include "support/ScriptedServices.h"
+#include "support/fixtures.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vantor;
+using namespace vantor::test;
+
+namespace {
+
+struct WordMergeFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QString templ = dir.filePath("Pedigree.docx");
+    ScriptedMessageService messages;
+    ScriptedDialogService dialogs;
+
+    void SetUp() override
+    {
+        os::setTempFolder(dir.filePath("tmp"));
+        app().WordTemplate.clear();
+        FmWordMerge::Word_Function("Unset");
+        ASSERT_TRUE(writeDocx(templ, paragraph(run("Header.") + run("StudName", true)) +
+                                         paragraph(run("Gen1.Name / Gen1.Name / Gen1.Name")) +
+                                         paragraph(textBox("Gen0.Image", 100, 100))));
+    }
+    void TearDown() override
+    {
+        FmWordMerge::Word_Function("Unset");
+        office::LibreOffice::setProgram(QString());
+        os::setTempFolder(QString());
+    }
+
+    // The template chosen in the dialog: Word started and the template opened.
+    void chooseTemplate(FmWordMerge& w, const QString& path)
+    {
+        dialogs.chooseFile(path);
+        w.ProcessAction(1);
+    }
+
+    bool command(QString cmd, QString header, QString& data, bool& found)
+    {
+        return FmWordMerge::Word_Function(cmd, header, data, found);
+    }
+};
+
+}  // namespace
+
+TEST_F(WordMergeFixture, CommandsOutsideASessionSayWordHasBeenClosed)
+{
+    QString data;
+    bool found = true;
+    messages.expect("Word has been closed - you cannot Print", ui::vbOKOnly | ui::vbInformation, "Word Error");
+    EXPECT_FALSE(command("Print", "", data, found));
+    EXPECT_TRUE(found);  // kept on failure
+    EXPECT_FALSE(command("Quit", "", data, found));  // silently
+    EXPECT_TRUE(command("UnSet", "", data, found));  // not a command: nothing done
+    EXPECT_TRUE(command("Exists", "", data, found));
+    messages.verify();
+}
+
+TEST_F(WordMergeFixture, MergeReplacesOccurrenceByOccurrenceAndFillsThePictureBox)
+{
+    FmWordMerge w;
+    chooseTemplate(w, templ);
+    ASSERT_EQ(app().WordTemplate, templ);
+    QString data = "Hillside";
+    bool found = false;
+    EXPECT_TRUE(command("Find", ".Name", data, found));
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(command("Find", ".Colour", data, found));
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(command("Replace", "Header.StudName", data, found));
+    EXPECT_TRUE(found);
+    for (const char* name : {"Sire", "Dam"}) {
+        data = name;
+        EXPECT_TRUE(command("Replace", "Gen1.Name", data, found));
+        EXPECT_TRUE(found);
+    }
+    data.clear();  // an empty value leaves one space, and the caller sees it
+    EXPECT_TRUE(command("Replace", "Gen1.Name", data, found));
+    EXPECT_EQ(data, " ");
+    data = "x";
+    EXPECT_TRUE(command("Replace", "Gen1.Name", data, found));
+    EXPECT_FALSE(found);
+
+    const QString picture = dir.filePath("doe.png");
+    ASSERT_TRUE(writePicture(picture, 400, 200));
+    data = picture;
+    found = false;
+    EXPECT_TRUE(command("Image", "Gen0.Image", data, found));
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(command("Image", "Gen0.Image", data, found));
+    EXPECT_FALSE(found);
+
+    const auto& doc = *wordLayer().WordDoc;
+    EXPECT_EQ(doc.paragraphs().mid(0, 2), (QStringList{"Hillside", "Sire / Dam /  "}));
+    EXPECT_EQ(doc.pictureCount(), 2);
+
+    // Saved as .docx where the user says; the template stays as it was.
+    const QString saved = dir.filePath("Merged.docx");
+    dialogs.chooseFile(saved, 0);
+    w.CmdSave_Click();
+    office::DocxDocument again;
+    ASSERT_TRUE(again.open(saved));
+    EXPECT_EQ(again.paragraphs().first(), "Hillside");
+    office::DocxDocument original;
+    ASSERT_TRUE(original.open(templ));
+    EXPECT_EQ(original.paragraphs().first(), "Header.StudName");
+
+    EXPECT_TRUE(FmWordMerge::Word_Function("Quit"));
+    EXPECT_TRUE(FmWordMerge::Word_Function("Unset"));
+    messages.verify();
+}
+
+TEST_F(WordMergeFixture, TemplateDialogCancelledLeavesNoTemplate)
+{
+    FmWordMerge w;
+    app().WordTemplate = templ;  // from an earlier merge
+    dialogs.cancel();
+    w.ProcessAction(1);
+    EXPECT_TRUE(app().WordTemplate.isEmpty());
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_EQ(dialogs.requests()[0].file.title, "Open Word Template");
+    EXPECT_FALSE(wordLayer().WordApp);
+}
+
+TEST_F(WordMergeFixture, AFailedOpenIsReportedOnceAndEachLaterCommandReportsItsOwn)
+{
+    const QString bad = dir.filePath("notes.docx");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("plain text");
+    f.close();
+    FmWordMerge w;
+    messages.expectBox(containing("An Error occurred contacting Word during: Open\r\nError : 75\r\n",
+                                  "Word Application Error", ui::MsgIcon::Critical));
+    chooseTemplate(w, bad);
+    messages.expect("An Error occurred contacting Word during: Replace\r\nError : 91\r\nNo document is open.",
+                    ui::vbOKOnly | ui::vbCritical, "Word Application Error");
+    QString data = "v";
+    bool found = true;
+    EXPECT_FALSE(command("Replace", "Header.StudName", data, found));
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(FmWordMerge::Word_Function("Quit"));
+    messages.verify();
+}
+
+TEST_F(WordMergeFixture, SavingOverTheTemplateIsRefusedByItsRealPath)
+{
+    FmWordMerge w;
+    chooseTemplate(w, templ);
+    dialogs.chooseFile(dir.filePath("sub/../Pedigree.docx"), 0);
+    messages.expect("You cannot overwrite the template file", ui::vbOKOnly | ui::vbCritical, "File not saved");
+    QDir().mkpath(dir.filePath("sub"));
+    const QByteArray before = fileBytes(templ);
+    w.CmdSave_Click();
+    EXPECT_EQ(fileBytes(templ), before);
+    messages.verify();
+}
+
+TEST_F(WordMergeFixture, SaveTypesAreDocxAloneWithoutLibreOffice)
+{
+    office::LibreOffice::setProgram(dir.filePath("no-such-soffice"));
+    FmWordMerge::Build_Save_Filter();
+    EXPECT_EQ(wordLayer().SaveFilter, "Word Document (*.docx)|*.docx");
+    EXPECT_EQ(wordLayer().SaveFormats, (QStringList{"", "docx"}));
+    EXPECT_FALSE(wordConversionAvailable());
+
+    FmWordMerge w;
+    chooseTemplate(w, templ);
+    messages.expectBox(containing("LibreOffice is needed to print", "Word Application Error", ui::MsgIcon::Critical));
+    w.CmdPrint_Click();
+    messages.verify();
+}
+
+TEST_F(WordMergeFixture, ActivateOpensACopyOrAsksWhereToSaveIt)
+{
+    FmWordMerge w;
+    chooseTemplate(w, templ);
+    {
+        RecordingOpener opener(true);
+        w.CmdWord_Click();
+        ASSERT_EQ(opener.opened().size(), 1);
+        EXPECT_EQ(opener.mimeTypes().first(), ui::docxMimeType);
+        EXPECT_TRUE(QFileInfo(opener.opened().first()).absolutePath().startsWith(QDir(dir.filePath("tmp")).absolutePath()));
+    }
+    RecordingOpener none(false);
+    const QString target = dir.filePath("Kept.docx");
+    dialogs.chooseFile(target);
+    w.CmdWord_Click();
+    office::DocxDocument kept;
+    EXPECT_TRUE(kept.open(target));
+    messages.verify();
+}
+
+TEST_F(WordMergeFixture, OtherFormatsGoThroughLibreOffice)
+{
+    if (!office::LibreOffice::available())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    FmWordMerge w;
+    chooseTemplate(w, templ);
+    ASSERT_TRUE(FmWordMerge::Word_Function("Replace", "Header.StudName", "Greenacre Stud"));
+    FmWordMerge::Build_Save_Filter();
+    const int pdfIndex = int(wordLayer().SaveFormats.indexOf("pdf"));
+    ASSERT_GT(pdfIndex, 1);
+    const QString pdf = dir.filePath("Merged.pdf");
+    dialogs.chooseFile(pdf, pdfIndex - 1);
+    w.CmdSave_Click();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+    messages.verify();
+}
