@@ -1,0 +1,321 @@
+#include "pedigree/fmPedCreate.h"
+
+#include "foundation/AppState.h"
+#include "foundation/ClsResizer.h"
+#include "foundation/DataHolding.h"
+#include "foundation/DuplicateCheck.h"
+#include "foundation/FormLayout.h"
+#include "foundation/MStockText.h"
+#include "pedigree/AncestorCreation.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/WindowLauncher.h"
+#include "register/NewAnimal.h"
+#include "register/RecordEdit.h"
+#include "register/ValueLists.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace vantor::pedigree {
+
+namespace {
+
+constexpr int DesignWidth = 5520;
+constexpr int DesignHeight = 4560;
+using form::twips;
+
+QComboBox* combo(QWidget* parent, const char* name, int top, bool editable = true)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(editable);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setGeometry(twips(1380, top, 3720, 345));
+    return c;
+}
+
+QLabel* caption(QWidget* parent, const char* name, const QString& text, int top)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(twips(120, top + 30, 1200, 285));
+    return l;
+}
+
+void fill(QComboBox& box, const QStringList& values)
+{
+    box.clear();
+    box.addItems(values);
+    box.setCurrentIndex(-1);
+    box.setEditText(QString());
+}
+
+}  // namespace
+
+fmPedCreate::fmPedCreate(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("fmPedCreate"));
+    setWindowTitle(QStringLiteral("Fasttrack Pedigree Creation"));
+    setFont(form::sansSerif(9.75));
+    buildControls();
+    Form_Load();
+}
+
+void fmPedCreate::buildControls()
+{
+    auto button = [](QWidget* parent, const char* name, const QString& text, int left) {
+        auto* b = new QPushButton(text, parent);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(twips(left, 60, 1200, 420));
+        return b;
+    };
+    PbSelect = new QWidget(this);
+    PbSelect->setObjectName(QStringLiteral("PbSelect"));
+    PbSelect->setGeometry(twips(0, 0, DesignWidth, 540));
+    cmdNew = button(PbSelect, "cmdNew", QStringLiteral("&New"), 120);
+    CmdSearch = button(PbSelect, "CmdSearch", QStringLiteral("&Search"), 1380);
+    CmdGetOut = button(PbSelect, "CmdGetOut", QStringLiteral("&Cancel"), 2640);
+
+    pbNew = new QWidget(this);
+    pbNew->setObjectName(QStringLiteral("pbNew"));
+    pbNew->setGeometry(twips(0, 0, DesignWidth, 540));
+    CmdAdd = button(pbNew, "CmdAdd", QStringLiteral("&Add"), 120);
+    CmdCancel = button(pbNew, "CmdCancel", QStringLiteral("&Cancel"), 1380);
+    pbNew->hide();
+
+    FrmNew = new QGroupBox(QStringLiteral("Details"), this);
+    FrmNew->setObjectName(QStringLiteral("FrmNew"));
+    FrmNew->setGeometry(twips(120, 600, DesignWidth - 240, 3480));
+    caption(FrmNew, "LblName", QStringLiteral("Name"), 300);
+    TxtFName = new QLineEdit(FrmNew);
+    TxtFName->setObjectName(QStringLiteral("TxtFName"));
+    TxtFName->setMaxLength(50);
+    TxtFName->setGeometry(twips(1380, 300, 3720, 345));
+    LblId = caption(FrmNew, "LblId", QString(), 750);
+    TxtFRingNo = new QLineEdit(FrmNew);
+    TxtFRingNo->setObjectName(QStringLiteral("TxtFRingNo"));
+    TxtFRingNo->setMaxLength(50);
+    TxtFRingNo->setGeometry(twips(1380, 750, 3720, 345));
+    caption(FrmNew, "LblBreed", QStringLiteral("Breed"), 1200);
+    CmbFType = combo(FrmNew, "CmbFType", 1200);
+    LblCOlour = caption(FrmNew, "LblCOlour", QString(), 1650);
+    cmbFColour = combo(FrmNew, "cmbFColour", 1650);
+    caption(FrmNew, "LblBreeder", QStringLiteral("Breeder"), 2100);
+    CmbfBreeder = combo(FrmNew, "CmbfBreeder", 2100);
+    caption(FrmNew, "LblStatus", QStringLiteral("Status"), 2550);
+    CmbFStatus = combo(FrmNew, "CmbFStatus", 2550);
+    caption(FrmNew, "LblArchive", QStringLiteral("Archive"), 3000);
+    CmbFArchive = combo(FrmNew, "CmbFArchive", 3000, false);
+    FrmNew->hide();
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setGeometry(twips(0, DesignHeight - 360, DesignWidth, 360));
+    StatusBar1->setSizeGripEnabled(false);
+
+    MStock::Install_Combo_Limit(*CmbFType, 30);
+    MStock::Install_Combo_Limit(*cmbFColour, 30);
+    MStock::Install_Combo_Limit(*CmbfBreeder, 35);
+    MStock::Install_Combo_Limit(*CmbFStatus, 30);
+    TxtFName->installEventFilter(this);
+    TxtFRingNo->installEventFilter(this);
+
+    connect(cmdNew, &QPushButton::clicked, this, &fmPedCreate::CmdNew_Click);
+    connect(CmdSearch, &QPushButton::clicked, this, &fmPedCreate::CmdSearch_Click);
+    connect(CmdGetOut, &QPushButton::clicked, this, &fmPedCreate::CmdGetOut_Click);
+    connect(CmdAdd, &QPushButton::clicked, this, &fmPedCreate::CmdAdd_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &fmPedCreate::CmdCancel_Click);
+}
+
+void fmPedCreate::Form_Load()
+{
+    const AppState& a = app();
+    HelpContextID = 52;
+    fill(*CmbFType, ValueLists::Distinct_Values(ValueLists::ValueList::Breed));
+    fill(*cmbFColour, ValueLists::Distinct_Values(ValueLists::ValueList::Colour));
+    fill(*CmbfBreeder, ValueLists::Distinct_Values(ValueLists::ValueList::Breeder));
+    fill(*CmbFStatus, ValueLists::Distinct_Values(ValueLists::ValueList::Status));
+    CmbFArchive->clear();
+    CmbFArchive->addItems({QStringLiteral("Yes"), QStringLiteral("No")});
+    CmbFArchive->setCurrentIndex(0);
+    app().QuickSearchNo = -1;
+    fastTrack().FastTrackParentNo = -1;
+    LblId->setText(a.IdLabel1);
+    LblCOlour->setText(a.ColourTerm);
+    cmdNew->setDefault(true);
+    fResize = MStock::Init_Form_Resizer(*this, DesignWidth, DesignHeight);
+}
+
+void fmPedCreate::CmdNew_Click()
+{
+    fastTrack().NewRecordMode = true;
+    TxtFName->clear();
+    TxtFRingNo->clear();
+    // The new parent starts with the child's breed; the rest is blank.
+    CmbFType->setCurrentIndex(-1);
+    CmbFType->setEditText(fastTrack().FastTrackBreed);
+    for (QComboBox* c : {cmbFColour, CmbfBreeder, CmbFStatus}) {
+        c->setCurrentIndex(-1);
+        c->setEditText(QString());
+    }
+    CmbFArchive->setCurrentIndex(1);
+    FrmNew->show();
+    pbNew->show();
+    PbSelect->hide();
+    CmdAdd->setDefault(true);
+    HelpContextID = 54;
+    TxtFName->setFocus();
+}
+
+void fmPedCreate::CmdCancel_Click()
+{
+    fastTrack().NewRecordMode = false;
+    FrmNew->hide();
+    pbNew->hide();
+    PbSelect->show();
+    cmdNew->setDefault(true);
+    HelpContextID = 52;
+}
+
+void fmPedCreate::CmdGetOut_Click()
+{
+    fastTrack().NewRecordMode = false;
+    reject();
+}
+
+bool fmPedCreate::CmdSearch_Click()
+{
+    AppState& a = app();
+    ui::ShowModal(QStringLiteral("FmQuickSrch"), this);
+    if (a.QuickSearchNo == -1)
+        return false;
+    const long parent = a.QuickSearchNo;
+    FastTrackState& ft = fastTrack();
+    try {
+        db::Database& database = vantor::data().openDatabase();
+        if (!Report_Link_Check(Check_Link(database, ft.FastTrackChildNo, parent), database, ft.FastTrackChildNo,
+                               parent))
+            return false;
+        if (!Confirm_Replace_Parent(database, ft.FastTrackChildNo, ft.FastTrackSire, parent))
+            return false;
+        const WriteOutcome out = Link_To_Offspring(database, ft.FastTrackChildNo, ft.FastTrackSire, parent);
+        if (!out.ok) {
+            ui::MsgBox(out.error, ui::vbCritical, QStringLiteral("Error"));
+            reject();
+            return false;
+        }
+    } catch (const std::exception& e) {
+        ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Error"));
+        return false;
+    }
+    ft.FastTrackParentNo = parent;
+    accept();
+    return true;
+}
+
+bool fmPedCreate::CmdAdd_Click()
+{
+    FastTrackState& ft = fastTrack();
+    ft.NewRecordMode = false;
+    AppState& a = app();
+    try {
+        db::Database& database = vantor::data().openDatabase();
+        // The child first: without it nothing is written.
+        if (!Report_Link_Check(Check_Link(database, ft.FastTrackChildNo, 0), database, ft.FastTrackChildNo, 0)) {
+            reject();
+            return false;
+        }
+        const QString newName =
+            TxtFName->text().trimmed().isEmpty() ? QStringLiteral("the new animal") : TxtFName->text().trimmed();
+        if (!Confirm_Replace_Parent(database, ft.FastTrackChildNo, ft.FastTrackSire, 0, newName))
+            return false;
+
+        db::Recordset& rs = vantor::data().StockUtil.recordset();
+        rs.addNew();
+        const long number = long(rs.field(QStringLiteral("Number")).toLongLong());
+        RecordControls c;
+        c.TxtName = TxtFName;
+        c.Rtype = CmbFType;
+        c.RColour = cmbFColour;
+        c.RBreeder = CmbfBreeder;
+        c.RStatus = CmbFStatus;
+        c.RArchive = CmbFArchive;
+        if (!RecordEdit::Validate_Stock(StockEntry{c, true, number})) {
+            rs.cancelUpdate();
+            return false;
+        }
+        NewAncestor fields;
+        fields.name = TxtFName->text();
+        fields.ringNo = TxtFRingNo->text();
+        fields.breed = CmbFType->currentText();
+        fields.colour = cmbFColour->currentText();
+        fields.breeder = CmbfBreeder->currentText();
+        fields.status = CmbFStatus->currentText();
+        fields.archive = CmbFArchive->currentText();
+        const WriteOutcome out = Add_And_Link(database, rs, fields, ft.FastTrackChildNo, ft.FastTrackSire);
+        if (!out.ok) {
+            ui::MsgBox(QStringLiteral("The new animal could not be saved:\r\n") + out.error, ui::vbCritical,
+                       QStringLiteral("Error"));
+            reject();
+            return false;
+        }
+        ft.FastTrackParentNo = number;
+        if (a.GeneticsOn && !fields.colour.isEmpty())
+            NewAnimal::Check_Stock_Genetics(fields.colour, fields.breed, number,
+                                            ft.FastTrackSire ? a.MaleTerm : a.FemaleTerm);
+    } catch (const std::exception& e) {
+        ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Error"));
+        return false;
+    }
+    a.StockChanged = true;
+    accept();
+    return true;
+}
+
+void fmPedCreate::duplicateCheck(const QString& name, const QString& ringNo)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->objectName().compare(QStringLiteral("CmdCancel"), Qt::CaseInsensitive) == 0)
+        return;
+    if (!fastTrack().NewRecordMode)
+        return;
+    if (MStock::Check_Duplicate(name, ringNo, this))
+        CmdCancel_Click();
+}
+
+void fmPedCreate::TxtFName_LostFocus() { duplicateCheck(TxtFName->text(), QString()); }
+
+void fmPedCreate::TxtFRingNo_LostFocus() { duplicateCheck(QString(), TxtFRingNo->text()); }
+
+bool fmPedCreate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == TxtFName)
+            TxtFName_LostFocus();
+        else if (watched == TxtFRingNo)
+            TxtFRingNo_LostFocus();
+    } else if (event->type() == QEvent::KeyPress && watched == TxtFName) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & Qt::AltModifier && (key->key() == Qt::Key_P || key->key() == Qt::Key_S)) {
+            MStock::Insert_Affix(*TxtFName, key->key());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void fmPedCreate::registerWindow()
+{
+    ui::WindowRegistry::add(QStringLiteral("fmPedCreate"), QStringLiteral("Fasttrack Pedigree Creation"),
+                            [](QWidget* parent) { return new fmPedCreate(parent); });
+}
+
+}  // namespace vantor::pedigree

@@ -1,0 +1,76 @@
+#pragma once
+// "Fasttrack Pedigree Creation": fills a missing sire or dam straight from
+// the pedigree window. The user either enters a new animal with a few
+// fields ("&New", then "&Add") or picks an existing one with the quick
+// search ("&Search"); either way it becomes the parent of the child in
+// fastTrack() and fastTrack().FastTrackParentNo tells the pedigree window
+// which animal it was (-1: nothing done).
+//
+// Shown by the pedigree window under the name "fmPedCreate".
+
+#include <QDialog>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+
+namespace vantor {
+
+class ClsResizer;
+
+namespace pedigree {
+
+class fmPedCreate : public QDialog {
+    Q_OBJECT
+public:
+    explicit fmPedCreate(QWidget* parent = nullptr);
+
+    static void registerWindow();
+
+    QWidget* PbSelect = nullptr;
+    QPushButton* cmdNew = nullptr;
+    QPushButton* CmdSearch = nullptr;
+    QPushButton* CmdGetOut = nullptr;
+    QWidget* pbNew = nullptr;
+    QPushButton* CmdAdd = nullptr;
+    QPushButton* CmdCancel = nullptr;
+    QGroupBox* FrmNew = nullptr;
+    QLineEdit* TxtFName = nullptr;
+    QLabel* LblId = nullptr;
+    QLineEdit* TxtFRingNo = nullptr;
+    QComboBox* CmbFType = nullptr;
+    QLabel* LblCOlour = nullptr;
+    QComboBox* cmbFColour = nullptr;
+    QComboBox* CmbfBreeder = nullptr;
+    QComboBox* CmbFStatus = nullptr;
+    QComboBox* CmbFArchive = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    ClsResizer* fResize = nullptr;
+    int HelpContextID = 52;
+
+public slots:
+    void CmdNew_Click();
+    void CmdCancel_Click();
+    void CmdGetOut_Click();
+    // True when an animal was linked.
+    bool CmdSearch_Click();
+    // True when the new animal was saved and linked.
+    bool CmdAdd_Click();
+    void TxtFName_LostFocus();
+    void TxtFRingNo_LostFocus();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void buildControls();
+    void duplicateCheck(const QString& name, const QString& ringNo);
+};
+
+}  // namespace pedigree
+}  // namespace vantor

@@ -1,0 +1,196 @@
+#include "pedigree/AncestorCreation.h"
+#include "pedigree/fmPedCreate.h"
+#include "pedigree_fixture.h"
+#include "platform/db/Recordset.h"
+#include "register/Validation.h"
+#include "register/ValueLists.h"
+#include "stock/Queries.h"
+#include "support/ScriptedMessageService.h"
+#include "support/ScriptedServices.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace vantor::test {
+namespace {
+
+using namespace pedigree;
+
+ScriptedMessageService::Box containing(const QString& text, ui::MsgAnswer answer = ui::vbOK)
+{
+    ScriptedMessageService::Box box;
+    box.textContains = text;
+    box.answer = answer;
+    return box;
+}
+
+class CreationTest : public PedigreeTest {
+protected:
+    void SetUp() override
+    {
+        PedigreeTest::SetUp();
+        Validation::Install(lists);
+        sire = animal("Sire", 0, 0, {{"Sex", "Buck"}, {"Type", "Rex"}, {"Colour", "Black"}});
+        child = animal("Child", sire, 0, {{"Type", "Rex"}});
+        FastTrackState& ft = fastTrack();
+        ft = FastTrackState{};
+        ft.FastTrackChildNo = child;
+        ft.FastTrackSire = false;
+        ft.FastTrackBreed = "Rex";
+    }
+    void TearDown() override
+    {
+        RecordEdit::Set_Validate_Stock(nullptr);
+        PedigreeTest::TearDown();
+    }
+    long count() { return db->scalar("SELECT count(*) FROM Stock").toLongLong(); }
+    std::optional<stock::Animal> row(long n) { return stock::animalByNumber(*db, n); }
+
+    ValueLists::ValueListBoxes lists;
+    ScriptedWindowLauncher launcher;
+    long sire = 0, child = 0;
+};
+
+TEST_F(CreationTest, NewDamWithTheAutomaticName)
+{
+    ScriptedMessageService msgs;
+    fmPedCreate w;
+    w.CmdNew_Click();
+    EXPECT_EQ(w.CmbFType->currentText(), "Rex") << "the new parent starts with the child's breed";
+    EXPECT_EQ(w.CmbFArchive->currentText(), "No");
+    w.TxtFRingNo->setText("R77");
+    const long before = count();
+    msgs.expectBox(containing("Automatic Name Assigned : A"));
+    ASSERT_TRUE(w.CmdAdd_Click());
+    EXPECT_EQ(count(), before + 1);
+    const long dam = fastTrack().FastTrackParentNo;
+    const auto made = row(dam);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Name, QStringLiteral("A%1").arg(dam));
+    EXPECT_EQ(made->Sex, "Doe");
+    EXPECT_EQ(made->RingNo, "R77");
+    EXPECT_EQ(made->Type, "Rex");
+    EXPECT_EQ(made->Archive, "No");
+    EXPECT_EQ(made->Sire.value_or(0), -1);
+    EXPECT_EQ(made->Dam.value_or(0), -1);
+    EXPECT_EQ(row(child)->damNo(), dam);
+    EXPECT_TRUE(app().StockChanged);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+TEST_F(CreationTest, RefusedValidationWritesNothing)
+{
+    ScriptedMessageService msgs;
+    fmPedCreate w;
+    w.CmdNew_Click();
+    w.TxtFName->setText("Newbie");
+    w.CmbFType->setEditText("Lop");
+    msgs.expectBox(containing("This is the first time this Breed", ui::vbNo));
+    const long before = count();
+    EXPECT_FALSE(w.CmdAdd_Click());
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(fastTrack().FastTrackParentNo, -1);
+    EXPECT_EQ(w.TxtFName->text(), "Newbie") << "the input stays";
+    EXPECT_FALSE(row(child)->Dam);
+}
+
+TEST_F(CreationTest, MissingChildEndsTheCreationWithoutEndingTheProgram)
+{
+    fastTrack().FastTrackChildNo = 999;
+    ScriptedMessageService msgs;
+    msgs.expect("Offspring not Found", ui::vbCritical, "Error");
+    fmPedCreate w;
+    w.CmdNew_Click();
+    w.TxtFName->setText("Orphan");
+    const long before = count();
+    EXPECT_FALSE(w.CmdAdd_Click());
+    EXPECT_EQ(count(), before) << "the child is checked before anything is written";
+    EXPECT_EQ(fastTrack().FastTrackParentNo, -1);
+}
+
+TEST_F(CreationTest, NewRowAndLinkAreOneTransaction)
+{
+    db::Recordset& rs = data().StockUtil.recordset();
+    rs.addNew();
+    NewAncestor f{"Lost", "", "Rex", "", "", "", "No"};
+    const long before = count();
+    const WriteOutcome out = Add_And_Link(*db, rs, f, 999, true);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(count(), before) << "without its link the new row is not kept";
+    EXPECT_FALSE(db->inTransaction());
+}
+
+TEST_F(CreationTest, LinkingAnExistingAnimalThroughTheQuickSearch)
+{
+    const long granddam = animal("Granddam", 0, 0, {{"Sex", "Doe"}});
+    const long dam = animal("Dam", 0, granddam, {{"Sex", "Doe"}});
+    launcher.onShow("FmQuickSrch", [&](QDialog*) {
+        EXPECT_EQ(RecordEdit::QuickSearchSex(), "");  // set by the pedigree window, not here
+        app().QuickSearchNo = dam;
+        return int(QDialog::Accepted);
+    });
+    fmPedCreate w;
+    EXPECT_TRUE(w.CmdSearch_Click());
+    EXPECT_EQ(fastTrack().FastTrackParentNo, dam);
+    EXPECT_EQ(row(child)->damNo(), dam);
+    EXPECT_FALSE(app().StockChanged) << "nothing new to list";
+
+    launcher.onShow("FmQuickSrch", [&](QDialog*) { return int(QDialog::Rejected); });
+    fmPedCreate none;
+    EXPECT_FALSE(none.CmdSearch_Click()) << "closed without a choice";
+    EXPECT_EQ(fastTrack().FastTrackParentNo, -1);
+}
+
+TEST_F(CreationTest, LinksThatWouldMakeALoopAreRefused)
+{
+    const long grandchild = animal("Grandchild", child, 0, {{"Sex", "Doe"}});
+    EXPECT_EQ(Check_Link(*db, child, child), LinkCheck::OwnParent);
+    EXPECT_EQ(Check_Link(*db, child, grandchild), LinkCheck::WouldLoop);
+    EXPECT_EQ(Check_Link(*db, sire, child), LinkCheck::WouldLoop) << "a parent of one of its own ancestors";
+    EXPECT_EQ(Check_Link(*db, 999, sire), LinkCheck::ChildMissing);
+    const long other = animal("Other", 0, 0, {{"Sex", "Doe"}});
+    EXPECT_EQ(Check_Link(*db, child, other), LinkCheck::Ok);
+
+    // A loop already in the data does not trap the check.
+    const long a = animal("A");
+    const long b = animal("B", a);
+    db->exec("UPDATE Stock SET Sire = ? WHERE \"Number\" = ?", {qlonglong(b), qlonglong(a)});
+    EXPECT_EQ(Check_Link(*db, child, a), LinkCheck::Ok);
+
+    launcher.onShow("FmQuickSrch", [&](QDialog*) {
+        app().QuickSearchNo = grandchild;
+        return int(QDialog::Accepted);
+    });
+    ScriptedMessageService msgs;
+    msgs.expect("Grandchild cannot be a parent of Child: it is descended from it", ui::vbExclamation,
+                "Invalid Parent");
+    fmPedCreate w;
+    EXPECT_FALSE(w.CmdSearch_Click());
+    EXPECT_FALSE(row(child)->Dam);
+}
+
+TEST_F(CreationTest, ReplacingARecordedParentAsksFirst)
+{
+    const long oldDam = animal("Old Dam", 0, 0, {{"Sex", "Doe"}});
+    const long newDam = animal("New Dam", 0, 0, {{"Sex", "Doe"}});
+    db->exec("UPDATE Stock SET Dam = ? WHERE \"Number\" = ?", {qlonglong(oldDam), qlonglong(child)});
+    launcher.onShow("FmQuickSrch", [&](QDialog*) {
+        app().QuickSearchNo = newDam;
+        return int(QDialog::Accepted);
+    });
+    ScriptedMessageService msgs;
+    msgs.expect("Child already has the Dam Old Dam. Replace it with New Dam?", ui::vbYesNo | ui::vbQuestion, "",
+                ui::vbNo);
+    fmPedCreate w;
+    EXPECT_FALSE(w.CmdSearch_Click());
+    EXPECT_EQ(row(child)->damNo(), oldDam);
+
+    // A dangling key is no parent: replaced without a question.
+    db->exec("DELETE FROM Stock WHERE \"Number\" = ?", {qlonglong(oldDam)});
+    fmPedCreate again;
+    EXPECT_TRUE(again.CmdSearch_Click());
+    EXPECT_EQ(row(child)->damNo(), newDam);
+}
+
+}  // namespace
+}  // namespace vantor::test
