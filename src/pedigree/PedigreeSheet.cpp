@@ -2,6 +2,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
+#include "foundation/MStockLookup.h"
 #include "foundation/MStockPrint.h"
 #include "pedigree/PedigreeBoxes.h"
 #include "platform/print/PrintSurface.h"
@@ -133,6 +134,27 @@ SheetSetup Sheet_Setup_From_Settings(const QString& breed)
     s.sirePrefix = Sire_Prefix();
     s.damPrefix = Dam_Prefix();
     return s;
+}
+
+void Print_Blank_Pedigree_Form(print::PrintSurface& printer, int generations)
+{
+    AppState& a = app();
+    a.PrintCertificate = 0;
+    a.PrintSubjectName = true;
+    a.PedigreeGenerations = std::clamp(generations, 3, 5);
+    SheetSetup s = Sheet_Setup_From_Settings(QString());
+    s.generations = a.PedigreeGenerations;
+    s.style = MStock::Get_Default_Pedigree_Style();
+    s.subjectNo = a.CurrentStockNo;
+    s.certifyText = Pedigree_Titles(false, a.CurrentStockNo, a.CurrentStockName).CertifyText;
+    for (int i = 0; i < 4; ++i)
+        s.headerLines[size_t(i)] = optionSetting(QStringLiteral("Header_%1").arg(i));
+    s.footerLine = optionSetting(QStringLiteral("Footer"));
+    PedigreeSheet sheet(printer, s, PedigreeTree());
+    sheet.Print_Pedigree_Outline();
+    a.BlankPedigree = true;
+    sheet.Set_Blank(true);
+    sheet.Print_Animal_Details();
 }
 
 PedigreeSheet::PedigreeSheet(print::PrintSurface& printer, SheetSetup setup, const PedigreeTree& ped)

@@ -87,6 +87,14 @@ struct PixelRect {
 PixelRect Watermark_Rect(double naturalWidthTwips, double naturalHeightTwips, double pageW, double pageH, double stretch);
 PixelRect Logo_Rect(double naturalWidthTwips, double naturalHeightTwips, double pageW);
 
+// The empty pedigree form of the reports window: the outline of the chosen
+// generations and the subject block with empty values, no boxes, on the
+// settings of the open type (default style, header and footer lines, the
+// pedigree term's certificate sentence); "Result of Test Mating" names the
+// subject when app().CurrentStockNo is 0. Sets app().PedigreeGenerations
+// and app().BlankPedigree as the form leaves them. The caller ends the job.
+void Print_Blank_Pedigree_Form(print::PrintSurface& printer, int generations);
+
 class PedigreeSheet {
 public:
     // `ped` is copied: the sheet fits and upper-cases its own texts.
@@ -97,6 +105,8 @@ public:
     void Set_Progress(std::function<void()> step) { progress_ = std::move(step); }
     // The database the subject is read from (the open one when not set).
     void Set_Database(db::Database* database) { db_ = database; }
+    // The empty form: the subject block prints its labels with empty values.
+    void Set_Blank(bool on) { setup_.blank = on; }
 
     // Orientation, fonts, watermark, logo, heading and grid. Leaves the
     // printer in grid units, 12 point, bold and italic off.

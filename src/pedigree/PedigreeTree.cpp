@@ -5,6 +5,8 @@
 #include "foundation/MStockText.h"
 #include "stock/Queries.h"
 
+#include <QHash>
+
 namespace vantor::pedigree {
 
 void PedigreeEntry::clearDetails()
@@ -94,6 +96,7 @@ bool Load_Pedigree_Tree(db::Database& db, long subjectNo, long testSireNo, long 
             e.Number = -1;
             e.Sire = -1;
             e.Dam = -1;
+            e.ImagePath.clear();
         }
 
     PedigreeEntry& subject = ped.at(0, 1);
@@ -111,13 +114,25 @@ bool Load_Pedigree_Tree(db::Database& db, long subjectNo, long testSireNo, long 
         ped.at(1, 2).Number = testDamNo;
     }
 
+    // An animal met again at another position (inbreeding) is read once.
+    QHash<long, const PedigreeEntry*> seen;
     for (int g = 1; g <= Generations; ++g) {
         for (int k = 1; k <= (1 << g); ++k) {
             if (progress)
                 progress();
             PedigreeEntry& e = ped.at(g, k);
+            bool found = false;
             // Null, 0 and negative keys name no animal; nothing to look up.
-            if (e.Number >= 1 && GetStockDetails(db, e.Number, e)) {
+            if (e.Number >= 1) {
+                if (const PedigreeEntry* earlier = seen.value(e.Number)) {
+                    e = *earlier;
+                    found = true;
+                } else if (GetStockDetails(db, e.Number, e)) {
+                    seen.insert(e.Number, &e);
+                    found = true;
+                }
+            }
+            if (found) {
                 ped.at(g + 1, 2 * k - 1).Number = e.Sire;
                 ped.at(g + 1, 2 * k).Number = e.Dam;
             } else {

@@ -84,8 +84,9 @@ bool GetStockDetails(db::Database& db, long number, PedigreeEntry& entry);
 // mating) generation 1 is the given sire and dam and the subject has no
 // details. Every position of generations 1 to 5 ends either empty (-1,
 // texts empty) or holding an animal that exists. `progress` runs once per
-// position of generations 1 to 5 (62 times). False when the subject is not
-// found (nothing further gathered).
+// position of generations 1 to 5 (62 times). Picture paths are cleared (the
+// merge looks them up again). False when the subject is not found (nothing
+// further gathered).
 bool Load_Pedigree_Tree(db::Database& db, long subjectNo, long testSireNo, long testDamNo, PedigreeTree& ped,
                         const std::function<void()>& progress = {});
 

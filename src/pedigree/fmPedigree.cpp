@@ -284,6 +284,7 @@ int fmPedigree::exec()
 bool fmPedigree::Load_Pedigree_Tree()
 {
     const AppState& a = app();
+    ImagesLoaded = false;
     return pedigree::Load_Pedigree_Tree(vantor::data().openDatabase(), a.CurrentStockNo, a.TestMateSireNo, a.TestMateDamNo,
                                         Ped, [this] { stepProgress(); });
 }

@@ -442,3 +442,25 @@ TEST_F(SheetTest, PdfSheetReadsBack)
 
 }  // namespace
 }  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+TEST_F(SheetTest, BlankFormHasTheOutlineAndEmptyLabelsOnly)
+{
+    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Header_0", "Top line");
+    app().CurrentStockNo = 999;  // no such animal: the form reads none
+    Print_Blank_Pedigree_Form(surface, 4);
+    EXPECT_EQ(app().PedigreeGenerations, 4);
+    EXPECT_TRUE(app().BlankPedigree);
+    EXPECT_EQ(surface.jobsKilled(), 0);
+    EXPECT_EQ(textOps("Top line").size(), 1u);
+    EXPECT_EQ(textOps("G. G. GrandParents").size(), 1u);
+    EXPECT_TRUE(textOps("G.G.G. GrandParents").empty());
+    EXPECT_EQ(textOps("Pedigree of: ").size(), 1u);
+    EXPECT_EQ(textOps("I certify this Pedigree to be correct to the best of my knowledge").size(), 1u);
+    EXPECT_TRUE(textOps("Sire: ").empty()) << "no boxes";
+}
+
+}  // namespace
+}  // namespace vantor::test
