@@ -38,12 +38,7 @@ void wireProgram()
 
 QStringList windowsStillToBuild()
 {
-    return {
-        // genetics
-        QStringLiteral("FmTestMate"),
-        // pedigree
-        QStringLiteral("fmPedigree"),
-    };
+    return {};
 }
 
 }  // namespace vantor::app

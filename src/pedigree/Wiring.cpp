@@ -1,12 +1,18 @@
 #include "pedigree/Wiring.h"
 
+#include "pedigree/FmTestMate.h"
+#include "pedigree/fmPedCreate.h"
+#include "pedigree/fmPedOptions.h"
+#include "pedigree/fmPedigree.h"
+
 namespace vantor::pedigree {
 
 void registerWindows()
 {
-    // Nothing yet. Here go the pedigree windows (fmPedigree, ...).
-    // Take each window's name off windowsStillToBuild() in src/app/Wiring.cpp
-    // as it is registered.
+    fmPedigree::registerWindow();
+    fmPedOptions::registerWindow();
+    fmPedCreate::registerWindow();
+    FmTestMate::registerWindow();
 }
 
 }  // namespace vantor::pedigree

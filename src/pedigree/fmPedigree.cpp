@@ -489,7 +489,7 @@ void fmPedigree::RPed_Click(int box)
         ft.FastTrackBreed = c.Breed;
     }
     const bool sire = place.position % 2 == 1;
-    RecordEdit::QuickSearchSex() = sire ? a.MaleTerm : a.FemaleTerm;
+    app().QuickSearchSex = sire ? a.MaleTerm : a.FemaleTerm;
     ft.FastTrackSire = sire;
     ft.FastTrackParentNo = -1;
     setBoxColour(RPed[size_t(box)], Red);

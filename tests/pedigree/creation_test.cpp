@@ -125,7 +125,7 @@ TEST_F(CreationTest, LinkingAnExistingAnimalThroughTheQuickSearch)
     const long granddam = animal("Granddam", 0, 0, {{"Sex", "Doe"}});
     const long dam = animal("Dam", 0, granddam, {{"Sex", "Doe"}});
     launcher.onShow("FmQuickSrch", [&](QDialog*) {
-        EXPECT_EQ(RecordEdit::QuickSearchSex(), "");  // set by the pedigree window, not here
+        EXPECT_EQ(app().QuickSearchSex, "");  // set by the pedigree window, not here
         app().QuickSearchNo = dam;
         return int(QDialog::Accepted);
     });

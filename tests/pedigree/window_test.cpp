@@ -228,7 +228,7 @@ TEST_F(WindowTest, CreateModeMarksAndCreatesASire)
         EXPECT_EQ(ft.FastTrackChildNo, subject);
         EXPECT_FALSE(ft.FastTrackSire);
         EXPECT_EQ(ft.FastTrackBreed, "Rex");
-        EXPECT_EQ(RecordEdit::QuickSearchSex(), "Doe");
+        EXPECT_EQ(app().QuickSearchSex, "Doe");
         const long newDam = animal("New Dam", 0, 0, {{"Sex", "Doe"}});
         db->exec("UPDATE Stock SET Dam = ? WHERE \"Number\" = ?", {qlonglong(newDam), qlonglong(subject)});
         fastTrack().FastTrackParentNo = newDam;
