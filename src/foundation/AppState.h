@@ -75,12 +75,8 @@ struct AppState {
     // shared by the record display and the pedigree-set search.
     std::vector<long> OffspringNos;
 
-    // Pedigree window hand-over: a test mating's parents (CurrentStockNo 0),
-    // whether the genetics window opened it, the generations shown and
-    // printed (3 to 5), and the print options of one showing.
-    long TestMateSireNo = -1;
-    long TestMateDamNo = -1;
-    bool PedigreeFromGenetics = false;
+    // Pedigree window: the generations shown and printed (3 to 5), and the
+    // print options of one showing.
     int PedigreeGenerations = 5;
     int PrintCertificate = 0;       // 1: print a stud certificate
     bool PrintSubjectName = true;
