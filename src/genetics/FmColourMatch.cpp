@@ -97,15 +97,15 @@ void FmColourMatch::Form_Load()
     ChkColMatch = new QCheckBox(QStringLiteral("Save this Colour Match for future use"), this);
     ChkColMatch->setObjectName(QStringLiteral("ChkColMatch"));
     ChkColMatch->setLayoutDirection(Qt::RightToLeft);  // text to the left of the box
-    ChkColMatch->setGeometry(twips(120, 3600, 3435, 315));
+    ChkColMatch->setGeometry(twips(45, 3600, 3780, 315));
     ChkColMatch->setChecked(true);
     CmdOk = new QPushButton(QStringLiteral("O&k"), this);
     CmdOk->setObjectName(QStringLiteral("CmdOk"));
-    CmdOk->setGeometry(twips(3720, 3540, 1095, 375));
+    CmdOk->setGeometry(twips(3870, 3540, 1020, 375));
     CmdOk->setDefault(true);
     CmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
-    CmdCancel->setGeometry(twips(4890, 3540, 1095, 375));
+    CmdCancel->setGeometry(twips(4950, 3540, 1020, 375));
     CmdCancel->setAutoDefault(false);
     connect(CmdOk, &QPushButton::clicked, this, &FmColourMatch::CmdOk_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &FmColourMatch::CmdCancel_Click);

@@ -58,7 +58,6 @@ QWidget* bar(QWidget* parent, const QString& name, int width)
     auto* w = new QWidget(parent);
     w->setObjectName(name);
     w->setGeometry(twips(60, 0, width, 435));
-    w->setFont(form::sansSerif(12));
     return w;
 }
 
