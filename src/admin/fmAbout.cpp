@@ -143,6 +143,14 @@ fmAbout::fmAbout(QWidget* parent)
     Line1[0] = line(this, QStringLiteral("Line1_0"), QRect(px(120), px(1413) - 1, px(5595) - px(120), 2),
                     Qt::white);
 
+    // The legal warning, left of the buttons under the separator.
+    lblDisclaimer = new QLabel(Warning_Text(), this);
+    lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
+    lblDisclaimer->setGeometry(twips(135, 1500, 4050, 780));
+    lblDisclaimer->setWordWrap(true);
+    lblDisclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblDisclaimer->setFont(makeFont(QStringLiteral("MS Sans Serif"), 8.25, false));
+
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(twips(4305, 1500, 1260, 345));
@@ -202,7 +210,14 @@ QString fmAbout::Version_Text(const QString& applicationVersion)
 
 QString fmAbout::Product_Name() { return QStringLiteral("Vantor Livestock Management System"); }
 
-QString fmAbout::Description_Text() { return QStringLiteral("For Windows 9x, ME, 2000, NT, XP, Vista and Win7"); }
+QString fmAbout::Description_Text() { return QStringLiteral("For Linux"); }
+
+QString fmAbout::Warning_Text()
+{
+    return QStringLiteral(
+        "Warning: this program is protected by copyright law. Copying it or passing it on, in whole or in "
+        "part, without the maker's permission is not allowed.");
+}
 
 std::optional<QString> fmAbout::Machine_Value(const QString& keyName, const QString& valueName)
 {

@@ -34,6 +34,7 @@ public:
     static QString Version_Text(const QString& applicationVersion);
     static QString Product_Name();      // "Vantor Livestock Management System"
     static QString Description_Text();  // the platform line under the title
+    static QString Warning_Text();      // the legal warning
 
     // ---- system information -------------------------------------------------
     // A machine-wide value: (key path, value name) -> the value, nullopt when
@@ -68,6 +69,7 @@ public:
     QLabel* lblTitle = nullptr;
     QLabel* lblVersion = nullptr;
     QLabel* lblDescription = nullptr;
+    QLabel* lblDisclaimer = nullptr;
     QFrame* Line1[2] = {nullptr, nullptr};
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdSysInfo = nullptr;

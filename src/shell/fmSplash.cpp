@@ -102,7 +102,7 @@ fmSplash::fmSplash(QWidget* parent)
     Label1->setWordWrap(true);
     Label1->setFont(makeFont(QStringLiteral("Comic Sans MS"), 14.25, true, true));
 
-    lblPlatform = new QLabel(QStringLiteral("Windows 9x, NT, 2000, XP, Vista, Windows 7"), Frame1);
+    lblPlatform = new QLabel(QStringLiteral("Linux"), Frame1);
     lblPlatform->setObjectName(QStringLiteral("lblPlatform"));
     lblPlatform->setGeometry(px(2520), px(1500), px(4320), px(840));
     lblPlatform->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -139,7 +139,12 @@ TEST(AboutWindow, ShowsItsCaptionsAtTheDesignedPlaces)
     EXPECT_EQ(w.windowTitle(), "About Vantor");
     EXPECT_EQ(w.lblTitle->text(), "Vantor Livestock Management System");
     EXPECT_EQ(w.lblVersion->text(), "Version 1.7.8");
-    EXPECT_EQ(w.lblDescription->text(), "For Windows 9x, ME, 2000, NT, XP, Vista and Win7");
+    EXPECT_EQ(w.lblDescription->text(), "For Linux");
+    // The legal warning under the separator, left of the buttons, whole.
+    EXPECT_TRUE(w.lblDisclaimer->text().startsWith("Warning: "));
+    EXPECT_GT(w.lblDisclaimer->y(), w.Line1[0]->geometry().bottom());
+    EXPECT_LT(w.lblDisclaimer->geometry().right(), w.cmdOK->x());
+    EXPECT_GE(w.lblDisclaimer->height(), w.lblDisclaimer->heightForWidth(w.lblDisclaimer->width()));
     EXPECT_EQ(w.cmdOK->text(), "OK");
     EXPECT_EQ(w.cmdSysInfo->text(), "&System Info...");
     EXPECT_TRUE(w.cmdOK->isDefault());

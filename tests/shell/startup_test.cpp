@@ -388,7 +388,7 @@ TEST(StartupSplash, ShowsVersionAndClosesOnClickOrKey)
         EXPECT_EQ(s->size(), QSize(486, 278));
         EXPECT_EQ(s->Label1->text(),
                   QString("Pedigree and Livestock Management System (including Colour Genetics)"));
-        EXPECT_EQ(s->lblPlatform->text(), QString("Windows 9x, NT, 2000, XP, Vista, Windows 7"));
+        EXPECT_EQ(s->lblPlatform->text(), QString("Linux"));
         s->show();
         int closed = 0;
         QObject::connect(s, &fmSplash::unloaded, [&] { ++closed; });

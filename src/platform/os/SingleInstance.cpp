@@ -4,14 +4,54 @@
 
 #include <QLockFile>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 namespace vantor::os {
+
+namespace {
+
+// The locks this process holds. Every way out of the program releases them:
+// the owners' destructors, or, when the program ends through exit() without
+// unwinding (a fatal message during start-up), the handler below.
+std::vector<SingleInstanceLock*>& held()
+{
+    static std::vector<SingleInstanceLock*> locks;
+    return locks;
+}
+
+void releaseAtExit() { releaseHeldInstanceLocks(); }
+
+void remember(SingleInstanceLock* lock)
+{
+    // Registered with each lock taken, so it runs before whatever was set up
+    // to be torn down at exit earlier (and may fail there).
+    std::atexit(releaseAtExit);
+    held().push_back(lock);
+}
+
+void forget(SingleInstanceLock* lock)
+{
+    auto& locks = held();
+    locks.erase(std::remove(locks.begin(), locks.end(), lock), locks.end());
+}
+
+}  // namespace
+
+void releaseHeldInstanceLocks()
+{
+    const std::vector<SingleInstanceLock*> locks = held();
+    for (SingleInstanceLock* lock : locks)
+        lock->unlock();
+}
 
 SingleInstanceLock::SingleInstanceLock(const QString& folder)
     : path_((folder.isEmpty() ? dataFolder() : folder) + QStringLiteral("/vantor.lock"))
 {
 }
 
-SingleInstanceLock::~SingleInstanceLock() = default;
+SingleInstanceLock::~SingleInstanceLock() { unlock(); }
 
 bool SingleInstanceLock::tryLock()
 {
@@ -28,6 +68,7 @@ bool SingleInstanceLock::tryLock()
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
         lock_ = std::move(lock);
+        remember(this);
         return true;
     }
     switch (lock->error()) {
@@ -47,6 +88,11 @@ bool SingleInstanceLock::tryLock()
 
 bool SingleInstanceLock::isLocked() const { return lock_ && lock_->isLocked(); }
 
-void SingleInstanceLock::unlock() { lock_.reset(); }
+void SingleInstanceLock::unlock()
+{
+    if (lock_)
+        forget(this);
+    lock_.reset();
+}
 
 }  // namespace vantor::os

@@ -37,4 +37,8 @@ private:
     std::unique_ptr<QLockFile> lock_;
 };
 
+// Releases every lock this process holds; the program's end runs it (also
+// when it ends through exit() without unwinding).
+void releaseHeldInstanceLocks();
+
 }  // namespace vantor::os

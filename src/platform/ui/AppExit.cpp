@@ -1,5 +1,7 @@
 #include "platform/ui/AppExit.h"
 
+#include "platform/os/SingleInstance.h"
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,8 @@ AppExit* AppExit::install(AppExit* exit)
 
 void QtAppExit::terminate(int code)
 {
+    // Nothing below unwinds to the lock's owner.
+    os::releaseHeldInstanceLocks();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::closeAllWindows();
     if (QCoreApplication::instance())

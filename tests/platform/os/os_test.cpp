@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,6 +202,30 @@ TEST(SingleInstance, ALockLeftByADeadCopyIsTakenOver)
 
     SingleInstanceLock lock(tmp.path());
     EXPECT_TRUE(lock.tryLock()) << lock.errorText().toStdString();
+}
+
+TEST(SingleInstance, EndingWithoutUnwindingStillReleasesTheLock)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/vantor.lock";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As a fatal message during start-up ends the program: exit() with
+        // the lock's owner never destroyed.
+        auto* lock = new SingleInstanceLock(tmp.path());
+        if (!lock->tryLock() || !QFile::exists(path))
+            _exit(1);
+        QFile marker(tmp.path() + "/held");
+        if (!marker.open(QIODevice::WriteOnly))
+            _exit(1);
+        marker.close();
+        std::exit(0);  // what the rest of this test process does at exit is not the point
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(QFile::exists(tmp.path() + "/held")) << "the child never held the lock";
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(SingleInstance, AnUnusableFolderIsAFailureNotAnotherCopy)
