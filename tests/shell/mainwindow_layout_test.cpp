@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -190,6 +191,49 @@ TEST_F(MainWindowLayoutTest, ResizedToTwiceAndBackThePanelsScaleWithTheWindow)
         // Fonts by the whole points of the factor 1.
         EXPECT_EQ(c->font().pointSizeF(), std::floor(designFonts[i])) << c->objectName().toStdString();
     }
+    w.close();
+}
+
+// Maximised, the panels fill the screen. With VANTOR_GRAB set to a folder
+// the screen is saved there at the designed size and maximised (run under a
+// desktop with a window manager to see the window as a breeder does).
+TEST_F(MainWindowLayoutTest, MaximisedThePanelsFillTheWindow)
+{
+    registerType("Rabbits", {"Ear No", "Tattoo"});
+    FmStock w;
+    start(w);
+    const QString grab = qEnvironmentVariable("VANTOR_GRAB");
+    auto shot = [&](const QString& name) {
+        if (grab.isEmpty())
+            return;
+        QTest::qWait(300);
+        w.screen()->grabWindow(0).save(grab + "/" + name + ".png");
+    };
+    shot("main_design");
+    const QSize design = w.size();
+    w.showMaximized();
+    for (int i = 0; i < 100 && w.size() == design; ++i)
+        QTest::qWait(20);
+    QCoreApplication::processEvents();
+    ASSERT_NE(w.size(), design);
+    QWidget* panels = central(w);
+    EXPECT_GT(inPanels(w.frmControl()->FraView, panels).right(), panels->width() * 3 / 4);
+    EXPECT_GT(inPanels(w.frmControl()->CmdCancel, panels).bottom(), panels->height() * 2 / 3);
+    shot("main_maximised");
+    w.Show_Panel(FmStock::PanelRecord);
+    QCoreApplication::processEvents();
+    RecordPanel& record = *w.Record();
+    EXPECT_GT(inPanels(record.Controls().frmStock, panels).right(), panels->width() * 9 / 10);
+    EXPECT_GT(inPanels(record.Controls().frmStock, panels).bottom(), panels->height() * 9 / 10);
+    EXPECT_GT(inPanels(record.Controls().RGenotype, panels).right(), panels->width() * 4 / 5);
+    shot("record_maximised");
+    w.Show_Panel(FmStock::PanelNewLitter);
+    shot("litter_maximised");
+    w.showNormal();
+    for (int i = 0; i < 100 && w.size() != design; ++i)
+        QTest::qWait(20);
+    w.Show_Panel(FmStock::PanelRecord);
+    shot("record_design");
     w.close();
 }
 
