@@ -25,10 +25,12 @@ void releaseAtExit() { releaseHeldInstanceLocks(); }
 
 void remember(SingleInstanceLock* lock)
 {
-    // Registered with each lock taken, so it runs before whatever was set up
-    // to be torn down at exit earlier (and may fail there).
+    // The list first, so it is torn down after the handler runs; the handler
+    // is registered with each lock taken, so it runs before whatever was set
+    // up to be torn down at exit earlier (and may fail there).
+    auto& locks = held();
     std::atexit(releaseAtExit);
-    held().push_back(lock);
+    locks.push_back(lock);
 }
 
 void forget(SingleInstanceLock* lock)
