@@ -3,6 +3,7 @@
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
 #include "foundation/FormLayout.h"
+#include "foundation/FmWordMerge.h"
 #include "foundation/cCommonDialog.h"
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
@@ -451,14 +452,16 @@ void FmOptions::build()
     // 9 Word Merge.
     {
         QWidget* f = FrmTab[9];
-        label(f, QStringLiteral("Microsoft Word "), 8, 26, 96, 16);
+        // The merge itself is built in; what can be missing is LibreOffice,
+        // which the other document formats and printing need.
+        label(f, QStringLiteral("LibreOffice "), 8, 26, 96, 16);
         LblWordDetected = label(f, QString(), 106, 26, 160, 16, QStringLiteral("LblWordDetected"));
         LblWordDetected->setFont(sansSerif(8, true));
         LblWordDetected->setStyleSheet(QStringLiteral("color: red;"));
         label(f,
-              QStringLiteral("Vantor automatically detects if Microsoft Word is installed on your computer the first "
-                             "time you run it. If you would like Vantor to try and detect if Word is present on your "
-                             "machine again, next time it is started, check this box"),
+              QStringLiteral("Vantor merges pedigrees into Word documents (.docx) itself. LibreOffice, when "
+                             "installed, opens .doc, .odt and .rtf templates, saves the other formats and prints. "
+                             "To have Vantor check its Word merge again next time it is started, check this box"),
               8, 54, kInner - 30, 56);
         ChkWord = check(f, QString(), QStringLiteral("ChkWord"), kInner - 14, 72, 20);
     }
@@ -639,7 +642,7 @@ void FmOptions::Form_Load()
     // Affix and Word.
     TxtPrefix->setText(v.Prefix);
     TxtAffix->setText(v.Suffix);
-    LblWordDetected->setText(options::Word_Detected_Text(v.WordDetected));
+    LblWordDetected->setText(wordConversionAvailable() ? QStringLiteral("Found") : QStringLiteral("Not Found"));
     ChkWord->setChecked(v.WordRedetect);
 
     Enable_Autobackup_Controls(v.AutoBackup);

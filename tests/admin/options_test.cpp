@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/WindowLauncher.h"
+#include "platform/office/LibreOffice.h"
 #include "admin/FmOptions.h"
 #include "admin/OptionsApply.h"
 #include "admin/OptionsLogic.h"
@@ -503,6 +504,8 @@ TEST_F(OptionsWindow, ShowsTheLoadedValuesOnItsTabs)
     putOpt("Rex Watermark", "/wm/rex.png");
     SaveSetting("Vantor", "Rabbits\\Genetics Map", "Black", "Black Self");
     app().IdLabel1 = "Ring";
+    // The Word Merge tab reports LibreOffice as it is found, here missing.
+    office::LibreOffice::setProgram(dir.filePath("no-soffice"));
     FmOptions w(inputs());
     EXPECT_EQ(w.windowTitle(), "Options");
     EXPECT_EQ(w.size(), QSize(448, 345));
@@ -534,7 +537,8 @@ TEST_F(OptionsWindow, ShowsTheLoadedValuesOnItsTabs)
     EXPECT_EQ(w.LstAge->count(), 2);
     EXPECT_EQ(w.LstColMatch->item(0)->text(), "Black (Black Self)");
     EXPECT_EQ(w.LstColMatch->item(0)->checkState(), Qt::Checked);
-    EXPECT_EQ(w.LblWordDetected->text(), "Not Detected");
+    EXPECT_EQ(w.LblWordDetected->text(), "Not Found");
+    office::LibreOffice::setProgram(QString());
     EXPECT_TRUE(w.ChkWord->isChecked());
     EXPECT_EQ(w.CmbGenDatabase->currentText(), "Rabbits");
     EXPECT_FALSE(w.CmbGenDatabase->isEnabled());
