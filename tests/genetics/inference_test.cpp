@@ -230,3 +230,44 @@ TEST_F(Inference, CheckOfANewYoungOneCompletesItFromItsParents)
     MGenes::Check_Stock_Genetics("Black", "", kit, "");
     EXPECT_EQ(genesOf(kit), QStringList({"1:3,3", "2:1,2", "4:1,2"}));
 }
+
+TEST_F(Inference, LoadingReportsMissingFilesEachTimeAndABrokenFileOnce)
+{
+    DefinitionFiles files;
+    AppState& a = app();
+    a.ResourceFolder = files.path();
+    a.GeneticsLoaded = false;
+    a.DatabaseFile = "/data/Rabbits.mdb";
+    MGenes::setDefinition(Definition{});
+
+    // No files: the open failure, at every use.
+    for (int i = 0; i < 2; ++i) {
+        msgs.expect("Colours.Gen\r\nError: 53 File not found", ui::vbExclamation, "Genetics Database Error");
+        MGenes::Ensure_Genetics_Loaded();
+        msgs.verify();
+        EXPECT_FALSE(a.GeneticsLoaded);
+    }
+
+    // A malformed gene file: its message once, then nothing while this database stays open.
+    files.set("Rabbits", "[A]\nID=300\n[B]\n", "[COLOUR=X]\n1=1,1\n[COLOUR=Y]\n");
+    msgs.expectBox(vantor::test::containing("Genetics Database Error : 6 ", "Error Reading Rabbits Genetics.Gen",
+                                            ui::vbCritical));
+    MGenes::Ensure_Genetics_Loaded();
+    MGenes::Ensure_Genetics_Loaded();
+    msgs.verify();
+    EXPECT_FALSE(a.GeneticsLoaded);
+    MGenes::Check_Stock_Genetics("Black", "", animal("Rex"), "");  // genetics unavailable: nothing happens
+
+    // Another database: loaded afresh, now from sound files.
+    files.set("Rabbits", "[A]\nID=1\nGENE1=A,a\n[B]\nID=2\n", "[COLOUR=X]\n1=1,1\n[COLOUR=Y]\n");
+    a.DatabaseFile = "/data/Other.mdb";
+    MGenes::Ensure_Genetics_Loaded();
+    EXPECT_TRUE(a.GeneticsLoaded);
+    EXPECT_EQ(MGenes::def().Colours.size(), 2u);
+
+    // Genetics off: nothing is read.
+    a.GeneticsLoaded = false;
+    a.GeneticsOn = false;
+    MGenes::Ensure_Genetics_Loaded();
+    EXPECT_FALSE(a.GeneticsLoaded);
+}
