@@ -7,6 +7,7 @@
 #include "foundation/MStockPrint.h"
 #include "foundation/MStockText.h"
 #include "output/Reports.h"
+#include "pedigree/PedigreeSheet.h"
 #include "platform/print/PrintSurface.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/DateBox.h"
@@ -32,12 +33,6 @@ using form::twips;
 constexpr int kDesignWidth = 6000;
 constexpr int kDesignHeight = 3900;
 
-FmReports::BlankFormPrinter& blankFormPrinter()
-{
-    static FmReports::BlankFormPrinter printer;
-    return printer;
-}
-
 QPushButton* button(QWidget* bar, const char* name, const char* caption, const char* tip, int left)
 {
     auto* b = new QPushButton(QString::fromUtf8(caption), bar);
@@ -49,11 +44,6 @@ QPushButton* button(QWidget* bar, const char* name, const char* caption, const c
 }
 
 }  // namespace
-
-void FmReports::setBlankFormPrinter(BlankFormPrinter printer)
-{
-    blankFormPrinter() = std::move(printer);
-}
 
 FmReports::FmReports(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -202,6 +192,13 @@ bool FmReports::Validate_Report_Dates()
     return true;
 }
 
+bool FmReports::Print_Blank_Pedigree()
+{
+    print::PrintSurface& p = print::printer();
+    pedigree::Print_Blank_Pedigree_Form(p, CmbGen->currentIndex() + 3);
+    return MStock::End_Print_Job(p);
+}
+
 void FmReports::CmdRepPrint_Click()
 {
     if (!Validate_Report_Dates())
@@ -209,10 +206,7 @@ void FmReports::CmdRepPrint_Click()
     {
         ui::BusyGuard busy(this);
         if (reportIndex_ == 1) {
-            if (blankFormPrinter())
-                blankFormPrinter()(CmbGen->currentIndex() + 3);
-            else
-                ui::MsgBox(ui::notAvailableText(QStringLiteral("fmPedigree")), ui::vbInformation);
+            Print_Blank_Pedigree();
         } else if (reportIndex_ == 2) {
             Print_Birth_Date_Report(print::printer(), MStock::Parse_Date(SDOB->text()), MStock::Parse_Date(SToDOB->text()));
         }

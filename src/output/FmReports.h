@@ -5,8 +5,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QComboBox;
 class QGroupBox;
 class QPushButton;
@@ -24,10 +22,9 @@ public:
 
     static void registerWindow();  // "FmReports"
 
-    // Prints the blank pedigree form of 3 to 5 generations; false when it
-    // was not printed.
-    using BlankFormPrinter = std::function<bool(int generations)>;
-    static void setBlankFormPrinter(BlankFormPrinter printer);
+    // The empty pedigree form of CmbGen's generations, printed by the
+    // pedigree sheet; false when the job failed.
+    bool Print_Blank_Pedigree();
 
     void CmbRepType_Click();
     void CmdCancel_Click();

@@ -237,15 +237,13 @@ TEST_F(BirthDateReportTest, EmptyRangeAndBadDatesAreRefused)
     w.CmbRepType->setCurrentIndex(1);
     w.CmbRepType_Click();
     EXPECT_EQ(w.CmbGen->currentText(), "4 Generations");
-    int asked = 0;
-    FmReports::setBlankFormPrinter([&asked](int generations) {
-        asked = generations;
-        return true;
-    });
+    app().CurrentStockNo = 0;
     w.CmdRepPrint_Click();
-    FmReports::setBlankFormPrinter({});
-    EXPECT_EQ(asked, 4);
     EXPECT_TRUE(w.choosing());
+    EXPECT_EQ(rec().jobsEnded(), 1) << "the form is one job";
+    EXPECT_EQ(app().PedigreeGenerations, 4);
+    EXPECT_TRUE(app().BlankPedigree);
+    EXPECT_FALSE(rec().ops(Kind::Line).empty()) << "the outline of the sheet";
 }
 
 TEST(LitterStats, GroupsLittersSortsByDateAndTotals)

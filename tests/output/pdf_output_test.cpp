@@ -4,6 +4,7 @@
 #include "output/DetailsPrint.h"
 #include "output/Labels.h"
 #include "output/Reports.h"
+#include "pedigree/PedigreeSheet.h"
 #include "output_fixture.h"
 #include "platform/print/QtPrintSurface.h"
 
@@ -84,6 +85,13 @@ TEST_F(PdfOutputTest, EveryPrintoutKindReadsBackFromItsPdf)
     const QString r = textOf(report);
     for (const char* t : {"Birth Date Report", "Mated Date", "10/02/24", "Hillside Daisy", "Hillside Rex"})
         EXPECT_TRUE(r.contains(t)) << t << "\n" << r.toStdString();
+
+    const QString blank = folder + "/blankform.pdf";
+    pdf = print::QtPrintSurface::forPdf(blank);
+    app().PedigreeTerm = "Pedigree";
+    pedigree::Print_Blank_Pedigree_Form(*pdf, 4);
+    ASSERT_TRUE(pdf->endDoc());
+    EXPECT_TRUE(textOf(blank).contains("Hillside Stud")) << textOf(blank).toStdString();
 
 }
 
