@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -173,9 +174,9 @@ void fmPedigree::buildControls()
     lbrfull->setObjectName(QStringLiteral("lbrfull"));
     lbrfull->setWordWrap(true);
     lbrfull->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbrfull->setStyleSheet(
-        QStringLiteral("QLabel { background-color: palette(tool-tip-base); color: palette(tool-tip-text);"
-                       " border: 1px solid black; }"));
+    lbrfull->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border: 1px solid black; }")
+                               .arg(QToolTip::palette().color(QPalette::ToolTipBase).name(),
+                                    QToolTip::palette().color(QPalette::ToolTipText).name()));
     lbrfull->hide();
 
     FrmProgress = new QWidget(pb);
@@ -331,6 +332,7 @@ void fmPedigree::Display_Pedigree()
         box->setProperty("tag", qlonglong(Ped.at(place.generation, place.position).Number));
     }
     layOutBoxes();
+    applyBoxFonts();
     if (CreateMode)
         CmdCreate_Click();
     lbrfull->raise();
@@ -538,11 +540,16 @@ void fmPedigree::resizeEvent(QResizeEvent* e)
 void fmPedigree::applyBoxFonts()
 {
     const double h = unitHeight();
+    // The template box's font follows the window's size: the boxes take
+    // their sizes from it again.
+    const double base = RPed[0]->font().pointSizeF();
+    lbrfull->setFont(boxFont(QString::fromLatin1(SansSerifFont), base));
     for (int i = 1; i <= BoxCount; ++i) {
         PedigreeBox* box = RPed[size_t(i)];
         if (!box)
             continue;
-        QFont f = box->font();
+        const BoxFont sized = Pedigree_Box_Font(Get_Box_Generation(i).generation, base);
+        QFont f = boxFont(sized.family, sized.size);
         if (f.pointSizeF() <= 7) {
             box->setFont(boxFont(QString::fromLatin1(SmallFonts), f.pointSizeF()));
             continue;
