@@ -1,5 +1,7 @@
 #include "shell/FmSelDatabase.h"
 
+#include "foundation/cCommonDialog.h"
+
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
 #include "foundation/FormLayout.h"
@@ -82,6 +84,10 @@ void FmSelDatabase::Form_Load()
     Cmbdatabases->setCurrentIndex(Sel_Database_Preselect(app().DatabaseList, last));
     MStock::Init_Form_Resizer(*this, kWidthTwips, kHeightTwips);
     setFixedSize(size());  // fixed single border: sized once, never by the user
+    // Centred on the window it opens over, or on the screen while that window
+    // is not up yet (at start-up).
+    QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    cCommonDialog::CentreDialog(this, over && over->isVisible() ? over : nullptr);
 }
 
 void FmSelDatabase::CmdOk_Click()

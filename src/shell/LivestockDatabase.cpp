@@ -1,5 +1,7 @@
 #include "shell/LivestockDatabase.h"
 
+#include "platform/ui/HelpService.h"
+
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "foundation/MStockText.h"
@@ -33,7 +35,13 @@ using settings::SaveSetting;
 const QString kDatabases = QStringLiteral("Databases");
 const QString kGeneral = QStringLiteral("General");
 const QString kOpenErrorTitle = QStringLiteral("Error Opening Database");
-const QString kUpgradeAddress = QStringLiteral("https://vantor.example/upgrade");
+// Where the upgrade is described: the help page's section on older registers.
+QString upgradeAddress()
+{
+    return QDir::toNativeSeparators(
+               ui::helpUrl(ui::DesktopHelpService::resourceFolder(), QStringLiteral("Helpfile.hlp"), 0).toLocalFile()) +
+           QStringLiteral("#upgrade");
+}
 // The error number of a file that is not a livestock database (SQLite's
 // "file is not a database").
 constexpr int kNotADatabase = 26;
@@ -315,8 +323,8 @@ void Open_Livestock_Database(MainWindowHost& host)
                                       "upgrading your database to the latest version.\r\n"
                                       "\r\n"
                                       "You will need to download and install the free Upgrade\r\n"
-                                      "from ") +
-                           kUpgradeAddress + QStringLiteral(" before continuing."),
+                                      "described in the help page ") +
+                           upgradeAddress() + QStringLiteral(" before continuing."),
                        ui::vbOKOnly | ui::vbCritical, QStringLiteral("Upgrade Required"));
             ui::EndProgram(1);
         }

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include "platform/ui/HelpService.h"
 #include <gtest/gtest.h>
 
 namespace vantor::shell {
@@ -417,6 +418,13 @@ TEST_F(OpenDatabase, DatabaseWithoutImagesTableNeedsTheUpgrade)
     msgs.expectBox(box);
     EXPECT_THROW(Open_Livestock_Database(host), AppExitCalled);
     EXPECT_TRUE(msgs.shown().back().text.endsWith(" before continuing."));
+    // The address named is the help page's section, which is there.
+    const QString text = msgs.shown().back().text;
+    const QString page = ui::helpUrl(ui::DesktopHelpService::resourceFolder(), "Helpfile.hlp", 0).toLocalFile();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(page) + "#upgrade")) << text.toStdString();
+    QFile help(test::resourceDir() + "/help/Helpfile.html");
+    ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(help.readAll().contains("id=\"upgrade\""));
     EXPECT_TRUE(noneBound());
 }
 

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -52,6 +53,21 @@ TEST_F(SelDatabase, WindowListsTheTypesInOrderWithTheLastChoiceSelected)
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(app().CurrentDatabase, "Goats");
     EXPECT_EQ(w.sb->currentMessage(), "Opening Database");
+}
+
+TEST_F(SelDatabase, OpensCentredOnItsParentOrOnTheScreen)
+{
+    QWidget main;
+    main.setGeometry(100, 80, 640, 480);
+    main.show();
+    {
+        FmSelDatabase w(&main);
+        EXPECT_LE((w.frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 2);
+    }
+    main.hide();  // at start-up the main window is not up yet
+    FmSelDatabase w(&main);
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_LE((w.frameGeometry().center() - screen.center()).manhattanLength(), 2);
 }
 
 TEST_F(SelDatabase, RemovedLastChoiceSelectsNothingAndOkWaitsForAPick)

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <utility>
 
@@ -146,6 +149,14 @@ MsgAnswer QtMessageService::showMessage(const MessageBoxRequest& box)
         mb.setEscapeButton(QMessageBox::Cancel);
     else if (answers.size() == 1)
         mb.setEscapeButton(toQt(answers.first()));
+    // The box is never narrower than its title (with room for the title
+    // bar's buttons), so the title is not cut.
+    if (auto* grid = qobject_cast<QGridLayout*>(mb.layout())) {
+        const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.title) +
+                               QFontMetrics(mb.font()).horizontalAdvance(box.title) / 4 + 120;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
     const int r = mb.exec();
     for (MsgAnswer a : answers)
         if (r == toQt(a))

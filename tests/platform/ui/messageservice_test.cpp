@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 using namespace vantor;
@@ -144,4 +145,18 @@ TEST(QtMessages, InputBoxGivesTheTextOrNothingWhenCancelled)
 TEST(MessageDisplayText, EveryKindOfLineBreakShowsAsOneBreak)
 {
     EXPECT_EQ(vantor::ui::messageDisplayText("a\r\nb\rc\nd\r\r"), QString("a\nb\nc\nd\n\n"));
+}
+
+TEST(QtMessageBox, ALongTitleIsNotCut)
+{
+    const QString title = "Automatic Backup Reminder for the Netherland Dwarf Register";
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(MsgBox("Backup now", vbOKOnly, title), vbOK);
+    EXPECT_GE(width, QFontMetrics(QApplication::font()).horizontalAdvance(title) + 60);
 }
