@@ -43,7 +43,7 @@ long keyNumber(const QString& key) { return MStock::Leading_Number(key.mid(1)); 
 RelativesPanel::RelativesPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RelativesTab"));
-    resize(form::px(9255), form::px(5000));
+    resize(form::px(9255), form::px(4300));
 
     FRPedigree = new QGroupBox(QStringLiteral("Short Pedigree"), this);
     FRPedigree->setObjectName(QStringLiteral("FRPedigree"));
@@ -74,7 +74,7 @@ RelativesPanel::RelativesPanel(QWidget* parent) : QWidget(parent)
 
     FrRels = new QGroupBox(QStringLiteral("Relatives"), this);
     FrRels->setObjectName(QStringLiteral("FrRels"));
-    FrRels->setGeometry(twips(0, 1560, 9195, 3435));
+    FrRels->setGeometry(twips(0, 1560, 9195, 2700));
     const char* titles[3] = {"Full Siblings", "Half Siblings", "Offspring"};
     const int labelX[3] = {180, 3240, 6300}, listX[3] = {120, 3180, 6240};
     for (int i = 0; i < 3; ++i) {
@@ -82,7 +82,7 @@ RelativesPanel::RelativesPanel(QWidget* parent) : QWidget(parent)
                           twips(labelX[i], 240, 2500, 210));
         auto* lv = new QTreeWidget(FrRels);
         lv->setObjectName(QStringLiteral("lvrels_%1").arg(i));
-        lv->setGeometry(twips(listX[i], 450, 2895, 2535));
+        lv->setGeometry(twips(listX[i], 450, 2895, 1750));
         lv->setFont(form::sansSerif(8.25));
         lv->setToolTip(SummaryTip);
         lv->setRootIsDecorated(false);
@@ -96,24 +96,24 @@ RelativesPanel::RelativesPanel(QWidget* parent) : QWidget(parent)
         connect(lv->header(), &QHeaderView::sectionClicked, this, [this, i](int c) { lvrels_ColumnClick(i, c); });
         lvrels[i] = lv;
     }
-    label(FrRels, QStringLiteral("LblShow"), QStringLiteral("Show"), twips(120, 3120, 600, 240));
+    label(FrRels, QStringLiteral("LblShow"), QStringLiteral("Show"), twips(120, 2340, 600, 240));
     cmbbrshow = new QComboBox(FrRels);
     cmbbrshow->setObjectName(QStringLiteral("cmbbrshow"));
     cmbbrshow->setEditable(false);
-    cmbbrshow->setGeometry(twips(780, 3060, 1755, 330));
-    label(FrRels, QStringLiteral("LblSexFilter"), QStringLiteral("Sex:"), twips(3360, 3120, 500, 240));
+    cmbbrshow->setGeometry(twips(780, 2280, 1755, 330));
+    label(FrRels, QStringLiteral("LblSexFilter"), QStringLiteral("Sex:"), twips(3360, 2340, 500, 240));
     const int sexX[3] = {6060, 3900, 4860};
     for (int i = 0; i < 3; ++i) {
         optbrsex[i] = new QRadioButton(FrRels);
         optbrsex[i]->setObjectName(QStringLiteral("optbrsex_%1").arg(i));
-        optbrsex[i]->setGeometry(twips(sexX[i], 3090, i == 0 ? 1000 : 940, 300));
+        optbrsex[i]->setGeometry(twips(sexX[i], 2310, i == 0 ? 1000 : 940, 300));
         connect(optbrsex[i], &QRadioButton::clicked, this, [this, i] { optbrsex_Click(i); });
     }
     optbrsex[0]->setText(QStringLiteral("Both"));
     optbrsex[0]->setChecked(true);
     chkbrarchive = new QCheckBox(QStringLiteral("Include Archive"), FrRels);
     chkbrarchive->setObjectName(QStringLiteral("chkbrarchive"));
-    chkbrarchive->setGeometry(twips(7440, 3090, 1600, 300));
+    chkbrarchive->setGeometry(twips(7440, 2310, 1700, 300));
     connect(chkbrarchive, &QCheckBox::clicked, this, &RelativesPanel::chkbrarchive_Click);
     connect(cmbbrshow, &QComboBox::activated, this, &RelativesPanel::cmbbrshow_Click);
 

@@ -72,9 +72,12 @@ void ResultListModel::sortRows(int column, Qt::SortOrder order, bool mark)
     if (column < 0 || column >= columnCount())
         return;
     emit layoutAboutToBeChanged();
-    std::stable_sort(rows_.begin(), rows_.end(), [](const ResultRow& a, const ResultRow& b) {
+    const auto byName = [](const ResultRow& a, const ResultRow& b) {
         return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
-    });
+    };
+    // The query gives the rows in name order already: one pass checks it.
+    if (!std::is_sorted(rows_.begin(), rows_.end(), byName))
+        std::stable_sort(rows_.begin(), rows_.end(), byName);
     const ResultField f = fields_[std::size_t(column)];
     if (f != ResultField::Name || order == Qt::DescendingOrder)
         std::stable_sort(rows_.begin(), rows_.end(), [f, order](const ResultRow& a, const ResultRow& b) {

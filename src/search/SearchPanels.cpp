@@ -100,19 +100,19 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
     label(f, "LblSDOB", QStringLiteral("DOB"), twips(120, 2010, 900, 285));
     SDOB = make<ui::DateBox>(f, "SDOB", twips(1080, 1980, 1300, 330));
     const char* dobOpts[4] = {"Equal To", "Before", "After", "Range"};
-    const int dobX[4] = {2500, 3500, 4350, 5100};
+    const int dobX[4] = {2500, 3700, 4650, 5500}, dobW[4] = {1150, 900, 800, 900};
     for (int i = 0; i < 4; ++i)
-        SDOBOpt[i] = option(f, "SDOBOpt", QString::fromLatin1(dobOpts[i]), twips(dobX[i], 2010, i == 0 ? 1000 : 850, 285));
-    SLToDOB = label(f, "SLToDOB", QStringLiteral("To"), twips(6050, 2010, 350, 285));
-    SToDOB = make<ui::DateBox>(f, "SToDOB", twips(6450, 1980, 1300, 330));
+        SDOBOpt[i] = option(f, "SDOBOpt", QString::fromLatin1(dobOpts[i]), twips(dobX[i], 2010, dobW[i], 285));
+    SLToDOB = label(f, "SLToDOB", QStringLiteral("To"), twips(6450, 2010, 350, 285));
+    SToDOB = make<ui::DateBox>(f, "SToDOB", twips(6800, 1980, 1300, 330));
     label(f, "LblSBreeder", QStringLiteral("Breeder"), twips(120, 2430, 900, 285));
     SBreeder = combo(f, "SBreeder", true, twips(1080, 2400, 3450, 330));
     label(f, "LblSGenotype", QStringLiteral("Genotype"), twips(120, 2850, 900, 285));
     SGenotype = textBox(f, "SGenotype", 52, twips(1080, 2820, 3450, 330));
     label(f, "LblSStatus", QStringLiteral("Status"), twips(120, 3270, 900, 285));
-    SStatus = combo(f, "SStatus", true, twips(1080, 3240, 2250, 330));
-    label(f, "LblSArchive", QStringLiteral("Archive"), twips(3400, 3270, 700, 285));
-    SArchive = combo(f, "SArchive", false, twips(4100, 3240, 900, 330));
+    SStatus = combo(f, "SStatus", true, twips(1080, 3240, 1800, 330));
+    label(f, "LblSArchive", QStringLiteral("Archive"), twips(2950, 3270, 650, 285));
+    SArchive = combo(f, "SArchive", false, twips(3600, 3240, 930, 330));
 
     // The identifier at the top right.
     LabSid = label(f, "LabSid", QString(), twips(4700, 330, 1600, 285));
@@ -124,13 +124,13 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
     // Parents.
     FrmSparent = make<QGroupBox>(f, "FrmSparent", twips(4700, 660, 4500, 1230));
     FrmSparent->setTitle(QStringLiteral("Parents"));
-    LabSSire = label(FrmSparent, "LabSSire", QString(), twips(120, 330, 750, 285));
-    SSire = combo(FrmSparent, "SSire", false, twips(900, 300, 2100, 330));
-    ChkAllSire = make<QCheckBox>(FrmSparent, "ChkAllSire", twips(3060, 300, 1400, 330));
+    LabSSire = label(FrmSparent, "LabSSire", QString(), twips(120, 330, 650, 285));
+    SSire = combo(FrmSparent, "SSire", false, twips(800, 300, 1900, 330));
+    ChkAllSire = make<QCheckBox>(FrmSparent, "ChkAllSire", twips(2780, 300, 1700, 330));
     ChkAllSire->setText(QStringLiteral("Include Archive"));
-    LabSDam = label(FrmSparent, "LabSDam", QString(), twips(120, 780, 750, 285));
-    SDam = combo(FrmSparent, "SDam", false, twips(900, 750, 2100, 330));
-    ChkAllDam = make<QCheckBox>(FrmSparent, "ChkAllDam", twips(3060, 750, 1400, 330));
+    LabSDam = label(FrmSparent, "LabSDam", QString(), twips(120, 780, 650, 285));
+    SDam = combo(FrmSparent, "SDam", false, twips(800, 750, 1900, 330));
+    ChkAllDam = make<QCheckBox>(FrmSparent, "ChkAllDam", twips(2780, 750, 1700, 330));
     ChkAllDam->setText(QStringLiteral("Include Archive"));
 
     // General.
@@ -177,9 +177,9 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
     MskSShowDate = make<ui::DateBox>(dates, "MskSShowDate", twips(700, 300, 1300, 330));
     LblToShowDate = label(dates, "LblToShowDate", QStringLiteral("To"), twips(2200, 330, 350, 285));
     MskSToShowDate = make<ui::DateBox>(dates, "MskSToShowDate", twips(2600, 300, 1300, 330));
-    const int showX[4] = {120, 1150, 2000, 2800};
+    const int showX[4] = {120, 1300, 2230, 3060};
     for (int i = 0; i < 4; ++i)
-        OptSShowDate[i] = option(dates, "OptSShowDate", QString::fromLatin1(dobOpts[i]), twips(showX[i], 690, i == 0 ? 1000 : 850, 285));
+        OptSShowDate[i] = option(dates, "OptSShowDate", QString::fromLatin1(dobOpts[i]), twips(showX[i], 690, dobW[i], 285));
     label(awards, "LblJudge", QStringLiteral("Judge"), twips(60, 1260, 700, 285));
     CmbSShowJudge = combo(awards, "CmbSShowJudge", true, twips(800, 1230, 3500, 330));
     label(awards, "LblAward", QStringLiteral("Award"), twips(60, 1680, 700, 285));

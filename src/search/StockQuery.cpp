@@ -30,6 +30,10 @@ QString stockQuerySql(const StockQuery& query, QVariantList& params)
     if (!query.award.isEmpty())
         sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM Awards a WHERE a.\"Number\" = Stock.\"Number\" AND ") +
                query.award.where(params, QStringLiteral("a.")) + QLatin1Char(')');
+    // Name order, so the list needs no sort of its own in the usual case.
+    // (The unary plus keeps SQLite from walking the name index instead of
+    // the table: sorting what the filter leaves is cheaper.)
+    sql += QStringLiteral(" ORDER BY +\"Name\", \"Number\"");
     return sql;
 }
 

@@ -71,7 +71,7 @@ protected:
         resetAppState();
         openStockData();
     }
-    // Names found by one clause, in Number order.
+    // Names found by one clause, in name order.
     QStringList found(const Criteria& c)
     {
         StockQuery q;
@@ -104,7 +104,7 @@ TEST_F(CriteriaQueryTest, PatternsFindWhatTheyMean)
     EXPECT_EQ(like("Name", "A_B"), QStringList{"A_B"});       // nor is _
     EXPECT_EQ(like("Name", "A?B"), (QStringList{"A_B", "AXB"}));
     EXPECT_EQ(like("Name", "élan"), QStringList{"Élan"});     // letter case of any script
-    EXPECT_EQ(like("Type", "*"), (QStringList{"O'Neil", "AXB"}));  // an empty breed is no breed
+    EXPECT_EQ(like("Type", "*"), (QStringList{"AXB", "O'Neil"}));  // an empty breed is no breed
 }
 
 TEST_F(CriteriaQueryTest, DatesAndNumbersCompareAsValues)

@@ -1,0 +1,246 @@
+// The search on generated registers, each beside the same work done raw on
+// SQLite: the same SQL text and parameters stepped through the C API (for
+// the pedigree set, the same walk with one plain query per look-up).
+#include "BenchRegisters.h"
+
+#include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
+#include "platform/db/Database.h"
+#include "search/Criteria.h"
+#include "search/PedigreeSet.h"
+#include "search/Relatives.h"
+#include "search/ResultList.h"
+#include "search/StockQuery.h"
+#include "stock/Queries.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <deque>
+#include <unordered_set>
+
+namespace {
+
+using namespace vantor;
+using namespace vantor::search;
+
+constexpr int Animals = 100000;
+
+std::shared_ptr<db::Database> openRegister()
+{
+    auto db = db::Database::open(bench::registerPath(Animals));
+    app().MaleTerm = QStringLiteral("Buck");
+    app().FemaleTerm = QStringLiteral("Doe");
+    return db;
+}
+
+// Steps a statement to its end reading the columns the search reads; returns the rows.
+long stepAll(sqlite3* h, const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
+    for (int i = 0; i < params.size(); ++i)
+        db::bindValue(st, i + 1, params[i]);
+    long rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+StockQuery namePattern()
+{
+    StockQuery q;
+    q.stock.addText(QStringLiteral("Name"), QStringLiteral("*willow*"));
+    return q;
+}
+
+StockQuery combined()
+{
+    StockQuery q;
+    q.stock.addText(QStringLiteral("Type"), QStringLiteral("rex"));
+    q.stock.addText(QStringLiteral("Colour"), QStringLiteral("bl*"));
+    q.stock.addText(QStringLiteral("Sex"), QStringLiteral("Doe"));
+    q.stock.addDate(QStringLiteral("DOB"), QDate(2000, 1, 1), Op::GreaterEqual);
+    q.stock.addDate(QStringLiteral("DOB"), QDate(2015, 12, 31), Op::LessEqual);
+    return q;
+}
+
+StockQuery diary()
+{
+    StockQuery q;
+    q.stock.addText(QStringLiteral("Name"), QStringLiteral("**"));
+    q.diary.addText(QStringLiteral("Notes"), QStringLiteral("*condition*"));
+    q.diary.addDate(QStringLiteral("Date"), QDate(2010, 1, 1), Op::GreaterEqual);
+    return q;
+}
+
+StockQuery everyAnimal()
+{
+    StockQuery q;
+    q.stock.addText(QStringLiteral("Name"), QStringLiteral("**"));
+    return q;
+}
+
+void runQuery(benchmark::State& state, const StockQuery& q)
+{
+    auto db = openRegister();
+    long rows = 0;
+    for (auto _ : state)
+        rows = long(runStockQuery(*db, q).rows.size());
+    state.counters["rows"] = double(rows);
+}
+
+void runRaw(benchmark::State& state, const StockQuery& q)
+{
+    auto db = openRegister();
+    QVariantList params;
+    const QString sql = stockQuerySql(q, params);
+    long rows = 0;
+    for (auto _ : state)
+        rows = stepAll(db->handle(), sql, params);
+    state.counters["rows"] = double(rows);
+}
+
+void BM_SearchNamePattern(benchmark::State& s) { runQuery(s, namePattern()); }
+void BM_SearchNamePatternRaw(benchmark::State& s) { runRaw(s, namePattern()); }
+void BM_SearchCombined(benchmark::State& s) { runQuery(s, combined()); }
+void BM_SearchCombinedRaw(benchmark::State& s) { runRaw(s, combined()); }
+void BM_SearchDiary(benchmark::State& s) { runQuery(s, diary()); }
+void BM_SearchDiaryRaw(benchmark::State& s) { runRaw(s, diary()); }
+BENCHMARK(BM_SearchNamePattern)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNamePatternRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCombined)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCombinedRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchDiary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchDiaryRaw)->Unit(benchmark::kMillisecond);
+
+// An animal of the middle generations, with ancestors and descendants.
+long middleAnimal(db::Database& db)
+{
+    return long(db.scalar(QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire > 0 AND Dam > 0 AND "
+                                         "\"Number\" IN (SELECT Sire FROM Stock) ORDER BY \"Number\" LIMIT 1 OFFSET 2000"))
+                    .toLongLong());
+}
+
+void BM_PedigreeSetBoth(benchmark::State& state)
+{
+    auto db = openRegister();
+    const long chosen = middleAnimal(*db);
+    const PedigreeLookups l = databaseLookups(*db);
+    std::size_t members = 0;
+    for (auto _ : state)
+        members = Build_Pedigree_Search_Set(chosen, PedigreeDirection::Both, l).size();
+    state.counters["members"] = double(members);
+}
+BENCHMARK(BM_PedigreeSetBoth)->Unit(benchmark::kMillisecond);
+
+void BM_PedigreeSetBothRaw(benchmark::State& state)
+{
+    auto db = openRegister();
+    const long chosen = middleAnimal(*db);
+    sqlite3* h = db->handle();
+    sqlite3_stmt *kids = nullptr, *parents = nullptr;
+    sqlite3_prepare_v2(h, "SELECT \"Number\" FROM Stock WHERE Sire = ?1 UNION ALL SELECT \"Number\" FROM Stock WHERE Dam = ?1",
+                       -1, &kids, nullptr);
+    sqlite3_prepare_v2(h, "SELECT Sire, Dam FROM Stock WHERE \"Number\" = ?", -1, &parents, nullptr);
+    std::size_t members = 0;
+    for (auto _ : state) {
+        std::vector<long> set{chosen};
+        std::unordered_set<long> seen{chosen};
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            sqlite3_bind_int64(kids, 1, set[i]);
+            while (sqlite3_step(kids) == SQLITE_ROW)
+                if (seen.insert(long(sqlite3_column_int64(kids, 0))).second)
+                    set.push_back(long(sqlite3_column_int64(kids, 0)));
+            sqlite3_reset(kids);
+        }
+        std::deque<long> walk{chosen};
+        while (!walk.empty()) {
+            sqlite3_bind_int64(parents, 1, walk.front());
+            walk.pop_front();
+            if (sqlite3_step(parents) == SQLITE_ROW)
+                for (int c = 0; c < 2; ++c) {
+                    const long p = long(sqlite3_column_int64(parents, c));
+                    if (p >= 1 && seen.insert(p).second) {
+                        set.push_back(p);
+                        walk.push_back(p);
+                    }
+                }
+            sqlite3_reset(parents);
+        }
+        members = set.size();
+    }
+    sqlite3_finalize(kids);
+    sqlite3_finalize(parents);
+    state.counters["members"] = double(members);
+}
+BENCHMARK(BM_PedigreeSetBothRaw)->Unit(benchmark::kMillisecond);
+
+long prolificSire(db::Database& db)
+{
+    return long(db.scalar(QStringLiteral("SELECT Sire FROM Stock WHERE Sire > 0 GROUP BY Sire ORDER BY count(*) DESC LIMIT 1"))
+                    .toLongLong());
+}
+
+void BM_RelativesOfProlificSire(benchmark::State& state)
+{
+    auto db = openRegister();
+    // The short pedigree reads through the shared look-up of the open register.
+    data().StockDatabase = db;
+    app().StartupDone = true;
+    const long sire = prolificSire(*db);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const RelativesData d = Read_Relatives(*db, sire);
+        rows = d.lists[0].size() + d.lists[1].size() + d.lists[2].size();
+    }
+    state.counters["relatives"] = double(rows);
+    data().StockDatabase.reset();
+}
+BENCHMARK(BM_RelativesOfProlificSire)->Unit(benchmark::kMillisecond);
+
+void BM_RelativesOfProlificSireRaw(benchmark::State& state)
+{
+    auto db = openRegister();
+    const long n = prolificSire(*db);
+    const auto a = stock::animalByNumber(*db, n);
+    const qlonglong s = a && a->sireNo() ? a->sireNo() : -999, d = a && a->damNo() ? a->damNo() : -999;
+    long rows = 0;
+    for (auto _ : state) {
+        rows = stepAll(db->handle(), "SELECT * FROM Stock WHERE Sire = ? AND Dam = ? AND \"Number\" <> ? ORDER BY Name", {s, d, qlonglong(n)});
+        rows += stepAll(db->handle(),
+                        "SELECT * FROM Stock WHERE ((Sire = ?1 AND Dam <> ?2) OR (Sire <> ?1 AND Dam = ?2)) AND \"Number\" <> ?3 ORDER BY Name",
+                        {s, d, qlonglong(n)});
+        rows += stepAll(db->handle(), "SELECT * FROM Stock WHERE Sire = ? AND \"Number\" <> ? ORDER BY Name", {qlonglong(n), qlonglong(n)});
+        for (int i = 0; i < 6; ++i)  // the six keyed look-ups of the short pedigree
+            benchmark::DoNotOptimize(stepAll(db->handle(), "SELECT * FROM Stock WHERE \"Number\" = ?", {s}));
+    }
+    state.counters["relatives"] = double(rows);
+}
+BENCHMARK(BM_RelativesOfProlificSireRaw)->Unit(benchmark::kMillisecond);
+
+void BM_ResultListEveryAnimal(benchmark::State& state)
+{
+    auto db = openRegister();
+    const StockQuery q = everyAnimal();
+    ResultListModel model({ResultField::Name, ResultField::RingNo, ResultField::Sex, ResultField::DOB,
+                           ResultField::Type, ResultField::Colour},
+                          {});
+    for (auto _ : state) {
+        model.setRows(runStockQuery(*db, q).rows);
+        model.sortRows(0, Qt::AscendingOrder, true);
+        benchmark::DoNotOptimize(model.cellText(model.rowCount() - 1, 3));
+    }
+    state.counters["rows"] = double(model.rowCount());
+}
+BENCHMARK(BM_ResultListEveryAnimal)->Unit(benchmark::kMillisecond);
+
+void BM_ResultListEveryAnimalRaw(benchmark::State& s) { runRaw(s, everyAnimal()); }
+BENCHMARK(BM_ResultListEveryAnimalRaw)->Unit(benchmark::kMillisecond);
+
+}  // namespace
