@@ -156,6 +156,21 @@ TEST_F(ResultListTest, PrintoutPagesHeadingAndColumns)
     EXPECT_EQ(boxes.size(), 2u);
 }
 
+TEST_F(ResultListTest, FailedPrintJobIsReportedAndTheWindowStaysUsable)
+{
+    auto failing = std::make_unique<print::RecordingSurface>();
+    failing->failNextJob("No printer is installed");
+    std::unique_ptr<print::PrintSurface> previous = print::setPrinter(std::move(failing));
+    {
+        vantor::test::ScriptedMessageService msgs;
+        msgs.expectBox(vantor::test::containing("No printer is installed", std::nullopt, ui::vbExclamation));
+        search.CmdSearchResPrint_Click();
+        EXPECT_TRUE(host.enabled);
+        EXPECT_EQ(msgs.pending(), 0u);
+    }
+    print::setPrinter(std::move(previous));
+}
+
 TEST_F(ResultListTest, LongNameCutToItsColumn)
 {
     animal({{"Name", QString(120, 'W')}, {"Type", "Rex"}});
