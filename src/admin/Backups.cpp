@@ -1,5 +1,6 @@
 #include "admin/Backups.h"
 
+#include "admin/DeviceBackup.h"
 #include "foundation/AppState.h"
 #include "foundation/MStockText.h"
 #include "platform/db/Database.h"
@@ -53,7 +54,9 @@ QString Backup_File_Name(const QString& type, int n)
 
 void Backup_Reminder(QWidget* parent)
 {
-    if (option(QStringLiteral("RemindBackup"), "0") != 1)
+    // The reminder is about the external device: until one is chosen only
+    // the rotating copies guard the database.
+    if (option(QStringLiteral("RemindBackup"), "0") != 1 || DeviceBackup::Read_Backup_Device().isEmpty())
         return;
     const int every = option(QStringLiteral("RemindEvery"), "1");
     int count = counter(QStringLiteral("FloppyBackupCount"), "1") + 1;

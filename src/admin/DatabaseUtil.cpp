@@ -540,8 +540,10 @@ QList<RestoreEntry> Restore_List(const QString& type, const QString& device)
     QString folder = device;
     if (folder.endsWith(QLatin1Char('\\')) || (folder.endsWith(QLatin1Char('/')) && folder.size() > 1))
         folder.chop(1);
-    const QString devicePath = folder + QLatin1Char('/') + Database_File_Name(type);
-    list.append({devicePath + QLatin1Char(' '), devicePath, true});
+    if (!folder.isEmpty()) {
+        const QString devicePath = folder + QLatin1Char('/') + Database_File_Name(type);
+        list.append({devicePath + QLatin1Char(' '), devicePath, true});
+    }
 
     if (!isValidLivestockTypeName(type))
         return list;

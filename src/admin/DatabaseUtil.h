@@ -142,9 +142,10 @@ struct RestoreEntry {
     bool device = false;  // the copy on the backup device
 };
 
-// The restore list: the device copy first, always ("<device>/<type>.mdb "),
-// then each recorded rotating backup "Backup 1" to "Backup 10" whose file is
-// in the data folder. `device` is the "BackupDrive" setting.
+// The restore list: the device copy first ("<device>/<type>.mdb ") when a
+// device is chosen, then each recorded rotating backup "Backup 1" to
+// "Backup 10" whose file is in the data folder. `device` is the backup device
+// (DeviceBackup::Read_Backup_Device), empty for none.
 QList<RestoreEntry> Restore_List(const QString& type, const QString& device);
 
 enum class RestoreOutcome {

@@ -82,10 +82,15 @@ QString Device_Folder(const QString& device)
     return folder;
 }
 
+QString Chosen_Device(const QString& stored)
+{
+    return stored.compare(QLatin1String("A:"), Qt::CaseInsensitive) == 0 ? QString() : stored;
+}
+
 QString Read_Backup_Device()
 {
-    return settings::GetSetting(app().AppRegName, QStringLiteral("Options"), QStringLiteral("BackupDrive"),
-                                QStringLiteral("A:"));
+    return Chosen_Device(
+        settings::GetSetting(app().AppRegName, QStringLiteral("Options"), QStringLiteral("BackupDrive"), QString()));
 }
 
 bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst)

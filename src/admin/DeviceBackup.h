@@ -39,8 +39,13 @@ void setSpaceProbe(SpaceProbe probe);
 // The device as stored, with one trailing "\" or "/" dropped.
 QString Device_Folder(const QString& device);
 
-// "Options" \ "BackupDrive", default "A:".
+// "Options" \ "BackupDrive"; empty while no device has been chosen. "A:",
+// the default of earlier versions, counts as no device.
 QString Read_Backup_Device();
+
+// The stored device text as the program uses it: "A:" (any letter case)
+// becomes empty, anything else is kept.
+QString Chosen_Device(const QString& stored);
 
 // Called with each step's text ("Compacting Database", then the database
 // file name) so the window can show it.

@@ -1,5 +1,6 @@
 #include "admin/FmDatabaseUtil.h"
 
+#include "admin/DeviceBackup.h"
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
 #include "foundation/FormLayout.h"
@@ -187,8 +188,7 @@ void FmDatabaseUtil::CmdRestore_Click()
     const QString type = chosenType();
     if (type.isEmpty())
         return;
-    BackupDevice = settings::GetSetting(app().AppRegName, QStringLiteral("Options"), QStringLiteral("BackupDrive"),
-                                        QStringLiteral("A:"));
+    BackupDevice = DeviceBackup::Read_Backup_Device();
     setStripEnabled(false);
     LbDatabase->clear();
     restoreEntries_ = DatabaseUtil::Restore_List(type, BackupDevice);

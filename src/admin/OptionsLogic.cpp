@@ -1,5 +1,6 @@
 #include "admin/OptionsLogic.h"
 
+#include "admin/DeviceBackup.h"
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "foundation/MStockLookup.h"
@@ -168,7 +169,7 @@ OptionsValues Load_Options(const OptionsInputs& inputs)
     v.CopiesIndex = int(std::clamp<long>(leading(inst(QStringLiteral("KeepBackUps"), QStringLiteral("5"))) - 1, 0, 7));
     v.Remind = flag(inst(QStringLiteral("RemindBackup"), QStringLiteral("1")));
     v.AutoFloppyBackup = flag(inst(QStringLiteral("AutoFloppyBackup"), QStringLiteral("1")));
-    v.BackupDrive = inst(QStringLiteral("BackupDrive"), QStringLiteral("A:"));
+    v.BackupDrive = DeviceBackup::Chosen_Device(inst(QStringLiteral("BackupDrive"), QString()));
     v.BackupPrompt = flag(inst(QStringLiteral("PromptBackup"), QStringLiteral("0")));
     const long remindEvery = leading(inst(QStringLiteral("RemindEvery"), QStringLiteral("10")));
     const auto& data = Floppy_Item_Data();

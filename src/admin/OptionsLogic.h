@@ -92,7 +92,7 @@ struct OptionsValues {
     bool Remind = true;
     int FloppyIndex = 5;        // position in Floppy_Items(); -1 none selected
     bool AutoFloppyBackup = true;
-    QString BackupDrive = QStringLiteral("A:");
+    QString BackupDrive;  // empty: no device chosen
 
     // Awards.
     bool Points = false;

@@ -49,6 +49,9 @@ protected:
         QFile::setPermissions(a.DatabaseFile, QFile::ReadOwner | QFile::WriteOwner);
         auto db = db::Database::open(a.DatabaseFile);
         db->exec("INSERT INTO Stock (Name) VALUES ('Bella')");
+        // A chosen backup device: the reminder is offered only once there is one.
+        QDir().mkpath(dir.filePath("stick"));
+        put("Options", "BackupDrive", dir.filePath("stick"));
     }
     void TearDown() override { settings::setConfigHome(QString()); }
 
@@ -100,6 +103,38 @@ TEST_F(Backups, AcceptedReminderStartsTheDeviceBackupAndCancelDoesNot)
     put("Options", "RemindBackup", "0");
     Check_Backups();
     EXPECT_EQ(msgs.shown().size(), 2u);
+}
+
+// Without a chosen device (never set, cleared, or "A:" kept from the old
+// default) the reminder stays silent and the rotating copy is still made;
+// once a folder is chosen the reminder offers the device backup.
+TEST_F(Backups, WithoutAChosenDeviceOnlyTheRotatingCopyIsMade)
+{
+    put("Options", "RemindBackup", "1");
+    put("Options", "RemindEvery", "1");
+    put("Options", "AutoBackup", "1");
+    put("Options", "BackUpEvery", "1");
+    windows.onShow("FmBackup", [](QDialog*) { return int(QDialog::Accepted); });
+
+    for (const char* stored : {"<absent>", "", "A:", "a:"}) {
+        SCOPED_TRACE(stored);
+        if (QString(stored) == "<absent>")
+            settings::DeleteSetting("Vantor", "Options", "BackupDrive");
+        else
+            put("Options", "BackupDrive", stored);
+        QFile::remove(copyPath(2));
+        put("Rabbits", "BackUpCycle", "1");
+        Check_Backups();
+        EXPECT_TRUE(msgs.shown().empty());
+        EXPECT_TRUE(windows.launched().isEmpty());
+        EXPECT_EQ(animalsIn(copyPath(2)), 1);
+    }
+
+    put("Options", "BackupDrive", dir.filePath("stick"));
+    msgs.expect(kReminder, ui::vbOKCancel | ui::vbInformation, "Automatic Backup Reminder", ui::vbOK);
+    Check_Backups();
+    msgs.verify();
+    EXPECT_EQ(windows.launched(), QStringList{"FmBackup"});
 }
 
 TEST_F(Backups, RotatingCopiesAreNumberedInTurnAndRecorded)

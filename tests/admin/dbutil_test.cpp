@@ -361,6 +361,12 @@ TEST_F(DbUtil, RestoreListOffersTheDeviceCopyFirstThenRecordedBackupsThatExist)
     EXPECT_EQ(list[1].source, file("Rabbits_2.mdb"));
     EXPECT_FALSE(list[1].device);
     EXPECT_EQ(list[2].text, "Rabbits_3.mdb - 15/03/2026 10:00:00");
+
+    // No device chosen: only the rotating copies are offered.
+    const auto withoutDevice = DatabaseUtil::Restore_List("Rabbits", "");
+    ASSERT_EQ(withoutDevice.size(), 2);
+    EXPECT_FALSE(withoutDevice[0].device);
+    EXPECT_EQ(withoutDevice[0].text, list[1].text);
 }
 
 TEST_F(DbUtil, RestoreFromARotatingBackupReplacesTheDatabase)

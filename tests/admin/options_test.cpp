@@ -99,7 +99,7 @@ TEST_F(Options, FreshInstallationShowsDefaultsAndOkStoresExactlyThem)
     EXPECT_TRUE(v.Remind);
     EXPECT_EQ(Floppy_Items().at(v.FloppyIndex), "10th Time");
     EXPECT_TRUE(v.AutoFloppyBackup);
-    EXPECT_EQ(v.BackupDrive, "A:");
+    EXPECT_EQ(v.BackupDrive, "");  // no device until one is chosen
     // "Rabbits" never set its points system: on, with stars and 5.
     EXPECT_TRUE(v.Points);
     EXPECT_EQ(v.PointsName, "Stars");
@@ -128,7 +128,7 @@ TEST_F(Options, FreshInstallationShowsDefaultsAndOkStoresExactlyThem)
 
     const SettingList installation{{"AutoBackup", "1"},   {"BackUpEvery", "1"},  {"KeepBackUps", "5"},
                                    {"PromptBackup", "0"}, {"RemindBackup", "1"}, {"RemindEvery", "10"},
-                                   {"AutoFloppyBackup", "1"}, {"BackupDrive", "A:"}, {"WordDetected", ""}};
+                                   {"AutoFloppyBackup", "1"}, {"BackupDrive", ""}, {"WordDetected", ""}};
     EXPECT_EQ(GetAllSettings("Vantor", "Options"), installation);
     const SettingList typeOptions{{"PointsSystem", "1"},
                                   {"PointsName", "Stars"},
