@@ -7,7 +7,9 @@
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockPrint.h"
 #include "pedigree/AncestorCreation.h"
+#include "foundation/FmWordMerge.h"
 #include "pedigree/PedigreeBoxes.h"
+#include "pedigree/PedigreeMerge.h"
 #include "pedigree/PedigreeSheet.h"
 #include "platform/print/PrintSurface.h"
 #include "platform/settings/Settings.h"
@@ -27,6 +29,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <optional>
 
 namespace vantor::pedigree {
 
@@ -204,6 +207,7 @@ void fmPedigree::buildControls()
     connect(CmdOptions, &QPushButton::clicked, this, [this] { guarded([this] { CmdOptions_Click(); }); });
     connect(CmdSchResCancel, &QPushButton::clicked, this, &fmPedigree::CmdSchResCancel_Click);
     connect(CmdPrint, &QPushButton::clicked, this, [this] { guarded([this] { CmdPrint_Click(); }); });
+    connect(CmdMerge, &QToolButton::clicked, this, [this] { guarded([this] { CmdMerge_Click(); }); });
     connect(CmdCreate, &QPushButton::clicked, this, [this] { guarded([this] { CmdCreate_Click(); }); });
 }
 
@@ -562,6 +566,68 @@ void fmPedigree::applyBoxFonts()
             f = boxFont(QString::fromLatin1(SmallFonts), 7);
         box->setFont(f);
     }
+}
+
+namespace {
+
+// The merge's commands go to the Word command layer; the window shows the
+// progress and is busy from the template's opening until the merged
+// document is offered.
+class WindowMerge : public MergeCommands, public MergeProgress {
+public:
+    explicit WindowMerge(fmPedigree& window) : w_(window), merge_(&window) {}
+    ~WindowMerge() override { restore(); }
+
+    Template chooseTemplate() override
+    {
+        merge_.ProcessAction(1);
+        if (app().WordTemplate.isEmpty())
+            return Template::Cancelled;
+        busy_.emplace(&w_);
+        if (!w_.ImagesLoaded)
+            w_.LoadImages();
+        return wordLayer().WordDoc ? Template::Opened : Template::NotOpened;
+    }
+    bool run(QString& command, QString& header, QString& value, bool& found) override
+    {
+        return FmWordMerge::Word_Function(command, header, value, found);
+    }
+    void offer() override
+    {
+        restore();
+        merge_.ProcessAction(2);
+    }
+    void start(const QString& label, int maximum) override
+    {
+        w_.Lblprogress->setText(label);
+        w_.Prb->setMaximum(std::max(maximum, 1));
+        w_.Prb->setValue(0);
+        w_.FrmProgress->setVisible(true);
+        ui::DoEvents();
+    }
+    void step() override { w_.Prb->setValue(std::min(w_.Prb->value() + 1, w_.Prb->maximum())); }
+
+private:
+    void restore()
+    {
+        if (w_.FrmProgress->isVisible()) {
+            w_.FrmProgress->setVisible(false);
+            ui::DoEvents();
+        }
+        busy_.reset();
+    }
+    fmPedigree& w_;
+    FmWordMerge merge_;
+    std::optional<ui::BusyGuard> busy_;
+};
+
+}  // namespace
+
+void fmPedigree::CmdMerge_Click()
+{
+    MergeInput input{app().StudName, HeaderLines, FooterLine};
+    WindowMerge merge(*this);
+    mergePedigree(merge, Ped, input, &merge);
 }
 
 void fmPedigree::LoadImages()

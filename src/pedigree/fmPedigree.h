@@ -117,6 +117,8 @@ public slots:
     void CmdOptions_Click();
     void CmdSchResCancel_Click();
     void CmdPrint_Click();
+    // Merges the pedigree into a template chosen by the user.
+    void CmdMerge_Click();
     void CmdCreate_Click();
     void RPed_Click(int box);
     void RPed_MouseDown(int box, Qt::MouseButton button);
