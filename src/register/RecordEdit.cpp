@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTabWidget>
 
 namespace vantor {
@@ -46,6 +48,25 @@ class ComboLock : public QObject {
 public:
     using QObject::QObject;
 
+private:
+    static void paintAsTextBox(QComboBox* b)
+    {
+        QStylePainter painter(b);
+        QStyleOptionComboBox opt;
+        opt.initFrom(b);
+        opt.editable = true;
+        opt.frame = b->hasFrame();
+        opt.subControls = QStyle::SC_All;
+        opt.currentText = b->currentText();
+        opt.currentIcon = b->itemIcon(b->currentIndex());
+        opt.iconSize = b->iconSize();
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        painter.fillRect(b->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, b),
+                         b->palette().color(QPalette::Base));
+        opt.editable = false;  // the label is drawn as text, not left to a line edit
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -59,6 +80,14 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
             return true;
+        case QEvent::Paint:
+            // The style shades a list box like a button; locked, it is drawn
+            // as a text box with the flat read-only background instead.
+            if (auto* b = qobject_cast<QComboBox*>(watched); b && !b->isEditable()) {
+                paintAsTextBox(b);
+                return true;
+            }
+            return false;
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
             return key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Return && key != Qt::Key_Enter &&
@@ -208,8 +237,10 @@ void Lock_Control(QWidget* control, bool lock, const QColor& background)
     control->setFocusPolicy(lock ? Qt::ClickFocus : Qt::StrongFocus);
     QPalette p = control->palette();
     p.setColor(QPalette::Base, background);
-    if (auto* b = qobject_cast<QComboBox*>(control); b && !b->isEditable())
+    if (auto* b = qobject_cast<QComboBox*>(control); b && !b->isEditable()) {
         p.setColor(QPalette::Button, background);
+        b->update();
+    }
     control->setPalette(p);
 }
 

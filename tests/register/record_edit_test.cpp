@@ -10,6 +10,7 @@
 #include "support/ScriptedServices.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -346,6 +347,45 @@ TEST_F(RecordEditTest, BackFromASearchResult)
     ASSERT_TRUE(editor().CmdModifyOK_Click());
     EXPECT_TRUE(state().ResultsChanged);
     EXPECT_TRUE(c().pbDataSearch->isVisibleTo(panel.get()));
+}
+
+}  // namespace
+}  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+// A locked combo box, editable or a plain list, shows the same read-only
+// background as a locked text box; unlocked, the text box and the editable
+// combo show the window background again.
+TEST(LockedControls, ComboBoxesLookLikeLockedTextBoxes)
+{
+    QWidget form;
+    auto* text = new QLineEdit(&form);
+    auto* editable = new QComboBox(&form);
+    editable->setEditable(true);
+    auto* list = new QComboBox(&form);
+    int y = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{text, editable, list}) {
+        w->setGeometry(0, y, 120, 24);
+        y += 30;
+    }
+    form.resize(140, y);
+    form.show();
+    // The middle of an empty field, away from the frame and the arrow.
+    auto fieldColour = [](QWidget* w) { return w->grab().toImage().pixelColor(30, w->height() / 2); };
+
+    for (const bool lock : {true, false}) {
+        const QColor background = lock ? RecordEdit::Button_Face() : RecordEdit::Window_Background();
+        for (QWidget* w : std::initializer_list<QWidget*>{text, editable, list})
+            RecordEdit::Lock_Control(w, lock, background);
+        SCOPED_TRACE(lock ? "locked" : "unlocked");
+        EXPECT_EQ(fieldColour(text), background);
+        EXPECT_EQ(fieldColour(editable), fieldColour(text));
+        if (lock) {
+            EXPECT_EQ(fieldColour(list), fieldColour(text));
+        }
+    }
 }
 
 }  // namespace
