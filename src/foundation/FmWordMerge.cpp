@@ -276,6 +276,7 @@ void FmWordMerge::ProcessAction(quint8 PAction)
             "Word Documents (*.docx;*.doc)|*.docx;*.doc|OpenDocument Text (*.odt)|*.odt|"
             "Rich Text Format (*.rtf)|*.rtf|All Files (*.*)|*.*|");
         dlg.FilterIndex = 1;
+        dlg.Filename = app().WordTemplate.isEmpty() ? DefaultTemplate : app().WordTemplate;
         try {
             dlg.ShowOpen();
         } catch (const VbError&) {

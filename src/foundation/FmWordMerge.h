@@ -72,6 +72,8 @@ public:
 
     // 1: choose the template; 2: show the window modally; other: nothing.
     void ProcessAction(quint8 PAction);
+    // The template the dialog offers when none has been chosen yet.
+    QString DefaultTemplate;
 
     void CmdPrint_Click();
     void CmdSave_Click();

@@ -575,7 +575,10 @@ namespace {
 // document is offered.
 class WindowMerge : public MergeCommands, public MergeProgress {
 public:
-    explicit WindowMerge(fmPedigree& window) : w_(window), merge_(&window) {}
+    explicit WindowMerge(fmPedigree& window) : w_(window), merge_(&window)
+    {
+        merge_.DefaultTemplate = defaultPedigreeTemplate();
+    }
     ~WindowMerge() override { restore(); }
 
     Template chooseTemplate() override
