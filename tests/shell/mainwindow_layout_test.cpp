@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -323,6 +324,36 @@ TEST_F(MainWindowLayoutTest, ColourSpellingReachesRecordAndLitterCaptions)
     w.Apply_Options();
     EXPECT_EQ(w.Record()->LblColour->text(), QString("Colour"));
     EXPECT_EQ(litter->Controls().LblNLColour->text(), QString("Colour"));
+    w.close();
+}
+
+}  // namespace
+
+namespace {
+
+// At its designed size the status bar shows the CAPS, NUM and INS boxes
+// whole: inside the bar, clear of the size grip, each as wide as its text
+// needs.
+TEST_F(MainWindowLayoutTest, StatusBoxesShowWholeAtTheDesignedSize)
+{
+    registerType("Rabbits", {"Ear No"});
+    FmStock w;
+    start(w);
+    QStatusBar* bar = w.SBar();
+    if (const QString grab = qEnvironmentVariable("VANTOR_GRAB"); !grab.isEmpty())
+        bar->grab().save(grab + "/statusbar_design.png");
+    int right = 0;
+    for (const char* key : {"CAPS", "NUM", "INS"}) {
+        SCOPED_TRACE(key);
+        auto* box = bar->findChild<QLabel*>(QString("SBar") + key);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        const QRect place(box->mapTo(bar, QPoint(0, 0)), box->size());
+        EXPECT_GE(place.left(), right);
+        EXPECT_GE(box->width(), box->sizeHint().width());
+        EXPECT_LE(place.right(), bar->width() - 1);
+        right = place.right();
+    }
     w.close();
 }
 
