@@ -8,6 +8,7 @@
 //   setFont(form::sansSerif(8.25));
 
 #include <QFont>
+#include <QPushButton>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,19 @@ inline QFont sansSerif(double points, bool bold = false)
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
+}
+
+// A command button of a window's button bar: the bar's standard size
+// (1215 x 495 twips) at `left`, 60 twips down; never the default button.
+inline QPushButton* barButton(QWidget* bar, const char* name, const char* caption, const char* tip, int left)
+{
+    auto* b = new QPushButton(QString::fromUtf8(caption), bar);
+    b->setObjectName(QString::fromLatin1(name));
+    if (tip)
+        b->setToolTip(QString::fromUtf8(tip));
+    b->setAutoDefault(false);
+    b->setGeometry(twips(left, 60, 1215, 495));
+    return b;
 }
 
 }  // namespace vantor::form

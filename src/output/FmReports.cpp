@@ -33,16 +33,6 @@ using form::twips;
 constexpr int kDesignWidth = 6000;
 constexpr int kDesignHeight = 3900;
 
-QPushButton* button(QWidget* bar, const char* name, const char* caption, const char* tip, int left)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(QString::fromUtf8(tip));
-    b->setAutoDefault(false);
-    b->setGeometry(twips(left, 60, 1215, 495));
-    return b;
-}
-
 }  // namespace
 
 FmReports::FmReports(QWidget* parent)
@@ -63,12 +53,12 @@ FmReports::FmReports(QWidget* parent)
     PbControl = new QWidget(this);
     PbControl->setObjectName(QStringLiteral("PbControl"));
     PbControl->setGeometry(0, top, px(kDesignWidth), px(615));
-    CmdRepCancel = button(PbControl, "CmdRepCancel", "&Back", "Cancel reports ", 60);
+    CmdRepCancel = form::barButton(PbControl, "CmdRepCancel", "&Back", "Cancel reports ", 60);
     PbReports = new QWidget(this);
     PbReports->setObjectName(QStringLiteral("PbReports"));
     PbReports->setGeometry(0, top, px(kDesignWidth), px(615));
-    CmdRepPrint = button(PbReports, "CmdRepPrint", "&Print", "Print selected report", 60);
-    cmdCancel = button(PbReports, "cmdCancel", "&Cancel", "Cancel reports ", 1335);
+    CmdRepPrint = form::barButton(PbReports, "CmdRepPrint", "&Print", "Print selected report", 60);
+    cmdCancel = form::barButton(PbReports, "cmdCancel", "&Cancel", "Cancel reports ", 1335);
     PbReports->hide();
 
     const QRect frame(px(60), top + px(660), px(kDesignWidth - 120), px(2400));

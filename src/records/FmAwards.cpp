@@ -40,16 +40,6 @@ using form::twips;
 constexpr int kDesignWidth = 9480;
 constexpr int kDesignHeight = 6795;
 
-QPushButton* button(QWidget* bar, const char* name, const char* caption, const char* tip, int left)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(QString::fromUtf8(tip));
-    b->setAutoDefault(false);
-    b->setGeometry(twips(left, 60, 1215, 495));
-    return b;
-}
-
 QWidget* bar(QWidget* parent, const char* name)
 {
     auto* w = new QWidget(parent);
@@ -99,17 +89,17 @@ FmAwards::FmAwards(QWidget* parent)
     resize(px(kDesignWidth), px(kDesignHeight));
 
     PbControl = bar(this, "PbControl");
-    CmdNew = button(PbControl, "CmdNew", "&New", "Enter new award", 60);
-    CmdAmend = button(PbControl, "CmdAmend", "&Amend", "Amend award", 1335);
-    CmdDelete = button(PbControl, "CmdDelete", "&Delete", "Delete award", 2610);
-    CmdBest = button(PbControl, "CmdBest", "&Best ", "Best Award ", 3885);
-    CmdCancel = button(PbControl, "CmdCancel", "&Back", "Leave Awards", kDesignWidth - 1335);
+    CmdNew = form::barButton(PbControl, "CmdNew", "&New", "Enter new award", 60);
+    CmdAmend = form::barButton(PbControl, "CmdAmend", "&Amend", "Amend award", 1335);
+    CmdDelete = form::barButton(PbControl, "CmdDelete", "&Delete", "Delete award", 2610);
+    CmdBest = form::barButton(PbControl, "CmdBest", "&Best ", "Best Award ", 3885);
+    CmdCancel = form::barButton(PbControl, "CmdCancel", "&Back", "Leave Awards", kDesignWidth - 1335);
     PbNewAmend = bar(this, "PbNewAmend");
-    CmdUpdate = button(PbNewAmend, "CmdUpdate", "&Ok", "Update award details", 60);
-    CmdNACancel = button(PbNewAmend, "CmdNACancel", "&Cancel", "Cancel award update", 1335);
+    CmdUpdate = form::barButton(PbNewAmend, "CmdUpdate", "&Ok", "Update award details", 60);
+    CmdNACancel = form::barButton(PbNewAmend, "CmdNACancel", "&Cancel", "Cancel award update", 1335);
     PbBestAward = bar(this, "PbBestAward");
-    CCmdBestUpdate = button(PbBestAward, "CCmdBestUpdate", "&Ok", "Update award details", 60);
-    CmdBestCancel = button(PbBestAward, "CmdBestCancel", "&Cancel", "Cancel award update", 1335);
+    CCmdBestUpdate = form::barButton(PbBestAward, "CCmdBestUpdate", "&Ok", "Update award details", 60);
+    CmdBestCancel = form::barButton(PbBestAward, "CmdBestCancel", "&Cancel", "Cancel award update", 1335);
 
     const QRect frame = twips(60, 660, kDesignWidth - 120, kDesignHeight - 1080);
     FrAwardList = new QGroupBox(QStringLiteral("Awards List:"), this);

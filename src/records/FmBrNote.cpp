@@ -34,16 +34,6 @@ constexpr int kDesignHeight = 7260;
 constexpr int kFrameHeight = 5985;
 constexpr int kPicWidth = 9255;
 
-QPushButton* button(QWidget* bar, const QString& name, const QString& caption, const QString& tip, int left)
-{
-    auto* b = new QPushButton(caption, bar);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    b->setAutoDefault(false);
-    b->setGeometry(twips(left, 60, 1215, 495));
-    return b;
-}
-
 int dateBoxWidth()
 {
     return app().DateBoxWidth > 0 ? app().DateBoxWidth : 1335;
@@ -63,13 +53,13 @@ FmBrNote::FmBrNote(QWidget* parent)
     PbControl = new QWidget(this);
     PbControl->setObjectName(QStringLiteral("PbControl"));
     PbControl->setGeometry(twips(0, 0, kDesignWidth, 615));
-    CmdFwd = button(PbControl, "CmdFwd", "&Forward", "Next diary page ", 60);
-    CmdBwd = button(PbControl, "CmdBwd", "&Backward", "Previous diary page ", 1335);
-    CmdNew = button(PbControl, "CmdNew", "&New", "Create new diary entry", 2610);
-    CmdAmend = button(PbControl, "CmdAmend", "&Amend", "Amend diary entry", 3885);
-    CmdDelete = button(PbControl, "CmdDelete", "&Delete", "Delete diary entry", 5160);
-    CmdToggle = button(PbControl, "CmdToggle", "&Toggle", "Reverse diary order", 6435);
-    CmdSchResCancel = button(PbControl, "CmdSchResCancel", "&Back", "Leave diary", 8370);
+    CmdFwd = form::barButton(PbControl, "CmdFwd", "&Forward", "Next diary page ", 60);
+    CmdBwd = form::barButton(PbControl, "CmdBwd", "&Backward", "Previous diary page ", 1335);
+    CmdNew = form::barButton(PbControl, "CmdNew", "&New", "Create new diary entry", 2610);
+    CmdAmend = form::barButton(PbControl, "CmdAmend", "&Amend", "Amend diary entry", 3885);
+    CmdDelete = form::barButton(PbControl, "CmdDelete", "&Delete", "Delete diary entry", 5160);
+    CmdToggle = form::barButton(PbControl, "CmdToggle", "&Toggle", "Reverse diary order", 6435);
+    CmdSchResCancel = form::barButton(PbControl, "CmdSchResCancel", "&Back", "Leave diary", 8370);
 
     FrmBrNote = new QGroupBox(QStringLiteral("Diary:"), this);
     FrmBrNote->setObjectName(QStringLiteral("FrmBrNote"));
@@ -107,8 +97,8 @@ FmBrNote::FmBrNote(QWidget* parent)
     PbNewAmend = new QWidget(this);
     PbNewAmend->setObjectName(QStringLiteral("PbNewAmend"));
     PbNewAmend->setGeometry(twips(0, 0, kDesignWidth, 615));
-    CmdUpdate = button(PbNewAmend, "CmdUpdate", "&Ok", "Update diary entry", 60);
-    CmdNACancel = button(PbNewAmend, "CmdNACancel", "&Cancel", "Cancel diary update", 1335);
+    CmdUpdate = form::barButton(PbNewAmend, "CmdUpdate", "&Ok", "Update diary entry", 60);
+    CmdNACancel = form::barButton(PbNewAmend, "CmdNACancel", "&Cancel", "Cancel diary update", 1335);
     PbNewAmend->hide();
 
     FrmNewAmend = new QGroupBox(QStringLiteral("Diary Details"), this);

@@ -35,15 +35,6 @@ constexpr int kDesignWidth = 8700;
 constexpr int kDesignHeight = 6000;
 const QString kTitle = QStringLiteral("Image List");
 
-QPushButton* button(QWidget* bar, const char* name, const char* caption, int left)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    b->setGeometry(twips(left, 60, 1215, 495));
-    return b;
-}
-
 QWidget* bar(QWidget* parent, const char* name)
 {
     auto* w = new QWidget(parent);
@@ -63,18 +54,18 @@ FmImages::FmImages(QWidget* parent)
     resize(px(kDesignWidth), px(kDesignHeight));
 
     pbcontrol = bar(this, "pbcontrol");
-    cmdNew = button(pbcontrol, "cmdNew", "&New", 60);
-    CmdSelect = button(pbcontrol, "CmdSelect", "&Select", 1335);
-    cmdPrintAll = button(pbcontrol, "cmdPrintAll", "&Print All", 2610);
-    CmdFormCancel = button(pbcontrol, "CmdFormCancel", "&Back", kDesignWidth - 1335);
+    cmdNew = form::barButton(pbcontrol, "cmdNew", "&New", nullptr, 60);
+    CmdSelect = form::barButton(pbcontrol, "CmdSelect", "&Select", nullptr, 1335);
+    cmdPrintAll = form::barButton(pbcontrol, "cmdPrintAll", "&Print All", nullptr, 2610);
+    CmdFormCancel = form::barButton(pbcontrol, "CmdFormCancel", "&Back", nullptr, kDesignWidth - 1335);
     pbupdate = bar(this, "pbupdate");
-    cmdUpdate = button(pbupdate, "cmdUpdate", "&Update", 60);
-    cmdDelete = button(pbupdate, "cmdDelete", "&Delete", 1335);
-    CmdPrint = button(pbupdate, "CmdPrint", "&Print", 2610);
-    cmdBack = button(pbupdate, "cmdBack", "&Back", kDesignWidth - 1335);
+    cmdUpdate = form::barButton(pbupdate, "cmdUpdate", "&Update", nullptr, 60);
+    cmdDelete = form::barButton(pbupdate, "cmdDelete", "&Delete", nullptr, 1335);
+    CmdPrint = form::barButton(pbupdate, "CmdPrint", "&Print", nullptr, 2610);
+    cmdBack = form::barButton(pbupdate, "cmdBack", "&Back", nullptr, kDesignWidth - 1335);
     pbMaint = bar(this, "pbMaint");
-    CmdOk = button(pbMaint, "CmdOk", "&Ok", 60);
-    CmdMaintCancel = button(pbMaint, "CmdMaintCancel", "&Cancel", 1335);
+    CmdOk = form::barButton(pbMaint, "CmdOk", "&Ok", nullptr, 60);
+    CmdMaintCancel = form::barButton(pbMaint, "CmdMaintCancel", "&Cancel", nullptr, 1335);
 
     PicMain = new QWidget(this);
     PicMain->setObjectName(QStringLiteral("PicMain"));

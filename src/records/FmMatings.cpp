@@ -39,16 +39,6 @@ using form::twips;
 constexpr int kDesignWidth = 8760;
 constexpr int kDesignHeight = 5500;
 
-QPushButton* button(QWidget* bar, const char* name, const char* caption, const char* tip, int left)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(QString::fromUtf8(tip));
-    b->setAutoDefault(false);
-    b->setGeometry(twips(left, 60, 1215, 495));
-    return b;
-}
-
 QString listDate(const QDate& d)
 {
     return MStock::Short_Year_Date(MStock::Format_Date(d));
@@ -67,10 +57,10 @@ FmMatings::FmMatings(QWidget* parent)
     PbControl = new QWidget(this);
     PbControl->setObjectName(QStringLiteral("PbControl"));
     PbControl->setGeometry(twips(0, 0, kDesignWidth, 615));
-    CmdNew = button(PbControl, "CmdNew", "&New", "Enter new mating", 60);
-    CmdAmend = button(PbControl, "CmdAmend", "&Amend", "Amend mating", 1335);
-    CmdDelete = button(PbControl, "CmdDelete", "&Delete", "Delete mating", 2610);
-    CmdCancel = button(PbControl, "CmdCancel", "&Back", "Leave matings", kDesignWidth - 1335);
+    CmdNew = form::barButton(PbControl, "CmdNew", "&New", "Enter new mating", 60);
+    CmdAmend = form::barButton(PbControl, "CmdAmend", "&Amend", "Amend mating", 1335);
+    CmdDelete = form::barButton(PbControl, "CmdDelete", "&Delete", "Delete mating", 2610);
+    CmdCancel = form::barButton(PbControl, "CmdCancel", "&Back", "Leave matings", kDesignWidth - 1335);
 
     FrMatingList = new QGroupBox(QStringLiteral("Matings List:"), this);
     FrMatingList->setObjectName(QStringLiteral("FrMatingList"));
@@ -86,8 +76,8 @@ FmMatings::FmMatings(QWidget* parent)
     PbNewAmend = new QWidget(this);
     PbNewAmend->setObjectName(QStringLiteral("PbNewAmend"));
     PbNewAmend->setGeometry(twips(0, 0, kDesignWidth, 615));
-    CmdUpdate = button(PbNewAmend, "CmdUpdate", "&Ok", "Update Mating details", 60);
-    CmdNACancel = button(PbNewAmend, "CmdNACancel", "&Cancel", "Cancel Mating Details", 1335);
+    CmdUpdate = form::barButton(PbNewAmend, "CmdUpdate", "&Ok", "Update Mating details", 60);
+    CmdNACancel = form::barButton(PbNewAmend, "CmdNACancel", "&Cancel", "Cancel Mating Details", 1335);
     PbNewAmend->hide();
 
     FrNewAmend = new QGroupBox(QStringLiteral("Mating Details:"), this);
