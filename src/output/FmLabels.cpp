@@ -50,16 +50,9 @@ FmLabels::FmLabels(QWidget* parent)
     setFont(form::sansSerif(9.75));
     resize(px(kDesignWidth), px(kDesignHeight));
 
-    CmdPrint = new QPushButton(QStringLiteral("&Print"), this);
-    CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
-    CmdPrint->setToolTip(QStringLiteral("Print the Selected Details"));
+    CmdPrint = form::barButton(this, "CmdPrint", "&Print", "Print the Selected Details", 60);
     CmdPrint->setDefault(true);
-    CmdPrint->setGeometry(twips(60, 60, 1215, 495));
-    CmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
-    CmdCancel->setToolTip(QStringLiteral("Cancel Print"));
-    CmdCancel->setAutoDefault(false);
-    CmdCancel->setGeometry(twips(1335, 60, 1215, 495));
+    CmdCancel = form::barButton(this, "CmdCancel", "&Cancel", "Cancel Print", 1335);
 
     auto* info = new QGroupBox(QStringLiteral("Label Information"), this);
     info->setGeometry(twips(60, 660, 4200, 5520));

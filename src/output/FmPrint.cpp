@@ -36,16 +36,9 @@ FmPrint::FmPrint(QWidget* parent)
     setFont(form::sansSerif(9.75));
     setFixedSize(px(kDesignWidth), px(kDesignHeight));
 
-    CmdPrint = new QPushButton(QStringLiteral("&Print"), this);
-    CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
-    CmdPrint->setToolTip(QStringLiteral("Print the Selected Details"));
+    CmdPrint = form::barButton(this, "CmdPrint", "&Print", "Print the Selected Details", 60);
     CmdPrint->setDefault(true);
-    CmdPrint->setGeometry(twips(60, 60, 1215, 495));
-    CmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
-    CmdCancel->setToolTip(QStringLiteral("Cancel Print"));
-    CmdCancel->setAutoDefault(false);
-    CmdCancel->setGeometry(twips(1335, 60, 1215, 495));
+    CmdCancel = form::barButton(this, "CmdCancel", "&Cancel", "Cancel Print", 1335);
 
     auto* frame = new QGroupBox(QStringLiteral("Information to Print:"), this);
     frame->setGeometry(twips(120, 660, 4455, 3780));
