@@ -32,6 +32,8 @@ struct BoxFont {
 };
 inline const char* const SansSerifFont = "MS Sans Serif";
 inline const char* const SmallFonts = "Small Fonts";
+// The smallest size a pedigree box is drawn at on screen.
+inline constexpr double MinBoxFontSize = 6.0;
 BoxFont Pedigree_Box_Font(int generation, double baseSize);
 
 // The right-button summary of box `box` (1 to 62): prefix and name, then

@@ -555,7 +555,10 @@ void fmPedigree::applyBoxFonts()
         const BoxFont sized = Pedigree_Box_Font(Get_Box_Generation(i).generation, base);
         QFont f = boxFont(sized.family, sized.size);
         if (f.pointSizeF() <= 7) {
-            box->setFont(boxFont(QString::fromLatin1(SmallFonts), f.pointSizeF()));
+            // Scalable fonts draw any size, so a box never goes below the
+            // smallest size the rules themselves use, or its text could not
+            // be read at the window's designed size.
+            box->setFont(boxFont(QString::fromLatin1(SmallFonts), std::max(f.pointSizeF(), MinBoxFontSize)));
             continue;
         }
         f = boxFont(QString::fromLatin1(SansSerifFont), f.pointSizeF());

@@ -76,6 +76,17 @@ TEST_F(WindowTest, OpensOnTheDefaultsAndDrawsEveryBox)
     EXPECT_EQ(w.Box_Text(1), "Sire: Ch Merlin\nBOB\nRex\nBlack");
 }
 
+TEST_F(WindowTest, EveryBoxStaysReadableAtTheDesignedSize)
+{
+    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Default Generations", "5");
+    fmPedigree w;
+    ASSERT_TRUE(w.Form_Activate());
+    w.show();
+    for (int box = 1; box <= 62; ++box)
+        EXPECT_GE(w.RPed[box]->font().pointSizeF(), MinBoxFontSize) << "box " << box;
+    EXPECT_GT(w.RPed[7]->font().pointSizeF(), 5.0) << "generation 3 was drawn at about 4 points";
+}
+
 TEST_F(WindowTest, DefaultGenerationsOutsideTheRangeAreClamped)
 {
     settings::SaveSetting(app().AppRegName, app().OptionsSection, "Default Generations", "9");
