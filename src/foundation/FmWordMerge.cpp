@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace vantor {
 
 namespace {
@@ -235,14 +237,16 @@ FmWordMerge::FmWordMerge(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FmWordMerge"));
     setWindowTitle(QStringLiteral("Word Merge"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(2325 / 15, 2085 / 15);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(9.75);
     setFont(font);
-    auto button = [this](const QString& name, const QString& caption, int top) {
+    // Wide enough for the title to show whole; the buttons stay centred.
+    setFixedSize(std::max(2325 / 15, ui::titleBarWidth(windowTitle(), font)), 2085 / 15);
+    const int left = (width() - 2175 / 15) / 2;
+    auto button = [this, left](const QString& name, const QString& caption, int top) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
-        b->setGeometry(75 / 15, top / 15, 2175 / 15, 375 / 15);
+        b->setGeometry(left, top / 15, 2175 / 15, 375 / 15);
         b->setAutoDefault(false);
         return b;
     };
@@ -253,7 +257,7 @@ FmWordMerge::FmWordMerge(QWidget* parent) : QDialog(parent)
     Line1->setObjectName(QStringLiteral("Line1"));
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Sunken);
-    Line1->setGeometry(75 / 15, 1485 / 15, 2175 / 15, 2);
+    Line1->setGeometry(left, 1485 / 15, 2175 / 15, 2);
     CmdCancel = button(QStringLiteral("CmdCancel"), QStringLiteral("E&xit"), 1590);
     connect(CmdPrint, &QPushButton::clicked, this, &FmWordMerge::CmdPrint_Click);
     connect(CmdSave, &QPushButton::clicked, this, &FmWordMerge::CmdSave_Click);

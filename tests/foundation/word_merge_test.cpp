@@ -3,6 +3,7 @@
 #include "platform/office/DocxDocument.h"
 #include "platform/office/LibreOffice.h"
 #include "platform/os/Folders.h"
+#include "platform/ui/MessageService.h"
 #include "platform/office/DocxFixture.h"
 #include "support/RecordingOpener.h"
 #include "support/ScriptedDialogService.h"
@@ -11,6 +12,7 @@
 #include "support/fixtures.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -222,4 +224,14 @@ TEST_F(WordMergeFixture, OtherFormatsGoThroughLibreOffice)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
     messages.verify();
+}
+
+TEST_F(WordMergeFixture, TheWindowIsWideEnoughForItsTitleWithTheButtonsCentred)
+{
+    FmWordMerge w;
+    EXPECT_GE(w.width(), ui::titleBarWidth(w.windowTitle(), w.font()));
+    for (QPushButton* b : {w.CmdPrint, w.CmdSave, w.CmdWord, w.CmdCancel}) {
+        EXPECT_NEAR(b->x() + b->width() / 2.0, w.width() / 2.0, 1.0) << b->objectName().toStdString();
+        EXPECT_LE(b->geometry().right(), w.width());
+    }
 }

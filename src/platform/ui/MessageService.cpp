@@ -126,6 +126,12 @@ MessageService* MessageService::install(MessageService* service)
 
 // Messages keep the program's own line breaks (CR LF, or a bare CR); a Qt
 // label breaks lines only at LF.
+int titleBarWidth(const QString& title, const QFont& windowFont)
+{
+    return QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) +
+           QFontMetrics(windowFont).horizontalAdvance(title) / 4 + 120;
+}
+
 QString messageDisplayText(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -152,8 +158,7 @@ MsgAnswer QtMessageService::showMessage(const MessageBoxRequest& box)
     // The box is never narrower than its title (with room for the title
     // bar's buttons), so the title is not cut.
     if (auto* grid = qobject_cast<QGridLayout*>(mb.layout())) {
-        const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.title) +
-                               QFontMetrics(mb.font()).horizontalAdvance(box.title) / 4 + 120;
+        const int titleWidth = titleBarWidth(box.title, mb.font());
         grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                       1, grid->columnCount());
     }

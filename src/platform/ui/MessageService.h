@@ -7,6 +7,7 @@
 // An empty title means the application's title ("Vantor").
 
 #include <QList>
+#include <QFont>
 #include <QString>
 #include <optional>
 
@@ -116,6 +117,10 @@ protected:
 // The program's calls.
 // The text a message box shows: CR LF and a bare CR become line breaks.
 QString messageDisplayText(QString text);
+
+// The width a window needs so that its title shows whole in the title bar,
+// with room for the title bar's buttons.
+int titleBarWidth(const QString& title, const QFont& windowFont);
 
 MsgAnswer MsgBox(const QString& text, MsgStyle style = {}, const QString& title = {});
 // The typed text, or "" when cancelled (as the program reads it).
