@@ -23,13 +23,8 @@ protected:
     {
         resetAppState();
         AppState& a = app();
-        a.DateFormat = QStringLiteral("dd/MM/yyyy");
-        a.DateMask = QStringLiteral("##/##/####");
-        a.EmptyDateMask = QStringLiteral("__/__/____");
-        a.MaleTerm = QStringLiteral("Buck");
-        a.FemaleTerm = QStringLiteral("Doe");
-        a.SireTerm = QStringLiteral("Sire");
-        a.DamTerm = QStringLiteral("Dam");
+        useSlashDates();
+        useRabbitTerms();
         a.IdLabel1 = QStringLiteral("Ring No");
         a.ColourTerm = QStringLiteral("Colour");
         a.StudName = QStringLiteral("Hillside Stud");

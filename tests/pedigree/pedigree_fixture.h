@@ -16,10 +16,7 @@ protected:
     {
         resetAppState();
         AppState& a = app();
-        a.MaleTerm = QStringLiteral("Buck");
-        a.FemaleTerm = QStringLiteral("Doe");
-        a.SireTerm = QStringLiteral("Sire");
-        a.DamTerm = QStringLiteral("Dam");
+        useRabbitTerms();
         a.IdLabel1 = QStringLiteral("Ring No");
         a.ColourTerm = QStringLiteral("Colour");
         a.PedigreeTerm = QStringLiteral("Pedigree");

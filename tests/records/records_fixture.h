@@ -23,14 +23,9 @@ protected:
     {
         resetAppState();
         AppState& a = app();
-        a.DateFormat = QStringLiteral("dd/MM/yyyy");
-        a.DateMask = QStringLiteral("##/##/####");
-        a.EmptyDateMask = QStringLiteral("__/__/____");
+        useSlashDates();
         a.DateBoxWidth = 1335;
-        a.MaleTerm = QStringLiteral("Buck");
-        a.FemaleTerm = QStringLiteral("Doe");
-        a.SireTerm = QStringLiteral("Sire");
-        a.DamTerm = QStringLiteral("Dam");
+        useRabbitTerms();
         a.CurrentDatabase = QStringLiteral("Rabbits");
         a.OptionsSection = QStringLiteral("Rabbits\\Options");
         a.StartupDone = true;

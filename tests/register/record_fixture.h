@@ -61,14 +61,9 @@ protected:
     {
         resetAppState();
         AppState& a = app();
-        a.MaleTerm = QStringLiteral("Buck");
-        a.FemaleTerm = QStringLiteral("Doe");
-        a.SireTerm = QStringLiteral("Sire");
-        a.DamTerm = QStringLiteral("Dam");
+        useRabbitTerms();
         a.IdLabel1 = QStringLiteral("Ring No");
-        a.DateFormat = QStringLiteral("dd/MM/yyyy");
-        a.DateMask = QStringLiteral("##/##/####");
-        a.EmptyDateMask = QStringLiteral("__/__/____");
+        useSlashDates();
         a.StartupDone = true;
         DataHolding& d = data();
         openStockData({&d.Parent, &d.StockUtil, &d.Stock});

@@ -42,6 +42,25 @@ inline int animalsIn(const QString& path)
 
 class StockDataTest : public ::testing::Test {
 protected:
+    // The rabbit words for the sexes and parents.
+    static void useRabbitTerms()
+    {
+        AppState& a = app();
+        a.MaleTerm = QStringLiteral("Buck");
+        a.FemaleTerm = QStringLiteral("Doe");
+        a.SireTerm = QStringLiteral("Sire");
+        a.DamTerm = QStringLiteral("Dam");
+    }
+
+    // Dates shown and typed as dd/MM/yyyy.
+    static void useSlashDates()
+    {
+        AppState& a = app();
+        a.DateFormat = QStringLiteral("dd/MM/yyyy");
+        a.DateMask = QStringLiteral("##/##/####");
+        a.EmptyDateMask = QStringLiteral("__/__/____");
+    }
+
     // Releases whatever is still open, opens the copy, binds `controls` to
     // it and makes it StockDatabase.
     void openStockData(std::initializer_list<db::DataControl*> controls = {})
