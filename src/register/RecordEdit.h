@@ -15,6 +15,7 @@
 // then every field of the record is written from the boxes in one update
 // (one transaction).
 
+#include "foundation/PanelHost.h"
 #include "register/RecordDisplay.h"
 #include "register/ValueLists.h"
 
@@ -32,20 +33,8 @@ namespace vantor {
 
 // The main window as the record panel needs it. FmStock has every function
 // but the two search ones under these names.
-class RecordHost {
+class RecordHost : public PanelHost {
 public:
-    virtual ~RecordHost() = default;
-    // Parent of the modal windows shown from the record panel.
-    virtual QWidget* Form() = 0;
-    virtual void Show_Panel(int panel) = 0;
-    virtual void Show_Main_Menu() = 0;
-    virtual void Leave_Main_Menu() = 0;
-    virtual void Set_Status_Hint(const QString& hint) = 0;
-    virtual void Clear_Status_Hint() = 0;
-    // The button Escape presses.
-    virtual void Set_Cancel_Button(QAbstractButton* button) = 0;
-    virtual void Set_Help_Context(int context) = 0;
-    virtual void Set_Form_Enabled(bool enabled) = 0;
     // Refills every value list of the record and search panels.
     virtual void Refresh_Lookup_Lists() = 0;
     // The search (run the last criteria again; show the result list).

@@ -14,6 +14,7 @@
 // save, or after a delete, with the sort and the selection restored as far
 // as the rows allow.
 
+#include "foundation/PanelHost.h"
 #include "search/Criteria.h"
 #include "search/PedigreeSet.h"
 
@@ -36,18 +37,8 @@ namespace vantor::search {
 class SearchPanel;
 class SearchResultsPanel;
 
-class SearchHost {
+class SearchHost : public PanelHost {
 public:
-    virtual ~SearchHost() = default;
-    virtual QWidget* Form() = 0;
-    virtual void Show_Panel(int panel) = 0;
-    virtual void Show_Main_Menu() = 0;
-    virtual void Leave_Main_Menu() = 0;
-    virtual void Set_Status_Hint(const QString& hint) = 0;
-    virtual void Clear_Status_Hint() = 0;
-    virtual void Set_Cancel_Button(QAbstractButton* button) = 0;
-    virtual void Set_Help_Context(int context) = 0;
-    virtual void Set_Form_Enabled(bool enabled) = 0;
 
     // The record panel's sire and dam lists (unarchived animals).
     virtual const QComboBox* Record_Sire_List() = 0;
