@@ -34,7 +34,9 @@ ensure_test_locale() {
 }
 
 configure_and_build() {
-  cmake -S . -B build -G Ninja -DVANTOR_BENCH="$1"
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S . -B build -G Ninja -DVANTOR_BENCH="$1" "${launcher[@]}"
   cmake --build build --parallel "$(nproc)"
 }
 
