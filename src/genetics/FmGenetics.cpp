@@ -81,6 +81,21 @@ QTableView* resultView(QWidget* parent, const QString& name, const QRect& g)
 
 QString pct(double percent) { return QString::number(percent, 'f', 2) + QLatin1Char('%'); }
 
+// The breed box lists the breeds of the register distinct as the register
+// compares them (letter case of A to Z ignored); the filter takes the same.
+bool sameBreed(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (fold(x) != fold(y))
+            return false;
+    }
+    return true;
+}
+
 // Case-insensitive text order, as a list view sorts.
 int textCompare(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive); }
 
@@ -528,7 +543,7 @@ bool FmGenetics::Find_Colour_Matings()
             byNumber.insert(a.Number, &a);
         for (long n : numbers) {
             const stock::Animal* a = byNumber.value(n);
-            if (!a || (!breed.isEmpty() && a->Type != breed) || a->Archive != QLatin1String("No"))
+            if (!a || (!breed.isEmpty() && !sameBreed(a->Type, breed)) || a->Archive != QLatin1String("No"))
                 continue;
             if (!MGenes::Load_Stock_Genes(n))
                 continue;
@@ -601,10 +616,16 @@ void FmGenetics::Show_Colour_Matings()
     const Definition& d = MGenes::def();
     const bool coloursOnly = ChkColColOnly->isChecked();
     colourLines_.clear();
+    // Rows of one pair follow each other; a pair is its two animals, not
+    // their names (two does may share a name).
+    const ColourMating* previous = nullptr;
     for (const ColourMating& m : colourMatings_) {
         const QString& sire = sires_[std::size_t(m.sire)].name;
         const QString& dam = dams_[std::size_t(m.dam)].name;
-        if (coloursOnly && !colourLines_.empty() && colourLines_.back().sire == sire && colourLines_.back().dam == dam) {
+        const bool samePair = previous && sires_[std::size_t(previous->sire)].number == sires_[std::size_t(m.sire)].number &&
+                              dams_[std::size_t(previous->dam)].number == dams_[std::size_t(m.dam)].number;
+        previous = &m;
+        if (coloursOnly && samePair) {
             colourLines_.back().percent += m.Percent;
             continue;
         }

@@ -323,7 +323,8 @@ void Check_Stock_Genetics(const QString& colour, const QString& breed, long numb
         GeneticsState& gs = geneticsState();
         gs.SaveColourMatch = false;
         if (!colour.isEmpty()) {
-            QString name = settings::GetSetting(a.AppRegName, mapSection(), key, key);
+            const QString mapped = settings::GetSetting(a.AppRegName, mapSection(), key, key);
+            QString name = mapped;
             const Definition& d = state().definition;
             int index = d.colourIndexOf(name);
             while (index < 0) {
@@ -339,7 +340,11 @@ void Check_Stock_Genetics(const QString& colour, const QString& breed, long numb
                 state().work[std::size_t(g)] = d.Colours[std::size_t(index)].Genes[std::size_t(g)];
             a.CurrentStockNo = number;
             Save_Stock_Genes();
-            if (gs.SaveColourMatch && name.compare(key, Qt::CaseInsensitive) != 0)
+            // The key itself finds a name equal to it, so that needs no entry;
+            // but an entry that led elsewhere (a colour no longer defined)
+            // is replaced by the answer, or the dialog would come back.
+            if (gs.SaveColourMatch &&
+                (name.compare(key, Qt::CaseInsensitive) != 0 || mapped.compare(name, Qt::CaseInsensitive) != 0))
                 settings::SaveSetting(a.AppRegName, mapSection(), key, name);
         }
     }

@@ -266,3 +266,39 @@ TEST_F(GeneticsWindow, NoMatingsForTheColourAndEmptyLists)
     EXPECT_EQ(state(w), "work colour");
     EXPECT_FALSE(w.CmbColour->property("locked").toBool());
 }
+
+TEST_F(GeneticsWindow, ColourViewMergesRowsOfOnePairNotOfOneName)
+{
+    // aa BB Dd x aa BB Dd: a quarter dd, shared between Blue and Any.
+    buck("Bucky", {{3, 3}, {1, 1}, {1, 2}});
+    doe("Dora", {{3, 3}, {1, 1}, {1, 2}});
+    doe("Dora", {{3, 3}, {1, 1}, {1, 2}});
+    FmGenetics w;
+    w.Form_Activate();
+    w.CmdColour_Click();
+    choose(w.CmbColour, "Blue");
+    w.CmdCalculate_Click();
+    const ResultListModel* m = w.resultModel(1);
+    EXPECT_EQ(column(m, 1), QStringList({"Dora", "Dora"}));
+    EXPECT_EQ(column(m, 3), QStringList({"12.50%", "12.50%"}));
+}
+
+TEST_F(GeneticsWindow, BreedFilterIgnoresLetterCaseAsTheBreedListDoes)
+{
+    buck("Big Buck", {{3, 3}, {1, 1}, {2, 2}}, "Dutch");
+    buck("Small Buck", {{3, 3}, {1, 1}, {2, 2}}, "dutch");
+    buck("Lop Buck", {{3, 3}, {1, 1}, {2, 2}}, "Lop");
+    doe("Dora", {{3, 3}, {1, 1}, {2, 2}}, "DUTCH");
+    FmGenetics w;
+    w.Form_Activate();
+    w.CmdColour_Click();
+    ASSERT_EQ(w.CmbBreed->count(), 3);  // empty entry, one spelling of Dutch, Lop
+    const int dutch = w.CmbBreed->findText("dutch", Qt::MatchFixedString);
+    ASSERT_GT(dutch, 0);
+    w.CmbBreed->setCurrentIndex(dutch);
+    choose(w.CmbColour, "Blue");
+    w.CmdCalculate_Click();
+    const ResultListModel* m = w.resultModel(1);
+    EXPECT_EQ(column(m, 0), QStringList({"Big Buck", "Small Buck"}));
+    EXPECT_EQ(column(m, 1), QStringList({"Dora", "Dora"}));
+}

@@ -92,6 +92,31 @@ TEST_F(Inference, KeysKeepEveryCharacterAndAnswersEqualToTheKeyAreNotSaved)
     EXPECT_EQ(mapEntry("Odd"), "Blue");
 }
 
+TEST_F(Inference, AnswerReplacesAMapEntryThatNamesNoColourAnyMore)
+{
+    // "black" once stood for a colour the definition no longer has.
+    settings::SaveSetting(app().AppRegName, "Rabbits\\Genetics Map", "black", "Self Black");
+    const long first = animal("First");
+    const long second = animal("Second");
+    answerDialog({{"Black", true}});
+    MGenes::Check_Stock_Genetics("black", "", first, "");
+    EXPECT_EQ(keys, QStringList({"black"}));
+    EXPECT_EQ(mapEntry("black"), "Black");
+    EXPECT_EQ(genesOf(first), QStringList({"1:3,3", "2:1,0", "4:1,0"}));
+
+    MGenes::Check_Stock_Genetics("black", "", second, "");
+    EXPECT_EQ(keys.size(), 1);  // no dialog for the second animal
+    EXPECT_EQ(genesOf(second), genesOf(first));
+
+    // Unticked, the answer serves this animal only and the entry stays.
+    settings::SaveSetting(app().AppRegName, "Rabbits\\Genetics Map", "blue", "Gone");
+    const long third = animal("Third");
+    answerDialog({{"Blue", false}});
+    MGenes::Check_Stock_Genetics("blue", "", third, "");
+    EXPECT_EQ(mapEntry("blue"), "Gone");
+    EXPECT_EQ(genesOf(third), QStringList({"1:3,3", "2:1,0", "4:2,2"}));
+}
+
 TEST_F(Inference, CancelledDialogLeavesTheAnimalUncodedAndUnexamined)
 {
     const long sire = animal("Sire", "Buck");
