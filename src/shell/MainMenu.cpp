@@ -252,8 +252,7 @@ FrmControl::FrmControl(QWidget* parent) : QWidget(parent)
     FraReports = group(this, "FraReports", QStringLiteral("Reports"), RightColumn, RowTop[1],
                        {CmdLabels, CmdReports});
     FraUtility = group(this, "FraUtility", QStringLiteral("Utility"), LeftColumn, RowTop[2],
-                       {CmdArchive, CmdAutoGenetics}, 1);
-    CmdAutoGenetics->setVisible(false);
+                       {CmdArchive, CmdAutoGenetics});
 
     CmdCancel = new QPushButton(QStringLiteral("E&xit"), this);
     CmdCancel->setObjectName(QStringLiteral("CmdCancel"));

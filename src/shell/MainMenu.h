@@ -126,8 +126,7 @@ public:
     QToolButton* CmdAutoGenetics = nullptr;
     QPushButton* CmdCancel = nullptr;
 
-    // Genetics buttons follow the genetics switch of the open type
-    // ("Auto &Check" stays hidden).
+    // Genetics buttons follow the genetics switch of the open type.
     void Enable_Genetics_Buttons(bool enabled);
 };
 

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -244,11 +245,19 @@ TEST_F(FmStockMenuTest, MainMenuPanelHasItsButtonsAndMenus)
         EXPECT_EQ(b->text(), caption);
         EXPECT_EQ(b->toolTip(), tip);
     }
-    EXPECT_TRUE(m->CmdAutoGenetics->isHidden());
+    // The whole-register check sits beside Auto Archive, inside its group,
+    // and is usable exactly while genetics is on.
+    EXPECT_FALSE(m->CmdAutoGenetics->isHidden());
+    EXPECT_EQ(m->CmdAutoGenetics->parentWidget(), m->FraUtility);
+    EXPECT_TRUE(m->FraUtility->rect().contains(m->CmdAutoGenetics->geometry()));
+    EXPECT_GT(m->CmdAutoGenetics->x(), m->CmdArchive->geometry().right());
     EXPECT_FALSE(m->CmdGenetic->isEnabled());  // genetics off
+    EXPECT_FALSE(m->CmdAutoGenetics->isEnabled());
     w.Enable_Genetics_Buttons(true);
     EXPECT_TRUE(m->CmdGenetic->isEnabled());
     EXPECT_TRUE(m->CmdAutoGenetics->isEnabled());
+    w.Enable_Genetics_Buttons(false);
+    EXPECT_FALSE(m->CmdAutoGenetics->isEnabled());
 
     QStringList file;
     for (QAction* a : w.File->actions())
