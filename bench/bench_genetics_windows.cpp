@@ -7,6 +7,7 @@
 #include "foundation/DataHolding.h"
 #include "genetics/FmGenCheck.h"
 #include "genetics/FmGenetics.h"
+#include "genetics/GeneticCheck.h"
 #include "genetics/MGenes.h"
 #include "genetics/ResultListModel.h"
 #include "platform/db/Database.h"
@@ -15,11 +16,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 
 namespace {
@@ -106,6 +109,7 @@ QString colouredRegister(int animals)
     return path;
 }
 
+// The walk alone: every animal treated, nothing shown.
 void BM_GeneticCheck20000(benchmark::State& state)
 {
     const QString source = colouredRegister(20000);
@@ -115,14 +119,38 @@ void BM_GeneticCheck20000(benchmark::State& state)
         s.open(source);
         app().GeneticsLoaded = false;
         state.ResumeTiming();
-        FmGenCheck w;
-        const int done = w.Run_Genetic_Check();
-        state.counters["animals"] = done;
+        const GeneticCheckResult r = runGeneticCheck();
+        state.counters["animals"] = r.done;
     }
     state.counters["coded"] = double(s.db->scalar("SELECT count(DISTINCT StockNo) FROM Genes").toLongLong());
     state.counters["questions"] = s.messages.shown;
 }
 BENCHMARK(BM_GeneticCheck20000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same walk driven by its window, shown (offscreen), with the names and
+// the progress bar following it.
+void BM_GeneticCheck20000Window(benchmark::State& state)
+{
+    const QString source = colouredRegister(20000);
+    GeneticsSession s;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.open(source);
+        app().GeneticsLoaded = false;
+        auto w = std::make_unique<FmGenCheck>();
+        w->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        const int done = w->Run_Genetic_Check();
+        state.counters["animals"] = done;
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["coded"] = double(s.db->scalar("SELECT count(DISTINCT StockNo) FROM Genes").toLongLong());
+    state.counters["questions"] = s.messages.shown;
+}
+BENCHMARK(BM_GeneticCheck20000Window)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The worst test mating (10 genes of 9 alleles, 2,400 colours) calculated
 // and listed in the Genetics window, genotype view (2.7 million lines).

@@ -3,21 +3,17 @@
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "foundation/FormLayout.h"
-#include "genetics/MGenes.h"
-#include "platform/db/Database.h"
-#include "platform/ui/EventPump.h"
+#include "genetics/GeneticCheck.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
-#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <memory>
 
 namespace vantor::genetics {
 
@@ -38,8 +34,6 @@ QLabel* valueBox(QWidget* parent, const QString& name, const QRect& g)
     l->setTextFormat(Qt::PlainText);
     return l;
 }
-
-QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 }  // namespace
 
@@ -118,79 +112,50 @@ int FmGenCheck::Run_Genetic_Check()
 {
     if (walking_)
         return 0;
-    MGenes::Ensure_Genetics_Loaded();
-    if (!app().GeneticsLoaded)
-        return 0;
-
-    int done = 0, total = 0;
-    QString failure;
-    try {
-        db::Database& db = vantor::data().openDatabase();
-        // Every animal first, in name order; the walk then writes.
-        const db::Snapshot animals = db.query(QStringLiteral(
-            "SELECT \"Number\", Name, Sire, Dam, Colour, \"Type\", Sex FROM Stock ORDER BY Name, \"Number\""));
-        total = animals.recordCount();
-        if (total == 0)
-            return 0;
-        QHash<long, QString> names;
-        for (const QVariantList& r : animals.rows())
-            names.insert(long(r[0].toLongLong()), text(r[1]));
-        auto parentName = [&](const QVariant& v) {
-            const long n = v.isNull() ? 0 : long(v.toLongLong());
-            if (n < 1)
-                return QString();
-            return names.contains(n) ? names.value(n) : QStringLiteral("Not Found");
-        };
-
-        walking_ = true;
-        stopRequested_ = false;
-        CmdCheck->setEnabled(false);
-        CmdCancel->setEnabled(false);
-        Prb->setRange(0, total);
-        Prb->setValue(0);
-        ui::DoEvents();
-
-        QElapsedTimer paint;
-        paint.start();
-        std::unique_ptr<db::Transaction> batch;
-        for (const QVariantList& r : animals.rows()) {
-            if (stopRequested_)
-                break;
-            if (!batch)
-                batch = std::make_unique<db::Transaction>(db);
-            LblStockName->setText(text(r[1]));
-            lblSireName->setText(parentName(r[2]));
-            lblDamName->setText(parentName(r[3]));
-            if (paint.elapsed() > 40) {
-                Prb->setValue(done);
-                repaint();
-                paint.restart();
-            }
-            MGenes::Check_Stock_Genetics(text(r[4]), text(r[5]), long(r[0].toLongLong()), text(r[6]));
-            ++done;
-            if (done % BatchSize == 0) {
-                batch->commit();
-                batch.reset();
-            }
+    stopRequested_ = false;
+    // The names and the bar follow the walk at most every UpdateInterval:
+    // drawing them for every animal would cost more than the work.
+    QElapsedTimer shown;
+    bool started = false;
+    GeneticCheckAnimal last;
+    auto show = [this](const GeneticCheckAnimal& a) {
+        LblStockName->setText(a.name);
+        lblSireName->setText(a.sireName);
+        lblDamName->setText(a.damName);
+        Prb->setValue(a.index);
+    };
+    const GeneticCheckResult r = runGeneticCheck([&](const GeneticCheckAnimal& a) {
+        if (!started) {
+            started = true;
+            walking_ = true;
+            CmdCheck->setEnabled(false);
+            CmdCancel->setEnabled(false);
+            Prb->setRange(0, a.total);
+            show(a);
+            shown.start();
+        } else if (shown.elapsed() >= UpdateInterval) {
+            show(a);
+            shown.restart();
         }
-        if (batch)
-            batch->commit();
-    } catch (const db::DbError& e) {
-        // The batch in hand was rolled back when its guard went.
-        failure = e.message();
-        done -= done % BatchSize;
+        last = a;
+        return !stopRequested_;
+    });
+    if (started) {
+        // The labels end on the last animal treated (or the one the walk
+        // stopped before).
+        show(last);
+        Prb->setValue(r.done);
     }
     walking_ = false;
     CmdCheck->setEnabled(true);
     CmdCancel->setEnabled(true);
-    Prb->setValue(done);
-    if (!failure.isEmpty())
-        ui::MsgBox(QStringLiteral("The check stopped after %1 of %2 animals.\r\n\r\n").arg(done).arg(total) + failure,
+    if (!r.failure.isEmpty())
+        ui::MsgBox(QStringLiteral("The check stopped after %1 of %2 animals.\r\n\r\n").arg(r.done).arg(r.total) + r.failure,
                    ui::vbCritical, windowTitle());
-    else if (stopRequested_ && done < total)
-        ui::MsgBox(QStringLiteral("The check was stopped after %1 of %2 animals.").arg(done).arg(total),
+    else if (r.stopped)
+        ui::MsgBox(QStringLiteral("The check was stopped after %1 of %2 animals.").arg(r.done).arg(r.total),
                    ui::vbInformation, windowTitle());
-    return done;
+    return r.done;
 }
 
 void FmGenCheck::registerWindow()

@@ -4,11 +4,12 @@
 // switched on are coded from their colours and every animal is completed
 // from its parents and offspring.
 //
-// The walk reads the animals first, then treats them one by one, committing
-// every BatchSize animals. While it runs "&Run" and "&Cancel" are disabled
-// and a progress bar counts the animals; closing the window (Esc or the
-// close box) asks the walk to stop after the animal in hand. A stop or a
-// database failure keeps what was committed and says how far the walk got.
+// The window drives the walk of GeneticCheck.h. While it runs "&Run" and
+// "&Cancel" are disabled, and the animal's and its parents' names and a
+// progress bar follow the walk (redrawn at most every UpdateInterval ms);
+// closing the window (Esc or the close box) asks the walk to stop after the
+// animal in hand. A stop or a database failure keeps what was committed and
+// says how far the walk got.
 
 #include <QDialog>
 
@@ -22,7 +23,7 @@ namespace vantor::genetics {
 class FmGenCheck : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int BatchSize = 200;
+    static constexpr int UpdateInterval = 50;
 
     explicit FmGenCheck(QWidget* parent = nullptr);
 
