@@ -153,7 +153,7 @@ void BM_GeneticCheck20000Window(benchmark::State& state)
 BENCHMARK(BM_GeneticCheck20000Window)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The worst test mating (10 genes of 9 alleles, 2,400 colours) calculated
-// and listed in the Genetics window, genotype view (2.7 million lines).
+// and listed in the Genetics window, shown (offscreen), genotype view.
 void BM_GeneticsWindowWorstMating(benchmark::State& state)
 {
     GeneticsSession s;
@@ -187,15 +187,21 @@ void BM_GeneticsWindowWorstMating(benchmark::State& state)
     std::size_t lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        FmGenetics w;
-        w.Form_Activate();
-        w.CmdTestMate_Click();
-        w.CmbSire->setCurrentIndex(1);
-        w.CmbDam->setCurrentIndex(1);
-        w.ChkColOnly->setChecked(false);
+        auto w = std::make_unique<FmGenetics>();
+        w->show();
+        QCoreApplication::processEvents();
+        w->CmdTestMate_Click();
+        w->CmbSire->setCurrentIndex(1);
+        w->CmbDam->setCurrentIndex(1);
+        w->ChkColOnly->setChecked(false);
+        QCoreApplication::processEvents();
         state.ResumeTiming();
-        w.CmdCalculate_Click();
-        lines = std::size_t(w.resultModel(0)->rowCount());
+        w->CmdCalculate_Click();
+        QCoreApplication::processEvents();  // the list drawn
+        lines = std::size_t(w->resultModel(0)->rowCount());
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
     }
     state.counters["lines"] = double(lines);
 }

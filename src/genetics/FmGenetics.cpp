@@ -707,7 +707,20 @@ void FmGenetics::sortList(int list)
         }
         auto byColour = [&rank](int a, int b) { return rank[std::size_t(a)] - rank[std::size_t(b)]; };
         if (column == 0) {
-            cmp = byColour;
+            // By colour: ranks are small numbers, so the rows are dealt into
+            // one bucket per rank, each keeping the rows' order (the same
+            // order a stable sort gives, in one pass over millions of rows).
+            // ("Unknown" before every colour has rank -1.)
+            const int ranks = rank.empty() ? 0 : *std::max_element(rank.begin(), rank.end()) + 2;
+            auto bucket = [&](int r) { return std::size_t(asc ? r + 1 : ranks - 2 - r); };
+            std::vector<int> start(std::size_t(ranks) + 1, 0);
+            for (int r : rank)
+                ++start[bucket(r) + 1];
+            std::partial_sum(start.begin(), start.end(), start.begin());
+            for (int i = 0; i < n; ++i)
+                order[std::size_t(start[bucket(rank[std::size_t(i)])]++)] = i;
+            m->setOrder(std::move(order));
+            return;
         } else if (column == percentColumn) {
             numbers.resize(std::size_t(n));
             const double total = double(std::max<long long>(1, mate_.TotalWeight));

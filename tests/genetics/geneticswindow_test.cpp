@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,30 @@ TEST_F(GeneticsWindow, PercentColumnSortsByNumber)
     w.Lv_ColumnClick(0, 2);
     p = column(m, 2);
     EXPECT_GE(p.first().chopped(1).toDouble(), p.last().chopped(1).toDouble());
+
+    // The colour column both ways; rows of one colour keep the engine's order.
+    const QStringList codes = column(m, 1);
+    w.Lv_ColumnClick(0, 0);
+    const QStringList up = column(m, 0), upCodes = column(m, 1);
+    w.Lv_ColumnClick(0, 0);
+    const QStringList down = column(m, 0), downCodes = column(m, 1);
+    EXPECT_EQ(m->headers()[0], "Colour ^");
+    ASSERT_EQ(up.size(), codes.size());
+    for (int i = 1; i < up.size(); ++i) {
+        EXPECT_LE(up[i - 1].compare(up[i], Qt::CaseInsensitive), 0);
+        EXPECT_GE(down[i - 1].compare(down[i], Qt::CaseInsensitive), 0);
+    }
+    // Within a colour both directions list the rows in the same order.
+    for (const QString& c : QSet<QString>(up.begin(), up.end())) {
+        QStringList a, b;
+        for (int i = 0; i < up.size(); ++i) {
+            if (up[i] == c)
+                a << upCodes[i];
+            if (down[i] == c)
+                b << downCodes[i];
+        }
+        EXPECT_EQ(a, b) << c.toStdString();
+    }
 }
 
 TEST_F(GeneticsWindow, SingleAnimalModeForAnArchivedDoe)
