@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QTableView>
 
@@ -39,6 +40,8 @@ namespace {
 
 constexpr int DesignWidth = 9435;
 constexpr int DesignHeight = 6795;
+// Designed widths of the result lists' text columns, twips.
+const std::array<std::vector<int>, 2> DesignTextColumns{std::vector<int>{3650, 3500}, std::vector<int>{2100, 2100, 2600}};
 
 using form::px;
 using form::twips;
@@ -186,6 +189,23 @@ FmGenetics::FmGenetics(QWidget* parent)
     for (QPushButton* b : cmdexcel)
         b->setFont(form::sansSerif(8.25));
 
+    // Hints where the lists are not yet shown.
+    auto hint = [](QWidget* parent, const QString& name, const QRect& g) {
+        auto* l = new QLabel(parent);
+        l->setObjectName(name);
+        l->setGeometry(g);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setTextFormat(Qt::PlainText);
+        l->setMargin(px(120));
+        l->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        l->setForegroundRole(QPalette::PlaceholderText);
+        return l;
+    };
+    LblHint = hint(this, QStringLiteral("LblHint"), twips(60, 480, 9315, 6255));
+    LblListHint[0] = hint(FrmMate, QStringLiteral("LblListHint_0"), twips(120, 960, 9075, 4875));
+    LblListHint[1] = hint(FrmColour, QStringLiteral("LblListHint_1"), twips(120, 1080, 9075, 4755));
+
     // Progress panel.
     FrmProgress = new QGroupBox(this);
     FrmProgress->setObjectName(QStringLiteral("FrmProgress"));
@@ -260,6 +280,23 @@ FmGenetics::~FmGenetics() = default;
 
 void FmGenetics::Form_Load()
 {
+    {
+        const AppState& a = app();
+        const QString colour = a.ColourTerm.toLower();
+        LblHint->setText(
+            QStringLiteral("Test Mate: choose a %1 and a %2 and Calculate, to see the %3s and genetic codes of the "
+                           "offspring they can have, each with its share.\n\n"
+                           "Find %4: choose a %3 and Calculate, to find which of your current animals, mated "
+                           "together, can give offspring of that %3.\n\n"
+                           "Only animals with a genetic code take part: an animal gets one from its %3 when it is "
+                           "saved, in its Genetics window, or for every animal with Auto Check on the main menu.")
+                .arg(a.SireTerm, a.DamTerm, colour, a.ColourTerm));
+        LblListHint[0]->setText(
+            QStringLiteral("Choose a %1 and a %2, then press Calculate.").arg(a.SireTerm, a.DamTerm));
+        LblListHint[1]->setText(
+            QStringLiteral("Choose a %1, and a Breed to search one breed only, then press Calculate.").arg(colour));
+    }
+
     const AppState& a = app();
     CmdColour->setText(QStringLiteral("&Find ") + a.ColourTerm);
     LblSire->setText(a.SireTerm);
@@ -333,6 +370,7 @@ void FmGenetics::Form_Activate()
     FrmColour->hide();
     PbMenu->hide();
     ChkColOnly->setChecked(true);
+    updateHints();
 
     const auto animal = stock::animalByNumber(vantor::data().openDatabase(), s.TestMateAnimal);
     if (!animal)
@@ -348,6 +386,7 @@ void FmGenetics::Form_Activate()
     box->setCurrentIndex(i);
     box->setEnabled(false);
     (male ? CmbDam : CmbSire)->setFocus();
+    updateHints();
 }
 
 void FmGenetics::setLocked(QComboBox* box, bool locked)
@@ -355,6 +394,103 @@ void FmGenetics::setLocked(QComboBox* box, bool locked)
     box->setProperty("locked", locked);
     box->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
     box->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+void FmGenetics::updateHints()
+{
+    LblHint->setVisible(PbMenu->isVisibleTo(this));
+    LblListHint[0]->setVisible(!Lv[0]->isVisibleTo(FrmMate));
+    LblListHint[1]->setVisible(!Lv[1]->isVisibleTo(FrmColour));
+}
+
+void FmGenetics::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // The resizer has laid the lists out in proportion; fit their columns again.
+    for (int i = 0; i < 2; ++i)
+        if (models_[std::size_t(i)]->rowCount() > 0)
+            fitColumns(i);
+}
+
+void FmGenetics::fitColumns(int list)
+{
+    QTableView* v = Lv[std::size_t(list)];
+    const ResultListModel* m = models_[std::size_t(list)];
+    const QFontMetrics fm(v->font());
+    const int pad = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1) + fm.averageCharWidth();
+    const int columns = m->columnCount();
+    const int percentColumn = columns - 1;
+    const Definition& d = MGenes::def();
+
+    // The widest genetic code any line can show: per gene the two widest
+    // symbols (or "_").
+    int codeWidth = 0;
+    for (int g = 0; g <= d.LastGene(); ++g) {
+        int widest = fm.horizontalAdvance(QStringLiteral("_"));
+        for (const QString& sym : d.GeneTable[std::size_t(g)].Allele)
+            widest = std::max(widest, fm.horizontalAdvance(sym));
+        codeWidth += 2 * widest + 2 * fm.horizontalAdvance(QLatin1Char(' '));
+    }
+    std::vector<int> need(std::size_t(columns), 0);
+    const QFontMetrics hfm(v->horizontalHeader()->font());
+    for (int c = 0; c < columns; ++c) {
+        QString h = m->headers()[c];
+        if (h.endsWith(QLatin1String(" v")) || h.endsWith(QLatin1String(" ^")))
+            h.chop(2);
+        // Room for the sort mark and the header's own margins.
+        need[std::size_t(c)] = hfm.horizontalAdvance(h + QStringLiteral(" ^")) + 2 * pad;
+    }
+    auto atLeast = [&](int c, int w) { need[std::size_t(c)] = std::max(need[std::size_t(c)], w + pad); };
+    atLeast(percentColumn, fm.horizontalAdvance(QStringLiteral("100.00%")));
+    if (list == 0) {
+        // The colours named on the lines (a handful of names, millions of lines).
+        std::vector<bool> seen(d.Colours.size() + 1, false);
+        auto colour = [&](std::int32_t c) {
+            const std::size_t k = c < 0 ? d.Colours.size() : std::size_t(c);
+            if (!seen[k]) {
+                seen[k] = true;
+                atLeast(0, fm.horizontalAdvance(rowColourName(d, c)));
+            }
+        };
+        if (ChkColOnly->isChecked())
+            for (const ColourSum& s : mate_.sums)
+                colour(s.colourIndex);
+        else
+            for (const MateRow& r : mate_.rows)
+                colour(r.colourIndex);
+        atLeast(1, codeWidth);
+    } else {
+        for (const ColourLine& l : colourLines_) {
+            atLeast(0, fm.horizontalAdvance(l.sire));
+            atLeast(1, fm.horizontalAdvance(l.dam));
+        }
+        atLeast(2, codeWidth);
+    }
+
+    // The list's inside, less a vertical scroll bar (long lists have one).
+    const int room = v->width() - 2 * v->frameWidth() - v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v) - 1;
+    const int wanted = std::accumulate(need.begin(), need.end(), 0);
+    std::vector<int> width = need;
+    if (wanted <= room) {
+        // Room to spare goes to the text columns as they share the list at design.
+        const std::vector<int>& design = DesignTextColumns[std::size_t(list)];
+        const int shares = std::accumulate(design.begin(), design.end(), 0);
+        int spare = room - wanted;
+        for (int c = 0; c < percentColumn; ++c) {
+            const int extra = std::min(spare, int(double(room - wanted) * design[std::size_t(c)] / shares));
+            width[std::size_t(c)] += extra;
+            spare -= extra;
+        }
+    } else {
+        // Too narrow: the percentages stay whole, the text columns give way
+        // in proportion to what they need.
+        const int textRoom = std::max(0, room - need[std::size_t(percentColumn)]);
+        const int textNeed = wanted - need[std::size_t(percentColumn)];
+        for (int c = 0; c < percentColumn; ++c)
+            width[std::size_t(c)] = int(double(need[std::size_t(c)]) * textRoom / std::max(1, textNeed));
+    }
+    for (int c = 0; c < columns; ++c)
+        v->setColumnWidth(c, width[std::size_t(c)]);
 }
 
 void FmGenetics::Reset_Genetics_Form()
@@ -374,6 +510,7 @@ void FmGenetics::Reset_Genetics_Form()
                        FrmProgress})
         w->hide();
     PbMenu->show();
+    updateHints();
 }
 
 void FmGenetics::CmdTestMate_Click()
@@ -384,6 +521,7 @@ void FmGenetics::CmdTestMate_Click()
     PbMenu->hide();
     ChkColOnly->setChecked(true);
     CmbSire->setFocus();
+    updateHints();
 }
 
 void FmGenetics::CmdColour_Click()
@@ -394,6 +532,7 @@ void FmGenetics::CmdColour_Click()
     PbMenu->hide();
     ChkColColOnly->setChecked(true);
     CmbColour->setFocus();
+    updateHints();
 }
 
 void FmGenetics::Command2_Click() { accept(); }
@@ -516,6 +655,8 @@ void FmGenetics::Show_TestMate_Results()
     }
     sortList(0);
     Lv[0]->show();
+    fitColumns(0);
+    updateHints();
 }
 
 bool FmGenetics::Find_Colour_Matings()
@@ -609,6 +750,7 @@ void FmGenetics::calculateColour()
     }
     cmdexcel[1]->setEnabled(app().ExcelAvailable);
     cmdexcel[1]->setVisible(Lv[1]->isVisibleTo(FrmColour));
+    updateHints();
 }
 
 void FmGenetics::Show_Colour_Matings()
@@ -642,6 +784,8 @@ void FmGenetics::Show_Colour_Matings()
     });
     sortList(1);
     Lv[1]->show();
+    fitColumns(1);
+    updateHints();
 }
 
 void FmGenetics::ChkColOnly_Click()

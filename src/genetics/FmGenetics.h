@@ -87,6 +87,10 @@ public:
     QLabel* LblPrSire = nullptr;
     QLabel* LblPrDam = nullptr;
     QProgressBar* Prb = nullptr;
+    // What to do next, shown where no result list is: on the empty menu
+    // pane, and in each panel until it has results.
+    QLabel* LblHint = nullptr;
+    std::array<QLabel*, 2> LblListHint{};
 
 public slots:
     void CmdTestMate_Click();
@@ -105,6 +109,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -118,6 +123,10 @@ private:
     void Show_Colour_Matings();
     void sortList(int list);
     void setLocked(QComboBox* box, bool locked);
+    void updateHints();
+    // Sizes the columns of a result list to their content as far as the
+    // list's width allows; the percentage column is never cut.
+    void fitColumns(int list);
     void exportList(int index, const QString& heading);
 
     bool Activated = false;

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace vantor::genetics {
 
@@ -137,6 +139,53 @@ void FmStockGenetics::Form_Load()
     }
     MStock::Init_Form_Resizer(*this, DesignWidth, DesignHeight);
     Show_Genetic_Code();
+    fitAlleleLists();
+}
+
+void FmStockGenetics::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // The resizer has laid the frames out in proportion.
+    fitAlleleLists();
+}
+
+void FmStockGenetics::fitAlleleLists()
+{
+    const int last = std::min(MGenes::def().LastGene(), 9);
+    if (last < 0 || !CmbAllele1[0])
+        return;
+    // One layout for every frame, so the lists stay in columns.
+    int nameNeed = 0, listNeed = 0;
+    for (int i = 0; i <= last; ++i) {
+        const std::size_t k = std::size_t(i);
+        nameNeed = std::max(nameNeed, LblGeneName[k]->fontMetrics().horizontalAdvance(LblGeneName[k]->text()));
+        for (QComboBox* c : {CmbAllele1[k], CmbAllele2[k]}) {
+            int text = 0;
+            for (int n = 0; n < c->count(); ++n)
+                text = std::max(text, c->fontMetrics().horizontalAdvance(c->itemText(n)));
+            QStyleOptionComboBox opt;
+            opt.initFrom(c);
+            const QSize hint = c->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, c->height()), c);
+            listNeed = std::max(listNeed, hint.width() + 2);
+        }
+    }
+    const QComboBox* first = CmbAllele1[0];
+    const QComboBox* second = CmbAllele2[0];
+    if (listNeed <= first->width())
+        return;  // the designed places show every line
+    const QLabel* name = LblGeneName[0];
+    const int gap = second->x() - first->geometry().right() - 1;
+    const int right = FrmGene[0]->width() - second->geometry().right() - 1;
+    const int nameWidth = std::min(name->width(), nameNeed + gap);
+    const int room = FrmGene[0]->width() - right - name->x() - nameWidth - 2 * gap;
+    const int listWidth = std::max(first->width(), std::min(listNeed, room / 2));
+    const int x1 = FrmGene[0]->width() - right - 2 * listWidth - gap;
+    for (int i = 0; i <= last; ++i) {
+        const std::size_t k = std::size_t(i);
+        LblGeneName[k]->resize(x1 - gap - LblGeneName[k]->x(), LblGeneName[k]->height());
+        CmbAllele1[k]->setGeometry(x1, CmbAllele1[k]->y(), listWidth, CmbAllele1[k]->height());
+        CmbAllele2[k]->setGeometry(x1 + listWidth + gap, CmbAllele2[k]->y(), listWidth, CmbAllele2[k]->height());
+    }
 }
 
 void FmStockGenetics::Fill_Gene_Frames()

@@ -66,7 +66,13 @@ public slots:
     void CmdMode_Click();
     void CmdBack_Click();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Widens the allele lists to their longest line as far as the gene
+    // frames allow, narrowing the gene names to what they need.
+    void fitAlleleLists();
     void Form_Load();
     void Fill_Gene_Frames();
     void Show_Genetic_Code();

@@ -327,3 +327,40 @@ TEST_F(GeneticsWindow, BreedFilterIgnoresLetterCaseAsTheBreedListDoes)
     EXPECT_EQ(column(m, 0), QStringList({"Big Buck", "Small Buck"}));
     EXPECT_EQ(column(m, 1), QStringList({"Dora", "Dora"}));
 }
+
+TEST_F(GeneticsWindow, HintsUntilResultsAndColumnsFitTheirContent)
+{
+    buck("Bucky", {{1, 2}, {1, 2}, {1, 2}});
+    doe("Doris", {{1, 3}, {1, 2}, {1, 2}});
+    FmGenetics w;
+    w.Form_Activate();
+    auto shown = [&w](QWidget* x) { return x->isVisibleTo(&w); };
+    EXPECT_TRUE(shown(w.LblHint));
+    EXPECT_TRUE(w.LblHint->text().contains("choose a Sire and a Dam"));
+    w.CmdTestMate_Click();
+    EXPECT_FALSE(shown(w.LblHint));
+    EXPECT_TRUE(shown(w.LblListHint[0]));
+    choose(w.CmbSire, "Bucky");
+    choose(w.CmbDam, "Doris");
+    w.ChkColOnly->setChecked(false);
+    w.CmdCalculate_Click();
+    EXPECT_FALSE(shown(w.LblListHint[0]));
+
+    // Every text of the list fits its column, and the columns fit the list.
+    QTableView* v = w.Lv[0];
+    const ResultListModel* m = w.resultModel(0);
+    int total = 0;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        int widest = v->fontMetrics().horizontalAdvance("100.00%");
+        for (int r = 0; r < m->rowCount(); ++r)
+            widest = std::max(widest, c == 2 ? 0 : v->fontMetrics().horizontalAdvance(m->text(r, c)));
+        EXPECT_GT(v->columnWidth(c), widest) << c;
+        total += v->columnWidth(c);
+    }
+    EXPECT_LE(total, v->width());
+
+    w.CmdTMCancel_Click(0);
+    EXPECT_TRUE(shown(w.LblHint));
+    w.CmdColour_Click();
+    EXPECT_TRUE(shown(w.LblListHint[1]));
+}

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -145,4 +146,30 @@ TEST_F(StockGeneticsWindow, AlleleTheGeneNoLongerDefinesIsShownAndKept)
     w.CmdUpdate_Click();
     w.CmdOk_Click();
     EXPECT_EQ(genesOf(n), QStringList({"2:1,7"}));
+}
+
+TEST_F(StockGeneticsWindow, AlleleListsWidenToTheirLongestLineWhereTheFrameHasRoom)
+{
+    Definition d = threeGenes();
+    d.GeneTable[0].Description[2] = "Tan pattern (otter, tan, fox, marten)";
+    MGenes::setDefinition(d);
+    open("Tan", {{"Sex", "Buck"}});
+    FmStockGenetics w;
+    const QString longest = "at - Tan pattern (otter, tan, fox, marten)";
+    ASSERT_TRUE(items(w.CmbAllele1[0]).contains(longest));
+    // Longer than the designed list (2880 twips) can show.
+    ASSERT_GT(w.CmbAllele1[0]->fontMetrics().horizontalAdvance(longest), 2880 / 15 - 30);
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t k = std::size_t(i);
+        for (QComboBox* c : {w.CmbAllele1[k], w.CmbAllele2[k]}) {
+            EXPECT_GT(c->width(), c->fontMetrics().horizontalAdvance(longest)) << i;
+            EXPECT_LE(c->geometry().right(), w.FrmGene[k]->width()) << i;
+        }
+        // The gene's name keeps its room, and the lists stay in columns.
+        EXPECT_GE(w.LblGeneName[k]->width(),
+                  w.LblGeneName[k]->fontMetrics().horizontalAdvance(w.LblGeneName[k]->text()));
+        EXPECT_LT(w.LblGeneName[k]->geometry().right(), w.CmbAllele1[k]->x());
+        EXPECT_LT(w.CmbAllele1[k]->geometry().right(), w.CmbAllele2[k]->x());
+        EXPECT_EQ(w.CmbAllele1[k]->x(), w.CmbAllele1[0]->x());
+    }
 }
