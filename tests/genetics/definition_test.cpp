@@ -1,8 +1,11 @@
 #include "GeneticsFixture.h"
 
 #include "genetics/Definition.h"
+#include "support/SpecialFiles.h"
 #include "support/fixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -242,6 +245,61 @@ TEST(Definition, FailuresAndTheirMessages)
         EXPECT_TRUE(r.definition.Colours.empty());
         EXPECT_TRUE(r.definition.GeneTable.empty());
     }
+}
+
+// A pipe, a device, a folder or an oversized file named as either
+// definition file cannot be opened: the open-failure message with the
+// reason, at once, and nothing loaded. A link to a sound file is read.
+TEST(Definition, SpecialFilesCannotBeOpened)
+{
+    const QByteArray colours = "[COLOUR=A]\n1=1,1\n[COLOUR=B]\n";
+    for (const bool geneFile : {false, true}) {
+        const QString name = geneFile ? "T Genetics.Gen" : "T Colours.Gen";
+        for (const auto& special : vantor::test::specialFiles((16 << 20) + 1)) {
+            SCOPED_TRACE(name.toStdString() + " is " + special.what);
+            DefinitionFiles f;
+            f.set("T", TwoGenes, colours);
+            const QString path = QDir(f.path()).filePath(name);
+            QFile::remove(path);
+            special.make(path);
+            vantor::test::Watchdog watchdog(special.what);
+            const LoadResult r = load(f);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.failure.kind, geneFile ? LoadFailure::OpenGenes : LoadFailure::OpenColours);
+            EXPECT_FALSE(r.failure.fatal());
+            EXPECT_EQ(r.failure.title(), "Genetics Database Error");
+            const QString reason = QString(special.what).contains("over the limit") ? "it is larger than 16 MiB"
+                                   : QString(special.what).contains("folder")       ? "it is a folder, not a file"
+                                                                                     : "it is not a regular file";
+            EXPECT_EQ(r.failure.text(), (geneFile ? "Genetics.Gen" : "Colours.Gen") +
+                                            QString("\r\nError: 75 Path/File access error (%1)").arg(reason));
+            EXPECT_TRUE(r.definition.GeneTable.empty());
+            EXPECT_TRUE(r.definition.Colours.empty());
+        }
+    }
+    DefinitionFiles f;
+    f.write("real genes", TwoGenes);
+    f.write("real colours", colours);
+    ASSERT_TRUE(QFile::link(QDir(f.path()).filePath("real genes"), QDir(f.path()).filePath("T Genetics.Gen")));
+    ASSERT_TRUE(QFile::link(QDir(f.path()).filePath("real colours"), QDir(f.path()).filePath("T Colours.Gen")));
+    const LoadResult r = load(f);
+    ASSERT_TRUE(r.ok) << r.failure.text().toStdString();
+    EXPECT_EQ(r.definition.Colours.size(), 2u);
+}
+
+// Long names times many combinations would take memory out of all
+// proportion to the file: a read error, not a program that stalls.
+TEST(Definition, CombinedNamesBeyondAllReasonAreAReadError)
+{
+    QByteArray colours = "[COLOUR=" + QByteArray(4 << 20, 'x') + "]\n[COLOUR=B]\n";
+    for (int i = 0; i < 4; ++i)
+        colours += "[PATTERN=P" + QByteArray::number(i) + "]\n";
+    DefinitionFiles f;
+    f.set("T", TwoGenes, colours);
+    const LoadResult r = load(f);
+    EXPECT_EQ(r.failure.kind, LoadFailure::ReadColours);
+    EXPECT_EQ(r.failure.number, 7);
+    EXPECT_TRUE(r.definition.Colours.empty());
 }
 
 TEST(Definition, MessageFrames)
