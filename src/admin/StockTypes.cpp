@@ -280,7 +280,7 @@ bool installToDataFolder(const QString& resourceFolder, const QString& dataFolde
     if (QFileInfo(target).isFile())
         return true;
     const QString source = filePath(resourceFolder);
-    if (!QFileInfo(source).isFile())
+    if (!os::isReadableRegularFile(source, MaxCatalogueBytes))
         return false;
     return os::copyFileAtomically(source, target);
 }
