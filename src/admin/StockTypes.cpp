@@ -1,6 +1,7 @@
 #include "admin/StockTypes.h"
 
 #include "platform/os/FileCopy.h"
+#include "platform/os/RegularFile.h"
 #include "platform/ui/AppExit.h"
 #include "platform/ui/MessageService.h"
 
@@ -11,6 +12,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace vantor::admin {
 
 namespace {
@@ -18,6 +21,9 @@ namespace {
 // Longest name in UTF-8 bytes: leaves room for the longest file name made
 // from it ("<name>_Compact.Mdb") within the usual 255-byte limit.
 constexpr qsizetype MaxNameBytes = 200;
+
+// The largest catalogue read: far beyond any list of livestock types.
+constexpr qint64 MaxCatalogueBytes = 16LL << 20;
 
 QString decodeLine(const QByteArray& bytes)
 {
@@ -119,20 +125,20 @@ QString formatLine(const StockTypeRec& r)
 bool read(const QString& path, std::vector<StockTypeRec>& out, ReadError* err)
 {
     out.clear();
-    QFile file(path);
     auto fail = [&](int number, const char* description) {
         if (err)
             *err = {number, QString::fromLatin1(description)};
         out.clear();
         return false;
     };
-    if (!QFileInfo::exists(path))
-        return fail(53, "File not found");
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return fail(75, "Path/File access error");
-    const QByteArray all = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(57, "Device I/O error");
+    // Only a regular file of a catalogue's size is read: a pipe or a device
+    // in its place would hang the program or never end.
+    os::FileRefusal refusal;
+    const std::optional<QByteArray> bytes = os::readRegularFile(path, MaxCatalogueBytes, &refusal);
+    if (!bytes)
+        return refusal.kind == os::FileRefusal::Missing ? fail(53, "File not found")
+                                                        : fail(75, "Path/File access error");
+    const QByteArray& all = *bytes;
 
     qsizetype start = 0;
     if (all.startsWith("\xEF\xBB\xBF"))
@@ -170,18 +176,14 @@ bool append(const QString& path, const StockTypeRec& rec, QString* error)
 {
     QByteArray content;
     if (QFileInfo::exists(path)) {
-        QFile old(path);
-        if (!old.open(QIODevice::ReadOnly)) {
+        os::FileRefusal refusal;
+        std::optional<QByteArray> old = os::readRegularFile(path, MaxCatalogueBytes, &refusal);
+        if (!old) {
             if (error)
-                *error = old.errorString();
+                *error = QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), refusal.reason);
             return false;
         }
-        content = old.readAll();
-        if (old.error() != QFileDevice::NoError) {
-            if (error)
-                *error = old.errorString();
-            return false;
-        }
+        content = std::move(*old);
     }
     // A last line without its line end would otherwise swallow the new entry.
     if (!content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r'))
@@ -278,7 +280,7 @@ bool installToDataFolder(const QString& resourceFolder, const QString& dataFolde
     if (QFileInfo(target).isFile())
         return true;
     const QString source = filePath(resourceFolder);
-    if (!QFileInfo(source).isFile())
+    if (!os::isReadableRegularFile(source, MaxCatalogueBytes))
         return false;
     return os::copyFileAtomically(source, target);
 }

@@ -4,7 +4,9 @@
 #include "foundation/cCommonDialog.h"
 #include "platform/office/DocxDocument.h"
 #include "platform/office/LibreOffice.h"
+#include "platform/office/ZipPackage.h"
 #include "platform/os/Folders.h"
+#include "platform/os/RegularFile.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/DocumentOpener.h"
 #include "platform/ui/EventPump.h"
@@ -73,8 +75,14 @@ void openTemplate(WordLayerState& s)
     if (!s.WordApp)
         throw SessionClosed{};
     const QString path = app().WordTemplate;
-    if (!QFileInfo(path).isFile())
-        throw CommandError{kFileNotFound, QStringLiteral("The document \"%1\" cannot be found.").arg(path)};
+    // Only a regular file is taken as a template (before any conversion
+    // copies it): a pipe or a device would hang the program or never end.
+    os::FileRefusal refusal;
+    if (!os::isReadableRegularFile(path, office::ZipLimits{}.maxFile, &refusal)) {
+        if (refusal.kind == os::FileRefusal::Missing)
+            throw CommandError{kFileNotFound, QStringLiteral("The document \"%1\" cannot be found.").arg(path)};
+        throw CommandError{kFileAccess, QStringLiteral("The document \"%1\" cannot be read: %2").arg(path, refusal.reason)};
+    }
     QString source = path;
     std::unique_ptr<QTemporaryDir> work;
     const QString suffix = QFileInfo(path).suffix().toLower();

@@ -3,11 +3,15 @@
 #include "foundation/AppState.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/EventPump.h"
+#include "platform/os/RegularFile.h"
 #include "platform/ui/MessageService.h"
 
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <cmath>
+#include <optional>
 
 namespace vantor::MStock {
 
@@ -198,7 +202,12 @@ namespace {
 // The picture and its natural size in millimetres.
 bool loadPicture(const QString& path, QImage& img, double& widthMm, double& heightMm)
 {
-    QImageReader reader(path);
+    // Only a regular picture file is read: a pipe or a device named as a
+    // picture would hang the printout or never end.
+    std::optional<QByteArray> bytes = os::readRegularFile(path, os::MaxPictureBytes);
+    if (!bytes) return false;
+    QBuffer buffer(&*bytes);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
     img = reader.read();
     if (img.isNull()) return false;
     const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 96 / 0.0254;

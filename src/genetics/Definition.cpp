@@ -1,10 +1,13 @@
 #include "genetics/Definition.h"
 
+#include "platform/os/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -16,10 +19,17 @@ namespace {
 constexpr int ErrInvalidArgument = 5;
 constexpr int ErrOverflow = 6;
 constexpr int ErrSubscript = 9;
+constexpr int ErrOutOfMemory = 7;
 constexpr int ErrTypeMismatch = 13;
+constexpr int ErrDuplicateKey = 457;
 constexpr int ErrBadFileName = 52;
 constexpr int ErrFileNotFound = 53;
 constexpr int ErrFileAccess = 75;
+
+// The largest definition file read: far beyond any real definition.
+constexpr qint64 MaxDefinitionBytes = 16LL << 20;
+// The most characters all combined colour names may take together.
+constexpr long long MaxCombinedNameChars = 16LL << 20;
 
 struct ReadError {
     int number;
@@ -31,14 +41,14 @@ struct ReadError {
     throw ReadError{number, QStringLiteral("%1 (line %2)").arg(what).arg(line)};
 }
 
-QString trimBlanks(const QString& s)
+QString trimBlanks(QStringView s)
 {
-    int b = 0, e = int(s.size());
+    qsizetype b = 0, e = s.size();
     while (b < e && s.at(b) == QLatin1Char(' '))
         ++b;
     while (e > b && s.at(e - 1) == QLatin1Char(' '))
         --e;
-    return s.mid(b, e - b);
+    return s.mid(b, e - b).toString();
 }
 
 // The number a text starts with (blanks and tabs before it skipped); 0 when
@@ -100,7 +110,7 @@ struct Line {
 };
 
 // Applies the common line rules; nullopt for a line that is skipped.
-std::optional<Line> parseLine(const QString& raw, int number)
+std::optional<Line> parseLine(QStringView raw, int number)
 {
     const QString s = trimBlanks(raw);
     if (s.isEmpty() || s.at(0) == QLatin1Char('\''))
@@ -116,27 +126,87 @@ std::optional<Line> parseLine(const QString& raw, int number)
     return Line{Line::Entry, {}, s.left(eq).toUpper(), s.mid(eq + 1), number};
 }
 
-enum class OpenStatus { Ok, Missing, BadName, NoAccess };
+// The text of a definition file, walked one line at a time.
+class DefinitionText {
+public:
+    DefinitionText() = default;
+    explicit DefinitionText(QString text) : text_(std::move(text))
+    {
+        if (text_.startsWith(QChar(0xFEFF)))
+            pos_ = 1;
+    }
+    // The next line without its end (CR LF, LF or a lone CR); false after
+    // the last one. A line end at the end of the text adds no empty line.
+    bool next(QStringView& line)
+    {
+        const qsizetype n = text_.size();
+        if (pos_ >= n)
+            return false;
+        const QChar* data = text_.constData();
+        qsizetype end = pos_;
+        while (end < n && data[end] != QLatin1Char('\r') && data[end] != QLatin1Char('\n'))
+            ++end;
+        line = QStringView(data + pos_, end - pos_);
+        pos_ = end;
+        if (pos_ < n && data[pos_] == QLatin1Char('\r')) {
+            ++pos_;
+            if (pos_ < n && data[pos_] == QLatin1Char('\n'))
+                ++pos_;
+        } else if (pos_ < n) {
+            ++pos_;  // LF
+        }
+        ++number_;
+        return true;
+    }
+    // Number of the line last returned, from 1.
+    int number() const { return number_; }
 
-OpenStatus readLines(const QString& folder, const QString& fileName, QStringList& lines)
+private:
+    QString text_;
+    qsizetype pos_ = 0;
+    int number_ = 0;
+};
+
+QString decodeDefinitionText(const QByteArray& bytes)
 {
-    const QString path = QDir(folder).filePath(fileName);
-    QFile f(path);
-    if (!QFileInfo::exists(path))
-        return OpenStatus::Missing;
-    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
-        return OpenStatus::NoAccess;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw ReadError{ErrFileAccess, f.errorString()};
-    lines = decodeDefinitionLines(bytes);
-    return OpenStatus::Ok;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    return text;
 }
 
-void setOpenFailure(LoadFailure& f, LoadFailure::Kind kind, OpenStatus status)
+enum class OpenStatus { Ok, Missing, BadName, NoAccess };
+
+struct Opened {
+    OpenStatus status = OpenStatus::BadName;
+    QString reason;  // why it could not be read, when NoAccess
+    DefinitionText text;
+};
+
+// Reads one definition file: only a regular file (a link to one is fine) of
+// at most MaxDefinitionBytes, so a pipe or a device named as a definition
+// file cannot hang the program or exhaust its memory.
+Opened openDefinitionFile(const QString& folder, const QString& fileName)
+{
+    Opened out;
+    os::FileRefusal refusal;
+    std::optional<QByteArray> bytes =
+        os::readRegularFile(QDir(folder).filePath(fileName), MaxDefinitionBytes, &refusal);
+    if (!bytes) {
+        out.status = refusal.kind == os::FileRefusal::Missing ? OpenStatus::Missing : OpenStatus::NoAccess;
+        out.reason = refusal.reason;
+        return out;
+    }
+    out.status = OpenStatus::Ok;
+    out.text = DefinitionText(decodeDefinitionText(*bytes));
+    return out;
+}
+
+void setOpenFailure(LoadFailure& f, LoadFailure::Kind kind, const Opened& opened)
 {
     f.kind = kind;
-    switch (status) {
+    switch (opened.status) {
     case OpenStatus::Missing:
         f.number = ErrFileNotFound;
         f.description = QStringLiteral("File not found");
@@ -148,6 +218,8 @@ void setOpenFailure(LoadFailure& f, LoadFailure::Kind kind, OpenStatus status)
     default:
         f.number = ErrFileAccess;
         f.description = QStringLiteral("Path/File access error");
+        if (!opened.reason.isEmpty())
+            f.description += QStringLiteral(" (%1)").arg(opened.reason);
         break;
     }
 }
@@ -165,20 +237,15 @@ public:
         Definition& def = r_.definition;
         def.GeneTable.clear();
         r_.failure.geneFileName = def.GeneFileName;
-        QStringList lines;
-        OpenStatus st = OpenStatus::BadName;
-        try {
-            if (isValidDefinitionPrefix(def.GeneFileName))
-                st = readLines(folder_, def.GeneFileName + QStringLiteral(" Genetics.Gen"), lines);
-        } catch (const ReadError& e) {
-            throw GeneReadError{e};
-        }
-        if (st != OpenStatus::Ok) {
-            setOpenFailure(r_.failure, LoadFailure::OpenGenes, st);
+        Opened opened;
+        if (isValidDefinitionPrefix(def.GeneFileName))
+            opened = openDefinitionFile(folder_, def.GeneFileName + QStringLiteral(" Genetics.Gen"));
+        if (opened.status != OpenStatus::Ok) {
+            setOpenFailure(r_.failure, LoadFailure::OpenGenes, opened);
             return false;
         }
         try {
-            parseGenes(lines);
+            parseGenes(opened.text);
         } catch (const ReadError& e) {
             throw GeneReadError{e};
         }
@@ -194,20 +261,21 @@ public:
     {
         Definition& def = r_.definition;
         def.GeneFileName = prefix;
-        QStringList lines;
-        OpenStatus st = OpenStatus::BadName;
+        Opened opened;
         if (isValidDefinitionPrefix(prefix))
-            st = readLines(folder_, prefix + QStringLiteral(" Colours.Gen"), lines);
-        if (st != OpenStatus::Ok) {
-            setOpenFailure(r_.failure, LoadFailure::OpenColours, st);
+            opened = openDefinitionFile(folder_, prefix + QStringLiteral(" Colours.Gen"));
+        if (opened.status != OpenStatus::Ok) {
+            setOpenFailure(r_.failure, LoadFailure::OpenColours, opened);
             return false;
         }
+        DefinitionText& lines = opened.text;
 
         enum Kind { NoDef, Colour, Pattern, CoatType };
         std::vector<ColourRec> colours, patterns, coats;
         ColourRec* current = nullptr;
-        for (int i = 0; i < lines.size(); ++i) {
-            const auto line = parseLine(lines.at(i), i + 1);
+        QStringView raw;
+        while (lines.next(raw)) {
+            const auto line = parseLine(raw, lines.number());
             if (!line)
                 continue;
             if (line->kind == Line::Section) {
@@ -244,6 +312,17 @@ public:
             };
             const AllelePair pair{digit(0), digit(2)};
             const int g = def.geneIndexOfId(id);
+            if (g >= 0) {
+                const GeneRec& gene = def.GeneTable[std::size_t(g)];
+                for (const int allele : {int(pair.Allele1), int(pair.Allele2)})
+                    if (allele > gene.alleleCount)
+                        fail(ErrSubscript,
+                             QStringLiteral("Subscript out of range: gene %1 (%2) has no allele %3")
+                                 .arg(int(id))
+                                 .arg(gene.Name)
+                                 .arg(allele),
+                             line->number);
+            }
             if (current && g >= 0)
                 current->Genes[std::size_t(g)] = pair;
         }
@@ -270,6 +349,23 @@ public:
         const long long n = (long long)patterns.size() * (long long)colours.size() * (long long)coats.size();
         if (n > MaxCombinedColours)
             throw ReadError{ErrOverflow, QStringLiteral("Overflow: %1 combined colours (at most %2)").arg(n).arg(MaxCombinedColours)};
+        // Every combined name repeats a colour, a pattern and a coat-type
+        // name: long names times many combinations would take memory and time
+        // out of all proportion to the file.
+        auto nameChars = [](const std::vector<ColourRec>& recs) {
+            long long sum = 0;
+            for (const ColourRec& r : recs)
+                sum += r.Name.size();
+            return sum;
+        };
+        const long long P = (long long)patterns.size(), C = (long long)colours.size(), T = (long long)coats.size();
+        const long long combinedChars =
+            nameChars(colours) * P * T + nameChars(patterns) * C * T + nameChars(coats) * C * P + 2 * n;
+        if (combinedChars > MaxCombinedNameChars)
+            throw ReadError{ErrOutOfMemory,
+                            QStringLiteral("Out of memory: the combined colour names would take %1 characters (at most %2)")
+                                .arg(combinedChars)
+                                .arg(MaxCombinedNameChars)};
         def.Colours.clear();
         def.Colours.reserve(std::size_t(n));
         const int genes = def.geneCount();
@@ -292,11 +388,13 @@ public:
     }
 
 private:
-    void parseGenes(const QStringList& lines)
+    void parseGenes(DefinitionText& lines)
     {
         auto& genes = r_.definition.GeneTable;
-        for (int i = 0; i < lines.size(); ++i) {
-            const auto line = parseLine(lines.at(i), i + 1);
+        std::vector<int> idLine;  // per gene: the line that gave its ID (its section line when none did)
+        QStringView raw;
+        while (lines.next(raw)) {
+            const auto line = parseLine(raw, lines.number());
             if (!line)
                 continue;
             if (line->kind == Line::Section) {
@@ -305,6 +403,7 @@ private:
                 GeneRec g;
                 g.Name = line->text;
                 genes.push_back(std::move(g));
+                idLine.push_back(line->number);
                 continue;
             }
             const QString head = line->key.left(4);
@@ -333,11 +432,31 @@ private:
                     fail(ErrTypeMismatch, QStringLiteral("Type mismatch: the type is not a number"), line->number);
                 g.GeneType = toByte(v, line->number);
             } else {
-                g.ID = toByte(leadingNumber(line->value), line->number);
+                bool ok = false;
+                const double v = line->value.toDouble(&ok);
+                if (!ok)
+                    fail(ErrTypeMismatch, QStringLiteral("Type mismatch: the ID \"%1\" is not a number").arg(line->value.left(40)),
+                         line->number);
+                g.ID = toByte(v, line->number);
+                idLine.back() = line->number;
             }
         }
         if (genes.empty())
             throw ReadError{ErrSubscript, QStringLiteral("Subscript out of range: no gene section")};
+        // One identifier names one gene: colour entries and the Genes table
+        // find a gene by it.
+        std::array<int, 256> owner;
+        owner.fill(-1);
+        for (std::size_t g = 0; g < genes.size(); ++g) {
+            int& first = owner[genes[g].ID];
+            if (first >= 0)
+                fail(ErrDuplicateKey,
+                     QStringLiteral("Duplicate key: genes %1 and %2 have the same ID %3")
+                         .arg(genes[std::size_t(first)].Name, genes[g].Name)
+                         .arg(int(genes[g].ID)),
+                     idLine[g]);
+            first = int(g);
+        }
     }
 
     QString folder_;
@@ -397,16 +516,11 @@ QString LoadFailure::text() const
 
 QStringList decodeDefinitionLines(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
+    DefinitionText text(decodeDefinitionText(bytes));
+    QStringList lines;
+    QStringView line;
+    while (text.next(line))
+        lines << line.toString();
     return lines;
 }
 

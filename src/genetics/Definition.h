@@ -6,9 +6,13 @@
 // table (every pattern x colour x coat type) that the rest of the genetics
 // works on.
 //
-// Both files are lines of text (UTF-8, or Latin-1 when not valid UTF-8):
-// blanks around a line are dropped, empty lines and lines starting with '
-// are skipped, "[text]" starts a section, anything else is "KEY=value".
+// Both files are lines of text (UTF-8, or Latin-1 when not valid UTF-8;
+// lines end with CR LF, LF or a lone CR): blanks around a line are dropped,
+// empty lines and lines starting with ' are skipped, "[text]" starts a
+// section, anything else is "KEY=value". Only a regular file (or a link to
+// one) of at most 16 MiB is read; anything else cannot be opened. A gene's
+// ID must be a number, no two genes share one, and a colour entry may name
+// only alleles its gene has: each is a read error of its file.
 
 #include <QString>
 #include <QStringList>
@@ -102,7 +106,7 @@ struct LoadResult {
 LoadResult readDefinition(const QString& folder, const QString& prefix);
 
 // The lines of a definition file decoded as UTF-8, or Latin-1 when the
-// bytes are not valid UTF-8.
+// bytes are not valid UTF-8, split at CR LF, LF or a lone CR.
 QStringList decodeDefinitionLines(const QByteArray& bytes);
 
 // True when `prefix` can name a definition file in the resource folder.

@@ -1,25 +1,44 @@
 #include "records/ImagePrint.h"
 
 #include "foundation/MStockPrint.h"
+#include "platform/os/RegularFile.h"
 #include "platform/print/PrintSurface.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vantor::records {
 
 LoadedImage loadImage(const QString& path)
 {
     LoadedImage out;
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        out.state = ImageLoad::Missing;
+    // Only a regular picture file is read: a pipe or a device named as a
+    // picture would hang the window or never end.
+    os::FileRefusal refusal;
+    std::optional<QByteArray> bytes = os::readRegularFile(path, os::MaxPictureBytes, &refusal);
+    if (!bytes) {
+        switch (refusal.kind) {
+        case os::FileRefusal::Missing:
+            out.state = ImageLoad::Missing;
+            break;
+        case os::FileRefusal::NotRegular:
+        case os::FileRefusal::TooLarge:
+            out.state = QFileInfo(path).isDir() ? ImageLoad::Missing : ImageLoad::InvalidFormat;
+            break;
+        default:
+            out.state = ImageLoad::Failed;
+            break;
+        }
         return out;
     }
-    QImageReader reader(path);
+    QBuffer buffer(&*bytes);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
     if (!reader.canRead()) {
         out.state = ImageLoad::InvalidFormat;
         return out;

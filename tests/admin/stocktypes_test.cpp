@@ -2,10 +2,12 @@
 
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
+#include "support/SpecialFiles.h"
 #include "support/fixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -177,6 +179,34 @@ TEST(StockTypeCatalogue, MissingOrUnreadableFileEndsTheProgramAfterItsMessage)
         msgs.expect("Error : 75 Path/File access error", ui::vbCritical, "Error Reading StockTypes.Txt");
         EXPECT_THROW(ST::load(cat.dir.path()), test::AppExitCalled);
         EXPECT_EQ(exitDouble.calls(), 1);
+    }
+}
+
+// A pipe, a device, a folder or an oversized file in the catalogue's place
+// is never read: its message and the program's end at once, no entry added
+// to it, and it is not installed into the data folder.
+TEST(StockTypeCatalogue, SpecialFilesAreUnreadableCatalogues)
+{
+    for (const auto& special : test::specialFiles((16 << 20) + 1)) {
+        SCOPED_TRACE(special.what);
+        CatalogueDir cat;
+        special.make(cat.path());
+        test::Watchdog watchdog(special.what);
+        {
+            test::ScriptedMessageService msgs;
+            test::ScriptedAppExit exitDouble;
+            msgs.expect("Error : 75 Path/File access error", ui::vbCritical, "Error Reading StockTypes.Txt");
+            EXPECT_THROW(ST::load(cat.dir.path()), test::AppExitCalled);
+        }
+        QString error;
+        EXPECT_FALSE(ST::append(cat.path(), rec("Goats", "Billy", "Nanny", "Dam", "Sire", "Tag"), &error));
+        EXPECT_TRUE(error.startsWith(cat.path() + " cannot be read: it is ")) << error.toStdString();
+        EXPECT_TRUE(QFileInfo(cat.path()).isSymLink() || !QFileInfo(cat.path()).isFile()
+                    || QFileInfo(cat.path()).size() == (16 << 20) + 1)
+            << "what stood there stays";
+        QTemporaryDir data;
+        EXPECT_FALSE(ST::installToDataFolder(cat.dir.path(), data.path()));
+        EXPECT_TRUE(QDir(data.path()).isEmpty());
     }
 }
 

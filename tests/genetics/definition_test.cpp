@@ -1,8 +1,11 @@
 #include "GeneticsFixture.h"
 
 #include "genetics/Definition.h"
+#include "support/SpecialFiles.h"
 #include "support/fixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -39,11 +42,10 @@ TEST(Definition, GeneFileLineRules)
           "GENE3= A ,  x  \n"
           "Type=4.6\n"
           "IDX=9\n"
-          "Id=7th\n"
+          "Id= 6.6 \n"
           "Other=ignored\n"
           "[second]\n"
           "GENE=S,\n"
-          "ID=Q\n"
           "\tTYPE=1\n",
           "[COLOUR=One]\n[COLOUR=Two]\n");
     const LoadResult r = load(f);
@@ -52,7 +54,7 @@ TEST(Definition, GeneFileLineRules)
     ASSERT_EQ(d.geneCount(), 2);
     const GeneRec& g = d.GeneTable[0];
     EXPECT_EQ(g.Name, "Agouti=Main");
-    EXPECT_EQ(g.ID, 7);  // leading number of "7th"; IDX is not ID
+    EXPECT_EQ(g.ID, 7);  // 6.6 rounded; IDX is not ID
     EXPECT_EQ(g.GeneType, 5);
     EXPECT_EQ(g.Allele[1], "A");
     EXPECT_EQ(g.Description[1], "Agouti");
@@ -61,7 +63,7 @@ TEST(Definition, GeneFileLineRules)
     EXPECT_EQ(g.Allele[3], " A ");
     EXPECT_EQ(g.Description[3], "x");
     EXPECT_EQ(d.GeneTable[1].Name, "second");
-    EXPECT_EQ(d.GeneTable[1].ID, 0);  // no leading number
+    EXPECT_EQ(d.GeneTable[1].ID, 0);  // no ID line
     EXPECT_EQ(d.GeneTable[1].Allele[1], "S");
     // A tab before TYPE keeps the key from matching: the line is ignored.
     EXPECT_EQ(d.GeneTable[1].GeneType, 0);
@@ -109,13 +111,13 @@ TEST(Definition, NamesWithoutPatternsKeepInnerBlanksAndPairDigits)
 {
     DefinitionFiles f;
     f.set("T", TwoGenes,
-          "[COLOUR=Black]\n1=1, 2\n2=x,3\n[COLOUR=Blue]\n[COATTYPE=Rex]\n");
+          "[COLOUR=Black]\n1=1, 2\n2=x,2\n[COLOUR=Blue]\n[COATTYPE=Rex]\n");
     const LoadResult r = load(f);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.definition.Colours.size(), 2u);
     EXPECT_EQ(r.definition.Colours[0].Name, "Black  Rex");
     EXPECT_EQ(r.definition.Colours[0].Genes[0], (AllelePair{1, 0}));  // third character is a blank
-    EXPECT_EQ(r.definition.Colours[0].Genes[1], (AllelePair{0, 3}));
+    EXPECT_EQ(r.definition.Colours[0].Genes[1], (AllelePair{0, 2}));
     EXPECT_EQ(r.definition.colourIndexOf("blue  REX"), 1);
 }
 
@@ -145,6 +147,47 @@ TEST(Definition, EncodingUtf8OrLatin1)
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.definition.GeneTable[0].Name, QString::fromUtf8("Agouti \xc3\xa9"));
     EXPECT_EQ(r.definition.Colours[0].Name, QString::fromUtf8("Cr\xc3\xa8me"));
+}
+
+// Files written on any system: CR LF, LF or a lone CR end a line, mixed
+// within one file too; a last line needs no line end.
+TEST(Definition, LinesEndWithCrLfLfOrALoneCr)
+{
+    const QByteArray colours = "[COLOUR=Black]\n1=1,2\n[COLOUR=Blue]\n2=2,2\n[PATTERN=Tan]";
+    for (const char* end : {"\r\n", "\n", "\r", "mixed"}) {
+        SCOPED_TRACE(end);
+        auto withEnds = [&](const QByteArray& text) {
+            QByteArray out;
+            int n = 0;
+            for (const QByteArray& line : text.split('\n')) {
+                const char* e = end;
+                if (QByteArray(end) == "mixed")
+                    e = (n % 3 == 0) ? "\r" : (n % 3 == 1) ? "\r\n" : "\n";
+                out += line + (++n < text.count('\n') + 1 ? QByteArray(e) : QByteArray());
+            }
+            return out;
+        };
+        DefinitionFiles f;
+        f.set("T", withEnds(TwoGenes), withEnds(colours));
+        const LoadResult r = load(f);
+        ASSERT_TRUE(r.ok) << r.failure.text().toStdString();
+        const Definition& d = r.definition;
+        ASSERT_EQ(d.geneCount(), 2);
+        EXPECT_EQ(d.GeneTable[1].ID, 2);
+        EXPECT_EQ(d.GeneTable[1].Description[2], "Brown");
+        ASSERT_EQ(d.Colours.size(), 2u);
+        EXPECT_EQ(d.Colours[0].Name, "Black Tan");
+        EXPECT_EQ(d.Colours[0].Genes[0], (AllelePair{1, 2}));
+        EXPECT_EQ(d.Colours[1].Genes[1], (AllelePair{2, 2}));
+    }
+    // Line numbers in a read error count lone CRs too.
+    DefinitionFiles f;
+    f.set("T", "[A]\rID=1\r[B]\rID=1\r", "[COLOUR=A]\r[COLOUR=B]\r");
+    const LoadResult r = load(f);
+    EXPECT_EQ(r.failure.kind, LoadFailure::ReadGenes);
+    EXPECT_EQ(r.failure.title(), "Error Reading T Genetics.Gen");
+    EXPECT_TRUE(r.failure.text().startsWith("Genetics Database Error : 457 ")) << r.failure.text().toStdString();
+    EXPECT_TRUE(r.failure.text().endsWith("(line 4)")) << r.failure.text().toStdString();
 }
 
 TEST(Definition, FailuresAndTheirMessages)
@@ -177,6 +220,14 @@ TEST(Definition, FailuresAndTheirMessages)
         {"colour section without =", TwoGenes, "[COLOUR]\n", "T", LoadFailure::ReadColours, 5},
         {"colour id over 255", TwoGenes, "[COLOUR=A]\n256=1,1\n[COLOUR=B]\n", "T", LoadFailure::ReadColours, 6},
         {"no colour section", TwoGenes, "[PATTERN=P]\n1=1,1\n", "T", LoadFailure::ReadColours, 9},
+        {"ID not a number", "[A]\nID=Q\n[B]\nID=2\n", okColours, "T", LoadFailure::ReadGenes, 13},
+        {"ID with text after its number", "[A]\nID=7th\n[B]\nID=2\n", okColours, "T", LoadFailure::ReadGenes, 13},
+        {"empty ID", "[A]\nID=\n[B]\nID=2\n", okColours, "T", LoadFailure::ReadGenes, 13},
+        {"two genes with one ID", "[A]\nID=3\n[B]\nID=4\n[C]\nID=3.2\n", okColours, "T", LoadFailure::ReadGenes, 457},
+        {"two genes without an ID", "[A]\n[B]\n", okColours, "T", LoadFailure::ReadGenes, 457},
+        {"allele beyond its gene", TwoGenes, "[COLOUR=A]\n1=1,3\n[COLOUR=B]\n", "T", LoadFailure::ReadColours, 9},
+        {"allele beyond its gene outside a definition", TwoGenes, "2=9,1\n[COLOUR=A]\n[COLOUR=B]\n", "T",
+         LoadFailure::ReadColours, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,6 +245,61 @@ TEST(Definition, FailuresAndTheirMessages)
         EXPECT_TRUE(r.definition.Colours.empty());
         EXPECT_TRUE(r.definition.GeneTable.empty());
     }
+}
+
+// A pipe, a device, a folder or an oversized file named as either
+// definition file cannot be opened: the open-failure message with the
+// reason, at once, and nothing loaded. A link to a sound file is read.
+TEST(Definition, SpecialFilesCannotBeOpened)
+{
+    const QByteArray colours = "[COLOUR=A]\n1=1,1\n[COLOUR=B]\n";
+    for (const bool geneFile : {false, true}) {
+        const QString name = geneFile ? "T Genetics.Gen" : "T Colours.Gen";
+        for (const auto& special : vantor::test::specialFiles((16 << 20) + 1)) {
+            SCOPED_TRACE(name.toStdString() + " is " + special.what);
+            DefinitionFiles f;
+            f.set("T", TwoGenes, colours);
+            const QString path = QDir(f.path()).filePath(name);
+            QFile::remove(path);
+            special.make(path);
+            vantor::test::Watchdog watchdog(special.what);
+            const LoadResult r = load(f);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.failure.kind, geneFile ? LoadFailure::OpenGenes : LoadFailure::OpenColours);
+            EXPECT_FALSE(r.failure.fatal());
+            EXPECT_EQ(r.failure.title(), "Genetics Database Error");
+            const QString reason = QString(special.what).contains("over the limit") ? "it is larger than 16 MiB"
+                                   : QString(special.what).contains("folder")       ? "it is a folder, not a file"
+                                                                                     : "it is not a regular file";
+            EXPECT_EQ(r.failure.text(), (geneFile ? "Genetics.Gen" : "Colours.Gen") +
+                                            QString("\r\nError: 75 Path/File access error (%1)").arg(reason));
+            EXPECT_TRUE(r.definition.GeneTable.empty());
+            EXPECT_TRUE(r.definition.Colours.empty());
+        }
+    }
+    DefinitionFiles f;
+    f.write("real genes", TwoGenes);
+    f.write("real colours", colours);
+    ASSERT_TRUE(QFile::link(QDir(f.path()).filePath("real genes"), QDir(f.path()).filePath("T Genetics.Gen")));
+    ASSERT_TRUE(QFile::link(QDir(f.path()).filePath("real colours"), QDir(f.path()).filePath("T Colours.Gen")));
+    const LoadResult r = load(f);
+    ASSERT_TRUE(r.ok) << r.failure.text().toStdString();
+    EXPECT_EQ(r.definition.Colours.size(), 2u);
+}
+
+// Long names times many combinations would take memory out of all
+// proportion to the file: a read error, not a program that stalls.
+TEST(Definition, CombinedNamesBeyondAllReasonAreAReadError)
+{
+    QByteArray colours = "[COLOUR=" + QByteArray(4 << 20, 'x') + "]\n[COLOUR=B]\n";
+    for (int i = 0; i < 4; ++i)
+        colours += "[PATTERN=P" + QByteArray::number(i) + "]\n";
+    DefinitionFiles f;
+    f.set("T", TwoGenes, colours);
+    const LoadResult r = load(f);
+    EXPECT_EQ(r.failure.kind, LoadFailure::ReadColours);
+    EXPECT_EQ(r.failure.number, 7);
+    EXPECT_TRUE(r.definition.Colours.empty());
 }
 
 TEST(Definition, MessageFrames)

@@ -1,5 +1,7 @@
 #include "platform/office/DocxDocument.h"
 
+#include "platform/os/RegularFile.h"
+
 #include "platform/office/ZipPackage.h"
 
 #include <QBuffer>
@@ -214,23 +216,52 @@ struct PictureData {
     BoxSize size;
 };
 
+// Points of a picture: its pixels at its stored resolution (96 dpi when it
+// stores none).
+BoxSize pointsOf(const QImage& image)
+{
+    auto dpi = [](int dotsPerMeter) {
+        const double d = dotsPerMeter * 0.0254;
+        return d >= 10 && d <= 10000 ? d : 96.0;
+    };
+    return BoxSize{std::round(image.width() * 72.0 / dpi(image.dotsPerMeterX())),
+                   std::round(image.height() * 72.0 / dpi(image.dotsPerMeterY()))};
+}
+
+// The picture file's bytes and its decoded image, read once. Only a regular
+// file of at most MaxPictureBytes is read (a pipe or a device is refused).
+struct ReadImage {
+    QByteArray bytes;
+    QByteArray format;
+    QImage image;
+};
+
+std::optional<ReadImage> readImageFile(const QString& path)
+{
+    std::optional<QByteArray> bytes = os::readRegularFile(path, os::MaxPictureBytes);
+    if (!bytes)
+        return std::nullopt;
+    ReadImage out;
+    out.bytes = std::move(*bytes);
+    QBuffer buffer(&out.bytes);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+    out.format = reader.format();
+    out.image = reader.read();
+    if (out.image.isNull())
+        return std::nullopt;
+    return out;
+}
+
 std::optional<PictureData> readPicture(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > (64LL << 20))
+    std::optional<ReadImage> read = readImageFile(path);
+    if (!read)
         return std::nullopt;
     PictureData pic;
-    pic.bytes = file.readAll();
-    QBuffer buffer(&pic.bytes);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
-    const QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    const auto size = pictureSize(path);
-    if (!size)
-        return std::nullopt;
-    pic.size = *size;
+    pic.bytes = std::move(read->bytes);
+    const QByteArray& format = read->format;
+    const QImage& image = read->image;
+    pic.size = pointsOf(image);
     if (format == "jpeg" || format == "jpg") {
         pic.extension = QStringLiteral("jpeg");
         pic.contentType = QStringLiteral("image/jpeg");
@@ -268,16 +299,10 @@ bool parse(pugi::xml_document& doc, const QByteArray& bytes)
 
 std::optional<BoxSize> pictureSize(const QString& path)
 {
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull())
+    const std::optional<ReadImage> read = readImageFile(path);
+    if (!read)
         return std::nullopt;
-    auto dpi = [](int dotsPerMeter) {
-        const double d = dotsPerMeter * 0.0254;
-        return d >= 10 && d <= 10000 ? d : 96.0;
-    };
-    return BoxSize{std::round(image.width() * 72.0 / dpi(image.dotsPerMeterX())),
-                   std::round(image.height() * 72.0 / dpi(image.dotsPerMeterY()))};
+    return pointsOf(read->image);
 }
 
 BoxSize fitPicture(BoxSize picture, BoxSize box)

@@ -1,5 +1,7 @@
 #include "platform/office/ZipPackage.h"
 
+#include "platform/os/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace vantor::office {
 
@@ -60,16 +63,18 @@ void ZipPackage::setEntry(const QString& name, const QByteArray& bytes)
 bool ZipPackage::load(const QString& path, QString* error, const ZipLimits& limits)
 {
     entries_.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
+    // Only a regular file is read: a pipe or a device named as a document
+    // would hang the program or never end.
+    os::FileRefusal refusal;
+    const std::optional<QByteArray> bytes = os::readRegularFile(path, limits.maxFile, &refusal);
+    if (!bytes) {
+        if (refusal.kind == os::FileRefusal::TooLarge)
+            setError(error, QStringLiteral("The file \"%1\" is too large.").arg(path));
+        else
+            setError(error, QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, refusal.reason));
         return false;
     }
-    if (file.size() > limits.maxFile) {
-        setError(error, QStringLiteral("The file \"%1\" is too large.").arg(path));
-        return false;
-    }
-    const QByteArray raw = file.readAll();
+    const QByteArray& raw = *bytes;
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t* src = zip_source_buffer_create(raw.constData(), zip_uint64_t(raw.size()), 0, &zerr);

@@ -1,5 +1,7 @@
 #include "FileCopy.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -17,9 +19,12 @@ bool fail(QString* error, const QString& text)
 
 bool copyFileAtomically(const QString& src, const QString& dst, QString* error)
 {
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("Cannot read %1: %2").arg(src, in.errorString()));
+    // Only a regular file is copied: a pipe would never end, a device like
+    // /dev/zero would fill the disk.
+    QFile in;
+    FileRefusal refusal;
+    if (!openRegularFile(in, src, NoSizeLimit, &refusal))
+        return fail(error, QStringLiteral("Cannot read %1: %2").arg(src, refusal.reason));
     if (QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath())
         return fail(error, QStringLiteral("%1 cannot be copied onto itself").arg(src));
     if (!QFileInfo(QFileInfo(dst).absolutePath()).isDir())
@@ -28,7 +33,7 @@ bool copyFileAtomically(const QString& src, const QString& dst, QString* error)
     QSaveFile out(dst);
     if (!out.open(QIODevice::WriteOnly))
         return fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
-    out.setPermissions(in.permissions());
+    out.setPermissions(QFileInfo(src).permissions());
     QByteArray buffer;
     while (!in.atEnd()) {
         buffer = in.read(1 << 20);

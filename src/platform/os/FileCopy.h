@@ -1,5 +1,6 @@
 #pragma once
 // File copy that replaces its target only once the new copy is complete.
+// Only a regular file (or a link to one) is copied.
 
 #include <QString>
 

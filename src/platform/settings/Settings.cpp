@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "platform/os/RegularFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -14,13 +16,7 @@
 
 #include <QSet>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vantor::settings {
 
@@ -197,42 +193,15 @@ bool unchanged(const Store& store, const QString& path)
 }
 
 // The bytes of the store file: only a regular file (a link is followed) of
-// at most MaxStoreBytes. It is opened without waiting, so a pipe or a device
-// put in its place cannot hang the program; what it is is decided on the
-// opened file itself. Nullopt with the reason otherwise.
+// at most MaxStoreBytes, opened without waiting, so a pipe or a device put
+// in its place cannot hang the program. Nullopt with the reason otherwise.
 std::optional<QByteArray> readStoreFile(const QString& path, QString& why)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = QString::fromLocal8Bit(std::strerror(errno));
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        why = QStringLiteral("it is not a regular file");
-        return std::nullopt;
-    }
-    if (st.st_size > MaxStoreBytes) {
-        ::close(fd);
-        why = QStringLiteral("it is larger than a settings file can be");
-        return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        why = file.errorString();
-        return std::nullopt;
-    }
-    QByteArray bytes = file.read(MaxStoreBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        why = file.errorString();
-        return std::nullopt;
-    }
-    if (bytes.size() > MaxStoreBytes) {
-        why = QStringLiteral("it is larger than a settings file can be");
-        return std::nullopt;
-    }
+    os::FileRefusal refusal;
+    std::optional<QByteArray> bytes = os::readRegularFile(path, MaxStoreBytes, &refusal);
+    if (!bytes)
+        why = refusal.kind == os::FileRefusal::TooLarge ? QStringLiteral("it is larger than a settings file can be")
+                                                        : refusal.reason;
     return bytes;
 }
 

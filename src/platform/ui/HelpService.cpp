@@ -1,5 +1,6 @@
 #include "platform/ui/HelpService.h"
 
+#include "platform/os/RegularFile.h"
 #include "platform/ui/MessageService.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,9 @@
 namespace vantor::ui {
 
 namespace {
+// The largest help page offered: far beyond any page of the help.
+constexpr qint64 MaxHelpPageBytes = 16LL << 20;
+
 HelpService* installed = nullptr;
 QString& folderSetting()
 {
@@ -75,7 +79,9 @@ QString DesktopHelpService::resourceFolder()
 bool DesktopHelpService::showHelp(const QString& page, int context)
 {
     const QUrl url = helpUrl(resourceFolder(), page, context);
-    if (!QFileInfo::exists(url.toLocalFile()))
+    // Only a regular page is handed to the browser: a pipe or a device in
+    // its place would hang whatever reads it.
+    if (!os::isReadableRegularFile(url.toLocalFile(), MaxHelpPageBytes))
         return false;
     return QDesktopServices::openUrl(url);
 }

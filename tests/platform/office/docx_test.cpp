@@ -3,6 +3,8 @@
 #include "platform/office/DocxDocument.h"
 #include "platform/office/LibreOffice.h"
 #include "platform/os/Folders.h"
+#include "platform/os/RegularFile.h"
+#include "support/SpecialFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -127,6 +129,48 @@ TEST_F(DocxFixture, UnreadablePictureDeletesItsBoxAndMissingBoxPlacesNothing)
     EXPECT_EQ(doc.image("Gen0.Image", broken), DocxDocument::ImageResult::Unreadable);
     EXPECT_EQ(doc.shapeTexts(), (QStringList{"Gen1.Name and Gen2.Name", "Gen3.Name", "Gen1.Image"}));
     EXPECT_EQ(doc.pictureCount(), 0);
+}
+
+// A pipe, a device or a folder named as a template or as a picture is
+// refused at once; the template named by a link to a sound document opens.
+TEST_F(DocxFixture, SpecialFilesAreRefusedAsTemplatesAndAsPictures)
+{
+    const QString named = dir.filePath("named.docx");
+    for (const auto& special : specialFiles(office::ZipLimits{}.maxFile + 1)) {
+        SCOPED_TRACE(special.what);
+        removeSpecial(named);
+        special.make(named);
+        Watchdog watchdog(special.what);
+        DocxDocument other;
+        QString error;
+        EXPECT_FALSE(other.open(named, &error));
+        EXPECT_FALSE(other.isOpen());
+        EXPECT_TRUE(error.startsWith("The file \"" + named + "\" ")) << error.toStdString();
+        const bool tooLarge = QString(special.what).contains("over the limit");
+        EXPECT_TRUE(tooLarge ? error.endsWith("is too large.") : error.contains("cannot be read: it is "))
+            << error.toStdString();
+    }
+    removeSpecial(named);
+    ASSERT_TRUE(QFile::link(path, named));
+    DocxDocument linked;
+    EXPECT_TRUE(linked.open(named));
+
+    // As pictures: each deletes the box it was meant for, as an unreadable
+    // picture does.
+    const QString picture = dir.filePath("named.png");
+    for (const auto& special : specialFiles(os::MaxPictureBytes + 1)) {
+        SCOPED_TRACE(special.what);
+        removeSpecial(picture);
+        special.make(picture);
+        ASSERT_TRUE(writeDocx(path, paragraph(textBox("Gen0.Image", 100, 100) + textBox("Gen1.Name", 50, 50))));
+        ASSERT_TRUE(doc.open(path));
+        Watchdog watchdog(special.what);
+        EXPECT_EQ(doc.image("Gen0.Image", picture), DocxDocument::ImageResult::Unreadable);
+        EXPECT_EQ(doc.shapeTexts(), QStringList{"Gen1.Name"});
+        EXPECT_EQ(doc.pictureCount(), 0);
+        EXPECT_FALSE(office::pictureSize(picture));
+    }
+    EXPECT_FALSE(office::pictureSize("/dev/zero"));
 }
 
 TEST(DocxOpen, RefusesWhatIsNotAWordDocument)

@@ -1,4 +1,5 @@
 #include "platform/settings/Settings.h"
+#include "support/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -288,6 +289,10 @@ TEST_F(SettingsStore, APipeADeviceOrAnOversizedFileInItsPlaceReadsAsDamaged)
         [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
         [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
         [&] {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path + ".pipe").constData(), 0600), 0);
+            ASSERT_TRUE(QFile::link(path + ".pipe", path));
+        },
+        [&] {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             ASSERT_TRUE(f.resize(MaxStoreBytes + 1));
@@ -296,8 +301,10 @@ TEST_F(SettingsStore, APipeADeviceOrAnOversizedFileInItsPlaceReadsAsDamaged)
     for (const auto& make : makers) {
         QFile::remove(path);
         QFile::remove(path + ".bad");
+        QFile::remove(path + ".pipe");
         resetCache();
         make();
+        vantor::test::Watchdog watchdog("reading a settings file that is no regular file");
         EXPECT_EQ(GetSetting(App, "Options", "FormState", "0"), "0");
         EXPECT_FALSE(storeDamage(App).isEmpty());
         EXPECT_EQ(moveDamagedStoreAside(App), path + ".bad");

@@ -1,0 +1,148 @@
+#include "platform/os/RegularFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantor::os {
+
+namespace {
+
+bool refuse(FileRefusal* why, FileRefusal::Kind kind, const QString& reason)
+{
+    if (why)
+        *why = FileRefusal{kind, reason};
+    return false;
+}
+
+bool refuseErrno(FileRefusal* why, int error)
+{
+    const FileRefusal::Kind kind =
+        error == ENOENT || error == ENOTDIR ? FileRefusal::Missing : FileRefusal::Unreadable;
+    return refuse(why, kind, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString tooLargeReason(qint64 maxBytes)
+{
+    constexpr qint64 MiB = 1LL << 20;
+    if (maxBytes >= MiB && maxBytes % MiB == 0)
+        return QStringLiteral("it is larger than %1 MiB").arg(maxBytes / MiB);
+    return QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+}
+
+bool checkStat(const struct stat& st, qint64 maxBytes, FileRefusal* why)
+{
+    if (S_ISDIR(st.st_mode))
+        return refuse(why, FileRefusal::NotRegular, QStringLiteral("it is a folder, not a file"));
+    if (!S_ISREG(st.st_mode))
+        return refuse(why, FileRefusal::NotRegular, QStringLiteral("it is not a regular file"));
+    if (maxBytes >= 0 && st.st_size > maxBytes)
+        return refuse(why, FileRefusal::TooLarge, tooLargeReason(maxBytes));
+    return true;
+}
+
+// A descriptor open for reading on a regular file within the limit, or -1.
+int openChecked(const QString& path, qint64 maxBytes, FileRefusal* why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (path.isEmpty() || name.contains('\0')) {
+        refuse(why, FileRefusal::Missing, QStringLiteral("no file is named"));
+        return -1;
+    }
+    // Look first, so a device is not even opened; then decide again on the
+    // opened file, which may have been swapped in between.
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0) {
+        refuseErrno(why, errno);
+        return -1;
+    }
+    if (!checkStat(before, maxBytes, why))
+        return -1;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        refuseErrno(why, errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        refuseErrno(why, errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!checkStat(st, maxBytes, why)) {
+        ::close(fd);
+        return -1;
+    }
+    // A regular file: plain blocking reads from here on.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, FileRefusal* why)
+{
+    if (file.isOpen())
+        file.close();
+    const int fd = openChecked(path, maxBytes, why);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(why, FileRefusal::Unreadable, file.errorString());
+    }
+    if (why)
+        *why = FileRefusal{};
+    return true;
+}
+
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileRefusal* why)
+{
+    QFile file;
+    if (!openRegularFile(file, path, maxBytes, why))
+        return std::nullopt;
+    // Read until the end of the file, never past one byte beyond the limit,
+    // which tells a file that grew while it was read.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size()) + 1);
+    char chunk[1 << 16];
+    for (;;) {
+        qint64 want = qint64(sizeof chunk);
+        if (maxBytes >= 0)
+            want = std::min(want, maxBytes + 1 - qint64(bytes.size()));
+        const qint64 got = file.read(chunk, want);
+        if (got < 0) {
+            refuse(why, FileRefusal::Unreadable, file.errorString());
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        bytes.append(chunk, qsizetype(got));
+        if (maxBytes >= 0 && bytes.size() > maxBytes) {
+            refuse(why, FileRefusal::TooLarge, tooLargeReason(maxBytes));
+            return std::nullopt;
+        }
+    }
+    return bytes;
+}
+
+bool isReadableRegularFile(const QString& path, qint64 maxBytes, FileRefusal* why)
+{
+    const int fd = openChecked(path, maxBytes, why);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    if (why)
+        *why = FileRefusal{};
+    return true;
+}
+
+}  // namespace vantor::os

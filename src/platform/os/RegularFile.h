@@ -1,0 +1,55 @@
+#pragma once
+// Opening a file that a user or a setting names (a definition file, a
+// template, a picture, the catalogue, a help page, the settings store).
+//
+// Only a regular file is read; a symbolic link is followed, and a link to
+// anything else counts as that thing. A pipe, a device, a socket or a folder
+// is refused without reading from it: the file is looked at before it is
+// opened, opened without waiting (so a pipe cannot hang the program), and
+// what it is is decided again on the opened file itself. A size limit keeps
+// a file that is far too large for its purpose (or that grows while read)
+// from being read at all.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class QFile;
+
+namespace vantor::os {
+
+// No size limit (a database copy, for example).
+inline constexpr qint64 NoSizeLimit = -1;
+
+// The largest picture file read (a photograph of an animal is far smaller).
+inline constexpr qint64 MaxPictureBytes = 64LL << 20;
+
+// Why a file was not read.
+struct FileRefusal {
+    enum Kind {
+        None,
+        Missing,     // nothing of that name (or a dangling link)
+        NotRegular,  // a folder, a pipe, a device, a socket
+        TooLarge,    // larger than the reader's limit
+        Unreadable,  // no access, or the read itself failed
+    };
+    Kind kind = None;
+    QString reason;  // a short text: "it is not a regular file", ...
+};
+
+// Opens `path` read-only into `file` when it is a regular file of at most
+// `maxBytes` (NoSizeLimit: any size). On refusal `file` stays closed and
+// `why`, when given, says why. The file is read from its start.
+bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, FileRefusal* why = nullptr);
+
+// The whole content of a regular file of at most `maxBytes`; nullopt with
+// the reason otherwise (also when the file grew past the limit while read).
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileRefusal* why = nullptr);
+
+// True when `path` is a regular file of at most `maxBytes` that can be
+// opened for reading (it is opened and closed again, nothing is read): for a
+// file that another program will read.
+bool isReadableRegularFile(const QString& path, qint64 maxBytes, FileRefusal* why = nullptr);
+
+}  // namespace vantor::os
