@@ -7,6 +7,7 @@
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
 #include "platform/ui/BusyState.h"
+#include "platform/ui/ListKeys.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "search/StockQuery.h"
@@ -111,6 +112,7 @@ FmQuickSrch::FmQuickSrch(QWidget* parent)
     setWindowTitle(QStringLiteral("Quick Search"));
     setFont(form::sansSerif(9.75));
     resize(px(DesignWidth), px(DesignHeight));
+    ui::Install_List_Keys();
 
     Sbar = new QLabel(this);
     Sbar->setObjectName(QStringLiteral("Sbar"));
