@@ -192,6 +192,8 @@ void FmRegister::Form_Load()
     if (QWidget* main = MStock::Main_Window())
         setWindowIcon(main->windowIcon());
     setUp();
+    // The window opens in the list of stock types.
+    TStockType->setFocus();
     MStock::Init_Form_Resizer(*this, DesignWidthTwips, DesignHeightTwips);
     setFixedSize(size());  // fixed single border: sized once, never by the user
 }

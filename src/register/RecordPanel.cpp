@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTabWidget>
 
 namespace vantor {
@@ -47,6 +49,36 @@ QPushButton* barButton(QWidget* bar, const char* name, const QString& caption, i
     place(b, index * w, 0, w - 15, BarHeight);
     return b;
 }
+
+// A parent icon: pressed with the mouse, or reached with Tab and pressed
+// with Space or Enter; it shows a focus frame while it has the keyboard.
+class ParentIcon : public QLabel {
+public:
+    explicit ParentIcon(QWidget* parent) : QLabel(parent) { setFocusPolicy(Qt::TabFocus); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStylePainter painter(this);
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.backgroundColor = palette().color(QPalette::Window);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLabel::focusOutEvent(event);
+        update();
+    }
+};
 
 // The windows of the per-animal buttons.
 const QMap<QString, QString>& animalWindows()
@@ -350,7 +382,7 @@ void RecordPanel::buildDetails(QWidget* page)
         box->setEditable(false);
         place(box, x + 1080, 420, 2910, RowHeight);
         fields_ << box;
-        icon = new QLabel(parents);
+        icon = new ParentIcon(parents);
         icon->setObjectName(QString::fromLatin1(iconName));
         icon->setCursor(Qt::PointingHandCursor);
         place(icon, x + 4050, 420, 330, RowHeight);
@@ -379,7 +411,11 @@ bool RecordPanel::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (w == c_.pbSire || w == c_.pbdam) {
-        if (event->type() == QEvent::MouseButtonRelease) {
+        const bool keyPress = event->type() == QEvent::KeyPress && [event] {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+        }();
+        if (event->type() == QEvent::MouseButtonRelease || keyPress) {
             if (w == c_.pbSire)
                 editor_->pbSire_Click();
             else

@@ -13,6 +13,7 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/EventPump.h"
+#include "platform/ui/HelpService.h"
 #include "platform/ui/ListKeys.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/OptionsApply.h"
@@ -84,6 +85,8 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
     MStock::Set_Main_Window(this);
     // Escape and Tab in an open drop-down list belong to the list.
     ui::Install_List_Keys();
+    // F1 in a modal window opens its help page.
+    ui::Install_Help_Key();
 
     DateOperators = {QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">")};
 

@@ -14,15 +14,18 @@
 #include "shell/MainMenu.h"
 #include "shell/MainWindowSearch.h"
 #include "support/ScriptedMessageService.h"
+#include "support/KeyDriver.h"
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,34 +38,9 @@ using namespace vantor::shell;
 
 namespace {
 
-// Where the platform delivers a key: the open pop-up's focused part, else
-// the focused control of the active window.
-QWidget* keyTarget()
-{
-    if (QWidget* popup = QApplication::activePopupWidget())
-        return popup->focusWidget() ? popup->focusWidget() : popup;
-    return QApplication::focusWidget();
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* target = keyTarget();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, key, modifiers);
-    QCoreApplication::processEvents();
-}
-
-void type(const QString& text)
-{
-    for (const QChar c : text) {
-        QWidget* target = keyTarget();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClicks(target, QString(c));
-        QCoreApplication::processEvents();
-    }
-}
-
-bool listOpen(QComboBox* box) { return box->view() && box->view()->isVisible(); }
+using test::listOpen;
+using test::press;
+using test::type;
 
 class MainWindowKeyboardTest : public ::testing::Test {
 protected:
@@ -71,6 +49,7 @@ protected:
     test::ScriptedMessageService msgs;
     test::ScriptedWindowLauncher launcher;
     test::ScriptedAppExit exits;
+    QMap<QString, long> ids;
 
     void SetUp() override
     {
@@ -112,9 +91,11 @@ protected:
                                  {"Hillside Ash", "Buck", "Dutch", "No"},
                                  {"Meadow Bluebell", "Doe", "Rex", "No"},
                                  {"Meadow Clover", "Doe", "Dutch", "No"}};
-        for (const auto& r : rows)
+        for (const auto& r : rows) {
             db->exec("INSERT INTO Stock (Name, Sex, Type, Archive) VALUES (?, ?, ?, ?)",
                      {QString(r[0]), QString(r[1]), QString(r[2]), QString(r[3])});
+            ids[r[0]] = long(db->lastInsertRowId());
+        }
     }
 
     StartupInputs inputs()
@@ -297,5 +278,37 @@ TEST_F(MainWindowKeyboardTest, TabFromAnOpenBreedListKeepsTheTypedText)
     press(Qt::Key_Home);
     press(Qt::Key_Tab);
     EXPECT_EQ(c.Rtype->currentText().toStdString(), c.Rtype->itemText(0).toStdString());
+    w.close();
+}
+
+TEST_F(MainWindowKeyboardTest, ParentSearchIconsAreReachedWithTabAndPressedWithSpaceOrEnter)
+{
+    QStringList asked;
+    launcher.onShow("FmQuickSrch", [&](QDialog*) {
+        // The quick search picks the first animal of the sex asked for.
+        const QString sex = app().QuickSearchSex;
+        asked << sex;
+        app().QuickSearchName = sex == "Buck" ? "Hillside Ash" : "Meadow Clover";
+        app().QuickSearchNo = ids.value(app().QuickSearchName);
+        return int(QDialog::Accepted);
+    });
+    FmStock w;
+    start(w);
+    newAnimal(w);
+    RecordPanelControls& c = w.Record()->Controls();
+    tabTo(c.RSire);
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(c.pbSire->hasFocus()) << "the sire icon follows the sire list";
+    press(Qt::Key_Space);
+    EXPECT_EQ(c.RSire->currentText().toStdString(), "Hillside Ash");
+
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(c.RDam->hasFocus());
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(c.pbdam->hasFocus());
+    press(Qt::Key_Return);  // Enter presses the icon, not "&Ok"
+    EXPECT_EQ(c.RDam->currentText().toStdString(), "Meadow Clover");
+    EXPECT_TRUE(w.Record()->State().NewRecordMode) << "nothing saved";
+    EXPECT_EQ(asked, (QStringList{"Buck", "Doe"}));
     w.close();
 }

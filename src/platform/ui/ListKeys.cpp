@@ -52,6 +52,7 @@ void leaveByTab(QComboBox* box, bool forward)
 {
     const int row = highlightedRow(box);
     const bool picked = !box->isEditable() || box->property(kPicked).toBool();
+    QPointer<QComboBox> guard(box);
     box->hidePopup();
     if (picked && row >= 0) {
         // Chosen as Enter chooses it: the box shows it and says so.
@@ -59,8 +60,9 @@ void leaveByTab(QComboBox* box, bool forward)
         emit box->activated(row);
         emit box->textActivated(box->itemText(row));
     }
-    QPointer<QComboBox> guard(box);
-    if (!guard)
+    // The choice's own handling may have put the focus elsewhere on
+    // purpose; Tab moves on only from the box.
+    if (!guard || !box->hasFocus())
         return;
     QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
                   forward ? Qt::NoModifier : Qt::ShiftModifier);
