@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMap>
 #include <QLineEdit>
@@ -81,7 +82,9 @@ protected:
         settings::SaveSetting("Vantor", type, "Male", "Buck");
         settings::SaveSetting("Vantor", type, "Mother", "Dam");
         settings::SaveSetting("Vantor", type, "Father", "Sire");
-        settings::SaveSetting("Vantor", type, "Id", "Ring No");
+        settings::SaveSetting("Vantor", type, "Id", "Ear Tattoo");
+        settings::SaveSetting("Vantor", type, "Id2", "Ring No");
+        settings::SaveSetting("Vantor", type, "Id3", "Registration No");
         QDir().mkpath(data);
         const QString file = data + "/" + type + ".mdb";
         ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb", file));
@@ -91,9 +94,10 @@ protected:
                                  {"Hillside Ash", "Buck", "Dutch", "No"},
                                  {"Meadow Bluebell", "Doe", "Rex", "No"},
                                  {"Meadow Clover", "Doe", "Dutch", "No"}};
+        const QString genotype = "aa Aa B_ C_ D_ Dudu E_ En_ Si_ V_ W_ Y_ Wb_ Sa_ _";
         for (const auto& r : rows) {
-            db->exec("INSERT INTO Stock (Name, Sex, Type, Archive) VALUES (?, ?, ?, ?)",
-                     {QString(r[0]), QString(r[1]), QString(r[2]), QString(r[3])});
+            db->exec("INSERT INTO Stock (Name, Sex, Type, Archive, GenoType) VALUES (?, ?, ?, ?, ?)",
+                     {QString(r[0]), QString(r[1]), QString(r[2]), QString(r[3]), genotype});
             ids[r[0]] = long(db->lastInsertRowId());
         }
     }
@@ -310,5 +314,59 @@ TEST_F(MainWindowKeyboardTest, ParentSearchIconsAreReachedWithTabAndPressedWithS
     EXPECT_EQ(c.RDam->currentText().toStdString(), "Meadow Clover");
     EXPECT_TRUE(w.Record()->State().NewRecordMode) << "nothing saved";
     EXPECT_EQ(asked, (QStringList{"Buck", "Doe"}));
+    w.close();
+}
+
+// The pixels of a control's caption that are drawn darker than its background.
+int darkPixels(const QImage& image, int fromX, int toX)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = fromX; x < toX && x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)).lightness() < 128)
+                ++n;
+    return n;
+}
+
+TEST_F(MainWindowKeyboardTest, TheRecordShowsTheStartOfItsGenotypeAndWholeIdentifierCaptions)
+{
+    FmStock w;
+    start(w);
+    w.frmControl()->CmdBrowse->setFocus();
+    press(Qt::Key_Space);
+    ASSERT_EQ(w.Current_Panel(), FmStock::PanelRecord);
+    RecordPanel& r = *w.Record();
+    QLineEdit* genotype = r.Controls().RGenotype;
+    QLineEdit* boxes[3] = {r.Controls().TxtId1, r.Controls().TxtId2, r.Controls().TxtId3};
+
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "designed size");
+        if (maximised) {
+            w.showMaximized();
+            for (int i = 0; i < 10 && !w.isMaximized(); ++i)
+                QTest::qWait(10);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_GT(genotype->fontMetrics().horizontalAdvance(genotype->text()), genotype->width())
+            << "the genotype is longer than its box";
+        EXPECT_TRUE(genotype->text().startsWith("aa Aa B_"));
+        EXPECT_EQ(genotype->cursorPosition(), 0);
+        EXPECT_LT(genotype->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), genotype->width() / 10) << "its first genes show";
+
+        for (int i = 0; i < 3; ++i) {
+            QLabel* caption = r.LblId[i];
+            SCOPED_TRACE(caption->text().toStdString());
+            ASSERT_TRUE(caption->isVisible());
+            // The caption stands before its box and its text ends before the
+            // box begins.
+            const QPoint end = caption->mapTo(&w, QPoint(caption->width(), 0));
+            EXPECT_LE(end.x(), boxes[i]->mapTo(&w, QPoint(0, 0)).x());
+            const QImage image = caption->grab().toImage();
+            const int width = image.width();
+            EXPECT_GT(darkPixels(image, 0, width), 20) << "the caption is drawn";
+            EXPECT_EQ(darkPixels(image, width - 3 * int(image.devicePixelRatio()), width), 0)
+                << "no letter reaches the box";
+        }
+    }
     w.close();
 }
