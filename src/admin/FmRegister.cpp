@@ -5,6 +5,7 @@
 #include "foundation/ClsResizer.h"
 #include "foundation/FormLayout.h"
 #include "platform/ui/AppExit.h"
+#include "platform/ui/ListKeys.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/Registration.h"
 
@@ -38,6 +39,7 @@ FmRegister::FmRegister(QWidget* parent) : QDialog(parent)
     // Fixed single border; no minimise, maximise or close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(sansSerif(8.25));
+    ui::Install_List_Keys();
     resize(px(DesignWidthTwips), px(DesignHeightTwips));
     buildControls();
     Form_Load();
@@ -190,6 +192,8 @@ void FmRegister::Form_Load()
     if (QWidget* main = MStock::Main_Window())
         setWindowIcon(main->windowIcon());
     setUp();
+    // The window opens in the list of stock types.
+    TStockType->setFocus();
     MStock::Init_Form_Resizer(*this, DesignWidthTwips, DesignHeightTwips);
     setFixedSize(size());  // fixed single border: sized once, never by the user
 }

@@ -11,6 +11,7 @@
 #include "platform/print/PrintSurface.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/DateBox.h"
+#include "platform/ui/HelpService.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 
@@ -42,6 +43,9 @@ FmReports::FmReports(QWidget* parent)
     setWindowTitle(QStringLiteral("Reports Menu"));
     setFont(form::sansSerif(9.75));
     resize(px(kDesignWidth), px(kDesignHeight));
+    // F1 opens the reports' help page.
+    setProperty("HelpContextID", 147);
+    ui::Install_Help_Key();
 
     auto* menu = new QMenuBar(this);
     QMenu* file = menu->addMenu(QStringLiteral("&File"));

@@ -279,6 +279,11 @@ void StockRecordDisplay::Load_Bound_Fields()
     setComboText(c_.RArchive, fieldText(rs, "Archive"));
     if (c_.RGenotype)
         c_.RGenotype->setText(fieldText(rs, "GenoType"));
+    // A text longer than its box shows its beginning, as the genotype's
+    // first genes.
+    for (QLineEdit* box : {c_.TxtName, c_.TxtId1, c_.TxtId2, c_.TxtId3, c_.RGenotype})
+        if (box)
+            box->setCursorPosition(0);
     if (c_.RHealth)
         c_.RHealth->setPlainText(fieldText(rs, "Health"));
     if (c_.RNotes)

@@ -19,8 +19,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace vantor {
 
@@ -47,6 +52,78 @@ QPushButton* barButton(QWidget* bar, const char* name, const QString& caption, i
     place(b, index * w, 0, w - 15, BarHeight);
     return b;
 }
+
+// A parent icon: pressed with the mouse, or reached with Tab and pressed
+// with Space or Enter; it shows a focus frame while it has the keyboard.
+class ParentIcon : public QLabel {
+public:
+    explicit ParentIcon(QWidget* parent) : QLabel(parent) { setFocusPolicy(Qt::TabFocus); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStylePainter painter(this);
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.backgroundColor = palette().color(QPalette::Window);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLabel::focusOutEvent(event);
+        update();
+    }
+};
+
+// An identifier caption: the open type names it, so it may be longer than
+// its place before the box. Drawn on one line when it fits, else wrapped
+// onto the lines the label holds, at a smaller size as far as needed; its
+// text always ends short of the label's right edge, where the box begins.
+class IdCaption : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    static constexpr int Gap = 4;  // pixels kept clear before the box
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (text().isEmpty())
+            return;
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = rect().adjusted(0, 0, -Gap, 0);
+        QFont f = font();
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+        for (;;) {
+            const QFontMetrics fm(f);
+            const QRect need = fm.boundingRect(area, flags, text());
+            if (need.width() <= area.width() && need.height() <= area.height()) {
+                painter.setFont(f);
+                painter.drawText(area, fm.horizontalAdvance(text()) <= area.width() ? Qt::AlignLeft | Qt::AlignVCenter
+                                                                                     : flags,
+                                 text());
+                return;
+            }
+            if (f.pointSizeF() <= 5) {
+                // Smaller is not legible: what does not fit is cut with an ellipsis.
+                painter.setFont(f);
+                painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                                 fm.elidedText(text(), Qt::ElideRight, area.width()));
+                return;
+            }
+            f.setPointSizeF(std::max(5.0, f.pointSizeF() - 0.5));
+        }
+    }
+};
 
 // The windows of the per-animal buttons.
 const QMap<QString, QString>& animalWindows()
@@ -270,11 +347,17 @@ void RecordPanel::buildDetails(QWidget* page)
     // of fields, the left from x 1260, the right (genotype column) from 5760.
     LblName = label("LblName", QStringLiteral("Name"), 60, 120, 1140);
     c_.TxtName = line("TxtName", 1260, 60, 7875, 52);
-    LblId[0] = label("LabId", QString(), 120, 600, 1080);
+    auto idCaption = [page](const char* name, int x, int y, int w) {
+        auto* l = new IdCaption(page);
+        l->setObjectName(QString::fromLatin1(name));
+        place(l, x, y, w, RowHeight);
+        return l;
+    };
+    LblId[0] = idCaption("LabId", 120, 600, 1080);
     c_.TxtId1 = line("TxtId1", 1260, 540, IdWidth, 20);
-    LblId[1] = label("LabId2", QString(), 60, 600, 1020);
+    LblId[1] = idCaption("LabId2", 60, 600, 1020);
     c_.TxtId2 = line("TxtId2", 1260, 540, IdWidth, 20);
-    LblId[2] = label("labid3", QString(), 4740, 600, 1020);
+    LblId[2] = idCaption("labid3", 4740, 600, 1020);
     c_.TxtId3 = line("TxtId3", 5760, 540, IdWidth, 20);
 
     auto dateBox = [this, page](const char* name, int y0) {
@@ -350,7 +433,7 @@ void RecordPanel::buildDetails(QWidget* page)
         box->setEditable(false);
         place(box, x + 1080, 420, 2910, RowHeight);
         fields_ << box;
-        icon = new QLabel(parents);
+        icon = new ParentIcon(parents);
         icon->setObjectName(QString::fromLatin1(iconName));
         icon->setCursor(Qt::PointingHandCursor);
         place(icon, x + 4050, 420, 330, RowHeight);
@@ -379,7 +462,11 @@ bool RecordPanel::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (w == c_.pbSire || w == c_.pbdam) {
-        if (event->type() == QEvent::MouseButtonRelease) {
+        const bool keyPress = event->type() == QEvent::KeyPress && [event] {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+        }();
+        if (event->type() == QEvent::MouseButtonRelease || keyPress) {
             if (w == c_.pbSire)
                 editor_->pbSire_Click();
             else

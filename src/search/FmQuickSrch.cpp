@@ -7,6 +7,8 @@
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
 #include "platform/ui/BusyState.h"
+#include "platform/ui/HelpService.h"
+#include "platform/ui/ListKeys.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "search/StockQuery.h"
@@ -111,6 +113,8 @@ FmQuickSrch::FmQuickSrch(QWidget* parent)
     setWindowTitle(QStringLiteral("Quick Search"));
     setFont(form::sansSerif(9.75));
     resize(px(DesignWidth), px(DesignHeight));
+    ui::Install_List_Keys();
+    ui::Install_Help_Key();
 
     Sbar = new QLabel(this);
     Sbar->setObjectName(QStringLiteral("Sbar"));
@@ -188,7 +192,7 @@ void FmQuickSrch::Form_Load()
     keptCount_ = a.SearchCount;
     if (QWidget* main = MStock::Main_Window())
         setWindowIcon(main->windowIcon());
-    setProperty("helpContext", 160);
+    setProperty("HelpContextID", 160);
 
     fill(CmbFType, distinctStock("\"Type\""));
     fill(CmbfSex, {QString(), a.MaleTerm, a.FemaleTerm});
@@ -274,7 +278,7 @@ void FmQuickSrch::CmdSearch_Click()
     Run_Search();
     busy.release();
     if (app().SearchCount != 0) {
-        setProperty("helpContext", 165);
+        setProperty("HelpContextID", 165);
         Show_Search_Results();
     } else {
         ui::MsgBox(QStringLiteral("No Matching Stock Found"), ui::vbInformation);
@@ -326,7 +330,7 @@ void FmQuickSrch::showCriteria()
     FrmSearch->show();
     CmdSelect->setDefault(false);
     CmdSearch->setDefault(true);
-    setProperty("helpContext", 160);
+    setProperty("HelpContextID", 160);
 }
 
 void FmQuickSrch::CmdSRCancel_Click() { showCriteria(); }

@@ -13,6 +13,8 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/EventPump.h"
+#include "platform/ui/HelpService.h"
+#include "platform/ui/ListKeys.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/OptionsApply.h"
 #include "register/ValueLists.h"
@@ -81,6 +83,10 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
     f.setPointSizeF(9.75);
     setFont(f);
     MStock::Set_Main_Window(this);
+    // Escape and Tab in an open drop-down list belong to the list.
+    ui::Install_List_Keys();
+    // F1 in a modal window opens its help page.
+    ui::Install_Help_Key();
 
     DateOperators = {QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">")};
 

@@ -8,10 +8,12 @@
 #include "output/Stats.h"
 #include "output_fixture.h"
 #include "platform/ui/DateBox.h"
+#include "support/RecordingHelp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QTest>
 
 namespace vantor::output {
 namespace {
@@ -211,6 +213,19 @@ TEST_F(BirthDateReportTest, RangeGapsBetweenDatesAndContinuationPages)
         if (op.fontSize == 10 && op.x == 2) {
             EXPECT_LE(op.y, 276.0);
         }
+}
+
+TEST_F(BirthDateReportTest, HelpKeyOpensTheReportsPage)
+{
+    test::RecordingHelp help;
+    FmReports w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QCoreApplication::processEvents();
+    w.CmbRepType->setFocus();
+    QTest::keyClick(w.CmbRepType, Qt::Key_F1);
+    const std::vector<std::pair<QString, int>> expected = {{"Helpfile.hlp", 147}};
+    EXPECT_EQ(help.shown, expected);
 }
 
 TEST_F(BirthDateReportTest, EmptyRangeAndBadDatesAreRefused)

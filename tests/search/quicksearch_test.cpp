@@ -5,12 +5,15 @@
 #include "search/FmQuickSrch.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
+#include "support/RecordingHelp.h"
 #include "support/ScriptedServices.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,31 @@ TEST_F(QuickSearchTest, CancelsAndTheSummaryOfAResult)
     w.CmdCancel_Click();
     EXPECT_EQ(w.result(), QDialog::Rejected);
     EXPECT_EQ(app().QuickSearchNo, -1);
+}
+
+TEST_F(QuickSearchTest, HelpKeyOpensThePageOfThePanelOnShow)
+{
+    test::RecordingHelp help;
+    FmQuickSrch w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.TxtFName->hasFocus());
+    QTest::keyClick(w.TxtFName, Qt::Key_F1);
+
+    QTest::keyClicks(w.TxtFName, "e");
+    QTest::keyClick(w.TxtFName, Qt::Key_Return);  // "&Search": the results show
+    ASSERT_TRUE(w.Results_Shown());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // back to the criteria
+    ASSERT_FALSE(w.Results_Shown());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+
+    const std::vector<std::pair<QString, int>> expected = {
+        {"Helpfile.hlp", 160}, {"Helpfile.hlp", 165}, {"Helpfile.hlp", 160}};
+    EXPECT_EQ(help.shown, expected);
+    EXPECT_TRUE(w.isVisible()) << "the key leaves the window open";
 }
 
 }  // namespace

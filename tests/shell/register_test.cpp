@@ -15,6 +15,7 @@
 #include "register/ValueLists.h"
 #include "admin/Registration.h"
 #include "support/ScriptedMessageService.h"
+#include "support/KeyDriver.h"
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
 
@@ -521,6 +522,39 @@ TEST_F(Registering, CancelEscapeAndExit)
 
     EXPECT_THROW(w.CmdExit_Click(), AppExitCalled);
     EXPECT_EQ(appExit.calls(), 1);
+}
+
+TEST_F(Registering, OpensWithTheStockTypeToChooseByKeyboard)
+{
+    app().RegisterMode = 1;
+    app().RegistrationRequired = true;
+    FmRegister w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(QApplication::focusWidget(), w.TStockType);
+    EXPECT_EQ(w.SBar->currentMessage(), "Select the type of Stock you breed");
+
+    // Escape with the list open closes the list; the window stays.
+    test::press(Qt::Key_F4);
+    ASSERT_TRUE(test::listOpen(w.TStockType));
+    test::press(Qt::Key_Escape);
+    EXPECT_FALSE(test::listOpen(w.TStockType));
+    EXPECT_TRUE(w.isVisible());
+
+    // A type chosen in the list with Tab is picked: the stud name is next.
+    test::press(Qt::Key_F4);
+    test::type("Rabbits");
+    test::press(Qt::Key_Tab);
+    EXPECT_EQ(w.TStockType->currentText(), "Rabbits");
+    EXPECT_EQ(QApplication::focusWidget(), w.TStudName);
+    test::type("Hillside");
+    EXPECT_EQ(w.TStudName->text(), "Hillside");
+
+    // Escape with no list open is "&Cancel".
+    test::press(Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Rejected);
 }
 
 TEST_F(Registering, FieldHintsInTheStatusBar)

@@ -3,12 +3,39 @@
 #include "platform/ui/EventPump.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 namespace vantor::MStock {
 
+namespace {
+
+// The control that had the keyboard when each form went busy.
+QHash<QWidget*, QPointer<QWidget>>& focusBeforeBusy()
+{
+    static QHash<QWidget*, QPointer<QWidget>> kept;
+    return kept;
+}
+
+}  // namespace
+
 void Set_Form_Enabled(QWidget* form, bool enabled)
 {
+    // Disabling a form takes the keyboard from it: the control that had it
+    // gets it back when the form is usable again, unless the work put the
+    // focus somewhere else meanwhile.
+    if (form && !enabled && form->isEnabled()) {
+        QWidget* focus = form->window()->focusWidget();
+        focusBeforeBusy().insert(form, focus && form->isAncestorOf(focus) ? focus : nullptr);
+    }
+    if (form && enabled) {
+        const QPointer<QWidget> back = focusBeforeBusy().take(form);
+        form->setEnabled(true);
+        if (back && !form->window()->focusWidget() && back->isVisible() && back->isEnabled() &&
+            back->focusPolicy() != Qt::NoFocus)
+            back->setFocus(Qt::OtherFocusReason);
+    }
     if (enabled) {
         // Back to the normal pointer, however often the wait cursor was set.
         while (QApplication::overrideCursor())

@@ -3,10 +3,14 @@
 #include "platform/os/RegularFile.h"
 #include "platform/ui/MessageService.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
 #include <utility>
 
 namespace vantor::ui {
@@ -54,6 +58,40 @@ QString helpNotOpenedText(const QString& page, int context)
     const QString path = helpUrl(DesktopHelpService::resourceFolder(), page, context).toLocalFile();
     return QStringLiteral("The help page could not be opened:\r\n\r\n") + QDir::toNativeSeparators(path) +
            QStringLiteral("\r\n\r\nOpen it in a web browser, or install one.");
+}
+
+namespace {
+
+class HelpKey : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* k = static_cast<QKeyEvent*>(event);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (k->key() != Qt::Key_F1 || k->modifiers() != Qt::NoModifier || !w)
+            return false;
+        const QVariant context = w->window()->property("HelpContextID");
+        if (!context.isValid())
+            return false;  // the window's own help (the main window's Help menu)
+        Show_Help(QStringLiteral("Helpfile.hlp"), context.toInt());
+        return true;
+    }
+};
+
+}  // namespace
+
+void Install_Help_Key()
+{
+    static QPointer<HelpKey> filter;
+    if (filter || !qApp)
+        return;
+    filter = new HelpKey(qApp);
+    qApp->installEventFilter(filter);
 }
 
 bool Show_Help(const QString& page, int context)

@@ -30,6 +30,13 @@ bool Show_Help(const QString& page, int context);
 // The text of that message.
 QString helpNotOpenedText(const QString& page, int context);
 
+// The help key (F1) of the modal windows: pressed anywhere in a window that
+// carries the property "HelpContextID", it opens the help page at that
+// context (read when the key is pressed, so a window that changes its
+// context with its panels sets the property again). Installed on the
+// application once; later calls do nothing.
+void Install_Help_Key();
+
 class DesktopHelpService : public HelpService {
 public:
     // Resource folder: the one set here, or share/vantor beside the program.

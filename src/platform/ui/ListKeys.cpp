@@ -1,0 +1,167 @@
+#include "platform/ui/ListKeys.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace vantor::ui {
+
+namespace {
+
+// Properties kept on a combo box: when its typed search last took a key,
+// and whether a key moved the highlight in its list since it opened.
+const char* const kSearchAt = "vantorListSearchAt";
+const char* const kPicked = "vantorListPicked";
+
+qint64 now()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+bool isTab(const QKeyEvent* k)
+{
+    return (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+           !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+bool isEscape(const QKeyEvent* k)
+{
+    return k->key() == Qt::Key_Escape && !(k->modifiers() & ~Qt::KeypadModifier);
+}
+
+// The list's highlighted row, when it is one the user can choose.
+int highlightedRow(QComboBox* box)
+{
+    const QModelIndex current = box->view()->currentIndex();
+    if (!current.isValid() || !(current.flags() & Qt::ItemIsEnabled))
+        return -1;
+    return current.row();
+}
+
+// Tab in an open list: the entry to keep is chosen, the list closes and the
+// focus moves on as Tab moves it from the box.
+void leaveByTab(QComboBox* box, bool forward)
+{
+    const int row = highlightedRow(box);
+    const bool picked = !box->isEditable() || box->property(kPicked).toBool();
+    QPointer<QComboBox> guard(box);
+    box->hidePopup();
+    if (picked && row >= 0) {
+        // Chosen as Enter chooses it: the box shows it and says so.
+        box->setCurrentIndex(row);
+        emit box->activated(row);
+        emit box->textActivated(box->itemText(row));
+    }
+    // The choice's own handling may have put the focus elsewhere on
+    // purpose; Tab moves on only from the box.
+    if (!guard || !box->hasFocus())
+        return;
+    QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                  forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QCoreApplication::sendEvent(box->lineEdit() ? static_cast<QWidget*>(box->lineEdit()) : box, &tab);
+}
+
+class ListKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // A window's Escape shortcut never takes the key from an open
+            // pop-up: the key goes on to the pop-up as a plain key press.
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (isEscape(k) && QApplication::activePopupWidget()) {
+                k->accept();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::KeyPress:
+            return keyPress(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::Show:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) {
+                if (auto* box = qobject_cast<QComboBox*>(w->parentWidget()))
+                    box->setProperty(kPicked, false);
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool keyPress(QObject* watched, QKeyEvent* k)
+    {
+        if (QComboBox* box = Open_List_Box()) {
+            if (isEscape(k)) {
+                box->hidePopup();
+                return true;
+            }
+            if (isTab(k)) {
+                leaveByTab(box, k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+            // Any other key the list takes (arrows, pages, a typed search)
+            // picks out an entry.
+            box->setProperty(kPicked, true);
+            return false;
+        }
+        auto* box = qobject_cast<QComboBox*>(watched);
+        if (!box || box->isEditable())
+            return false;
+        const QString text = k->text();
+        if (text.isEmpty() || !text.at(0).isPrint() || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        const bool searching = box->property(kSearchAt).isValid() &&
+                               now() - box->property(kSearchAt).toLongLong() <= QApplication::keyboardInputInterval();
+        if (k->key() == Qt::Key_Space && searching) {
+            // The blank belongs to the name being typed: the box searches on
+            // with it, as with any other character, instead of opening.
+            QKeyEvent blank(QEvent::KeyPress, Qt::Key_unknown, k->modifiers(), text, k->isAutoRepeat());
+            QCoreApplication::sendEvent(box, &blank);
+            return true;
+        }
+        if (k->key() != Qt::Key_Space)
+            box->setProperty(kSearchAt, now());
+        return false;
+    }
+};
+
+QPointer<ListKeys>& installed()
+{
+    static QPointer<ListKeys> filter;
+    return filter;
+}
+
+}  // namespace
+
+void Install_List_Keys()
+{
+    if (installed() || !qApp)
+        return;
+    auto* filter = new ListKeys(qApp);
+    qApp->installEventFilter(filter);
+    installed() = filter;
+}
+
+QComboBox* Open_List_Box()
+{
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup)
+        return nullptr;
+    auto* box = qobject_cast<QComboBox*>(popup->parentWidget());
+    return box && box->view() && box->view()->isVisible() ? box : nullptr;
+}
+
+}  // namespace vantor::ui

@@ -1,0 +1,30 @@
+#pragma once
+// Keys of the drop-down lists, the same in every window.
+//
+// While a combo box's list is open, the keys belong to the list:
+// - Escape closes only the list; the text typed in the box stays, and the
+//   window's own Escape (its Cancel or Back button) is not pressed.
+// - Tab and Shift+Tab close the list and move on. A selection-only list
+//   keeps the entry the typing reached (it is chosen as by Enter); a list
+//   with a text part keeps the typed text unless an entry was picked out in
+//   the list with the arrow keys.
+// - Escape with any other pop-up open (a menu, a completer) belongs to the
+//   pop-up as well, never to a window's shortcut.
+// A blank typed into a closed selection-only list while its typed search
+// is still running (within the platform's keyboard input interval) goes on
+// with the search, so a name with a blank ("Hillside Bracken") can be typed
+// without the blank opening the list; a blank typed on its own opens the
+// list as before.
+
+class QComboBox;
+
+namespace vantor::ui {
+
+// Installs the handling on the application, once; later calls do nothing.
+// The windows that have lists call it when they are built.
+void Install_List_Keys();
+
+// The combo box whose list is the open pop-up, or nullptr.
+QComboBox* Open_List_Box();
+
+}  // namespace vantor::ui
