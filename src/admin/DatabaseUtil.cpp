@@ -299,7 +299,7 @@ bool putCopyInPlace(const QString& temp, const QString& path, const QString& kee
     }
     QString why;
     if (!keepCopy.isEmpty() && (db::settleJournal(keepCopy, &why) == db::JournalState::Stuck ||
-                                !os::copyFileAtomically(path, keepCopy, &why))) {
+                                !os::copyPrivateFileAtomically(path, keepCopy, &why))) {
         removeIfThere(temp);
         error = why;
         return false;
@@ -369,7 +369,7 @@ RepairResult Repair_Database_File(const QString& path, const QString& templateFi
         // Recovery into a fresh file made from the empty database.
         const QString temp = Temporary_Name_Beside(path);
         QString why;
-        if (!os::copyFileAtomically(templateFile, temp, &why)) {
+        if (!os::copyPrivateFileAtomically(templateFile, temp, &why)) {
             result.error = QStringLiteral("The empty database could not be copied: ") + why;
             return result;
         }
@@ -408,11 +408,10 @@ bool Restore_Database_File(const QString& source, const QString& target, QString
 
     const QString temp = Temporary_Name_Beside(target);
     QString why;
-    if (!os::copyFileAtomically(source, temp, &why)) {
+    if (!os::copyPrivateFileAtomically(source, temp, &why)) {
         removeIfThere(temp);
         return fail(why);
     }
-    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
     const FileCheck check = checkLivestockFile(temp);
     if (!check) {
         removeIfThere(temp);
