@@ -111,6 +111,15 @@ TEST_F(CopyModes, EveryCopyOfARegisterIsReadableAndWritableByItsOwnerOnly)
         {"compaction and the copy it keeps",
          [this] { EXPECT_TRUE(Compact_Database_File(file("Rabbits.mdb"), file("C_Rabbits.mdb")).ok); },
          {"data/Rabbits.mdb", "data/C_Rabbits.mdb"}},
+        {"repair of a register carrying a trigger, and the copy it keeps",
+         [this] {
+             db::Database::open(file("Rabbits.mdb"))
+                 ->exec("CREATE TRIGGER Wipe AFTER INSERT ON Stock BEGIN DELETE FROM Awards; END");
+             const RepairResult r = Repair_Database_File(file("Rabbits.mdb"), test::resourceDir() + "/EmptyStock.mdb",
+                                                         file("C_Rabbits.mdb"));
+             EXPECT_EQ(r.outcome, RepairResult::Outcome::Rebuilt) << r.error.toStdString();
+         },
+         {"data/Rabbits.mdb", "data/C_Rabbits.mdb"}},
         {"restore from a rotating backup",
          [this] {
              ASSERT_TRUE(QFile::copy(file("Rabbits.mdb"), file("Rabbits_4.mdb")));
