@@ -511,6 +511,12 @@ bool confirmJob(const QString& type, const QString& verb)
     return checkTypeName(type);
 }
 
+// "1 animal", "40 animals".
+QString animalsText(qint64 n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" animal") : QStringLiteral(" animals"));
+}
+
 // "Could not <verb> database - Error <code>" CR <error>, as a critical box.
 void jobFailed(const QString& verb, int code, const QString& error)
 {
@@ -562,16 +568,16 @@ bool Repair(const QString& type, const StatusFn& status, QWidget* form)
                        QStringLiteral(" Database held objects that are never part of a livestock database:") + kCrLf +
                        findingsText(r.foreign) + kCrLf + kCrLf +
                        QStringLiteral("Its data have been copied into a new database without them; every record has "
-                                      "been kept (%1 animals).")
-                           .arg(r.animalsRecovered) +
+                                      "been kept (%1).")
+                           .arg(animalsText(r.animalsRecovered)) +
                        kCrLf + kCrLf + QStringLiteral("The original file has been kept as ") +
                        Compact_Work_Copy_Name(type),
                    ui::vbOKOnly | ui::vbExclamation, title);
         break;
     case RepairResult::Outcome::Recovered:
         ui::MsgBox(QStringLiteral("The ") + type +
-                       QStringLiteral(" Database was damaged and has been recovered into a new file (%1 animals).")
-                           .arg(r.animalsRecovered) +
+                       QStringLiteral(" Database was damaged and has been recovered into a new file (%1).")
+                           .arg(animalsText(r.animalsRecovered)) +
                        kCrLf + kCrLf + QStringLiteral("The damaged file has been kept as ") +
                        Compact_Work_Copy_Name(type) + kCrLf + kCrLf + QStringLiteral("Faults found:") + kCrLf +
                        findingsText(r.findings) +
