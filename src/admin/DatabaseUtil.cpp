@@ -159,6 +159,28 @@ qint64 salvageInto(const QString& damaged, const QString& fresh)
     return db->scalar(QStringLiteral("SELECT count(*) FROM Stock")).toLongLong();
 }
 
+// Which tables of the sound file `source` hold rows that the new file
+// `copy` lacks, as a reason fit to show; empty when every row is there.
+QString rowsLeftBehind(const QString& source, const QString& copy)
+{
+    auto db = db::Database::open(copy, /*readOnly=*/true);
+    db->exec(QStringLiteral("ATTACH DATABASE ?1 AS old"), {QFileInfo(source).absoluteFilePath()});
+    QStringList short_;
+    for (const QString& table : Livestock_Tables()) {
+        const QString qt = db::quoteIdentifier(table);
+        const qint64 had = db->scalar(QStringLiteral("SELECT count(*) FROM old.%1").arg(qt)).toLongLong();
+        const qint64 has = db->scalar(QStringLiteral("SELECT count(*) FROM main.%1").arg(qt)).toLongLong();
+        if (has != had)
+            short_ << QStringLiteral("%1 of the %2 rows of table \"%3\"").arg(had - has).arg(had).arg(table);
+    }
+    db->exec(QStringLiteral("DETACH DATABASE old"));
+    if (short_.isEmpty())
+        return QString();
+    return QStringLiteral("Not every row could be copied into a new database (%1 missing); "
+                          "the database has not been changed.")
+        .arg(short_.join(QStringLiteral(", ")));
+}
+
 QString dataFolder()
 {
     return app().DataFolder.isEmpty() ? os::dataFolder() : app().DataFolder;
@@ -299,7 +321,7 @@ bool putCopyInPlace(const QString& temp, const QString& path, const QString& kee
     }
     QString why;
     if (!keepCopy.isEmpty() && (db::settleJournal(keepCopy, &why) == db::JournalState::Stuck ||
-                                !os::copyFileAtomically(path, keepCopy, &why))) {
+                                !os::copyPrivateFileAtomically(path, keepCopy, &why))) {
         removeIfThere(temp);
         error = why;
         return false;
@@ -340,51 +362,80 @@ RepairResult Repair_Database_File(const QString& path, const QString& templateFi
 {
     RepairResult result;
     try {
+        bool sound = false;
         {
             auto db = db::Database::open(path);
+            try {
+                const QStringList missing = livestockSchemaProblems(*db, SchemaCheck::Required, 0);
+                if (!missing.isEmpty()) {
+                    result.outcome = RepairResult::Outcome::NotARegister;
+                    result.findings = missing;
+                    result.error = QStringLiteral("The file is not a livestock database.");
+                    return result;
+                }
+                result.foreign = livestockSchemaProblems(*db, SchemaCheck::Exact, 0);
+            } catch (const db::DbError&) {
+                // its list of tables is damaged: the integrity check says how
+            }
             QString check;
             try {
                 check = db->integrityCheck();
             } catch (const db::DbError& e) {
                 check = e.message();
             }
-            if (check == QLatin1String("ok")) {
+            sound = check == QLatin1String("ok");
+            if (sound && result.foreign.isEmpty()) {
                 result.ok = true;
                 result.outcome = RepairResult::Outcome::Sound;
                 return result;
             }
-            result.findings = splitFindings(check);
-            try {
-                db->exec(QStringLiteral("REINDEX"));
-                if (db->integrityCheck() == QLatin1String("ok")) {
-                    result.ok = true;
-                    result.outcome = RepairResult::Outcome::Reindexed;
-                    return result;
+            if (!sound) {
+                result.findings = splitFindings(check);
+                // Rebuilt in place only when the file holds nothing of its
+                // own; otherwise it is copied into a new file below.
+                if (result.foreign.isEmpty()) {
+                    try {
+                        db->exec(QStringLiteral("REINDEX"));
+                        if (db->integrityCheck() == QLatin1String("ok")) {
+                            result.ok = true;
+                            result.outcome = RepairResult::Outcome::Reindexed;
+                            return result;
+                        }
+                    } catch (const db::DbError&) {
+                        // the tables themselves are damaged: recover below
+                    }
                 }
-            } catch (const db::DbError&) {
-                // the tables themselves are damaged: recover below
             }
         }
 
-        // Recovery into a fresh file made from the empty database.
+        // A fresh file made from the empty database takes the rows.
         const QString temp = Temporary_Name_Beside(path);
         QString why;
-        if (!os::copyFileAtomically(templateFile, temp, &why)) {
+        if (!os::copyPrivateFileAtomically(templateFile, temp, &why)) {
             result.error = QStringLiteral("The empty database could not be copied: ") + why;
             return result;
         }
         try {
             result.animalsRecovered = salvageInto(path, temp);
+            if (sound) {
+                why = rowsLeftBehind(path, temp);
+                if (!why.isEmpty()) {
+                    removeIfThere(temp);
+                    result.error = why;
+                    return result;
+                }
+            }
         } catch (const db::DbError& e) {
             removeIfThere(temp);
             result.code = e.code();
             result.error = e.message();
             return result;
         }
-        if (!putCopyInPlace(temp, path, keepCopy, QStringLiteral("recovered"), result.error))
+        if (!putCopyInPlace(temp, path, keepCopy, sound ? QStringLiteral("rebuilt") : QStringLiteral("recovered"),
+                            result.error))
             return result;
         result.ok = true;
-        result.outcome = RepairResult::Outcome::Recovered;
+        result.outcome = sound ? RepairResult::Outcome::Rebuilt : RepairResult::Outcome::Recovered;
     } catch (const db::DbError& e) {
         result.code = e.code();
         result.error = e.message();
@@ -408,11 +459,10 @@ bool Restore_Database_File(const QString& source, const QString& target, QString
 
     const QString temp = Temporary_Name_Beside(target);
     QString why;
-    if (!os::copyFileAtomically(source, temp, &why)) {
+    if (!os::copyPrivateFileAtomically(source, temp, &why)) {
         removeIfThere(temp);
         return fail(why);
     }
-    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
     const FileCheck check = checkLivestockFile(temp);
     if (!check) {
         removeIfThere(temp);
@@ -461,6 +511,12 @@ bool confirmJob(const QString& type, const QString& verb)
     return checkTypeName(type);
 }
 
+// "1 animal", "40 animals".
+QString animalsText(qint64 n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" animal") : QStringLiteral(" animals"));
+}
+
 // "Could not <verb> database - Error <code>" CR <error>, as a critical box.
 void jobFailed(const QString& verb, int code, const QString& error)
 {
@@ -491,6 +547,12 @@ bool Repair(const QString& type, const StatusFn& status, QWidget* form)
     case RepairResult::Outcome::Failed:
         jobFailed(QStringLiteral("repair"), r.code, r.error);
         return false;
+    case RepairResult::Outcome::NotARegister:
+        ui::MsgBox(QStringLiteral("The ") + type +
+                       QStringLiteral(" Database is not a livestock database and cannot be repaired:") + kCrLf +
+                       findingsText(r.findings) + kCrLf + kCrLf + QStringLiteral("The file has not been changed."),
+                   ui::vbOKOnly | ui::vbCritical, title);
+        return false;
     case RepairResult::Outcome::Sound:
         ui::MsgBox(QStringLiteral("No faults were found in the ") + type + QStringLiteral(" Database"),
                    ui::vbOKOnly | ui::vbInformation, title);
@@ -501,13 +563,28 @@ bool Repair(const QString& type, const StatusFn& status, QWidget* form)
                        findingsText(r.findings),
                    ui::vbOKOnly | ui::vbInformation, title);
         break;
+    case RepairResult::Outcome::Rebuilt:
+        ui::MsgBox(QStringLiteral("The ") + type +
+                       QStringLiteral(" Database held objects that are never part of a livestock database:") + kCrLf +
+                       findingsText(r.foreign) + kCrLf + kCrLf +
+                       QStringLiteral("Its data have been copied into a new database without them; every record has "
+                                      "been kept (%1).")
+                           .arg(animalsText(r.animalsRecovered)) +
+                       kCrLf + kCrLf + QStringLiteral("The original file has been kept as ") +
+                       Compact_Work_Copy_Name(type),
+                   ui::vbOKOnly | ui::vbExclamation, title);
+        break;
     case RepairResult::Outcome::Recovered:
         ui::MsgBox(QStringLiteral("The ") + type +
-                       QStringLiteral(" Database was damaged and has been recovered into a new file (%1 animals).")
-                           .arg(r.animalsRecovered) +
+                       QStringLiteral(" Database was damaged and has been recovered into a new file (%1).")
+                           .arg(animalsText(r.animalsRecovered)) +
                        kCrLf + kCrLf + QStringLiteral("The damaged file has been kept as ") +
                        Compact_Work_Copy_Name(type) + kCrLf + kCrLf + QStringLiteral("Faults found:") + kCrLf +
-                       findingsText(r.findings),
+                       findingsText(r.findings) +
+                       (r.foreign.isEmpty() ? QString()
+                                            : kCrLf + kCrLf +
+                                                  QStringLiteral("Left out as never part of a livestock database:") +
+                                                  kCrLf + findingsText(r.foreign)),
                    ui::vbOKOnly | ui::vbExclamation, title);
         break;
     }

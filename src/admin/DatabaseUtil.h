@@ -93,18 +93,39 @@ struct FileJobResult {
 FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy);
 
 struct RepairResult : FileJobResult {
-    enum class Outcome { Failed, Sound, Reindexed, Recovered };
+    enum class Outcome {
+        Failed,
+        NotARegister,  // not a livestock register at all; left as it was
+        Sound,
+        Reindexed,
+        Rebuilt,    // sound, but made differently: copied whole into a new file
+        Recovered,  // damaged: what could be read copied into a new file
+    };
     Outcome outcome = Outcome::Failed;
-    QStringList findings;       // what the integrity check of the file found
-    qint64 animalsRecovered = 0;  // Recovered: rows of Stock in the new file
+    QStringList findings;  // what the integrity check found; NotARegister:
+                           // the tables and columns it lacks
+    QStringList foreign;   // what the file holds that a register never does
+                           // (triggers, views, tables, indexes or columns of
+                           // its own; a different make of a column or index):
+                           // left out of the new file
+    qint64 animalsRecovered = 0;  // Rebuilt, Recovered: rows of Stock in the new file
 };
 
-// Repairs `path`: an integrity check; when it finds faults the indexes are
-// rebuilt and the file checked again; when faults remain, every row that can
-// still be read is copied into a fresh file made from `templatePath` (the
-// empty database), which is checked, the damaged file is kept as `keepCopy`
-// and the new one renamed over `path`. A file that cannot be recovered is
-// left as it was.
+// Repairs `path`. It is first checked against the livestock schema
+// (livestockSchemaProblems): a file without every table and column of a
+// register is not repaired at all. Then an integrity check:
+// - sound and made exactly as a register: nothing to do;
+// - sound but holding objects a register never has (a trigger, a view, a
+//   table of its own, ...): every row of every table is copied into a fresh
+//   file made from `templatePath` (the empty database); the copy must hold
+//   as many rows as the file, or nothing is replaced;
+// - damaged: the indexes are rebuilt in place and the file checked again
+//   (only when it holds nothing foreign); when faults remain, every row that
+//   can still be read is copied into a fresh file.
+// A new file is checked, the old one kept as `keepCopy` and the new one
+// renamed over `path`. The file is opened as untrusted (trusted_schema=OFF)
+// and read only through the tables, so nothing of its own runs. A file that
+// cannot be repaired is left as it was.
 RepairResult Repair_Database_File(const QString& path, const QString& templatePath, const QString& keepCopy);
 
 // Copies `source` over `target` through a temporary copy beside `target`

@@ -100,7 +100,7 @@ bool Copy_Backup_File(const QString& source, const QString& target, bool replace
             QFile::remove(target);
         // A journal left beside an earlier copy belongs to that copy: it is
         // settled first so that it is never rolled into the new one.
-        if (db::settleJournal(target) != db::JournalState::Stuck && os::copyFileAtomically(source, target))
+        if (db::settleJournal(target) != db::JournalState::Stuck && os::copyPrivateFileAtomically(source, target))
             return true;
         if (ui::MsgBox(QStringLiteral("Error Accessing Backup Media - Retry?"), ui::vbYesNo | ui::vbExclamation,
                        QStringLiteral("Backup")) != ui::vbYes)

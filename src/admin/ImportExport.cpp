@@ -83,7 +83,7 @@ bool keepFile(const QString& path, const QString& kept, QString* error)
 {
     if (::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0)
         return true;
-    return os::copyFileAtomically(path, kept, error);
+    return os::copyPrivateFileAtomically(path, kept, error);
 }
 
 // Types whose name can become a file name, each with its file name.
@@ -358,11 +358,10 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
             const QString target = QDir(dataFolder).filePath(f.fileName);
             Staged s{f.fileName, Temporary_Name_Beside(target), target, QString(), false};
             QString why;
-            if (!os::copyFileAtomically(source, s.temp, &why))
+            if (!os::copyPrivateFileAtomically(source, s.temp, &why))
                 throw VbError(kErrFileAccess,
                               QStringLiteral("Cannot copy %1: %2").arg(QDir::toNativeSeparators(source), why));
             staged.append(s);
-            QFile::setPermissions(s.temp, QFile::ReadOwner | QFile::WriteOwner);
             const FileCheck check = checkLivestockFile(s.temp);
             if (!check)
                 throw VbError(kErrNotADatabase,

@@ -95,6 +95,16 @@ private:
 
 QString key(const QString& name) { return name.toLower(); }
 
+// A finding about an object that is neither a table nor an index.
+QString otherObjectText(const QString& type, const QString& name)
+{
+    if (type == QLatin1String("trigger"))
+        return QStringLiteral("It has a trigger \"%1\".").arg(name);
+    if (type == QLatin1String("view"))
+        return QStringLiteral("It has a view \"%1\".").arg(name);
+    return QStringLiteral("It has an object \"%1\" of kind \"%2\".").arg(name, type);
+}
+
 void readTable(sqlite3* h, TableDef& table)
 {
     try {
@@ -167,12 +177,8 @@ SchemaDef describe(sqlite3* h)
             i.name = name;
             i.table = objects.text(2);
             s.indexes.insert(key(name), i);
-        } else if (type == QLatin1String("trigger")) {
-            s.others << QStringLiteral("It has a trigger \"%1\".").arg(name);
-        } else if (type == QLatin1String("view")) {
-            s.others << QStringLiteral("It has a view \"%1\".").arg(name);
         } else {
-            s.others << QStringLiteral("It has an object \"%1\" of kind \"%2\".").arg(name, type);
+            s.others << otherObjectText(type, name);
         }
     }
     for (TableDef& t : s.tables)
@@ -277,6 +283,16 @@ QStringList livestockSchemaProblems(db::Database& database, SchemaCheck check, i
         found = found.mid(0, limit - 1);
         found << QStringLiteral("... and %1 more.").arg(more);
     }
+    return found;
+}
+
+QStringList foreignSchemaObjects(db::Database& database)
+{
+    QStringList found;
+    Rows objects(database.handle(),
+                 "SELECT type, name FROM sqlite_master WHERE type NOT IN ('table', 'index') ORDER BY rowid");
+    while (objects.next())
+        found << otherObjectText(objects.text(0), objects.text(1));
     return found;
 }
 

@@ -21,9 +21,9 @@ namespace vantor::admin {
 
 enum class SchemaCheck {
     Exact,     // a file from elsewhere: everything above
-    Required,  // the register opened at start: every table and column there,
-               // so that no read of a field can fail (an older file may still
-               // differ in the details its open upgrades)
+    Required,  // every table and column there, so that no read of a field
+               // can fail (an older file may still differ in the details its
+               // open upgrades); objects of its own are not looked at
 };
 
 // What keeps the open database from being a livestock register, one line per
@@ -31,5 +31,11 @@ enum class SchemaCheck {
 // it is one. Reads only the schema; throws db::DbError when even that cannot
 // be read.
 QStringList livestockSchemaProblems(db::Database& database, SchemaCheck check = SchemaCheck::Exact, int limit = 8);
+
+// The triggers and views of the open database, one line each ("It has a
+// trigger "name"."); empty when it has none. A register never holds one: a
+// trigger would run inside the breeder's saves. Reads only the schema;
+// throws db::DbError when even that cannot be read.
+QStringList foreignSchemaObjects(db::Database& database);
 
 }  // namespace vantor::admin

@@ -159,7 +159,7 @@ Result Register_Type(const Request& r)
     if (result.newRegistration) {
         const ui::MsgAnswer answer = ui::MsgBox(
             QStringLiteral("Vantor automatically uses the terminology '") + a.MaleTerm + QStringLiteral("' and '")
-                + a.FemaleTerm + QStringLiteral("'") + QStringLiteral("\r\n\r\n")
+                + a.FemaleTerm + QStringLiteral("'.") + QStringLiteral("\r\n\r\n")
                 + QStringLiteral("Would you prefer to use 'Male' and 'Female' ?"),
             ui::vbQuestion | ui::vbYesNo, QStringLiteral("Sex Terminology"));
         if (answer == ui::vbYes) {
@@ -242,16 +242,15 @@ bool Copy_Empty_Database(const QString& fileName, const QString& type, const QSt
     // The copy replaces an old file only once it is complete: a failure
     // leaves the old file (or no file) in place. A journal a crash left
     // beside the old file is settled first, so it is never rolled into the
-    // new empty database.
+    // new empty database. The breeder's database is private (owner read and
+    // write) from its creation, whatever the installed template's permissions.
     if (db::settleJournal(target, &reason) == db::JournalState::Stuck ||
-        !os::copyFileAtomically(QDir(source).filePath(templateName), target, &reason)) {
+        !os::copyPrivateFileAtomically(QDir(source).filePath(templateName), target, &reason)) {
         ui::MsgBox(QStringLiteral("Cannot Copy Empty Database - Reinstall Software") + QStringLiteral("\r")
                        + QStringLiteral("Error : 75 ") + reason,
                    ui::vbOKOnly);
         ui::EndProgram(1);
     }
-    // An installed template may be read-only; the breeder's database is not.
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     save(type + QStringLiteral("\\Options"), QStringLiteral("Header_0"), QStringLiteral("Tel: ") + telephone);
     return true;
 }

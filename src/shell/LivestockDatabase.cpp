@@ -69,6 +69,20 @@ QString openErrorText(const db::DbError& e)
            QStringLiteral("Error:") + QString::number(e.code()) + QStringLiteral("  ") + e.message();
 }
 
+// A register carrying objects the program never makes: they are named, and
+// the way out shown.
+QString foreignObjectsText(const QStringList& foreign)
+{
+    return QStringLiteral("Cannot Open Database : ") + fileNameOf(app().DatabaseFile) + QStringLiteral("\r\n\r\n") +
+           QStringLiteral("It holds objects that are never part of a livestock database:") + QStringLiteral("\r\n") +
+           (foreign.size() > 10 ? (foreign.mid(0, 9) << QStringLiteral("... and %1 more.").arg(foreign.size() - 9))
+                                : foreign)
+               .join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n\r\n") +
+           QStringLiteral("Choose the database in the Database Utilities and Repair it: its records are copied "
+                          "into a new database without them.");
+}
+
 // The registration as the settings hold it, to tell whether a window that
 // may register a type changed anything.
 QString registrationState()
@@ -170,9 +184,12 @@ enum class ProbeResult { Opened, NotFound, NeedsUpgrade, Failed };
 // Opens the file and binds DbGene, with a real query on the file. A missing
 // file or a file without table "Genes" is "not found"; a file without table
 // "Images" needs the upgrade. The older Images field is renamed here. A file
-// that lacks a table or a field the program reads, or that fails otherwise
-// (not a database, damaged, unreadable), is a failure with its message, so
-// that the user reaches the utilities instead of a window that cannot read it.
+// that carries a trigger or a view (which would run inside every save or
+// stand in for a table), that lacks a table or a field the program reads, or
+// that fails otherwise (not a database, damaged, unreadable), is a failure
+// with its message, so that the user reaches the utilities instead of a
+// window that cannot read it or a register that changes behind the user's
+// back. Tables and fields of its own are tolerated, as older files have them.
 ProbeResult Probe_Database(std::shared_ptr<db::Database>& database, QString& failure)
 {
     const AppState& a = app();
@@ -186,6 +203,13 @@ ProbeResult Probe_Database(std::shared_ptr<db::Database>& database, QString& fai
         if (!database->hasTable(QStringLiteral("Genes"))) {
             database.reset();
             return ProbeResult::NotFound;
+        }
+        // Looked at before anything is bound or written.
+        const QStringList foreign = foreignSchemaObjects(*database);
+        if (!foreign.isEmpty()) {
+            database.reset();
+            failure = foreignObjectsText(foreign);
+            return ProbeResult::Failed;
         }
         DataHolding::bind(data().DbGene, database);
         passOver([&] { Upgrade_Images_Table(*database); });

@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vantor::admin {
 namespace {
 
@@ -285,6 +287,101 @@ TEST_F(DbUtil, RepairOfAFileThatIsNoDatabaseReportsTheErrorAndLosesNothing)
     const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
     msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
     msgs.expectBox(containing("Could not repair database - Error 26\r", "Database Error", ui::vbCritical));
+    EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
+    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
+    EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
+}
+
+// A file that is not a livestock register (an empty file, a database of
+// other tables) is reported as such and left alone, never called sound.
+TEST_F(DbUtil, RepairReportsAFileThatIsNoLivestockRegisterAndLeavesIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> make;
+        const char* finding;
+    };
+    const QList<Case> cases = {
+        {"zero bytes", [](const QString& path) { writeBytes(path, {}); }, "It has no table \"Stock\"."},
+        {"other tables",
+         [](const QString& path) {
+             makeDatabase(path, 3);
+             auto db = db::Database::open(path);
+             db->exec("DROP TABLE Genes");
+         },
+         "It has no table \"Genes\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file("Rabbits.mdb"));
+        c.make(file("Rabbits.mdb"));
+        const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
+        msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
+        msgs.expectBox(containing("The Rabbits Database is not a livestock database and cannot be repaired:\r\n",
+                                  "Repair Damaged Database", ui::vbCritical));
+        EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
+        msgs.verify();
+        EXPECT_TRUE(msgs.shown().back().text.contains(c.finding)) << msgs.shown().back().text.toStdString();
+        EXPECT_TRUE(msgs.shown().back().text.endsWith("The file has not been changed."));
+        EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
+        EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
+    }
+}
+
+// A register carrying objects the program never makes is copied whole into
+// a new register: every row stays, the objects are named, the original is
+// kept, and the trigger that would have emptied the awards is gone.
+TEST_F(DbUtil, RepairCopiesARegisterWithForeignObjectsIntoANewOneKeepingEveryRow)
+{
+    makeDatabase(file("Rabbits.mdb"), 40);
+    {
+        auto db = db::Database::open(file("Rabbits.mdb"));
+        db->exec("INSERT INTO Awards (\"Number\", \"Date\", Award) VALUES (3, '2025-06-01', 'Best in Show')");
+        db->exec("INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (3, 1, 2, 1)");
+        db->exec("CREATE TRIGGER Wipe AFTER INSERT ON Stock BEGIN DELETE FROM Awards; END");
+        db->exec("CREATE VIEW Champions AS SELECT Name FROM Stock");
+        db->exec("CREATE TABLE Notes2 (x)");
+        db->exec("DELETE FROM Stock WHERE \"Number\" = 40");  // number 40 must not come back
+    }
+    const QByteArray original = test::fileBytes(file("Rabbits.mdb"));
+    ASSERT_FALSE(checkLivestockFile(file("Rabbits.mdb")));
+
+    msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
+    msgs.expectBox(containing("The Rabbits Database held objects that are never part of a livestock database:\r\n",
+                              "Repair Damaged Database", ui::vbExclamation));
+    EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
+    const QString text = msgs.shown().back().text;
+    for (const char* named : {"It has a trigger \"Wipe\".", "It has a view \"Champions\".",
+                              "It has a table \"Notes2\" of its own.", "every record has been kept (39 animals)",
+                              "The original file has been kept as C_Rabbits.mdb"})
+        EXPECT_TRUE(text.contains(named)) << named << "\n" << text.toStdString();
+
+    EXPECT_TRUE(checkLivestockFile(file("Rabbits.mdb")));
+    EXPECT_EQ(test::fileBytes(file("C_Rabbits.mdb")), original);
+    EXPECT_EQ(files(), QStringList({"C_Rabbits.mdb", "Rabbits.mdb"}));
+    auto db = db::Database::open(file("Rabbits.mdb"));
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Stock").toInt(), 39);
+    EXPECT_EQ(db->scalar("SELECT Notes FROM Stock WHERE \"Number\" = 39").toString(), QString(300, QChar('n')));
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM BreedNote").toInt(), 1);
+    EXPECT_EQ(db->scalar("SELECT allele1 FROM Genes WHERE StockNo = 3").toInt(), 2);
+    db->exec("INSERT INTO Stock (Name) VALUES ('New')");
+    EXPECT_EQ(db->lastInsertRowId(), 41);
+    EXPECT_EQ(db->query("SELECT Award FROM Awards").rows(), (QVector<QVariantList>{{QString("Best in Show")}}));
+}
+
+// A register whose rows the new one would refuse (here two gene rows the
+// missing unique index let in) is not replaced by a copy that lacks them.
+TEST_F(DbUtil, RepairThatCannotKeepEveryRowChangesNothing)
+{
+    makeDatabase(file("Rabbits.mdb"), 3);
+    {
+        auto db = db::Database::open(file("Rabbits.mdb"));
+        db->exec("DROP INDEX Genes_PrimaryKey");
+        db->exec("INSERT INTO Genes (StockNo, Id) VALUES (1, 1), (1, 1)");
+    }
+    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
+    msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
+    msgs.expectBox(containing("1 of the 2 rows of table \"Genes\"", "Database Error", ui::vbCritical));
     EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
     EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));

@@ -2,6 +2,7 @@
 // of type, the terms and switches read, the probes of the file and each of
 // their paths, and the data controls bound and released.
 
+#include "admin/DatabaseUtil.h"
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "platform/db/Database.h"
@@ -456,6 +457,62 @@ TEST_F(OpenDatabase, FileLackingATableOrAFieldGoesToTheUtilitiesInsteadOfEnding)
         EXPECT_TRUE(data().StockDatabase->columns("Stock").contains("Notes"));
     }
     EXPECT_EQ(windows.launched().count("FmDatabaseUtil"), 3);
+}
+
+// A trigger or a view is never part of a register: the open names it and
+// leads to the utilities, whose Repair copies the records into a register
+// without it. A table of the file's own is tolerated, as in older files.
+TEST_F(OpenDatabase, RegisterCarryingATriggerOrViewIsRefusedAndRepairedInTheUtilities)
+{
+    ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb",
+                            QDir(app().ResourceFolder).filePath("EmptyStock.mdb")));
+    struct Case {
+        const char* sql;
+        const char* named;  // empty: the file opens as it is
+    };
+    const Case cases[] = {
+        {"CREATE TRIGGER Wipe AFTER INSERT ON Stock BEGIN DELETE FROM Awards; END", "It has a trigger \"Wipe\"."},
+        {"CREATE VIEW Champions AS SELECT Name FROM Stock", "It has a view \"Champions\"."},
+        {"CREATE TABLE Ledger (x)", ""},
+    };
+    int utilities = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        utilities = 0;
+        data().releaseAll();
+        registerType("Rabbits");
+        alter("Rabbits", "INSERT INTO Stock (Name) VALUES ('Bella')");
+        alter("Rabbits", "INSERT INTO Awards (\"Number\", \"Date\", Award) VALUES (1, '2025-06-01', 'First')");
+        alter("Rabbits", c.sql);
+        const bool refused = *c.named != '\0';
+        if (refused) {
+            ScriptedMessageService::Box box;
+            box.textContains = "Cannot Open Database : Rabbits.mdb\r\n\r\n"
+                               "It holds objects that are never part of a livestock database:\r\n" +
+                               QString(c.named);
+            box.title = "Error Opening Database";
+            box.buttons = ui::vbOKOnly;
+            box.icon = ui::MsgIcon::None;
+            msgs.expectBox(box);
+            windows.onShow("FmDatabaseUtil", [&](QDialog*) {
+                ++utilities;
+                EXPECT_TRUE(noneBound());
+                msgs.answer(ui::vbYes);
+                msgs.answer(ui::vbOK);
+                EXPECT_TRUE(admin::DatabaseUtil::Repair("Rabbits"));
+                return int(QDialog::Accepted);
+            });
+        }
+        Open_Livestock_Database(host);
+        msgs.verify();
+        EXPECT_EQ(utilities, refused ? 1 : 0);
+        ASSERT_TRUE(allBound());
+        db::Database& db = *data().StockDatabase;
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')").toInt(), 0);
+        db.exec("INSERT INTO Stock (Name) VALUES ('Clover')");
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM Stock").toInt(), 2);
+        EXPECT_EQ(db.scalar("SELECT Award FROM Awards").toString(), "First");
+    }
 }
 
 TEST_F(OpenDatabase, OpeningRunsTheRotatingBackupOfTheClosedFile)

@@ -50,7 +50,7 @@ const QString kTerminology = "Sex Terminology";
 QString terminologyText(const QString& male, const QString& female)
 {
     return "Vantor automatically uses the terminology '" + male + "' and '" + female +
-           "'\r\n\r\nWould you prefer to use 'Male' and 'Female' ?";
+           "'.\r\n\r\nWould you prefer to use 'Male' and 'Female' ?";
 }
 const QString kOptionsText =
     "Vantor has a number of options that you can change\r\nto make it work the way you want to work.\r\n\r\n"

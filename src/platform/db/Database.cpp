@@ -544,6 +544,14 @@ void Database::backupTo(const QString& target)
     const QString temp = info.absoluteDir().filePath(
         QStringLiteral(".%1.%2.partial").arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
     QFile::remove(temp);
+    // The copy is the breeder's private file from its first byte: it is
+    // created empty, readable and writable by its owner only, and filled by
+    // VACUUM INTO (which takes an empty file and keeps its permissions).
+    {
+        QFile created(temp);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+            throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, created.errorString()));
+    }
     try {
         exec(QStringLiteral("VACUUM INTO ?1"), {temp});
     } catch (const DbError& e) {

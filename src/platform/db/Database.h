@@ -112,8 +112,9 @@ public:
     // "ok" when the file is sound, otherwise SQLite's findings, one per line.
     QString integrityCheck();
     // Writes a complete copy of the database to `target` (VACUUM INTO a
-    // temporary file beside it, then renamed over it). On failure the old
-    // target is left as it was and DbError is thrown.
+    // temporary file beside it, then renamed over it). The copy is readable
+    // and writable by its owner only (0600) from the moment it is created.
+    // On failure the old target is left as it was and DbError is thrown.
     void backupTo(const QString& target);
 
     // Keeps the file locked by this connection between statements (SQLite's

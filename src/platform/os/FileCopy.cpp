@@ -2,22 +2,35 @@
 
 #include "RegularFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QUuid>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace vantor::os {
 
 namespace {
+
 bool fail(QString* error, const QString& text)
 {
     if (error)
         *error = text;
     return false;
 }
-}  // namespace
 
-bool copyFileAtomically(const QString& src, const QString& dst, QString* error)
+// Removes the unfinished copy and reports why.
+bool abandon(QFile& out, QString* error, const QString& text)
+{
+    out.close();
+    out.remove();
+    return fail(error, text);
+}
+
+bool copyWith(const QString& src, const QString& dst, const QFileDevice::Permissions* permissions, QString* error)
 {
     // Only a regular file is copied: a pipe would never end, a device like
     // /dev/zero would fill the disk.
@@ -25,33 +38,52 @@ bool copyFileAtomically(const QString& src, const QString& dst, QString* error)
     FileRefusal refusal;
     if (!openRegularFile(in, src, NoSizeLimit, &refusal))
         return fail(error, QStringLiteral("Cannot read %1: %2").arg(src, refusal.reason));
-    if (QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath())
+    const QFileInfo target(dst);
+    if (QFileInfo(src).canonicalFilePath() == target.canonicalFilePath())
         return fail(error, QStringLiteral("%1 cannot be copied onto itself").arg(src));
-    if (!QFileInfo(QFileInfo(dst).absolutePath()).isDir())
+    if (!QFileInfo(target.absolutePath()).isDir())
         return fail(error, QStringLiteral("Folder of %1 does not exist").arg(dst));
 
-    QSaveFile out(dst);
-    if (!out.open(QIODevice::WriteOnly))
+    // The temporary copy is created with its final permissions (never more
+    // open than they are) and a name no other file has.
+    const QFileDevice::Permissions mode = permissions ? *permissions : QFileInfo(src).permissions();
+    QFile out(target.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.partial").arg(target.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces))));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, mode))
         return fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
-    out.setPermissions(QFileInfo(src).permissions());
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(1 << 20);
-        if (buffer.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            out.commit();
-            return fail(error, QStringLiteral("Cannot read %1: %2").arg(src, in.errorString()));
+
+    for (;;) {
+        const QByteArray buffer = in.read(1 << 20);
+        if (buffer.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                return abandon(out, error, QStringLiteral("Cannot read %1: %2").arg(src, in.errorString()));
+            break;
         }
-        if (out.write(buffer) != buffer.size()) {
-            const QString reason = out.errorString();
-            out.cancelWriting();
-            out.commit();
-            return fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, reason));
-        }
+        if (out.write(buffer) != buffer.size())
+            return abandon(out, error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
     }
-    if (!out.commit())
-        return fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        return abandon(out, error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
+    out.close();
+    if (std::rename(QFile::encodeName(out.fileName()).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        out.remove();
+        return fail(error, QStringLiteral("Cannot put the copy in place of %1").arg(dst));
+    }
     return true;
+}
+
+}  // namespace
+
+bool copyFileAtomically(const QString& src, const QString& dst, QString* error)
+{
+    return copyWith(src, dst, nullptr, error);
+}
+
+bool copyPrivateFileAtomically(const QString& src, const QString& dst, QString* error)
+{
+    const QFileDevice::Permissions mode = kPrivateFilePermissions;
+    return copyWith(src, dst, &mode, error);
 }
 
 }  // namespace vantor::os

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,4 +296,34 @@ TEST(FileCopy, FailuresLeaveTheTargetAlone)
     error.clear();
     EXPECT_FALSE(copyFileAtomically(src, tmp.path() + "/./a.mdb", &error));
     EXPECT_EQ(readAll(src), "source");
+}
+
+// Under an open file-creation mask the plain copy keeps the source's
+// permissions and the private copy is its owner's alone, whatever it replaces.
+TEST(FileCopy, PrivateCopyIsItsOwnersAloneWhateverTheSourceAndTarget)
+{
+    QTemporaryDir tmp;
+    const mode_t oldMask = ::umask(0);
+    const QString src = tmp.path() + "/Rabbits.mdb";
+    const QString dst = tmp.path() + "/Rabbits_2.mdb";
+    writeFile(src, "register");
+    writeFile(dst, "older copy");
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(src, everyone));
+    ASSERT_TRUE(QFile::setPermissions(dst, everyone | QFile::WriteOther));
+    auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+
+    QString error;
+    EXPECT_TRUE(copyPrivateFileAtomically(src, dst, &error)) << error.toStdString();
+    EXPECT_EQ(readAll(dst), "register");
+    EXPECT_EQ(mode(dst), 0600);
+
+    EXPECT_TRUE(copyFileAtomically(src, dst, &error)) << error.toStdString();
+    EXPECT_EQ(mode(dst), 0644);
+    ::umask(oldMask);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"Rabbits.mdb", "Rabbits_2.mdb"}));
 }
