@@ -8,6 +8,7 @@
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
 #include "platform/ui/BusyState.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/VbError.h"
@@ -347,7 +348,10 @@ void FmOptions::build()
         TxtPoints = edit(FrmPoints, QStringLiteral("TxtPoints"), 236, 22, 120, 10);
         Label8 = label(FrmPoints, QStringLiteral("Maximum Number of points in one award"), 8, 50, 220, 16,
                        QStringLiteral("Label8"));
-        MskMaxPoints = maskedBox(FrmPoints, QStringLiteral("MskMaxPoints"), 236, 48, 2);
+        // A click in the box starts at its first empty place.
+        MskMaxPoints = new ui::NumberBox(2, FrmPoints);
+        MskMaxPoints->setObjectName(QStringLiteral("MskMaxPoints"));
+        MskMaxPoints->setGeometry(236, 48, 12 + 8 * 2, 20);
     }
 
     // 5 Backup Details.

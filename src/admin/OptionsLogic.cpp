@@ -64,6 +64,17 @@ QString maskText(const QString& value, int positions)
     return digits.leftJustified(positions, QLatin1Char('_'));
 }
 
+// The digits of a masked box's text, its empty places ("_") left out, so
+// that what is stored is the number typed ("5_" -> "5", "__" -> "").
+QString typedDigits(const QString& boxText)
+{
+    QString digits;
+    for (const QChar c : boxText)
+        if (c.isDigit())
+            digits += c;
+    return digits;
+}
+
 bool isAllowedStockColumn(const QString& column)
 {
     static const QStringList allowed{QStringLiteral("Type"), QStringLiteral("Status"), QStringLiteral("Colour"),
@@ -293,7 +304,7 @@ std::optional<CheckFailure> Check_Options(OptionsValues& v)
     if (v.PointsChanged && v.Points) {
         if (v.PointsName.trimmed().isEmpty())
             return CheckFailure{4, QStringLiteral("Points System Name must be Entered"), QStringLiteral("TxtPoints")};
-        if (leading(v.MaxPoints) < 1)
+        if (leading(typedDigits(v.MaxPoints)) < 1)
             return CheckFailure{4, QStringLiteral("A maximum number of Points must be Entered"),
                                 QStringLiteral("MskMaxPoints")};
     }
@@ -351,7 +362,7 @@ void Save_Options(OptionsValues& v)
     if (v.PointsChanged) {
         saveOpt(QStringLiteral("PointsSystem"), flagText(v.Points));
         saveOpt(QStringLiteral("PointsName"), v.PointsName);
-        saveOpt(QStringLiteral("MaxPoints"), v.MaxPoints);
+        saveOpt(QStringLiteral("MaxPoints"), typedDigits(v.MaxPoints));
     }
 
     if (v.PedigreeChanged) {

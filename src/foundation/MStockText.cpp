@@ -128,9 +128,38 @@ QString Format_Date(const QDate& date, const QString& format)
 
 QString Format_Date(const QDate& date) { return Format_Date(date, app().DateFormat); }
 
+QString Box_Date_Format(const QString& format)
+{
+    // The year field outside quoted literals: a run of 'y'.
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (!quoted && c == QLatin1Char('y')) {
+            qsizetype run = 0;
+            while (i + run < format.size() && format.at(i + run) == QLatin1Char('y'))
+                ++run;
+            out += QStringLiteral("yyyy");
+            i += run;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+QString Box_Date_Format() { return Box_Date_Format(app().DateFormat); }
+
 QString Date_Box_Text(const QDate& date)
 {
-    return date.isValid() ? Format_Date(date) : app().EmptyDateMask;
+    return date.isValid() ? Format_Date(date, Box_Date_Format()) : app().EmptyDateMask;
 }
 
 bool Is_Empty_Date(const QString& boxText)
@@ -192,6 +221,13 @@ void Set_Date_Mask(ui::DateBox& box)
 {
     const AppState& s = app();
     box.configure(s.DateMask, int(s.EmptyDateMask.size()), s.DateBoxWidth);
+    // A date written in the display format (perhaps with a two-digit year)
+    // is shown with its full year; any other text is left for the box to
+    // take as it can, and Valid_Date to refuse.
+    box.setTextAdapter([](const QString& text) {
+        const QDate date = Parse_Date(text);
+        return date.isValid() ? Format_Date(date, Box_Date_Format()) : text;
+    });
 }
 
 // ---- Text ----------------------------------------------------------------

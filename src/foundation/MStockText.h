@@ -44,7 +44,13 @@ QDate Parse_Date(const QString& text);
 QString Format_Date(const QDate& date, const QString& format);
 QString Format_Date(const QDate& date);
 
-// The text for a date box: the date in app().DateFormat, or
+// A date box always takes a four-digit year: Box_Date_Format() is
+// app().DateFormat with a two-digit year widened to four ("dd.MM.yy" ->
+// "dd.MM.yyyy"); a four-digit format is returned as it is.
+QString Box_Date_Format();
+QString Box_Date_Format(const QString& format);
+
+// The text for a date box: the date in Box_Date_Format(), or
 // app().EmptyDateMask for a null date.
 QString Date_Box_Text(const QDate& date);
 // True when a date box's text holds no date (equals app().EmptyDateMask,
@@ -72,7 +78,9 @@ bool Valid_Date(const QString& text);
 QString Short_Year_Date(const QString& text);
 
 // Applies the shared date settings to a date box: width DateBoxWidth, mask
-// DateMask, largest length the length of EmptyDateMask.
+// DateMask, largest length the length of EmptyDateMask. A date put into the
+// box in app().DateFormat is shown in Box_Date_Format(), so a two-digit year
+// reaches the box as the four-digit year it stands for.
 void Set_Date_Mask(ui::DateBox& box);
 
 // ---- Text ----------------------------------------------------------------

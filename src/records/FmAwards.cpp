@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStatusBar>
 #include <QTreeWidget>
 
@@ -140,16 +139,13 @@ FmAwards::FmAwards(QWidget* parent)
     Label3_1 = label(frame2, QString(), 120, 780, 900);
     Label3_1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ACCStars = combo(frame2, "ACCStars", false, 1100, 750, 900);
-    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9_]{0,4}")), this);
     label(frame2, QStringLiteral("Entered"), 120, 1230, 900);
-    AEntered = new QLineEdit(frame2);
+    AEntered = new ui::NumberBox(4, frame2);
     AEntered->setObjectName(QStringLiteral("AEntered"));
-    AEntered->setValidator(digits);
     AEntered->setGeometry(twips(1100, 1200, 900, 345));
     label(frame2, QStringLiteral("Shown"), 2200, 1230, 900);
-    AShown = new QLineEdit(frame2);
+    AShown = new ui::NumberBox(4, frame2);
     AShown->setObjectName(QStringLiteral("AShown"));
-    AShown->setValidator(digits);
     AShown->setGeometry(twips(3000, 1200, 900, 345));
     label(frame2, QStringLiteral("Judge Critique/ Comments"), 120, 1680, 4000);
     AComments = new QPlainTextEdit(frame2);
@@ -445,8 +441,8 @@ void FmAwards::Show_Award_Edit()
         box->setEditText(QString());
     }
     ADate->setText(app().EmptyDateMask);
-    AEntered->setText(QStringLiteral("___"));
-    AShown->setText(AEntered->text());
+    AEntered->setNumber(QString());
+    AShown->setNumber(QString());
     AComments->clear();
     panel_ = Panel::Edit;
     PbControl->hide();
@@ -510,8 +506,8 @@ void FmAwards::CmdAmend_Click()
     ASecretary->setEditText(row->secretary);
     AJudge->setEditText(row->judge);
     AAward->setEditText(row->award);
-    AEntered->setText(QString::number(MStock::Leading_Number(row->noEntered)));
-    AShown->setText(QString::number(MStock::Leading_Number(row->noShown)));
+    AEntered->setNumber(QString::number(MStock::Leading_Number(row->noEntered)));
+    AShown->setNumber(QString::number(MStock::Leading_Number(row->noShown)));
     AComments->setPlainText(row->comments);
 }
 
@@ -551,8 +547,9 @@ void FmAwards::CmdUpdate_Click()
         addToList(box, text);
     }
     row.date = MStock::Parse_Date(ADate->text());
-    row.noEntered = AEntered->text();
-    row.noShown = AShown->text();
+    // The counts as typed: the box's empty places are not part of them.
+    row.noEntered = AEntered->number();
+    row.noShown = AShown->number();
     row.comments = AComments->toPlainText();
     if (app().PointsOn) {
         row.stars = AStars->currentIndex() < 0 ? QString() : AStars->currentText();

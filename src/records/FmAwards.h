@@ -24,6 +24,7 @@ class QTreeWidget;
 
 namespace vantor::ui {
 class DateBox;
+class NumberBox;
 }
 
 namespace vantor::records {
@@ -71,7 +72,7 @@ public:
     QComboBox *AVenue = nullptr, *ASecretary = nullptr, *AJudge = nullptr, *AAward = nullptr;
     QComboBox *AStars = nullptr, *ACCStars = nullptr;
     QLabel *Label2 = nullptr, *Label3_1 = nullptr;
-    QLineEdit *AEntered = nullptr, *AShown = nullptr;
+    ui::NumberBox *AEntered = nullptr, *AShown = nullptr;
     QPlainTextEdit* AComments = nullptr;
     QComboBox* CmbBestAward = nullptr;
     QStatusBar* SBar = nullptr;

@@ -104,6 +104,9 @@ void FmBulkDiary::Form_Load()
     BRNDate->setText(app().EmptyDateMask);
     LstStock->clear();
     for (const MStock::StockItem& item : MStock::Current_Stock_Items()) {
+        // An animal without a name would be a blank row: only named ones are offered.
+        if (item.name.trimmed().isEmpty())
+            continue;
         auto* it = new QListWidgetItem(item.name, LstStock);
         it->setData(Qt::UserRole, qlonglong(item.number));
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
@@ -111,6 +114,18 @@ void FmBulkDiary::Form_Load()
     }
     MStock::Init_Form_Resizer(*this, kDesignWidth, kDesignHeight);
     MStock::Set_Form_Enabled(this, true);
+}
+
+void FmBulkDiary::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Form_Activate();
+}
+
+void FmBulkDiary::Form_Activate()
+{
+    if (isVisible() && isEnabled())
+        BRNDate->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool FmBulkDiary::eventFilter(QObject* watched, QEvent* event)

@@ -23,6 +23,8 @@ public:
     static void registerWindow();  // "FmBulkDiary"
 
     void Form_Load();
+    // The date box takes the focus once the window shows, enabled.
+    void Form_Activate();
     void BRNDate_LostFocus();
     void ChkAllStock_Click();
     // True when rows were written (the window then closes).
@@ -36,6 +38,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace vantor::records

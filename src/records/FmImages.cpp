@@ -110,6 +110,11 @@ FmImages::FmImages(QWidget* parent)
     frImgDets = new QGroupBox(QStringLiteral("Image Details"), this);
     frImgDets->setObjectName(QStringLiteral("frImgDets"));
     frImgDets->setGeometry(twips(120, 660, 8400, 4575));
+    // The details cover the gallery: painted solid, and the gallery under
+    // them is put away while they show, so no thumbnail shows through and
+    // no hidden holder takes the focus.
+    frImgDets->setAutoFillBackground(true);
+    frImgDets->installEventFilter(this);
     auto* l1 = new QLabel(QStringLiteral("Title"), frImgDets);
     l1->setGeometry(twips(120, 330, 1100, 285));
     TxtCaption = new QLineEdit(frImgDets);
@@ -192,6 +197,10 @@ void FmImages::Form_Activate()
 bool FmImages::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
+    if (watched == frImgDets && (t == QEvent::Show || t == QEvent::Hide)) {
+        PicMain->setVisible(t == QEvent::Hide);
+        HsView->setVisible(t == QEvent::Hide);
+    }
     if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::FocusIn) {
         for (int h = 0; h < 2; ++h) {
             if (watched == Pcholder[h] || watched == imgpic[h] || watched == lblcaption[h] ||

@@ -306,7 +306,7 @@ QString FmMatings::hint() const
     return hint_->text();
 }
 
-int FmMatings::Read_Gestation_Days()
+std::optional<int> FmMatings::Read_Gestation_Days()
 {
     for (;;) {
         const QString stored =
@@ -317,13 +317,15 @@ int FmMatings::Read_Gestation_Days()
         const std::optional<QString> answer = ui::InputBoxOpt(
             QStringLiteral("Enter Gestation Period in Days\r\n\r\n(This can be amended on the Options Screen)"),
             QStringLiteral("Gestation"));
-        const long typed = answer ? roundHalfEven(leadingValue(*answer)) : 0;
+        if (!answer)
+            return std::nullopt;
+        const long typed = roundHalfEven(leadingValue(*answer));
         settings::SaveSetting(app().AppRegName, app().OptionsSection, QStringLiteral("Gestation In Days"),
                               QString::number(typed));
     }
 }
 
-void FmMatings::showEdit(bool isNew)
+bool FmMatings::showEdit(bool isNew)
 {
     newMating_ = isNew;
     FrNewAmend->setTitle(isNew ? QStringLiteral("Create Mating Details:") : QStringLiteral("Amend Mating Details:"));
@@ -337,9 +339,17 @@ void FmMatings::showEdit(bool isNew)
     PbNewAmend->show();
     FrNewAmend->show();
     CmdUpdate->setDefault(true);
-    if (gestation_ <= 0)
-        gestation_ = Read_Gestation_Days();
+    if (gestation_ <= 0) {
+        const std::optional<int> days = Read_Gestation_Days();
+        if (!days) {
+            // No gestation period: the mating is not begun.
+            CmdNACancel_Click();
+            return false;
+        }
+        gestation_ = *days;
+    }
     MSireDam->setFocus();
+    return true;
 }
 
 void FmMatings::showList()
@@ -364,7 +374,8 @@ void FmMatings::CmdAmend_Click()
         ui::MsgBox(QStringLiteral("Nothing Selected"), ui::vbInformation);
         return;
     }
-    showEdit(false);
+    if (!showEdit(false))
+        return;
     const std::optional<MatingRow> m = findMating(openDb(), *unique);
     if (!m) {
         amending_.reset();

@@ -47,9 +47,9 @@ public:
     void MMatingDate_LostFocus();
     void reject() override;
 
-    // The gestation period: the stored one, or asked for until a positive
-    // number is stored.
-    static int Read_Gestation_Days();
+    // The gestation period stored for the type, asked for while none above 0
+    // is stored; nullopt when the question is cancelled (nothing is stored).
+    static std::optional<int> Read_Gestation_Days();
 
     bool male() const { return male_; }
     bool editing() const;
@@ -79,7 +79,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showEdit(bool isNew);
+    // Opens the edit panel; false, back on the list, when the gestation
+    // question is cancelled.
+    bool showEdit(bool isNew);
     void showList();
     void drawRows(bool fullDates);
     std::optional<long> selectedUnique() const;

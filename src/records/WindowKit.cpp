@@ -33,12 +33,18 @@ QStatusBar* makeStatusBar(QWidget* parent, QLabel** hintPanel)
     auto* bar = new QStatusBar(parent);
     bar->setObjectName(QStringLiteral("SBar"));
     bar->setSizeGripEnabled(false);
+    // Panels drawn as the main window draws its own: sunken, the keyboard
+    // panels as live as the window.
     auto* hint = new QLabel(bar);
     hint->setObjectName(QStringLiteral("SBarPanel1"));
+    hint->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bar->addWidget(hint, 1);
     for (const char* text : {"CAPS", "NUM", "INS"}) {
         auto* l = new QLabel(QString::fromLatin1(text), bar);
-        l->setEnabled(false);
+        l->setObjectName(QStringLiteral("SBar%1").arg(QString::fromLatin1(text)));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setAlignment(Qt::AlignCenter);
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("CAPS")) + 16);
         bar->addPermanentWidget(l);
     }
     if (hintPanel)

@@ -131,8 +131,16 @@ std::optional<DateSettings> Derive_Date_Settings(const QString& regionalSample, 
     pattern.chop(1);
     s.orderPattern = pattern;
 
-    for (QChar c : s.sample) {
-        if (c == QLatin1Char('-') || c == QLatin1Char('/')) {
+    // The mask and the empty text follow the sample, except that a date box
+    // always takes a four-digit year: two year digits become four places, so
+    // that a date typed with its century is read as typed.
+    for (qsizetype i = 0; i < s.sample.size(); ++i) {
+        const QChar c = s.sample.at(i);
+        if (!fourDigitYear && i == y) {
+            s.DateMask += QStringLiteral("####");
+            s.EmptyDateMask += QStringLiteral("____");
+            ++i;
+        } else if (c == QLatin1Char('-') || c == QLatin1Char('/')) {
             s.DateMask += c;
             s.EmptyDateMask += c;
         } else if (c == QLatin1Char('.')) {
@@ -157,14 +165,21 @@ std::optional<DateSettings> Derive_Date_Settings(const QString& regionalSample, 
     if (s.DateFormat.isEmpty())
         return std::nullopt;
 
-    // Dates written with the format must fit the mask and read back.
+    // Dates written with the format must read back, and fit the mask in the
+    // form a date box shows them.
     for (const QDate& date : {QDate(1999, 12, 25), QDate(2000, 1, 1)}) {
         const QString shown = MStock::Format_Date(date, s.DateFormat);
-        if (!Fits_Date_Mask(shown, s.DateMask) || MStock::Parse_Date(shown, s.DateFormat) != date)
+        const QString boxed = MStock::Format_Date(date, MStock::Box_Date_Format(s.DateFormat));
+        if (!Fits_Date_Mask(boxed, s.DateMask) || MStock::Parse_Date(shown, s.DateFormat) != date ||
+            MStock::Parse_Date(boxed, s.DateFormat) != date)
             return std::nullopt;
     }
 
-    const int pixels = QFontMetrics(font).horizontalAdvance(s.sample);
+    // The box is as wide as the sample with its full year.
+    QString boxSample = s.sample;
+    if (!fourDigitYear)
+        boxSample.replace(y, 2, QStringLiteral("1999"));
+    const int pixels = QFontMetrics(font).horizontalAdvance(boxSample);
     s.DateBoxWidth = pixels * 15 + 105;
     return s;
 }
@@ -185,8 +200,8 @@ void Set_Date_Format(const QString& regionalSample, const QFont& font, ui::DateB
     if (rdob) {
         MStock::Set_Date_Mask(*rdob);
         for (const QDate& date : {QDate(1999, 12, 25), QDate(2000, 1, 1)}) {
-            const QString shown = MStock::Format_Date(date);
-            rdob->setText(shown);
+            rdob->setText(MStock::Format_Date(date));
+            const QString shown = MStock::Date_Box_Text(date);
             if (rdob->text() != shown) {
                 state.DateFormat = before.DateFormat;
                 state.DateMask = before.DateMask;

@@ -19,9 +19,12 @@ struct DateSettings {
     QString sample;         // the regional sample, upper case, "DEC" read as "12"
     QString orderPattern;   // the fields in regional order joined by "/": "dd/mm/yyyy", "yyyy/mm/dd", "dd/mm/yy"
     QString DateFormat;     // Qt format with the regional separators: "dd/MM/yyyy", "yyyy-MM-dd", "dd.MM.yy"
-    QString DateMask;       // "##/##/####", "####-##-##", "##\.##\.##"
-    QString EmptyDateMask;  // "__/__/____", "____-__-__", "__.__.__"
-    int DateBoxWidth = 0;   // twips: the sample's width in `font` plus 105
+    // The date-box mask and empty text; a two-digit regional year gets four
+    // places, so every box takes the century: "##/##/####", "####-##-##",
+    // "##\.##\.####" (for dd.MM.yy).
+    QString DateMask;
+    QString EmptyDateMask;  // "__/__/____", "____-__-__", "__.__.____"
+    int DateBoxWidth = 0;   // twips: the sample's width (full year) in `font` plus 105
 };
 
 // 25 December 1999 in the short date format of `locale`.

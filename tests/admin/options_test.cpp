@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST_F(Options, FreshInstallationShowsDefaultsAndOkStoresExactlyThem)
     EXPECT_EQ(GetAllSettings("Vantor", "Options"), installation);
     const SettingList typeOptions{{"PointsSystem", "1"},
                                   {"PointsName", "Stars"},
-                                  {"MaxPoints", "5_"},
+                                  {"MaxPoints", "5"},
                                   {"Logo", ""},
                                   {"Watermark", ""},
                                   {"Watermark Stretch", "1"},
@@ -314,7 +315,7 @@ TEST_F(Options, PointsOffAreNotCheckedAndWrittenAsTheyStand)
     pressOk(v);
     EXPECT_EQ(opt("PointsSystem"), "0");
     EXPECT_EQ(opt("PointsName"), "");
-    EXPECT_EQ(opt("MaxPoints"), "__");
+    EXPECT_EQ(opt("MaxPoints"), "") << "the box's empty places are not stored";
 }
 
 TEST_F(Options, IdentifierLabelsAreTidied)
@@ -590,7 +591,13 @@ TEST_F(OptionsWindow, FailedCheckShowsItsFrameAndWritesNothing)
     w.CmdOk_Click();
     EXPECT_EQ(w.Visible_Frame(), 4);
 
-    w.MskMaxPoints->setText("3");
+    // A click anywhere in the emptied box types from its first place.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.MskMaxPoints, Qt::LeftButton, {},
+                      QPoint(w.MskMaxPoints->width() - 3, w.MskMaxPoints->height() / 2));
+    QTest::keyClicks(w.MskMaxPoints, "3");
+    EXPECT_EQ(w.MskMaxPoints->displayText(), "3_");
     w.AId[0]->setText("  ");
     w.AId[1]->setText(" Tattoo ");
     w.TxtDefImgFolder->setText(dir.filePath("nowhere"));
@@ -603,7 +610,7 @@ TEST_F(OptionsWindow, FailedCheckShowsItsFrameAndWritesNothing)
     w.TxtDefImgFolder->setText(dir.path());
     w.CmdOk_Click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
-    EXPECT_EQ(opt("MaxPoints"), "3_");
+    EXPECT_EQ(opt("MaxPoints"), "3");
     EXPECT_EQ(GetSetting("Vantor", "Rabbits", "Id", kAbsent), "Tattoo");
 }
 

@@ -25,7 +25,9 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace vantor::records {
 namespace {
@@ -34,6 +36,20 @@ using test::RecordsTest;
 using test::ScriptedMessageService;
 
 class RecordWindowsTest : public RecordsTest {};
+
+// A click at the right-hand end of a box, where a click in an empty box lands
+// past its first place.
+void clickAtEnd(QWidget* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+}
+
+void showWindow(QWidget& w)
+{
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+}
 
 TEST_F(RecordWindowsTest, DiaryWithoutEntriesOffersOnlyNewAndSavesWhatIsTyped)
 {
@@ -128,7 +144,7 @@ TEST_F(RecordWindowsTest, MatingAsksForGestationProposesBirthDateAndWritesBothDi
     EXPECT_FALSE(w.CmdAmend->isEnabled());
 
     const QString prompt = "Enter Gestation Period in Days\r\n\r\n(This can be amended on the Options Screen)";
-    msgs.expectInput(std::nullopt, prompt).expectInput("-2", prompt).expectInput("31", prompt);
+    msgs.expectInput("", prompt).expectInput("-2", prompt).expectInput("31", prompt);
     w.CmdNew_Click();
     EXPECT_EQ(w.gestationDays(), 31);
     EXPECT_EQ(settings::GetSetting(app().AppRegName, app().OptionsSection, "Gestation In Days"), "31");
@@ -168,6 +184,120 @@ TEST_F(RecordWindowsTest, MatingAsksForGestationProposesBirthDateAndWritesBothDi
     msgs.expect("Remove This Mating", ui::vbYesNoCancel | ui::vbQuestion, "", ui::vbYes);
     w.CmdDelete_Click();
     EXPECT_TRUE(matingRows(*db, doe, false).empty());
+}
+
+TEST_F(RecordWindowsTest, CancellingTheGestationQuestionEndsTheNewMatingAndStoresNothing)
+{
+    const long doe = addAnimal({{"Name", "Bea"}, {"Sex", "Doe"}});
+    const long buck = addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
+    const long dated = addAnimal({{"Name", "Ann"}, {"Sex", "Doe"}});
+    db->exec("INSERT INTO Matings (Sire, Dam, MatingDate, Birthdate) VALUES (?, ?, '2024-01-01', '2024-02-01')",
+             {qlonglong(buck), qlonglong(dated)});
+    const QString prompt = "Enter Gestation Period in Days\r\n\r\n(This can be amended on the Options Screen)";
+    ScriptedMessageService msgs;
+    {
+        current(doe, "Bea");
+        FmMatings w;
+        showWindow(w);
+        msgs.expectInput(std::nullopt, prompt);
+        QTest::mouseClick(w.CmdNew, Qt::LeftButton);
+        EXPECT_FALSE(w.editing()) << "back on the list, no mating begun";
+        EXPECT_TRUE(w.CmdNew->isVisible());
+        EXPECT_EQ(settings::GetSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "absent"),
+                  "absent");
+        msgs.verify();
+
+        // Asked again on the next New; a positive answer opens the panel.
+        msgs.expectInput("150", prompt);
+        QTest::mouseClick(w.CmdNew, Qt::LeftButton);
+        EXPECT_TRUE(w.editing());
+        EXPECT_EQ(w.gestationDays(), 150);
+    }
+    settings::DeleteSetting(app().AppRegName, app().OptionsSection, "Gestation In Days");
+    {
+        // Amend cancelled the same way leaves the mating as it was.
+        current(dated, "Ann");
+        FmMatings w;
+        showWindow(w);
+        msgs.expectInput(std::nullopt, prompt);
+        QTest::mouseClick(w.CmdAmend, Qt::LeftButton);
+        EXPECT_FALSE(w.editing());
+        EXPECT_EQ(w.rowTexts(0), QStringList{"01/01/24"});
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM Matings"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM BreedNote"), 0);
+}
+
+TEST_F(RecordWindowsTest, AwardCountsAreTheNumbersTypedWhereverTheBoxIsClicked)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    ScriptedMessageService msgs;
+    FmAwards w;
+    showWindow(w);
+    QTest::mouseClick(w.CmdNew, Qt::LeftButton);
+    EXPECT_EQ(w.AEntered->number(), "") << "a new award starts with empty counts";
+    QTest::keyClicks(w.ADate, "01032024");
+    clickAtEnd(w.AEntered);
+    QTest::keyClicks(w.AEntered, "12");
+    clickAtEnd(w.AShown);
+    QTest::keyClicks(w.AShown, "9");
+    EXPECT_EQ(w.AEntered->displayText(), "12__");
+    QTest::mouseClick(w.CmdUpdate, Qt::LeftButton);
+
+    auto rows = awardRows(*db, rex);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].date, QDate(2024, 3, 1));
+    EXPECT_EQ(rows[0].noEntered, "12");
+    EXPECT_EQ(rows[0].noShown, "9");
+    EXPECT_EQ(w.rowTexts(int(w.headings().size()) - 1), QStringList{"9"});
+
+    // Amended: the stored counts come back, and typing in the middle of one
+    // replaces from where the caret is.
+    QTest::mouseClick(w.CmdAmend, Qt::LeftButton);
+    EXPECT_EQ(w.AEntered->number(), "12");
+    EXPECT_EQ(w.AShown->number(), "9");
+    w.AEntered->setFocus();
+    w.AEntered->setCursorPosition(1);
+    QTest::keyClicks(w.AEntered, "5");
+    QTest::mouseClick(w.CmdUpdate, Qt::LeftButton);
+    rows = awardRows(*db, rex);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].noEntered, "15");
+
+    // Counts left empty store no placeholder.
+    QTest::mouseClick(w.CmdNew, Qt::LeftButton);
+    QTest::keyClicks(w.ADate, "02032024");
+    QTest::mouseClick(w.CmdUpdate, Qt::LeftButton);
+    EXPECT_EQ(count("SELECT count(*) FROM Awards WHERE instr(NoEntered, '_') > 0 OR instr(NoShown, '_') > 0"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM Awards WHERE NoEntered = '' AND NoShown = ''"), 1);
+}
+
+TEST_F(RecordWindowsTest, RecordBookWindowsShowOneLiveStatusBar)
+{
+    const long rex = addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
+    current(rex, "Rex");
+    ScriptedMessageService msgs;
+    FmBrNote diary;
+    FmMatings matings;
+    FmAwards awards;
+    for (QWidget* w : std::initializer_list<QWidget*>{&diary, &matings, &awards}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        showWindow(*w);
+        const QList<QStatusBar*> bars = w->findChildren<QStatusBar*>();
+        ASSERT_EQ(bars.size(), 1);
+        EXPECT_TRUE(bars[0]->isVisible());
+        EXPECT_NEAR(bars[0]->geometry().bottom(), w->height() - 1, 2) << "along the bottom of the window";
+        for (const char* key : {"CAPS", "NUM", "INS"}) {
+            const QList<QLabel*> labels = bars[0]->findChildren<QLabel*>();
+            const auto it = std::find_if(labels.begin(), labels.end(),
+                                         [key](QLabel* l) { return l->text() == QLatin1String(key); });
+            ASSERT_NE(it, labels.end()) << key;
+            EXPECT_TRUE((*it)->isEnabled()) << key << " is not greyed";
+            EXPECT_TRUE((*it)->isVisible()) << key;
+        }
+        w->hide();
+    }
 }
 
 TEST_F(RecordWindowsTest, AwardsCaptionTotalsCcStarsAndBestAwardLeavesTheRecordWhereItIs)
@@ -247,6 +377,68 @@ TEST_F(RecordWindowsTest, AwardEntryRecallsTheClubSecretaryAndCopiesShowPointsFo
     EXPECT_EQ(w.ASecretary->currentText(), "");
 }
 
+TEST_F(RecordWindowsTest, BulkDiaryOffersNamedAnimalsOnlyAndOpensInTheDateBox)
+{
+    const long a = addAnimal({{"Name", "Ann"}});
+    addAnimal({{"Name", ""}});
+    addAnimal({{"Name", "  "}});
+    const long b = addAnimal({{"Name", "Ben"}});
+    ScriptedMessageService msgs;
+    FmBulkDiary w;
+    showWindow(w);
+    EXPECT_EQ(QApplication::focusWidget(), w.BRNDate);
+    ASSERT_EQ(w.LstStock->count(), 2);
+    EXPECT_EQ(w.LstStock->item(0)->text(), "Ann");
+    EXPECT_EQ(w.LstStock->item(1)->text(), "Ben");
+
+    QTest::keyClicks(w.BRNDate, "05062024");
+    QTest::mouseClick(w.BrNNotes->viewport(), Qt::LeftButton);
+    QTest::keyClicks(w.BrNNotes, "Wormed");
+    QTest::mouseClick(w.ChkAllStock, Qt::LeftButton, {}, QPoint(6, w.ChkAllStock->height() / 2));
+    ASSERT_TRUE(w.ChkAllStock->isChecked());
+    QTest::mouseClick(w.CmdUpdate, Qt::LeftButton);
+    EXPECT_EQ(count("SELECT count(*) FROM BreedNote"), 2) << "rows for the named animals only";
+    for (long n : {a, b}) {
+        ASSERT_EQ(diaryRows(*db, n).size(), 1u);
+        EXPECT_EQ(diaryRows(*db, n)[0].date, QDate(2024, 6, 5));
+    }
+}
+
+TEST_F(RecordWindowsTest, DateBoxesTakeTheCenturyUnderATwoDigitRegionalYear)
+{
+    AppState& s = app();
+    s.DateFormat = "dd.MM.yy";
+    s.DateMask = "##\\.##\\.####";
+    s.EmptyDateMask = "__.__.____";
+    const long a = addAnimal({{"Name", "Ann"}});
+    ScriptedMessageService msgs;
+    FmBulkDiary w;
+    showWindow(w);
+    EXPECT_EQ(w.BRNDate->text(), "__.__.____");
+    QTest::keyClicks(w.BRNDate, "05062024");
+    EXPECT_EQ(w.BRNDate->text(), "05.06.2024");
+    w.BrNNotes->setPlainText("Wormed");
+    w.LstStock->item(0)->setCheckState(Qt::Checked);
+
+    // A year typed short is refused as typed, and nothing is written.
+    w.BRNDate->setText(s.EmptyDateMask);
+    w.BRNDate->setFocus();
+    w.BRNDate->setCursorPosition(0);
+    QTest::keyClicks(w.BRNDate, "050620");
+    msgs.expect("Date: 05.06.20__ is not valid", ui::vbExclamation, "");
+    QTest::mouseClick(w.CmdUpdate, Qt::LeftButton);
+    EXPECT_EQ(count("SELECT count(*) FROM BreedNote"), 0);
+    EXPECT_TRUE(w.isVisible());
+
+    // Leaving the box empty fills in today with its full year.
+    w.BRNDate->setText(s.EmptyDateMask);
+    w.BRNDate_LostFocus();
+    EXPECT_EQ(w.BRNDate->text(), "10.03.2024");
+    QTest::mouseClick(w.CmdUpdate, Qt::LeftButton);
+    ASSERT_EQ(diaryRows(*db, a).size(), 1u);
+    EXPECT_EQ(diaryRows(*db, a)[0].date, QDate(2024, 3, 10));
+}
+
 TEST_F(RecordWindowsTest, BulkDiaryWritesForTickedAnimalsOnly)
 {
     const long a = addAnimal({{"Name", "Ann"}});
@@ -309,6 +501,33 @@ TEST_F(ImagesTest, GalleryShowsTwoAtATimeAndAMissingFileNeverStopsIt)
     const QSize big = w.holderImageGeometry(1).size();
     EXPECT_EQ(big.width(), w.PicCentre[1]->width()) << "a large picture is scaled down to its area";
     EXPECT_LE(big.height(), w.PicCentre[1]->height());
+}
+
+TEST_F(ImagesTest, DetailsFormCoversTheGalleryUntilItIsLeft)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    addImage(rex, 1, "Side", picture("a.png", 50, 40));
+    addImage(rex, 2, "Front", picture("b.png", 50, 40));
+    current(rex, "Rex");
+    ScriptedMessageService msgs;
+    FmImages w;
+    showWindow(w);
+    EXPECT_TRUE(w.PicMain->isVisible());
+    QTest::mouseClick(w.cmdNew, Qt::LeftButton);
+    EXPECT_TRUE(w.frImgDets->isVisible());
+    EXPECT_TRUE(w.frImgDets->autoFillBackground()) << "painted solid over the gallery";
+    EXPECT_FALSE(w.PicMain->isVisible()) << "no thumbnail under the form";
+    EXPECT_FALSE(w.HsView->isVisible());
+    // Tab stays inside the form.
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Tab);
+        EXPECT_FALSE(w.PicMain->isAncestorOf(QApplication::focusWidget()));
+    }
+    QTest::mouseClick(w.CmdMaintCancel, Qt::LeftButton);
+    EXPECT_FALSE(w.frImgDets->isVisible());
+    EXPECT_TRUE(w.PicMain->isVisible());
+    EXPECT_TRUE(w.HsView->isVisible());
+    EXPECT_EQ(w.holderPosition(0), 1);
 }
 
 TEST_F(ImagesTest, NewDefaultPictureAsksOnceAndPrintsOneAndSixPerPage)

@@ -29,19 +29,23 @@ TEST(LocaleRoundTrip, DatesShowAndReadBackUnderTheRegionalSetting)
     RegionalDate::Set_Date_Format(sample, font, &rdob);
     const AppState& a = app();
     if (QLocale::system().decimalPoint() == QLatin1String(",")) {
-        // The German short date: day, month and a two-digit year with points.
-        EXPECT_EQ(a.DateMask, QString("##\\.##\\.##"));
-        EXPECT_EQ(a.EmptyDateMask, QString("__.__.__"));
+        // The German short date: day, month and a two-digit year with points;
+        // its date boxes take the year with its century.
+        EXPECT_EQ(a.DateFormat, QString("dd.MM.yy"));
+        EXPECT_EQ(a.DateMask, QString("##\\.##\\.####"));
+        EXPECT_EQ(a.EmptyDateMask, QString("__.__.____"));
     }
 
     for (const char* iso : {"2024-03-02", "1999-12-25", "2000-01-01", "2029-12-31"}) {
         SCOPED_TRACE(iso);
         const QString shown = MStock::Iso_To_Display(QString::fromLatin1(iso));
-        EXPECT_TRUE(RegionalDate::Fits_Date_Mask(shown, a.DateMask)) << shown.toStdString();
+        const QString boxed = MStock::Date_Box_Text(MStock::Iso_To_Date(QString::fromLatin1(iso)));
+        EXPECT_TRUE(RegionalDate::Fits_Date_Mask(boxed, a.DateMask)) << boxed.toStdString();
+        EXPECT_TRUE(boxed.contains(QString::fromLatin1(iso).left(4))) << "a box shows the full year";
         ui::DateBox box;
         MStock::Set_Date_Mask(box);
         box.setText(shown);
-        EXPECT_EQ(box.text(), shown);
+        EXPECT_EQ(box.text(), boxed);
         EXPECT_TRUE(MStock::Valid_Date(box.text()));
         EXPECT_EQ(MStock::Display_To_Iso(box.text()), QString::fromLatin1(iso));
     }

@@ -100,10 +100,29 @@ QString DateBox::text() const
 
 void DateBox::setText(const QString& value)
 {
-    if (value.isEmpty() || value == emptyText())
+    if (value.isEmpty() || value == emptyText()) {
         QLineEdit::clear();
+        return;
+    }
+    if (adapter_ && !fitsMask(value))
+        QLineEdit::setText(adapter_(value));
     else
         QLineEdit::setText(value);
+}
+
+bool DateBox::fitsMask(const QString& value) const
+{
+    if (mask_.isEmpty())
+        return true;
+    const QString empty = emptyText();
+    if (value.size() != empty.size())
+        return false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const bool place = empty.at(i) == QLatin1Char('_');
+        if (place ? !value.at(i).isDigit() : value.at(i) != empty.at(i))
+            return false;
+    }
+    return true;
 }
 
 QString DateBox::emptyText() const
@@ -147,6 +166,28 @@ void DateBox::focusInEvent(QFocusEvent* e)
     QLineEdit::focusInEvent(e);
     if (e->reason() == Qt::MouseFocusReason)
         moveToFirstEmpty();
+}
+
+NumberBox::NumberBox(int places, QWidget* parent) : DateBox(QString(places, QLatin1Char('#')), parent) {}
+
+QString NumberBox::number() const
+{
+    QString digits;
+    for (const QChar c : displayText())
+        if (c.isDigit())
+            digits += c;
+    return digits;
+}
+
+void NumberBox::setNumber(const QString& value)
+{
+    QString digits;
+    for (const QChar c : value) {
+        if (!c.isDigit())
+            break;
+        digits += c;
+    }
+    setText(digits);
 }
 
 }  // namespace vantor::ui

@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 
+#include <functional>
+
 namespace vantor::ui {
 
 class DateBox : public QLineEdit {
@@ -24,8 +26,14 @@ public:
     // What the box shows, '_' placeholders included; compare with
     // emptyText() / EmptyDateMask to see whether a date was entered.
     QString text() const;
-    // Show `value`; an empty value (or the empty mask) empties the box.
+    // Show `value`; an empty value (or the empty mask) empties the box. A
+    // value that does not fit the mask goes through the text adapter first,
+    // when one is set (a date written with a two-digit year shown in a box
+    // that takes four, for instance).
     void setText(const QString& value);
+    void setTextAdapter(std::function<QString(const QString&)> adapter) { adapter_ = std::move(adapter); }
+    // Whether `value` fills the box's mask as it stands.
+    bool fitsMask(const QString& value) const;
     QString emptyText() const;
     bool isEmpty() const { return text() == emptyText(); }
 
@@ -48,6 +56,20 @@ protected:
 private:
     void moveToFirstEmpty();
     QString mask_;
+    std::function<QString(const QString&)> adapter_;
+};
+
+// A masked box of digit places only ("####"), for counts and other whole
+// numbers. It shows '_' in the places not typed; number() is what was typed,
+// without them.
+class NumberBox : public DateBox {
+    Q_OBJECT
+public:
+    explicit NumberBox(int places, QWidget* parent = nullptr);
+    // The digits typed, in order, placeholders left out ("" when none).
+    QString number() const;
+    // Shows the leading digits of `value` from the first place.
+    void setNumber(const QString& value);
 };
 
 }  // namespace vantor::ui
