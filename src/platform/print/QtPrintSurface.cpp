@@ -8,7 +8,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QUuid>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <system_error>
 
 namespace vantor::print {
@@ -56,6 +60,53 @@ Qt::BrushStyle brushStyleOf(FillStyle s)
     case FillStyle::DiagonalCross: return Qt::DiagCrossPattern;
     }
     return Qt::NoBrush;
+}
+
+// Whether the PDF the job wrote is whole: on disk (flushed, with no error
+// from the file system) and ending in its trailer, whose cross-reference
+// offset points at the table. The PDF writer does not report failed
+// writes, so a file cut short by a full disk is found here. `why` gets a
+// short reason.
+bool pdfIsComplete(const QString& path, QString& why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) {
+        why = f.errorString();
+        return false;
+    }
+    if (::fsync(f.handle()) != 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const qint64 size = f.size();
+    constexpr qint64 kTail = 64;
+    if (size < kTail || !f.seek(size - kTail)) {
+        why = QStringLiteral("it was cut short");
+        return false;
+    }
+    const QByteArray tail = f.read(kTail);
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0 || !tail.trimmed().endsWith("%%EOF")) {
+        why = QStringLiteral("it was cut short");
+        return false;
+    }
+    bool ok = false;
+    const qint64 xref = tail.mid(at + 9).split('%').first().trimmed().toLongLong(&ok);
+    if (!ok || xref <= 0 || xref >= size || !f.seek(xref) || !f.read(4).startsWith("xref")) {
+        why = QStringLiteral("it was cut short");
+        return false;
+    }
+    return true;
+}
+
+// "the disk is full" where the file's folder has no room left.
+QString writeFailureReason(const QString& path, const QString& fallback)
+{
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) == 0 &&
+        fs.f_bavail * fs.f_frsize < 64 * 1024)
+        return QStringLiteral("the disk is full");
+    return fallback;
 }
 
 }  // namespace
@@ -281,6 +332,14 @@ bool QtPrintSurface::finishJob(QString& error)
         return false;
     }
     if (!tempPdf_.isEmpty()) {
+        QString why;
+        if (!pdfIsComplete(tempPdf_, why)) {
+            why = writeFailureReason(tempPdf_, why);
+            QFile::remove(tempPdf_);
+            tempPdf_.clear();
+            error = QStringLiteral("The file \"%1\" could not be written: %2.").arg(pdfPath_, why);
+            return false;
+        }
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(QFile::encodeName(tempPdf_).toStdString()),
                                 std::filesystem::path(QFile::encodeName(QFileInfo(pdfPath_).absoluteFilePath()).toStdString()), ec);

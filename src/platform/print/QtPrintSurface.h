@@ -5,7 +5,11 @@
 // The job begins at the first drawing. With no printer installed, an
 // unknown printer name or a PDF file that cannot be written, the job fails
 // to start: the surface reports it through failed()/errorMessage() and
-// endDoc() returns false; nothing pretends to have printed.
+// endDoc() returns false; nothing pretends to have printed. A PDF is written
+// beside its target and checked whole (flushed to disk, its trailer and
+// cross-reference table in place) before it replaces the target; a write
+// that failed (a full disk) fails the job with the file's name, and the
+// partial file is removed.
 
 #include "platform/print/PrintSurface.h"
 
