@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -193,11 +192,6 @@ SaveTarget Save_Target(const QString& typed, int filterIndex, const QStringList&
     return t;
 }
 
-QString Documents_Folder()
-{
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
-}
 
 bool FmWordMerge::Word_Function(QString& WFunction, QString& WHeader, QString& WData, bool& Found)
 {

@@ -102,10 +102,6 @@ struct SaveTarget {
 };
 SaveTarget Save_Target(const QString& typed, int filterIndex, const QStringList& formats);
 
-// The folder the save dialogs start in: the user's documents folder (the
-// home folder when there is none).
-QString Documents_Folder();
-
 // True when LibreOffice is there for the other formats and for printing
 // (what the options window's Word Merge tab reports).
 bool wordConversionAvailable();

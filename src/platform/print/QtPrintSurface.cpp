@@ -142,6 +142,19 @@ bool QtPrintSurface::selectDevice(const QString& printerName, const QString& out
     return true;
 }
 
+bool QtPrintSurface::hasDevice() const
+{
+    return !pdfPath_.isEmpty() || !printerName_.isEmpty() || !QPrinterInfo::defaultPrinterName().isEmpty();
+}
+
+bool QtPrintSurface::printNextJobTo(const QString& pdfFile)
+{
+    if (printer_)
+        return false;  // a job already draws on its device
+    nextJobPdf_ = pdfFile;
+    return true;
+}
+
 QtPrintSurface::~QtPrintSurface()
 {
     if (jobActive()) killDoc();
@@ -175,7 +188,8 @@ QString QtPrintSurface::deviceName() const
 std::unique_ptr<QPrinter> QtPrintSurface::makePrinter(Orientation o, const QString& outputFile) const
 {
     auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!pdfPath_.isEmpty()) {
+    // With no printer at all the only output is a PDF: measure as one.
+    if (!outputFile.isEmpty() || !pdfPath_.isEmpty() || !hasDevice()) {
         p->setOutputFormat(QPrinter::PdfFormat);
         p->setOutputFileName(outputFile);
     } else if (!printerName_.isEmpty()) {
@@ -195,7 +209,7 @@ QPrinter& QtPrintSurface::measuringPrinter() const
     if (printer_) return *printer_;
     if (!measure_ || measureOrientation_ != orientation()) {
         measure_ = makePrinter(orientation(), QString());
-        if (!pdfPath_.isEmpty()) measure_->setOutputFileName(QString());
+        if (measure_->outputFormat() == QPrinter::PdfFormat) measure_->setOutputFileName(QString());
         measureOrientation_ = orientation();
     }
     return *measure_;
@@ -229,10 +243,14 @@ double QtPrintSurface::measureHeight(const Font& f) const
 bool QtPrintSurface::beginJob(QString& error)
 {
     QString output;
-    if (!pdfPath_.isEmpty()) {
-        const QFileInfo target(pdfPath_);
+    jobPdf_ = nextJobPdf_.isEmpty() ? pdfPath_ : nextJobPdf_;
+    nextJobPdf_.clear();
+    if (jobPdf_.isEmpty() && printerName_.isEmpty())
+        printerName_ = QPrinterInfo::defaultPrinterName();  // installed since
+    if (!jobPdf_.isEmpty()) {
+        const QFileInfo target(jobPdf_);
         if (!target.absoluteDir().exists()) {
-            error = QStringLiteral("The folder for the file \"%1\" does not exist.").arg(pdfPath_);
+            error = QStringLiteral("The folder for the file \"%1\" does not exist.").arg(jobPdf_);
             return false;
         }
         // Written beside the target and renamed over it once complete.
@@ -253,9 +271,9 @@ bool QtPrintSurface::beginJob(QString& error)
         printer_.reset();
         if (!tempPdf_.isEmpty()) QFile::remove(tempPdf_);
         tempPdf_.clear();
-        error = pdfPath_.isEmpty()
+        error = jobPdf_.isEmpty()
                     ? QStringLiteral("The printer \"%1\" could not start the print job.").arg(printerName_)
-                    : QStringLiteral("The file \"%1\" could not be written.").arg(pdfPath_);
+                    : QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_);
         return false;
     }
     jobSize_ = printer_->pageRect(QPrinter::DevicePixel).size();
@@ -327,8 +345,8 @@ bool QtPrintSurface::finishJob(QString& error)
     if (!ok || printerError) {
         if (!tempPdf_.isEmpty()) QFile::remove(tempPdf_);
         tempPdf_.clear();
-        error = pdfPath_.isEmpty() ? QStringLiteral("The printer \"%1\" could not print the job.").arg(printerName_)
-                                   : QStringLiteral("The file \"%1\" could not be written.").arg(pdfPath_);
+        error = jobPdf_.isEmpty() ? QStringLiteral("The printer \"%1\" could not print the job.").arg(printerName_)
+                                  : QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_);
         return false;
     }
     if (!tempPdf_.isEmpty()) {
@@ -337,16 +355,16 @@ bool QtPrintSurface::finishJob(QString& error)
             why = writeFailureReason(tempPdf_, why);
             QFile::remove(tempPdf_);
             tempPdf_.clear();
-            error = QStringLiteral("The file \"%1\" could not be written: %2.").arg(pdfPath_, why);
+            error = QStringLiteral("The file \"%1\" could not be written: %2.").arg(jobPdf_, why);
             return false;
         }
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(QFile::encodeName(tempPdf_).toStdString()),
-                                std::filesystem::path(QFile::encodeName(QFileInfo(pdfPath_).absoluteFilePath()).toStdString()), ec);
+                                std::filesystem::path(QFile::encodeName(QFileInfo(jobPdf_).absoluteFilePath()).toStdString()), ec);
         if (ec) {
             QFile::remove(tempPdf_);
             tempPdf_.clear();
-            error = QStringLiteral("The file \"%1\" could not be written.").arg(pdfPath_);
+            error = QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_);
             return false;
         }
         tempPdf_.clear();

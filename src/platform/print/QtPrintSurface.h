@@ -39,6 +39,10 @@ public:
     QString deviceName() const override;
     QString outputFile() const override { return pdfPath_; }
     bool selectDevice(const QString& printerName, const QString& outputFile = {}) override;
+    // A PDF file is chosen, or a printer is installed (one installed since
+    // the surface was made is taken up as the default).
+    bool hasDevice() const override;
+    bool printNextJobTo(const QString& pdfFile) override;
     double dpiX() const override;
     double dpiY() const override;
 
@@ -65,6 +69,8 @@ private:
     QString printerName_;
     QString pdfPath_;
     QString tempPdf_;
+    QString nextJobPdf_;                               // printNextJobTo(): the next job's file
+    QString jobPdf_;                                   // the running job's PDF file, "" for a printer
     std::unique_ptr<QPrinter> printer_;                // the running job's printer
     std::unique_ptr<QPainter> painter_;
     mutable std::unique_ptr<QPrinter> measure_;        // for metrics before a job starts

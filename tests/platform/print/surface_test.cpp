@@ -6,6 +6,7 @@
 #include "platform/print/RecordingSurface.h"
 
 #include <QDir>
+#include <QPrinterInfo>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -418,4 +419,41 @@ TEST(QtPrintSurface, PdfCutShortByAFullDiskFailsTheJobAndIsRemoved)
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old"));
+}
+
+TEST(QtPrintSurface, WithNoPrinterTheJobGoesIntoTheFileChosenForIt)
+{
+    if (!QPrinterInfo::defaultPrinterName().isEmpty() || !QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed here; this is the case of a system without one";
+    QTemporaryDir dir;
+    int asked = 0;
+    QString answer = dir.filePath("printout.pdf");
+    setNoPrinterChoice([&]() -> std::optional<QString> {
+        ++asked;
+        if (answer.isEmpty())
+            return std::nullopt;
+        return answer;
+    });
+    struct Reset {
+        ~Reset() { setNoPrinterChoice({}); }
+    } reset;
+
+    QtPrintSurface s;
+    EXPECT_FALSE(s.hasDevice());
+    s.setScale(0, 0, 200, 280);
+    s.printLine("Pedigree of: Bess");
+    s.printLine("second line");  // asked once per job
+    ASSERT_TRUE(s.endDoc()) << s.errorMessage().toStdString();
+    EXPECT_EQ(asked, 1);
+    QFile f(answer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
+    EXPECT_EQ(s.outputFile(), "") << "the file served that job only";
+
+    answer.clear();
+    s.printLine("declined");
+    EXPECT_FALSE(s.endDoc());
+    EXPECT_TRUE(s.cancelled());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"printout.pdf"});
 }
