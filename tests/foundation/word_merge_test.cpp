@@ -1,5 +1,6 @@
 #include "foundation/AppState.h"
 #include "foundation/FmWordMerge.h"
+#include "foundation/cCommonDialog.h"
 #include "platform/office/DocxDocument.h"
 #include "platform/office/LibreOffice.h"
 #include "platform/os/Folders.h"
