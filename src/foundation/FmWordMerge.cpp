@@ -182,6 +182,25 @@ WordLayerState& wordLayer()
 
 bool wordConversionAvailable() { return office::LibreOffice::available(); }
 
+SaveTarget Save_Target(const QString& typed, int filterIndex, const QStringList& formats)
+{
+    SaveTarget t{typed, filterIndex};
+    const QString suffix = QFileInfo(typed).suffix();
+    for (int i = 1; i < formats.size(); ++i)
+        if (!suffix.isEmpty() && !formats[i].isEmpty() && suffix.compare(formats[i], Qt::CaseInsensitive) == 0) {
+            t.filterIndex = i;
+            return t;
+        }
+    const QString chosen = formats.value(filterIndex);
+    if (!chosen.isEmpty()) {
+        while (t.path.endsWith(QLatin1Char('.')))
+            t.path.chop(1);
+        t.path += QLatin1Char('.') + chosen;
+    }
+    return t;
+}
+
+
 bool FmWordMerge::Word_Function(QString& WFunction, QString& WHeader, QString& WData, bool& Found)
 {
     WordLayerState& s = wordLayer();
@@ -335,8 +354,10 @@ void FmWordMerge::CmdSave_Click()
     dlg.DialogTitle = QStringLiteral("Save Merged Template");
     dlg.hwnd = this;
     dlg.Filter = s.SaveFilter;
-    dlg.DefaultExt = QStringLiteral(".docx");
+    // No default extension here: the dialog would add .docx whatever type
+    // was chosen. Save_Target gives a bare name its chosen type's extension.
     dlg.FilterIndex = 1;
+    dlg.InitDir = Documents_Folder();
     dlg.CancelError = true;
     dlg.flags = 0x800E;
     try {
@@ -344,12 +365,16 @@ void FmWordMerge::CmdSave_Click()
     } catch (const VbError&) {
         return;  // cancelled: the window stays
     }
-    s.SavePath = dlg.Filename;
-    s.SaveFilterIndex = dlg.FilterIndex;
-    // The chosen type decides the extension of a name typed without one.
-    const QString format = s.SaveFormats.value(s.SaveFilterIndex);
-    if (!format.isEmpty() && QFileInfo(s.SavePath).suffix().isEmpty())
-        s.SavePath += QLatin1Char('.') + format;
+    const SaveTarget target = Save_Target(dlg.Filename, dlg.FilterIndex, s.SaveFormats);
+    // The dialog asked about the name as typed; a name that gained its
+    // type's extension is asked about here.
+    if (target.path != dlg.Filename && QFileInfo::exists(target.path) &&
+        ui::MsgBox(QStringLiteral("%1 already exists.\r\nDo you want to replace it?")
+                       .arg(QDir::toNativeSeparators(target.path)),
+                   ui::vbYesNo | ui::vbExclamation, QStringLiteral("Save Merged Template")) != ui::vbYes)
+        return;
+    s.SavePath = target.path;
+    s.SaveFilterIndex = target.filterIndex;
     if (samePath(s.SavePath, app().WordTemplate)) {
         ui::MsgBox(QStringLiteral("You cannot overwrite the template file"), ui::vbOKOnly | ui::vbCritical,
                    QStringLiteral("File not saved"));

@@ -91,6 +91,17 @@ public:
     static void registerWindow();
 };
 
+// Where a save writes and in which type. `formats` holds the offered types'
+// extensions, 1-based (entry 0 unused), `filterIndex` the type chosen in the
+// dialog. A typed extension that names an offered type (in any letter case)
+// chooses that type; any other name gets the chosen type's extension added,
+// so the file written is always of the type its extension names.
+struct SaveTarget {
+    QString path;
+    int filterIndex = 1;
+};
+SaveTarget Save_Target(const QString& typed, int filterIndex, const QStringList& formats);
+
 // True when LibreOffice is there for the other formats and for printing
 // (what the options window's Word Merge tab reports).
 bool wordConversionAvailable();

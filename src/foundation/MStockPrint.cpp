@@ -1,12 +1,15 @@
 #include "foundation/MStockPrint.h"
 
 #include "foundation/AppState.h"
+#include "foundation/cCommonDialog.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/EventPump.h"
 #include "platform/os/RegularFile.h"
 #include "platform/ui/MessageService.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -320,9 +323,37 @@ void Printer_Setup()
     if (choice->paperSize != QPageSize::Custom) p.setPaperSize(QPageSize(choice->paperSize));
 }
 
+std::optional<QString> Choose_Printout_Pdf()
+{
+    ui::FileDialogRequest r;
+    r.title = QStringLiteral("No printer is installed - Save the printout as a PDF file");
+    r.initialDir = Documents_Folder();
+    r.fileName = QStringLiteral("Printout.pdf");
+    r.filters = {QStringLiteral("PDF Files (*.pdf)")};
+    r.defaultSuffix = QStringLiteral("pdf");
+    r.overwritePrompt = true;
+    // The printing window is busy (disabled, wait cursor): the dialog stands
+    // on its own and shows the normal pointer while it is open.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const std::optional<ui::FileDialogResult> chosen = ui::DialogService::instance().saveFile(r);
+    QApplication::restoreOverrideCursor();
+    if (!chosen || chosen->files.isEmpty() || chosen->files.first().isEmpty())
+        return std::nullopt;
+    QString path = chosen->files.first();
+    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        path += QStringLiteral(".pdf");
+        if (QFileInfo::exists(path) &&
+            ui::MsgBox(QStringLiteral("%1 already exists.\r\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
+                       ui::vbYesNo | ui::vbExclamation, QStringLiteral("Save Printout")) != ui::vbYes)
+            return std::nullopt;
+    }
+    return path;
+}
+
 bool End_Print_Job(PrintSurface& p)
 {
     if (p.endDoc()) return true;
+    if (p.cancelled()) return false;  // not saved, as the user chose
     ui::MsgBox(QStringLiteral("The printout could not be printed.\n\n") + p.errorMessage(), ui::vbExclamation);
     return false;
 }

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace vantor::MStock {
 
@@ -73,8 +74,16 @@ void Print_Text_To_Width(const QString& text, int maxWidth);
 // changes; cancel changes nothing.
 void Printer_Setup();
 
+// Where no printer is installed, a printout is offered as a PDF file: the
+// save dialog (starting in the documents folder) asks where; a name without
+// the .pdf extension gets it, and a name that gained it is asked about
+// before an existing file is replaced. nullopt when the user declines.
+// Installed as the print surfaces' no-printer choice at start-up.
+std::optional<QString> Choose_Printout_Pdf();
+
 // Ends the job on the surface; when the job failed (no printer, a file
 // that cannot be written) shows one message saying why and returns false.
+// A printout the user declined to save (no printer) ends without a message.
 bool End_Print_Job(print::PrintSurface& p);
 bool End_Print_Job();
 

@@ -2,6 +2,7 @@
 
 #include "foundation/FmDuplicate.h"
 #include "foundation/FmWordMerge.h"
+#include "foundation/MStockPrint.h"
 
 namespace vantor::foundation {
 
@@ -9,6 +10,8 @@ void registerWindows()
 {
     FmDuplicate::registerWindow();
     FmWordMerge::registerWindow();
+    // With no printer installed, a printout is offered as a PDF file.
+    print::setNoPrinterChoice(MStock::Choose_Printout_Pdf);
 }
 
 }  // namespace vantor::foundation

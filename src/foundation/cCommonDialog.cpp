@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QRegularExpression>
@@ -471,6 +472,12 @@ void cCommonDialog::CentreDialog(QWidget* dialog, QWidget* centreOn)
         return;
     const QRect own = window->frameGeometry();
     window->move(target.left() + (target.width() - own.width()) / 2, target.top() + (target.height() - own.height()) / 2);
+}
+
+QString Documents_Folder()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
 }
 
 }  // namespace vantor

@@ -161,4 +161,8 @@ private:
     std::optional<std::array<std::int32_t, 16>> customColours_;
 };
 
+// The folder the program's save dialogs start in: the user's documents
+// folder (the home folder when there is none), never the program's own.
+QString Documents_Folder();
+
 }  // namespace vantor

@@ -130,10 +130,58 @@ void Print_General(print::PrintSurface& p, const AnimalRecord& a)
         p.printLine(MStock::Format_Date(a.dod));
     }
     Print_Detail_Line(p, s.DamTerm.trimmed(), parentName(a.dam), QStringLiteral("Status"), text(a.status));
-    const QString geno = text(a.genoType);
-    Print_Detail_Line(p, QStringLiteral("Breeder"), text(a.breeder), geno.isEmpty() ? QString() : QStringLiteral("Genotype"),
-                      geno);
+    Print_Breeder_Genotype_Line(p, text(a.breeder), text(a.genoType));
     rule(p);
+}
+
+QStringList Genotype_Lines(const print::PrintSurface& p, const QString& genotype, double width)
+{
+    // Genes are separated by one blank; an unknown second allele is written
+    // " _", so a lone "_" belongs to the gene before it.
+    QStringList genes;
+    for (const QString& part : genotype.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("_") && !genes.isEmpty())
+            genes.last() += QStringLiteral(" _");
+        else
+            genes << part;
+    }
+    QStringList lines;
+    for (const QString& gene : genes) {
+        const QString joined = lines.isEmpty() ? QString() : lines.last() + QLatin1Char(' ') + gene;
+        if (!lines.isEmpty() && p.textWidth(joined) <= width)
+            lines.last() = joined;
+        else
+            lines << gene;
+    }
+    return lines;
+}
+
+void Print_Breeder_Genotype_Line(print::PrintSurface& p, const QString& breeder, const QString& genotype)
+{
+    if (genotype.trimmed().isEmpty()) {
+        Print_Detail_Line(p, QStringLiteral("Breeder"), breeder, QString(), QString());
+        return;
+    }
+    // The genotype is printed whole at the row's size, wrapped between genes
+    // within its column, rather than shrunk: it is read symbol by symbol.
+    p.setFontItalic(true);
+    p.setFontSize(12);
+    p.setFontBold(false);
+    at(p, 2, QStringLiteral("Breeder"));
+    p.setCurrentX(21);
+    p.setFontBold(true);
+    while (p.textWidth(breeder) >= 99 && p.fontSize() != 8)
+        p.setFontSize(p.fontSize() - 1);
+    p.print(breeder);
+    p.setFontSize(12);
+    p.setFontBold(false);
+    at(p, 120, QStringLiteral("Genotype"));
+    p.setFontBold(true);
+    const double width = p.scaleWidth() - 145 - 1;
+    for (const QString& line : Genotype_Lines(p, genotype, width)) {
+        p.setCurrentX(145);
+        p.printLine(line);
+    }
 }
 
 void Print_Matings(print::PrintSurface& p, db::Database& db, const AnimalRecord& a)

@@ -6,6 +6,7 @@
 #include "output/OutputData.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -28,6 +29,14 @@ bool Print_Stock_Details(print::PrintSurface& p, long number, const PrintChoice&
 void Print_Detail_Line(print::PrintSurface& p, const QString& label1, const QString& value1, const QString& label2,
                        const QString& value2);
 void Print_General(print::PrintSurface& p, const AnimalRecord& a);
+// The breeder row of the general block: "Breeder" and its value, and the
+// genotype at the row's 12 points in the right column (from x 145), wrapped
+// between genes onto further lines of that column as it needs. No genotype:
+// the right column is empty.
+void Print_Breeder_Genotype_Line(print::PrintSurface& p, const QString& breeder, const QString& genotype);
+// The genotype in lines no wider than `width` in the current font, broken
+// only between genes (a gene with an unknown second allele, "A _", stays whole).
+QStringList Genotype_Lines(const print::PrintSurface& p, const QString& genotype, double width);
 void Print_Matings(print::PrintSurface& p, db::Database& db, const AnimalRecord& a);
 void Print_Diary(print::PrintSurface& p, db::Database& db, long number);
 void Print_Awards(print::PrintSurface& p, db::Database& db, long number, bool comments);

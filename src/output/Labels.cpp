@@ -151,7 +151,9 @@ void printLabel(print::PrintSurface& p, int n, const LabelGrid& g, const LabelRu
         case 4:
             pairLineY = p.currentY();
             limit -= g.columnOffset;
-            t = pos == 2 ? s.IdLabel1 + a.ringNo.value_or(QString()) : a.type.value_or(QString());
+            // The identifier reads as the parent lines do: "Ring No: R001".
+            t = pos == 2 ? s.IdLabel1 + QStringLiteral(": ") + a.ringNo.value_or(QString())
+                         : a.type.value_or(QString());
             break;
         case 3:
         case 5:

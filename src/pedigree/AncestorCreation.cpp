@@ -1,5 +1,9 @@
 #include "pedigree/AncestorCreation.h"
 
+#include "pedigree/PedigreeTree.h"
+
+#include <QStringList>
+
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
@@ -7,6 +11,26 @@
 #include "stock/Queries.h"
 
 namespace vantor::pedigree {
+
+QString Ancestor_Position_Text(const PedigreeTree& ped, int generation, int position, const QString& sireTerm,
+                               const QString& damTerm)
+{
+    QStringList steps;
+    while (generation >= 1) {
+        const BoxPlace child = Child_Of(generation, position);
+        const PedigreeEntry& c = ped.at(child.generation, child.position);
+        const QString name = !c.Name.isEmpty() ? c.Name
+                             : c.Number > 0    ? QStringLiteral("No. %1").arg(c.Number)
+                                               : QStringLiteral("the animal");
+        steps << (position % 2 == 1 ? sireTerm : damTerm).trimmed() + QStringLiteral(" of ") + name;
+        generation = child.generation;
+        position = child.position;
+    }
+    if (steps.isEmpty())
+        return QString();
+    const QString first = steps.takeFirst();
+    return steps.isEmpty() ? first : first + QStringLiteral(" (") + steps.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
 
 FastTrackState& fastTrack()
 {

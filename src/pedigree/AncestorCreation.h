@@ -21,14 +21,23 @@ class Recordset;
 
 namespace vantor::pedigree {
 
+class PedigreeTree;
+
 struct FastTrackState {
     long FastTrackChildNo = 0;   // the child whose sire or dam is missing
     bool FastTrackSire = true;   // true: the sire is missing; false: the dam
     QString FastTrackBreed;      // the child's breed
     long FastTrackParentNo = -1; // the parent created or linked; -1 = none
     bool NewRecordMode = false;  // the details panel is open
+    QString FastTrackPosition;   // which ancestor is being created, as the window says it
 };
 FastTrackState& fastTrack();
+
+// Which ancestor the empty position (generation, position) of the tree is,
+// told from the child up to the subject: "Dam of Merlin (Sire of Bess)".
+// The parent words are the type's own (blanks at their ends removed).
+QString Ancestor_Position_Text(const PedigreeTree& ped, int generation, int position, const QString& sireTerm,
+                               const QString& damTerm);
 
 // The fields the creation window gives a new ancestor.
 struct NewAncestor {

@@ -329,9 +329,13 @@ bool PedigreeSheet::Print_Animal_Details()
     s.DOB.clear();
     s.Breed.clear();
     s.Colour.clear();
-    if (setup_.subjectNo == 0) {
+    // The empty form names no subject, whatever animal is current (none
+    // after a test mating or at start-up).
+    if (setup_.blank) {
+        // The labels print with empty values.
+    } else if (setup_.subjectNo == 0) {
         s.Name = QStringLiteral("Result of Test Mating");
-    } else if (!setup_.blank) {
+    } else {
         s.Number = setup_.subjectNo;
         db::Database& database = db_ ? *db_ : data().openDatabase();
         if (!GetStockDetails(database, setup_.subjectNo, s)) {

@@ -90,8 +90,8 @@ PixelRect Logo_Rect(double naturalWidthTwips, double naturalHeightTwips, double 
 // The empty pedigree form of the reports window: the outline of the chosen
 // generations and the subject block with empty values, no boxes, on the
 // settings of the open type (default style, header and footer lines, the
-// pedigree term's certificate sentence); "Result of Test Mating" names the
-// subject when app().CurrentStockNo is 0. Sets app().PedigreeGenerations
+// pedigree term's certificate sentence); no subject is named, whatever
+// app().CurrentStockNo holds. Sets app().PedigreeGenerations
 // and app().BlankPedigree as the form leaves them. The caller ends the job.
 void Print_Blank_Pedigree_Form(print::PrintSurface& printer, int generations);
 

@@ -28,7 +28,8 @@ namespace vantor::pedigree {
 namespace {
 
 constexpr int DesignWidth = 5520;
-constexpr int DesignHeight = 4560;
+constexpr int DesignHeight = 5040;
+constexpr int DetailsTop = 1080;  // below the strip and the position line
 using form::twips;
 
 QComboBox* combo(QWidget* parent, const char* name, int top, bool editable = true)
@@ -93,7 +94,15 @@ void fmPedCreate::buildControls()
 
     FrmNew = new QGroupBox(QStringLiteral("Details"), this);
     FrmNew->setObjectName(QStringLiteral("FrmNew"));
-    FrmNew->setGeometry(twips(120, 600, DesignWidth - 240, 3480));
+    // Which ancestor is being created, so the user knows what to enter.
+    LblPosition = new QLabel(this);
+    LblPosition->setObjectName(QStringLiteral("LblPosition"));
+    LblPosition->setWordWrap(true);
+    LblPosition->setTextFormat(Qt::RichText);
+    LblPosition->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    LblPosition->setGeometry(twips(120, 570, DesignWidth - 240, 480));
+
+    FrmNew->setGeometry(twips(120, DetailsTop, DesignWidth - 240, 3480));
     caption(FrmNew, "LblName", QStringLiteral("Name"), 300);
     TxtFName = new QLineEdit(FrmNew);
     TxtFName->setObjectName(QStringLiteral("TxtFName"));
@@ -148,6 +157,9 @@ void fmPedCreate::Form_Load()
     CmbFArchive->setCurrentIndex(0);
     app().QuickSearchNo = -1;
     fastTrack().FastTrackParentNo = -1;
+    LblPosition->setText(fastTrack().FastTrackPosition.isEmpty()
+                             ? QString()
+                             : QStringLiteral("Creating: <b>%1</b>").arg(fastTrack().FastTrackPosition.toHtmlEscaped()));
     LblId->setText(a.IdLabel1);
     LblCOlour->setText(a.ColourTerm);
     cmdNew->setDefault(true);

@@ -31,6 +31,7 @@ public:
 
     static void registerWindow();
 
+    QLabel* LblPosition = nullptr;  // "Creating: Dam of Merlin (Sire of Bess)"
     QWidget* PbSelect = nullptr;
     QPushButton* cmdNew = nullptr;
     QPushButton* CmdSearch = nullptr;

@@ -498,6 +498,7 @@ void fmPedigree::RPed_Click(int box)
     app().QuickSearchSex = sire ? a.MaleTerm : a.FemaleTerm;
     ft.FastTrackSire = sire;
     ft.FastTrackParentNo = -1;
+    ft.FastTrackPosition = Ancestor_Position_Text(Ped, place.generation, place.position, a.SireTerm, a.DamTerm);
     setBoxColour(RPed[size_t(box)], Red);
 
     const long previous = a.CurrentStockNo;

@@ -4,6 +4,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/MStockPrint.h"
+#include "foundation/cCommonDialog.h"
 #include "platform/print/RecordingSurface.h"
 #include "support/ScriptedDialogService.h"
 #include "support/ScriptedMessageService.h"
@@ -530,4 +531,58 @@ TEST_F(PageModel, JobThatFailsIsReportedOnceAndNotAsSuccess)
     MStock::Print_Page_Heading(s, false);
     EXPECT_TRUE(MStock::End_Print_Job(s));  // no message this time
     EXPECT_EQ(s.jobsEnded(), 1);
+}
+
+TEST_F(PageModel, WithNoPrinterEachPrintoutIsOfferedAsAPdfFile)
+{
+    print::setNoPrinterChoice(MStock::Choose_Printout_Pdf);
+    struct Reset {
+        ~Reset() { print::setNoPrinterChoice({}); }
+    } reset;
+    s.setNoPrinter(true);
+    QTemporaryDir dir;
+    test::ScriptedDialogService dialogs;
+    test::ScriptedMessageService msgs;
+
+    dialogs.chooseFile(dir.filePath("bramble"));  // the extension is added
+    MStock::Print_Page_Heading(s, false);
+    EXPECT_TRUE(MStock::End_Print_Job(s));
+    EXPECT_EQ(s.jobFile(), dir.filePath("bramble.pdf"));
+    EXPECT_FALSE(s.texts().isEmpty());
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    const auto& ask = dialogs.requests()[0].file;
+    EXPECT_EQ(ask.title, "No printer is installed - Save the printout as a PDF file");
+    EXPECT_EQ(ask.initialDir, Documents_Folder());
+    EXPECT_EQ(ask.filters, QStringList{"PDF Files (*.pdf)"});
+    EXPECT_TRUE(ask.overwritePrompt);
+
+    // Each job asks again; declining prints nothing and says nothing more.
+    s.clear();
+    dialogs.cancel();
+    MStock::Print_Page_Heading(s, false);
+    MStock::Print_Wrapped_Field(s, "Notes", numberedLines(80));
+    EXPECT_FALSE(MStock::End_Print_Job(s));
+    EXPECT_TRUE(s.cancelled());
+    EXPECT_TRUE(s.ops(Kind::BeginDoc).empty());
+    EXPECT_TRUE(s.texts().isEmpty());
+
+    // A name that gained its extension is not replaced unasked.
+    QFile existing(dir.filePath("kept.pdf"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    s.clear();
+    dialogs.chooseFile(dir.filePath("kept"));
+    msgs.expect(dir.filePath("kept.pdf") + " already exists.\r\nDo you want to replace it?",
+                ui::vbYesNo | ui::vbExclamation, "Save Printout", ui::vbNo);
+    MStock::Print_Page_Heading(s, false);
+    EXPECT_FALSE(MStock::End_Print_Job(s));
+    EXPECT_TRUE(s.ops(Kind::BeginDoc).empty());
+
+    // With a printer there is nothing to ask.
+    s.setNoPrinter(false);
+    MStock::Print_Page_Heading(s, false);
+    EXPECT_TRUE(MStock::End_Print_Job(s));
+    EXPECT_EQ(s.jobFile(), "");
+    EXPECT_EQ(dialogs.requests().size(), 3u);
+    msgs.verify();
 }

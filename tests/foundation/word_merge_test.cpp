@@ -1,5 +1,6 @@
 #include "foundation/AppState.h"
 #include "foundation/FmWordMerge.h"
+#include "foundation/cCommonDialog.h"
 #include "platform/office/DocxDocument.h"
 #include "platform/office/LibreOffice.h"
 #include "platform/os/Folders.h"
@@ -11,6 +12,8 @@
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QFileInfo>
@@ -234,4 +237,73 @@ TEST_F(WordMergeFixture, TheWindowIsWideEnoughForItsTitleWithTheButtonsCentred)
         EXPECT_NEAR(b->x() + b->width() / 2.0, w.width() / 2.0, 1.0) << b->objectName().toStdString();
         EXPECT_LE(b->geometry().right(), w.width());
     }
+}
+
+TEST(WordMergeSaveTarget, TheExtensionAndTheTypeWrittenAgree)
+{
+    const QStringList formats{"", "docx", "doc", "odt", "rtf", "pdf"};
+    const struct {
+        const char* typed;
+        int index;
+        const char* path;
+        int type;
+    } cases[] = {
+        {"/d/damson", 1, "/d/damson.docx", 1},           // no extension: the chosen type's
+        {"/d/damson.pdf", 1, "/d/damson.pdf", 5},        // a typed type wins over the chosen one
+        {"/d/Damson.PDF", 2, "/d/Damson.PDF", 5},        // in any letter case
+        {"/d/damson.doc", 5, "/d/damson.doc", 2},
+        {"/d/damson.v2", 3, "/d/damson.v2.odt", 3},      // not a type: the chosen type's added
+        {"/d/damson.", 1, "/d/damson.docx", 1},
+    };
+    for (const auto& c : cases) {
+        const SaveTarget t = Save_Target(c.typed, c.index, formats);
+        EXPECT_EQ(t.path, c.path) << c.typed;
+        EXPECT_EQ(t.filterIndex, c.type) << c.typed;
+    }
+    // A type not offered (no LibreOffice) is no type: the docx extension follows.
+    EXPECT_EQ(Save_Target("/d/damson.pdf", 1, {"", "docx"}).path, "/d/damson.pdf.docx");
+}
+
+TEST_F(WordMergeFixture, SaveStartsInTheDocumentsFolderAndWritesTheTypeItsNameSays)
+{
+    office::LibreOffice::setProgram(dir.filePath("no-such-soffice"));
+    FmWordMerge w;
+    chooseTemplate(w, templ);
+    const QString typed = dir.filePath("damson.pdf");
+    dialogs.chooseFile(typed, 0);
+    w.CmdSave_Click();
+    const auto& request = dialogs.requests().back().file;
+    EXPECT_EQ(request.initialDir, Documents_Folder());
+    EXPECT_FALSE(Documents_Folder().isEmpty());
+    EXPECT_NE(QDir(request.initialDir).absolutePath(), QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    EXPECT_FALSE(QFileInfo::exists(typed)) << "no Word document under a .pdf name";
+    office::DocxDocument saved;
+    EXPECT_TRUE(saved.open(typed + ".docx"));
+
+    // The name that gained its extension is asked about before it is replaced.
+    const QByteArray before = fileBytes(typed + ".docx");
+    dialogs.chooseFile(typed, 0);
+    messages.expect(QDir::toNativeSeparators(typed + ".docx") + " already exists.\r\nDo you want to replace it?",
+                    ui::vbYesNo | ui::vbExclamation, "Save Merged Template", ui::vbNo);
+    w.CmdSave_Click();
+    EXPECT_EQ(fileBytes(typed + ".docx"), before);
+    messages.verify();
+}
+
+TEST_F(WordMergeFixture, ABareNameTakesTheTypeChosenInTheDialog)
+{
+    if (!office::LibreOffice::available())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    FmWordMerge w;
+    chooseTemplate(w, templ);
+    FmWordMerge::Build_Save_Filter();
+    const int rtf = int(wordLayer().SaveFormats.indexOf("rtf"));
+    ASSERT_GT(rtf, 1);
+    dialogs.chooseFile(dir.filePath("damson"), rtf - 1);
+    w.CmdSave_Click();
+    EXPECT_TRUE(dialogs.requests().back().file.defaultSuffix.isEmpty());
+    QFile f(dir.filePath("damson.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("{\\rtf"));
+    messages.verify();
 }

@@ -69,6 +69,53 @@ TEST_F(DetailsPrintTest, LongValuesShrinkButNotBelowEightPoints)
     EXPECT_EQ(textOp(QString(80, 'W')).fontSize, 8);
 }
 
+TEST_F(DetailsPrintTest, GenotypePrintsWholeAtTheRowsSizeWrappedBetweenGenes)
+{
+    const QString geno = "Aa B _ Cc Dd Ee _f Gg Hh Ii Jj Kk Ll Mm Nn";
+    const long a = addAnimal({{"Name", "A"}, {"Breeder", "Hillside"}, {"GenoType", geno}});
+    Print_Stock_Details(rec(), a, {true, false, false, false, false, false, false, false});
+    const auto breeder = textOp("Hillside");
+    QStringList lines;
+    double y = breeder.y;
+    for (const auto& op : rec().ops(Kind::Text)) {
+        if (op.x != 145 || op.y < breeder.y)
+            continue;
+        EXPECT_EQ(op.fontSize, 12) << op.text.toStdString();
+        EXPECT_TRUE(op.bold);
+        EXPECT_LE(op.x2, 199) << op.text.toStdString() << " runs past the page";
+        EXPECT_DOUBLE_EQ(op.y, y) << "one line under the other";
+        y += 4.8;
+        lines << op.text;
+    }
+    ASSERT_GE(lines.size(), 2) << "too long for one line of its column";
+    EXPECT_EQ(lines.join(' '), geno) << "nothing cut or lost";
+    EXPECT_TRUE(lines.first().startsWith("Aa B _")) << "a gene with an unknown allele stays whole";
+    EXPECT_EQ(textOp("Genotype").y, breeder.y);
+    // The rule comes under the last genotype line.
+    EXPECT_DOUBLE_EQ(rec().ops(Kind::Line).back().y, y + 2);
+}
+
+TEST(GenotypeLines, BreakOnlyBetweenGenes)
+{
+    print::RecordingSurface s;
+    s.setScale(0, 0, 200, 280);
+    s.setFontSize(10);  // 2 units a character
+    const struct {
+        const char* genotype;
+        double width;
+        QStringList lines;
+    } cases[] = {
+        {"Aa Bb", 20, {"Aa Bb"}},
+        {"Aa Bb Cc", 10, {"Aa Bb", "Cc"}},
+        {"Aa B _ Cc", 12, {"Aa B _", "Cc"}},
+        {"_a B _", 2, {"_a", "B _"}},            // a gene wider than the width stays whole
+        {"  Aa   Bb ", 40, {"Aa Bb"}},
+        {"", 40, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Genotype_Lines(s, c.genotype, c.width), c.lines) << c.genotype;
+}
+
 TEST_F(DetailsPrintTest, SectionsPrintOnlyWithRowsAndPartnerAndDatesStayInsideTheirColumns)
 {
     const long rex = addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});

@@ -90,7 +90,7 @@ TEST_F(LabelsTest, FieldsByTheTypesTermsInTheColourOfTheSex)
     EXPECT_TRUE(name.bold);
     EXPECT_EQ(name.fontSize, 20);
     EXPECT_DOUBLE_EQ(name.x, 0.0625 + 0.2);
-    EXPECT_EQ(textOp("Ring NoR1").fontSize, 16);
+    EXPECT_EQ(textOp("Ring No: R1").fontSize, 16);
     EXPECT_TRUE(printed("DOB: 06/05/2023"));
     EXPECT_TRUE(printed("Sire: Dad"));
     EXPECT_EQ(textOp("Bea").color, QColor(Qt::red));
@@ -126,7 +126,7 @@ TEST_F(LabelsTest, CompactLayoutPutsTheRightColumnBesideTheLeft)
 {
     const long a = addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}, {"RingNo", "R1"}, {"Type", "Dutch"}, {"Colour", "Blue"}});
     ASSERT_TRUE(Print_Selected_Labels(rec(), {a, a, a}, run(4, {1, 2, 3, 4, 5})));
-    const auto id = textOp("Ring NoR1");
+    const auto id = textOp("Ring No: R1");
     const auto sex = textOp("Buck");
     EXPECT_DOUBLE_EQ(sex.y, id.y);
     EXPECT_DOUBLE_EQ(sex.x, id.x + 6);

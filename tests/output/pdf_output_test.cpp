@@ -76,7 +76,7 @@ TEST_F(PdfOutputTest, EveryPrintoutKindReadsBackFromItsPdf)
     run.maleColour = Qt::darkBlue;
     ASSERT_TRUE(Print_Selected_Labels(*pdf, {rex, dam}, run));
     const QString l = textOf(labels);
-    for (const char* t : {"Hillside Rex", "Ring NoND 1234", "DOB: 05/04/2023", "Sire: Hillside Samson", "Hillside Daisy"})
+    for (const char* t : {"Hillside Rex", "Ring No: ND 1234", "DOB: 05/04/2023", "Sire: Hillside Samson", "Hillside Daisy"})
         EXPECT_TRUE(l.contains(t)) << t << "\n" << l.toStdString();
 
     const QString report = folder + "/birthdates.pdf";

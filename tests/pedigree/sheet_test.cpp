@@ -462,5 +462,20 @@ TEST_F(SheetTest, BlankFormHasTheOutlineAndEmptyLabelsOnly)
     EXPECT_TRUE(textOps("Sire: ").empty()) << "no boxes";
 }
 
+TEST_F(SheetTest, BlankFormNamesNoSubjectWhateverAnimalIsCurrent)
+{
+    const long bess = animal("Bess", 0, 0, {{"RingNo", "R1"}, {"Type", "Rex"}});
+    // 0: at start-up, after a test mating or a click in the litter grid.
+    for (long current : {0L, bess}) {
+        surface.clear();
+        app().CurrentStockNo = current;
+        Print_Blank_Pedigree_Form(surface, 3);
+        EXPECT_EQ(textOps("Pedigree of: ").size(), 1u) << current;
+        EXPECT_TRUE(textOps("Result of Test Mating").empty()) << current;
+        for (const char* value : {"Bess", "R1", "Rex"})
+            EXPECT_TRUE(textOps(value).empty()) << current << " " << value;
+    }
+}
+
 }  // namespace
 }  // namespace vantor::test

@@ -240,6 +240,9 @@ TEST_F(WindowTest, CreateModeMarksAndCreatesASire)
         EXPECT_FALSE(ft.FastTrackSire);
         EXPECT_EQ(ft.FastTrackBreed, "Rex");
         EXPECT_EQ(app().QuickSearchSex, "Doe");
+        EXPECT_EQ(ft.FastTrackPosition, "Dam of Subject");
+        fmPedCreate shown;
+        EXPECT_EQ(shown.LblPosition->text(), "Creating: <b>Dam of Subject</b>");
         const long newDam = animal("New Dam", 0, 0, {{"Sex", "Doe"}});
         db->exec("UPDATE Stock SET Dam = ? WHERE \"Number\" = ?", {qlonglong(newDam), qlonglong(subject)});
         fastTrack().FastTrackParentNo = newDam;
@@ -252,6 +255,36 @@ TEST_F(WindowTest, CreateModeMarksAndCreatesASire)
     EXPECT_EQ(w.Ped.at(1, 2).Name, "New Dam");
     EXPECT_EQ(w.Box_Text(5), "Click Here To Create") << "the new dam's own parents are marked now";
     EXPECT_EQ(w.Box_Colour(5), QColor(255, 255, 0));
+
+    // Deeper positions say the whole way down to the subject.
+    launcher.onShow("fmPedCreate", [&](QDialog*) {
+        EXPECT_EQ(fastTrack().FastTrackPosition, "Dam of Ch Merlin (Sire of Subject)");
+        return int(QDialog::Rejected);
+    });
+    w.RPed_Click(4);
+}
+
+TEST(AncestorPosition, ToldFromTheChildDownToTheSubject)
+{
+    PedigreeTree ped;
+    ped.at(0, 1).Name = "Bess";
+    ped.at(1, 1).Name = "Merlin";
+    ped.at(1, 2).Name = "Daisy";
+    ped.at(2, 3).Name = "Ruby";
+    ped.at(3, 6).Number = 17;  // a parent recorded without a name
+    const struct {
+        int generation, position;
+        const char* text;
+    } cases[] = {
+        {1, 1, "Sire of Bess"},
+        {1, 2, "Dam of Bess"},
+        {2, 2, "Dam of Merlin (Sire of Bess)"},
+        {3, 6, "Dam of Ruby (Sire of Daisy, Dam of Bess)"},
+        {4, 11, "Sire of No. 17 (Dam of Ruby, Sire of Daisy, Dam of Bess)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ancestor_Position_Text(ped, c.generation, c.position, " Sire ", "Dam"), c.text)
+            << c.generation << "/" << c.position;
 }
 
 TEST_F(WindowTest, TestMateOpensThePedigreeOnlyForAPair)

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
@@ -25,7 +27,54 @@ QString& programSetting()
     return path;
 }
 
-// Runs soffice with `args` after the private-profile arguments.
+// Members of process group `group` that are still running (a zombie waits
+// only to be reaped and runs no more).
+int runningMembers(pid_t group)
+{
+    int running = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;  // gone meanwhile
+        // "pid (name) state ppid pgrp ...": the name may hold blanks and
+        // parentheses, so the fields are read after its last ')'.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 3)
+            continue;
+        const char state = fields[0].isEmpty() ? 'Z' : fields[0].at(0);
+        if (fields[2].toLongLong() == group && state != 'Z' && state != 'X')
+            ++running;
+    }
+    return running;
+}
+
+// Ends every process of the converter's group, and waits (a few seconds at
+// most) until none runs. SIGKILL goes again on each round, so a process
+// forked while the first one was on its way ends as well.
+void endGroup(pid_t group)
+{
+    if (group <= 1)
+        return;
+    for (int round = 0; round < 500; ++round) {
+        if (::kill(-group, SIGKILL) != 0 && errno == ESRCH)
+            return;
+        if (runningMembers(group) == 0)
+            return;
+        ::usleep(10000);
+    }
+}
+
+// Runs soffice with `args` after the private-profile arguments. Whatever the
+// outcome, no process the run started is left running.
 bool run(const QStringList& args, QString* error, int timeoutMs)
 {
     auto fail = [error](const QString& text) {
@@ -49,12 +98,19 @@ bool run(const QStringList& args, QString* error, int timeoutMs)
     // process it started.
     p.setChildProcessModifier([] { ::setpgid(0, 0); });
     p.start(soffice, all);
-    if (!p.waitForStarted(30000))
-        return fail(QStringLiteral("LibreOffice could not be started: %1").arg(p.errorString()));
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!p.waitForStarted(30000)) {
         if (p.processId() > 0)
-            ::kill(-pid_t(p.processId()), SIGKILL);
-        p.kill();
+            endGroup(pid_t(p.processId()));
+        p.waitForFinished(5000);
+        return fail(QStringLiteral("LibreOffice could not be started: %1").arg(p.errorString()));
+    }
+    // The group is known before the run can end; its id is the leader's.
+    const pid_t group = pid_t(p.processId());
+    const bool finished = p.waitForFinished(timeoutMs);
+    // Anything of the run still going (a helper that outlived the program,
+    // or the whole run past its time) ends here with every process in it.
+    endGroup(group);
+    if (!finished) {
         p.waitForFinished(5000);
         return fail(QStringLiteral("LibreOffice did not finish in time."));
     }
@@ -64,6 +120,34 @@ bool run(const QStringList& args, QString* error, int timeoutMs)
 }
 
 }  // namespace
+
+bool LibreOffice::hasSignatureOf(const QString& path, const QString& format)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(128);
+    const QString fmt = format.toLower();
+    if (fmt == QLatin1String("pdf"))
+        return head.startsWith("%PDF-");
+    if (fmt == QLatin1String("rtf"))
+        return head.startsWith("{\\rtf");
+    if (fmt == QLatin1String("doc"))
+        return head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    if (fmt == QLatin1String("odt"))
+        // A package whose first entry is its stored media type.
+        return head.startsWith("PK\x03\x04") &&
+               head.mid(30).startsWith("mimetypeapplication/vnd.oasis.opendocument.text");
+    if (fmt == QLatin1String("docx")) {
+        if (!head.startsWith("PK\x03\x04"))
+            return false;
+        // The package's central directory names the main document part.
+        constexpr qint64 kTail = 1 << 20;
+        f.seek(std::max<qint64>(0, f.size() - kTail));
+        return f.read(kTail).contains("word/document.xml");
+    }
+    return true;  // plain text carries no signature
+}
 
 QString LibreOffice::program()
 {
@@ -114,6 +198,11 @@ bool LibreOffice::convert(const QString& input, const QString& format, const QSt
     if (!QFileInfo::exists(produced)) {
         if (error)
             *error = QStringLiteral("LibreOffice could not convert the document to %1.").arg(format);
+        return false;
+    }
+    if (!hasSignatureOf(produced, format)) {
+        if (error)
+            *error = QStringLiteral("LibreOffice did not produce a %1 file from the document.").arg(format);
         return false;
     }
     return os::copyFileAtomically(produced, QFileInfo(output).absoluteFilePath(), error);

@@ -87,14 +87,41 @@ void PrintSurface::setFontSize(double points) { font_.size = points < 1 ? 1 : po
 
 // --- Jobs --------------------------------------------------------------------
 
+namespace {
+PdfFileChoice& noPrinterChoice()
+{
+    static PdfFileChoice choose;
+    return choose;
+}
+}  // namespace
+
+void setNoPrinterChoice(PdfFileChoice choose) { noPrinterChoice() = std::move(choose); }
+
+bool PrintSurface::printNextJobTo(const QString&) { return false; }
+
 bool PrintSurface::ensureJob()
 {
     if (jobActive_) return !failed_;
     jobActive_ = true;
     failed_ = false;
+    cancelled_ = false;
     error_.clear();
     page_ = 1;
     jobOrientation_ = orientation_;
+    if (!hasDevice() && noPrinterChoice()) {
+        // Asked once per job; the job counts as begun meanwhile, so nothing
+        // drawn while the question is open asks again.
+        const std::optional<QString> file = noPrinterChoice()();
+        if (!file || file->isEmpty()) {
+            cancelled_ = true;
+            fail(QStringLiteral("The printout was not saved."));
+            return false;
+        }
+        if (!printNextJobTo(*file)) {
+            fail(QStringLiteral("The printout cannot be saved as a file here."));
+            return false;
+        }
+    }
     QString why;
     if (!beginJob(why)) fail(why.isEmpty() ? QStringLiteral("The print job could not be started.") : why);
     return !failed_;

@@ -34,6 +34,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -147,6 +148,9 @@ public:
     void killDoc();
     bool jobActive() const { return jobActive_; }
     bool failed() const { return failed_; }
+    // The job did not run because the user declined to save it as a PDF
+    // when no printer was there (failed() is true as well; nothing to report).
+    bool cancelled() const { return cancelled_; }
     QString errorMessage() const { return error_; }
     int page() const { return page_; }  // 1-based page of the running job, 0 when none
 
@@ -164,6 +168,12 @@ public:
     // default), or into a PDF file when outputFile is not empty. False, with
     // nothing changed, when that printer is not available or a job runs.
     virtual bool selectDevice(const QString& printerName, const QString& outputFile = {}) = 0;
+    // Whether there is something to print on: an installed printer, or a
+    // PDF file chosen as the output.
+    virtual bool hasDevice() const { return true; }
+    // The next job only is written into this PDF file; later jobs go to the
+    // device again. False when the surface cannot write files.
+    virtual bool printNextJobTo(const QString& pdfFile);
     // Paper size of later jobs (a fixed-size device keeps its area).
     QPageSize paperSize() const { return paperSize_; }
     virtual void setPaperSize(const QPageSize& size) { paperSize_ = size; }
@@ -242,6 +252,7 @@ private:
     QPageSize paperSize_{QPageSize::A4};
     bool jobActive_ = false;
     bool failed_ = false;
+    bool cancelled_ = false;
     QString error_;
     int page_ = 0;
 
@@ -257,5 +268,12 @@ PrintSurface& printer();
 std::unique_ptr<PrintSurface> setPrinter(std::unique_ptr<PrintSurface> surface);
 // Names of the installed printers, the default one first.
 QStringList installedPrinters();
+
+// What a job does when its surface has no device (no printer installed and
+// no file chosen): `choose` is asked, as the job begins, for a PDF file to
+// write the printout into; nullopt declines, and the job is cancelled. With
+// no `choose` installed the job fails to start, saying why.
+using PdfFileChoice = std::function<std::optional<QString>()>;
+void setNoPrinterChoice(PdfFileChoice choose);
 
 }  // namespace vantor::print

@@ -8,7 +8,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QUuid>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <system_error>
 
 namespace vantor::print {
@@ -58,6 +62,53 @@ Qt::BrushStyle brushStyleOf(FillStyle s)
     return Qt::NoBrush;
 }
 
+// Whether the PDF the job wrote is whole: on disk (flushed, with no error
+// from the file system) and ending in its trailer, whose cross-reference
+// offset points at the table. The PDF writer does not report failed
+// writes, so a file cut short by a full disk is found here. `why` gets a
+// short reason.
+bool pdfIsComplete(const QString& path, QString& why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) {
+        why = f.errorString();
+        return false;
+    }
+    if (::fsync(f.handle()) != 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const qint64 size = f.size();
+    constexpr qint64 kTail = 64;
+    if (size < kTail || !f.seek(size - kTail)) {
+        why = QStringLiteral("it was cut short");
+        return false;
+    }
+    const QByteArray tail = f.read(kTail);
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0 || !tail.trimmed().endsWith("%%EOF")) {
+        why = QStringLiteral("it was cut short");
+        return false;
+    }
+    bool ok = false;
+    const qint64 xref = tail.mid(at + 9).split('%').first().trimmed().toLongLong(&ok);
+    if (!ok || xref <= 0 || xref >= size || !f.seek(xref) || !f.read(4).startsWith("xref")) {
+        why = QStringLiteral("it was cut short");
+        return false;
+    }
+    return true;
+}
+
+// "the disk is full" where the file's folder has no room left.
+QString writeFailureReason(const QString& path, const QString& fallback)
+{
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) == 0 &&
+        fs.f_bavail * fs.f_frsize < 64 * 1024)
+        return QStringLiteral("the disk is full");
+    return fallback;
+}
+
 }  // namespace
 
 QtPrintSurface::QtPrintSurface() : QtPrintSurface(QPrinterInfo::defaultPrinterName(), QString()) {}
@@ -88,6 +139,19 @@ bool QtPrintSurface::selectDevice(const QString& printerName, const QString& out
     sizeCache_[0].reset();
     sizeCache_[1].reset();
     if (scaleMode() != ScaleMode::User) setScaleMode(scaleMode());
+    return true;
+}
+
+bool QtPrintSurface::hasDevice() const
+{
+    return !pdfPath_.isEmpty() || !printerName_.isEmpty() || !QPrinterInfo::defaultPrinterName().isEmpty();
+}
+
+bool QtPrintSurface::printNextJobTo(const QString& pdfFile)
+{
+    if (printer_)
+        return false;  // a job already draws on its device
+    nextJobPdf_ = pdfFile;
     return true;
 }
 
@@ -124,7 +188,8 @@ QString QtPrintSurface::deviceName() const
 std::unique_ptr<QPrinter> QtPrintSurface::makePrinter(Orientation o, const QString& outputFile) const
 {
     auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!pdfPath_.isEmpty()) {
+    // With no printer at all the only output is a PDF: measure as one.
+    if (!outputFile.isEmpty() || !pdfPath_.isEmpty() || !hasDevice()) {
         p->setOutputFormat(QPrinter::PdfFormat);
         p->setOutputFileName(outputFile);
     } else if (!printerName_.isEmpty()) {
@@ -144,7 +209,7 @@ QPrinter& QtPrintSurface::measuringPrinter() const
     if (printer_) return *printer_;
     if (!measure_ || measureOrientation_ != orientation()) {
         measure_ = makePrinter(orientation(), QString());
-        if (!pdfPath_.isEmpty()) measure_->setOutputFileName(QString());
+        if (measure_->outputFormat() == QPrinter::PdfFormat) measure_->setOutputFileName(QString());
         measureOrientation_ = orientation();
     }
     return *measure_;
@@ -178,10 +243,14 @@ double QtPrintSurface::measureHeight(const Font& f) const
 bool QtPrintSurface::beginJob(QString& error)
 {
     QString output;
-    if (!pdfPath_.isEmpty()) {
-        const QFileInfo target(pdfPath_);
+    jobPdf_ = nextJobPdf_.isEmpty() ? pdfPath_ : nextJobPdf_;
+    nextJobPdf_.clear();
+    if (jobPdf_.isEmpty() && printerName_.isEmpty())
+        printerName_ = QPrinterInfo::defaultPrinterName();  // installed since
+    if (!jobPdf_.isEmpty()) {
+        const QFileInfo target(jobPdf_);
         if (!target.absoluteDir().exists()) {
-            error = QStringLiteral("The folder for the file \"%1\" does not exist.").arg(pdfPath_);
+            error = QStringLiteral("The folder for the file \"%1\" does not exist.").arg(jobPdf_);
             return false;
         }
         // Written beside the target and renamed over it once complete.
@@ -202,9 +271,9 @@ bool QtPrintSurface::beginJob(QString& error)
         printer_.reset();
         if (!tempPdf_.isEmpty()) QFile::remove(tempPdf_);
         tempPdf_.clear();
-        error = pdfPath_.isEmpty()
+        error = jobPdf_.isEmpty()
                     ? QStringLiteral("The printer \"%1\" could not start the print job.").arg(printerName_)
-                    : QStringLiteral("The file \"%1\" could not be written.").arg(pdfPath_);
+                    : QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_);
         return false;
     }
     jobSize_ = printer_->pageRect(QPrinter::DevicePixel).size();
@@ -276,18 +345,26 @@ bool QtPrintSurface::finishJob(QString& error)
     if (!ok || printerError) {
         if (!tempPdf_.isEmpty()) QFile::remove(tempPdf_);
         tempPdf_.clear();
-        error = pdfPath_.isEmpty() ? QStringLiteral("The printer \"%1\" could not print the job.").arg(printerName_)
-                                   : QStringLiteral("The file \"%1\" could not be written.").arg(pdfPath_);
+        error = jobPdf_.isEmpty() ? QStringLiteral("The printer \"%1\" could not print the job.").arg(printerName_)
+                                  : QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_);
         return false;
     }
     if (!tempPdf_.isEmpty()) {
+        QString why;
+        if (!pdfIsComplete(tempPdf_, why)) {
+            why = writeFailureReason(tempPdf_, why);
+            QFile::remove(tempPdf_);
+            tempPdf_.clear();
+            error = QStringLiteral("The file \"%1\" could not be written: %2.").arg(jobPdf_, why);
+            return false;
+        }
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(QFile::encodeName(tempPdf_).toStdString()),
-                                std::filesystem::path(QFile::encodeName(QFileInfo(pdfPath_).absoluteFilePath()).toStdString()), ec);
+                                std::filesystem::path(QFile::encodeName(QFileInfo(jobPdf_).absoluteFilePath()).toStdString()), ec);
         if (ec) {
             QFile::remove(tempPdf_);
             tempPdf_.clear();
-            error = QStringLiteral("The file \"%1\" could not be written.").arg(pdfPath_);
+            error = QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_);
             return false;
         }
         tempPdf_.clear();

@@ -5,7 +5,11 @@
 // The job begins at the first drawing. With no printer installed, an
 // unknown printer name or a PDF file that cannot be written, the job fails
 // to start: the surface reports it through failed()/errorMessage() and
-// endDoc() returns false; nothing pretends to have printed.
+// endDoc() returns false; nothing pretends to have printed. A PDF is written
+// beside its target and checked whole (flushed to disk, its trailer and
+// cross-reference table in place) before it replaces the target; a write
+// that failed (a full disk) fails the job with the file's name, and the
+// partial file is removed.
 
 #include "platform/print/PrintSurface.h"
 
@@ -35,6 +39,10 @@ public:
     QString deviceName() const override;
     QString outputFile() const override { return pdfPath_; }
     bool selectDevice(const QString& printerName, const QString& outputFile = {}) override;
+    // A PDF file is chosen, or a printer is installed (one installed since
+    // the surface was made is taken up as the default).
+    bool hasDevice() const override;
+    bool printNextJobTo(const QString& pdfFile) override;
     double dpiX() const override;
     double dpiY() const override;
 
@@ -61,6 +69,8 @@ private:
     QString printerName_;
     QString pdfPath_;
     QString tempPdf_;
+    QString nextJobPdf_;                               // printNextJobTo(): the next job's file
+    QString jobPdf_;                                   // the running job's PDF file, "" for a printer
     std::unique_ptr<QPrinter> printer_;                // the running job's printer
     std::unique_ptr<QPainter> painter_;
     mutable std::unique_ptr<QPrinter> measure_;        // for metrics before a job starts

@@ -54,7 +54,15 @@ bool RecordingSurface::beginJob(QString& error)
         failReason_.clear();
         return false;
     }
+    jobFile_ = nextJobFile_.isEmpty() ? output_ : nextJobFile_;
+    nextJobFile_.clear();
     ops_.push_back(make(Kind::BeginDoc));
+    return true;
+}
+
+bool RecordingSurface::printNextJobTo(const QString& pdfFile)
+{
+    nextJobFile_ = pdfFile;
     return true;
 }
 

@@ -60,6 +60,12 @@ public:
     // Any name is accepted unless refuseDevice() named it.
     bool selectDevice(const QString& printerName, const QString& outputFile = {}) override;
     void refuseDevice(const QString& printerName) { refused_ = printerName; }
+    // As on a system without any printer: no device until a file is chosen.
+    void setNoPrinter(bool none) { noPrinter_ = none; }
+    bool hasDevice() const override { return !noPrinter_ || !output_.isEmpty(); }
+    bool printNextJobTo(const QString& pdfFile) override;
+    // The file the last job was written into ("" for the printer).
+    QString jobFile() const { return jobFile_; }
     double dpiX() const override { return kDotsPerMm * 25.4; }
     double dpiY() const override { return kDotsPerMm * 25.4; }
 
@@ -86,6 +92,8 @@ private:
     QString output_;
     QString refused_;
     QString failReason_;
+    bool noPrinter_ = false;
+    QString nextJobFile_, jobFile_;
     std::vector<Op> ops_;
     int jobsEnded_ = 0, jobsKilled_ = 0;
 };

@@ -6,11 +6,16 @@
 #include "platform/print/RecordingSurface.h"
 
 #include <QDir>
+#include <QPrinterInfo>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 using namespace vantor::print;
 using Kind = RecordingSurface::Kind;
@@ -368,4 +373,87 @@ TEST(QtPrintSurface, PdfFileIsReplacedOnlyBySuccessfulJob)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.pdf"});
+}
+
+// The PDF writer does not report a failed write itself: a file cut short by a
+// full disk must still fail the job, name the file, and leave nothing behind.
+TEST(QtPrintSurface, PdfCutShortByAFullDiskFailsTheJobAndIsRemoved)
+{
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath("small");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a 64 KB tmpfs here (" << std::strerror(errno)
+                     << "); the full-disk write needs one";
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(mountPoint)};
+
+    const QString path = QDir(mountPoint).filePath("Pedigree.pdf");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    // Noise does not compress: a few pages of it are far more than 64 KB.
+    QImage noise(400, 400, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    auto s = QtPrintSurface::forPdf(path);
+    s->setScale(0, 0, 200, 280);
+    for (int page = 0; page < 3; ++page) {
+        if (page > 0)
+            s->newPage();
+        s->printLine(QStringLiteral("Page %1").arg(page + 1));
+        s->paintPicture(noise, 10, 20, 180, 180);
+    }
+    EXPECT_FALSE(s->endDoc());
+    EXPECT_TRUE(s->errorMessage().contains("\"" + path + "\"")) << s->errorMessage().toStdString();
+    EXPECT_TRUE(s->errorMessage().contains("the disk is full")) << s->errorMessage().toStdString();
+    EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files), QStringList{"Pedigree.pdf"}) << "no partial file left";
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+}
+
+TEST(QtPrintSurface, WithNoPrinterTheJobGoesIntoTheFileChosenForIt)
+{
+    if (!QPrinterInfo::defaultPrinterName().isEmpty() || !QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed here; this is the case of a system without one";
+    QTemporaryDir dir;
+    int asked = 0;
+    QString answer = dir.filePath("printout.pdf");
+    setNoPrinterChoice([&]() -> std::optional<QString> {
+        ++asked;
+        if (answer.isEmpty())
+            return std::nullopt;
+        return answer;
+    });
+    struct Reset {
+        ~Reset() { setNoPrinterChoice({}); }
+    } reset;
+
+    QtPrintSurface s;
+    EXPECT_FALSE(s.hasDevice());
+    s.setScale(0, 0, 200, 280);
+    s.printLine("Pedigree of: Bess");
+    s.printLine("second line");  // asked once per job
+    ASSERT_TRUE(s.endDoc()) << s.errorMessage().toStdString();
+    EXPECT_EQ(asked, 1);
+    QFile f(answer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
+    EXPECT_EQ(s.outputFile(), "") << "the file served that job only";
+
+    answer.clear();
+    s.printLine("declined");
+    EXPECT_FALSE(s.endDoc());
+    EXPECT_TRUE(s.cancelled());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"printout.pdf"});
 }
