@@ -10,7 +10,9 @@
 #include "admin/Registration.h"
 
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -184,7 +186,26 @@ void FmRegister::buildControls()
     connect(CmdAdd, &QPushButton::clicked, this, &FmRegister::CmdAdd_Click);
     connect(CmdAddOk, &QPushButton::clicked, this, &FmRegister::CmdAddOk_Click);
     connect(CmdAddCancel, &QPushButton::clicked, this, &FmRegister::CmdAddCancel_Click);
-    connect(TStockType, &QComboBox::activated, this, [this] { TStockType_Click(); });
+    connect(TStockType, &QComboBox::activated, this, &FmRegister::typeChosen);
+}
+
+void FmRegister::typeChosen()
+{
+    if (keyInClosedList) {
+        keyInClosedList = false;
+        pickPending = true;
+        return;
+    }
+    pickPending = false;
+    TStockType_Click();
+}
+
+void FmRegister::takePendingPick()
+{
+    if (!pickPending)
+        return;
+    pickPending = false;
+    TStockType_Click();
 }
 
 void FmRegister::Form_Load()
@@ -402,6 +423,32 @@ void FmRegister::reject()
 
 bool FmRegister::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == TStockType) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (pickPending && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                takePendingPick();
+                return true;
+            }
+            // Marks only the activation this key causes, if any.
+            keyInClosedList = !TStockType->view()->isVisible();
+            QMetaObject::invokeMethod(this, [this] { keyInClosedList = false; }, Qt::QueuedConnection);
+            break;
+        }
+        case QEvent::MouseButtonPress:
+            keyInClosedList = false;
+            break;
+        case QEvent::FocusOut:
+            keyInClosedList = false;
+            // Taken once the focus has settled where the key or click sent it.
+            if (pickPending)
+                QMetaObject::invokeMethod(this, &FmRegister::takePendingPick, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::FocusIn) {
         if (qobject_cast<QPushButton*>(watched))
             SBar->clearMessage();

@@ -107,6 +107,14 @@ private:
     void buildControls();
     void setUp();  // loading steps 2 to 5
     void setDefaultButton(QPushButton* button);
+    void typeChosen();
+    void takePendingPick();
+
+    // A type reached by typing or arrow keys in the closed list is taken
+    // when the list is left (Tab, Enter or a click elsewhere), so the rest of
+    // a typed word stays in the list instead of landing in the stud name.
+    bool keyInClosedList = false;
+    bool pickPending = false;
 };
 
 }  // namespace vantor::admin

@@ -557,6 +557,46 @@ TEST_F(Registering, OpensWithTheStockTypeToChooseByKeyboard)
     EXPECT_EQ(w.result(), QDialog::Rejected);
 }
 
+TEST_F(Registering, AWordTypedInTheClosedTypeListStaysThere)
+{
+    app().RegisterMode = 1;
+    app().RegistrationRequired = true;
+    FmRegister w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_EQ(QApplication::focusWidget(), w.TStockType);
+
+    // Typing a type's name in the closed list chooses it as it goes; the
+    // focus stays until the list is left, so no letter reaches the stud name.
+    test::type("Rabbits");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.TStockType->currentText(), "Rabbits");
+    EXPECT_EQ(QApplication::focusWidget(), w.TStockType);
+    EXPECT_EQ(w.TStudName->text(), "");
+
+    // Enter takes the type: the stud name is next, and the window stays.
+    test::press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w.TStudName);
+    test::type("Hillside");
+    EXPECT_EQ(w.TStudName->text(), "Hillside");
+
+    // Back in the list, an arrow key and Tab: the type is taken on leaving.
+    w.TStockType->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_GT(w.TStockType->count(), 1);
+    const bool last = w.TStockType->currentIndex() == w.TStockType->count() - 1;
+    test::press(last ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_NE(w.TStockType->currentText(), "Rabbits");
+    EXPECT_EQ(w.TStudName->text(), "Hillside");  // not taken yet
+    test::press(Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), w.TStudName);
+    EXPECT_EQ(w.TStudName->text(), "");  // a newly picked type empties the stud name
+}
+
 TEST_F(Registering, FieldHintsInTheStatusBar)
 {
     FmRegister w;
