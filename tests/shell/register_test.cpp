@@ -84,6 +84,16 @@ protected:
         settings::setConfigHome(QString());
     }
 
+    // The first registration's window, shown and active for key presses.
+    void showForFirstRegistration(FmRegister& w)
+    {
+        app().RegisterMode = 1;
+        app().RegistrationRequired = true;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
     QString fileOf(const QString& type) const { return QDir(app().DataFolder).filePath(type + ".mdb"); }
     QString get(const QString& section, const QString& key) const
     {
@@ -526,12 +536,8 @@ TEST_F(Registering, CancelEscapeAndExit)
 
 TEST_F(Registering, OpensWithTheStockTypeToChooseByKeyboard)
 {
-    app().RegisterMode = 1;
-    app().RegistrationRequired = true;
     FmRegister w;
-    w.show();
-    QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    showForFirstRegistration(w);
     EXPECT_EQ(QApplication::focusWidget(), w.TStockType);
     EXPECT_EQ(w.SBar->currentMessage(), "Select the type of Stock you breed");
 
@@ -559,12 +565,8 @@ TEST_F(Registering, OpensWithTheStockTypeToChooseByKeyboard)
 
 TEST_F(Registering, AWordTypedInTheClosedTypeListStaysThere)
 {
-    app().RegisterMode = 1;
-    app().RegistrationRequired = true;
     FmRegister w;
-    w.show();
-    QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    showForFirstRegistration(w);
     ASSERT_EQ(QApplication::focusWidget(), w.TStockType);
 
     // Typing a type's name in the closed list chooses it as it goes; the
