@@ -110,6 +110,24 @@ void BM_SearchNamePattern(benchmark::State& s) { runQuery(s, namePattern()); }
 void BM_SearchNamePatternRaw(benchmark::State& s) { runRaw(s, namePattern()); }
 void BM_SearchCombined(benchmark::State& s) { runQuery(s, combined()); }
 void BM_SearchCombinedRaw(benchmark::State& s) { runRaw(s, combined()); }
+// The combined criteria as a developer would write them by hand for the
+// indexes: breed and sex by equality, the colour by a LIKE prefix.
+void BM_SearchCombinedPlain(benchmark::State& state)
+{
+    auto db = openRegister();
+    const QString sql = QStringLiteral(
+        "SELECT \"Number\", \"Name\", \"RingNo\", \"Sex\", \"DOB\", \"Type\", \"Colour\", \"GenoType\" FROM Stock "
+        "WHERE \"Type\" = ? AND Colour LIKE ? AND Sex = ? COLLATE NOCASE AND DOB >= ? AND DOB <= ? "
+        "ORDER BY \"Name\", \"Number\"");
+    const QVariantList params{QStringLiteral("rex"), QStringLiteral("bl%"), QStringLiteral("Doe"),
+                              QStringLiteral("2000-01-01"), QStringLiteral("2015-12-31")};
+    long rows = 0;
+    for (auto _ : state)
+        rows = stepAll(db->handle(), sql, params);
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SearchCombinedPlain)->Unit(benchmark::kMillisecond);
+
 void BM_SearchDiary(benchmark::State& s) { runQuery(s, diary()); }
 void BM_SearchDiaryRaw(benchmark::State& s) { runRaw(s, diary()); }
 BENCHMARK(BM_SearchNamePattern)->Unit(benchmark::kMillisecond);
