@@ -10,9 +10,12 @@
 #include "search/PedigreeSet.h"
 #include "search/Relatives.h"
 #include "search/ResultList.h"
+#include "search/SearchPanels.h"
 #include "search/StockQuery.h"
 #include "stock/Queries.h"
 
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -242,23 +245,35 @@ void BM_RelativesOfProlificSireRaw(benchmark::State& state)
 }
 BENCHMARK(BM_RelativesOfProlificSireRaw)->Unit(benchmark::kMillisecond);
 
-void BM_ResultListEveryAnimal(benchmark::State& state)
+// Every animal found and placed in the search window's result list: the
+// query, the rows kept, the name order checked, and the view laid out and
+// painted with its first row selected, as the results panel shows them.
+void BM_SearchEveryAnimalShown(benchmark::State& state)
 {
     auto db = openRegister();
     const StockQuery q = everyAnimal();
-    ResultListModel model({ResultField::Name, ResultField::RingNo, ResultField::Sex, ResultField::DOB,
-                           ResultField::Type, ResultField::Colour},
-                          {});
+    SearchResultsPanel panel;
+    panel.resize(640, 400);
+    panel.show();
+    ResultListModel& model = panel.Model();
+    model.setHeaders({QStringLiteral("Name"), QStringLiteral("Ring No"), QStringLiteral("Sex"), QStringLiteral("DOB"),
+                      QStringLiteral("Breed"), QStringLiteral("Colour")});
     for (auto _ : state) {
+        model.clear();
         model.setRows(runStockQuery(*db, q).rows);
         model.sortRows(0, Qt::AscendingOrder, true);
-        benchmark::DoNotOptimize(model.cellText(model.rowCount() - 1, 3));
+        const QModelIndex first = model.index(0, 0);
+        panel.lvSList->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
+                                                                    QItemSelectionModel::Rows);
+        panel.lvSList->scrollTo(first);
+        panel.lvSList->doItemsLayout();
+        panel.lvSList->viewport()->repaint();
     }
     state.counters["rows"] = double(model.rowCount());
 }
-BENCHMARK(BM_ResultListEveryAnimal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchEveryAnimalShown)->Unit(benchmark::kMillisecond);
 
-void BM_ResultListEveryAnimalRaw(benchmark::State& s) { runRaw(s, everyAnimal()); }
-BENCHMARK(BM_ResultListEveryAnimalRaw)->Unit(benchmark::kMillisecond);
+void BM_SearchEveryAnimalRaw(benchmark::State& s) { runRaw(s, everyAnimal()); }
+BENCHMARK(BM_SearchEveryAnimalRaw)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -657,7 +657,7 @@ void MainSearch::lvslist_Click()
     if (row < 0)
         return;
     ResultIndex = row + 1;
-    const long number = r_.Model().row(row).Number;
+    const long number = r_.Model().number(row);
     host_.Set_Results_Changed(false);
     host_.Show_Result_Bar(true);
     host_.Clear_Status_Hint();
@@ -779,7 +779,7 @@ void MainSearch::cmdsearchexcel_Click()
 {
     clslvtoExcel& x = ExcelExport();
     x.Heading(QStringLiteral("Search Results"));
-    x.listviewA(r_.lvSList);
+    x.listviewA(r_.Model().exportModel());
     const ExcelResult result = x.CreateExcel(host_.Form());
     if (result.status == ExcelResult::Failed)
         showExcelFailure(result);

@@ -3,10 +3,12 @@
 
 #include "platform/print/RecordingSurface.h"
 #include "search_fixture.h"
+#include "support/RecordingOpener.h"
 #include "support/ScriptedMessageService.h"
 #include "support/XlsxReadBack.h"
 
 #include "foundation/clslvtoExcel.h"
+#include "platform/os/Folders.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -184,18 +186,22 @@ TEST_F(ResultListTest, LongNameCutToItsColumn)
         }
 }
 
-TEST_F(ResultListTest, WorkbookHoldsTheListInItsOrderWithTheMark)
+TEST_F(ResultListTest, WorkbookHoldsTheListInItsOrderWithoutTheScreensMark)
 {
     search.lvslist_ColumnClick(4);
     QTemporaryDir dir;
-    const QString path = dir.filePath("results.xlsx");
-    QString error;
-    ASSERT_TRUE(writeListWorkbook(path, "Search Results", results.Model(), &error)) << error.toStdString();
-    const vantor::test::XlsxSheet sheet = vantor::test::readXlsx(path);
+    os::setTempFolder(dir.filePath("tmp"));
+    vantor::test::RecordingOpener opener(true);
+    search.cmdsearchexcel_Click();
+    os::setTempFolder(QString());
+    ASSERT_EQ(opener.opened().size(), 1);
+    const vantor::test::XlsxSheet sheet = vantor::test::readXlsx(opener.opened().first());
     EXPECT_EQ(sheet.text("A1"), "Search Results");
-    EXPECT_EQ(sheet.text("E3"), "Breed v");
+    EXPECT_EQ(sheet.text("A3"), "Name");
+    EXPECT_EQ(sheet.text("E3"), "Breed");
     EXPECT_EQ(sheet.text("A4"), "Delta");
     EXPECT_EQ(sheet.text("D4"), "05/05/2001");
+    EXPECT_EQ(header(4), "Breed v");  // the window keeps its mark
 }
 
 }  // namespace
