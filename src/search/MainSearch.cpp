@@ -23,7 +23,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -579,6 +581,8 @@ void MainSearch::Show_Stock_Search_Results()
     ui::DoEvents();
     ResultListModel& model = r_.Model();
     int chosen = 0;
+    if (!host_.Return_To_Results())
+        Fit_Search_Result_Columns();
     if (host_.Return_To_Results()) {
         ResultIndex = std::clamp(ResultIndex, 1, std::max(1, model.rowCount()));
         model.sortRows(ResultSortKey, ResultSortOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder, false);
@@ -619,6 +623,49 @@ void MainSearch::Setup_Search_Result_Columns()
         used += widths[i];
     }
     h->resizeSection(0, std::max(pad * 6, width - 44 - used));
+}
+
+void MainSearch::Fit_Search_Result_Columns()
+{
+    QTreeView* view = r_.lvSList;
+    QHeaderView* h = view->header();
+    const int columns = r_.Model().columnCount();
+    const int rows = r_.Model().rowCount();
+    if (columns < 2 || rows == 0)
+        return;
+    // The list's inner width less the vertical scroll bar when the rows
+    // need one (the list may be hidden, so its viewport is not yet laid out).
+    const auto* base = static_cast<const QAbstractItemView*>(view);
+    int available = view->contentsRect().width();
+    if (qint64(rows) * std::max(1, base->sizeHintForRow(0)) > view->contentsRect().height() - h->sizeHint().height())
+        available -= view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
+    if (available <= 0)
+        return;
+    // The width each column's texts need (the rows near the top, as the
+    // header measures them, and the header itself).
+    std::vector<int> want(std::size_t(columns), 0);
+    for (int c = 0; c < columns; ++c)
+        want[std::size_t(c)] = std::max(base->sizeHintForColumn(c), h->sectionSizeHint(c));
+    int others = 0;
+    for (int c = 1; c < columns; ++c)
+        others += want[std::size_t(c)];
+    if (others + std::min(want[0], available / 3) <= available) {
+        // Room for every text: each column as wide as its texts, the name
+        // column takes the rest.
+        for (int c = 1; c < columns; ++c)
+            h->resizeSection(c, want[std::size_t(c)]);
+        h->resizeSection(0, available - others);
+        return;
+    }
+    // Too narrow for all: the set-up widths, no column wider than its texts,
+    // what that frees to the name.
+    int used = 0;
+    for (int c = 1; c < columns; ++c) {
+        const int w = std::min(want[std::size_t(c)], h->sectionSize(c));
+        h->resizeSection(c, w);
+        used += w;
+    }
+    h->resizeSection(0, std::max(h->sectionSize(0), available - used));
 }
 
 int MainSearch::Selected_Row() const

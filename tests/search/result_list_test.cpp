@@ -10,6 +10,7 @@
 #include "foundation/clslvtoExcel.h"
 #include "platform/os/Folders.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -126,6 +127,31 @@ TEST_F(ResultListTest, DeletedResultLeavesTheResultsAsTheyWere)
     search.lvslist_Click();
     EXPECT_EQ(host.panels.back(), 3);
     EXPECT_EQ(results.Model().rowCount(), 5);
+}
+
+TEST_F(ResultListTest, ColumnsFitTheirTextsWhereTheListHasRoom)
+{
+    animal({{"Name", "Foxtrot"}, {"Type", "Netherland Dwarf Giant"}, {"Colour", "Ruby Eyed White"}});
+    results.show();
+    search.CmdSearchOk_Click();
+    QTreeView* list = results.lvSList;
+    QApplication::processEvents();
+    const QFontMetrics fm(list->font());
+    QHeaderView* h = list->header();
+    EXPECT_GT(h->sectionSize(4), fm.horizontalAdvance("Netherland Dwarf Giant"));
+    EXPECT_GT(h->sectionSize(5), fm.horizontalAdvance("Ruby Eyed White"));
+    int total = 0;
+    for (int c = 0; c < 6; ++c)
+        total += h->sectionSize(c);
+    EXPECT_EQ(total, list->viewport()->width());  // the name column takes the rest, nothing scrolls
+    EXPECT_GT(h->sectionSize(0), fm.horizontalAdvance("Charlie"));
+
+    // Too narrow for every text: the breed keeps its set-up width.
+    list->resize(240, list->height());
+    search.CmdSearchOk_Click();
+    QApplication::processEvents();
+    EXPECT_LT(h->sectionSize(4), fm.horizontalAdvance("Netherland Dwarf Giant"));
+    EXPECT_LE(h->sectionSize(4), std::max(list->width() / 8, h->minimumSectionSize()));
 }
 
 TEST_F(ResultListTest, PrintoutPagesHeadingAndColumns)
