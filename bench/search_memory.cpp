@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QTreeView>
@@ -22,6 +23,22 @@
 #include <exception>
 
 using namespace vantor;
+
+namespace {
+
+// The peak resident size so far, in MiB (0 where /proc is not there).
+long peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -50,7 +67,9 @@ int main(int argc, char** argv)
         timer.start();
         search::StockQuery q;
         q.stock.addText(QStringLiteral("Name"), QStringLiteral("**"));
+        std::printf("peak %ld MiB with the register open\n", peakMiB());
         search::QueryResult result = search::runStockQuery(*db, q);
+        std::printf("peak %ld MiB with the rows read\n", peakMiB());
         if (result.failed) {
             std::fprintf(stderr, "%s\n", qPrintable(result.error));
             return 1;
@@ -64,7 +83,7 @@ int main(int argc, char** argv)
         panel.lvSList->scrollTo(first);
         QApplication::processEvents();
         panel.lvSList->viewport()->repaint();
-        std::printf("%d animals listed in %lld ms\n", model.rowCount(), timer.elapsed());
+        std::printf("%d animals listed in %lld ms, peak %ld MiB\n", model.rowCount(), timer.elapsed(), peakMiB());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

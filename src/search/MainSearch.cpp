@@ -141,29 +141,24 @@ void MainSearch::CmdSearch_Click()
     AwardListsFilled = false;
 
     // The record's sires and dams, sorted together behind the blank entry.
-    struct Entry {
-        QString text;
-        QVariant data;
-    };
-    std::vector<Entry> entries;
+    // The texts are shared with the record's lists, not copied.
+    std::vector<ChoiceListModel::Entry> entries;
     auto take = [&](const QComboBox* box, int from) {
         if (!box)
             return;
         for (int i = from; i < box->count(); ++i)
-            entries.push_back({box->itemText(i), box->itemData(i)});
+            entries.push_back({box->itemText(i), box->itemData(i).toLongLong()});
     };
     take(host_.Record_Sire_List(), 0);
     take(host_.Record_Dam_List(), 1);
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    std::stable_sort(entries.begin(), entries.end(), [](const ChoiceListModel::Entry& a, const ChoiceListModel::Entry& b) {
         return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
     });
     {
         QSignalBlocker block(p_.SPedigree);
-        p_.SPedigree->clear();
         if (entries.empty() || !entries.front().text.trimmed().isEmpty())
-            p_.SPedigree->addItem(QString(), -1);
-        for (const Entry& e : entries)
-            p_.SPedigree->addItem(e.text, e.data);
+            entries.insert(entries.begin(), {QString(), -1});
+        p_.SPedigreeEntries->setEntries(std::move(entries));
         p_.SPedigree->setCurrentIndex(0);
     }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 
 namespace vantor::search {
 
@@ -18,36 +19,34 @@ long numberFromResultKey(const QString& key) { return MStock::Leading_Number(key
 void ResultRows::clear()
 {
     rows_.clear();
-    store_.clear();
+    blocks_.clear();
+    blockUsed_ = BlockSize;
     values_.clear();
     valueIndex_.clear();
 }
 
-std::uint32_t ResultRows::storeText(QStringView text, std::uint32_t& length)
+char* ResultRows::room(std::size_t length, std::uint32_t& place)
 {
-    const auto at = std::uint32_t(store_.size());
-    store_.insert(store_.end(), text.utf16(), text.utf16() + text.size());
-    length = std::uint32_t(text.size());
-    return at;
+    if (length > BlockSize - blockUsed_) {
+        const std::size_t size = std::max<std::size_t>(BlockSize, length);
+        if (blocks_.size() >= (std::size_t(1) << (32 - BlockBits)))
+            throw std::length_error("too many search results to hold");
+        blocks_.emplace_back(new char[size]);
+        blockUsed_ = 0;
+    }
+    place = (std::uint32_t(blocks_.size() - 1) << BlockBits) | blockUsed_;
+    char* p = blocks_.back().get() + blockUsed_;
+    // A text longer than a block fills its own block.
+    blockUsed_ = length > BlockSize - blockUsed_ ? BlockSize : blockUsed_ + std::uint32_t(length);
+    return p;
 }
 
-std::uint32_t ResultRows::storeText(Utf8 text, std::uint32_t& length)
+void ResultRows::storeTexts(Row& r, Utf8 name, Utf8 ringNo)
 {
-    const auto at = std::uint32_t(store_.size());
-    bool ascii = true;
-    for (const char c : text)
-        if ((unsigned char)c >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        store_.insert(store_.end(), text.begin(), text.end());  // each byte widens to its character
-    } else {
-        const QString wide = QString::fromUtf8(text.data(), qsizetype(text.size()));
-        store_.insert(store_.end(), wide.utf16(), wide.utf16() + wide.size());
-    }
-    length = std::uint32_t(store_.size() - at);
-    return at;
+    char* p = room(name.size() + ringNo.size(), r.text);
+    std::copy(ringNo.begin(), ringNo.end(), std::copy(name.begin(), name.end(), p));
+    r.nameLength = std::uint32_t(name.size());
+    r.ringNoLength = std::uint32_t(ringNo.size());
 }
 
 std::uint32_t ResultRows::value(Utf8 text)
@@ -67,10 +66,9 @@ std::uint32_t ResultRows::value(Utf8 text)
 void ResultRows::append(long number, Utf8 name, Utf8 ringNo, Utf8 sex, const QDate& dob, Utf8 type, Utf8 colour)
 {
     Row r{};
-    r.number = number;
+    r.number = std::int32_t(number);
     r.dob = dob.isValid() ? std::int32_t(dob.toJulianDay()) : NoDate;
-    r.name = storeText(name, r.nameLength);
-    r.ringNo = storeText(ringNo, r.ringNoLength);
+    storeTexts(r, name, ringNo);
     r.sex = value(sex);
     r.type = value(type);
     r.colour = value(colour);
@@ -81,10 +79,10 @@ void ResultRows::push_back(const ResultRow& row)
 {
     const QByteArray sex = row.Sex.toUtf8(), type = row.Type.toUtf8(), colour = row.Colour.toUtf8();
     Row r{};
-    r.number = row.Number;
+    r.number = std::int32_t(row.Number);
     r.dob = row.DOB.isValid() ? std::int32_t(row.DOB.toJulianDay()) : NoDate;
-    r.name = storeText(QStringView(row.Name), r.nameLength);
-    r.ringNo = storeText(QStringView(row.RingNo), r.ringNoLength);
+    const QByteArray name = row.Name.toUtf8(), ringNo = row.RingNo.toUtf8();
+    storeTexts(r, Utf8(name.constData(), std::size_t(name.size())), Utf8(ringNo.constData(), std::size_t(ringNo.size())));
     r.sex = value(Utf8(sex.constData(), std::size_t(sex.size())));
     r.type = value(Utf8(type.constData(), std::size_t(type.size())));
     r.colour = value(Utf8(colour.constData(), std::size_t(colour.size())));
@@ -97,12 +95,23 @@ QDate ResultRows::dob(std::size_t i) const
     return d == NoDate ? QDate() : QDate::fromJulianDay(d);
 }
 
-QStringView ResultRows::text(std::size_t i, ResultField f) const
+ResultRows::Utf8 ResultRows::utf8(std::size_t i, ResultField f) const
+{
+    const Row& r = rows_[i];
+    if (f == ResultField::Name)
+        return Utf8(at(r.text), r.nameLength);
+    return Utf8(at(r.text) + r.nameLength, r.ringNoLength);
+}
+
+QString ResultRows::text(std::size_t i, ResultField f) const
 {
     const Row& r = rows_[i];
     switch (f) {
-    case ResultField::Name: return QStringView(store_.data() + r.name, qsizetype(r.nameLength));
-    case ResultField::RingNo: return QStringView(store_.data() + r.ringNo, qsizetype(r.ringNoLength));
+    case ResultField::Name:
+    case ResultField::RingNo: {
+        const Utf8 t = utf8(i, f);
+        return QString::fromUtf8(t.data(), qsizetype(t.size()));
+    }
     case ResultField::Sex: return values_[r.sex];
     case ResultField::Type: return values_[r.type];
     case ResultField::Colour: return values_[r.colour];
@@ -111,16 +120,50 @@ QStringView ResultRows::text(std::size_t i, ResultField f) const
     return {};
 }
 
+int ResultRows::compareText(std::size_t a, std::size_t b, ResultField f) const
+{
+    if (f != ResultField::Name && f != ResultField::RingNo) {
+        const Row &x = rows_[a], &y = rows_[b];
+        const std::uint32_t i = f == ResultField::Sex ? x.sex : f == ResultField::Type ? x.type : x.colour;
+        const std::uint32_t j = f == ResultField::Sex ? y.sex : f == ResultField::Type ? y.type : y.colour;
+        return i == j ? 0 : values_[i].compare(values_[j], Qt::CaseInsensitive);
+    }
+    // ASCII compares byte by byte in lower case, as the case-insensitive
+    // comparison of the texts does; a text with other characters is
+    // compared as a whole in its decoded form.
+    const Utf8 s = utf8(a, f), t = utf8(b, f);
+    const std::size_t n = std::min(s.size(), t.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto c = (unsigned char)s[k], d = (unsigned char)t[k];
+        if ((c | d) & 0x80)
+            return QString::fromUtf8(s.data(), qsizetype(s.size()))
+                .compare(QString::fromUtf8(t.data(), qsizetype(t.size())), Qt::CaseInsensitive);
+        const int lc = (c >= 'A' && c <= 'Z') ? c + 32 : c, ld = (d >= 'A' && d <= 'Z') ? d + 32 : d;
+        if (lc != ld)
+            return lc < ld ? -1 : 1;
+    }
+    if (s.size() != t.size()) {
+        // The longer text decides only by its remaining characters being there.
+        const Utf8 rest = s.size() > n ? s.substr(n) : t.substr(n);
+        for (const char c : rest)
+            if ((unsigned char)c & 0x80)
+                return QString::fromUtf8(s.data(), qsizetype(s.size()))
+                    .compare(QString::fromUtf8(t.data(), qsizetype(t.size())), Qt::CaseInsensitive);
+        return s.size() < t.size() ? -1 : 1;
+    }
+    return 0;
+}
+
 ResultRow ResultRows::operator[](std::size_t i) const
 {
     ResultRow r;
     r.Number = number(i);
-    r.Name = text(i, ResultField::Name).toString();
-    r.RingNo = text(i, ResultField::RingNo).toString();
-    r.Sex = text(i, ResultField::Sex).toString();
+    r.Name = text(i, ResultField::Name);
+    r.RingNo = text(i, ResultField::RingNo);
+    r.Sex = text(i, ResultField::Sex);
     r.DOB = dob(i);
-    r.Type = text(i, ResultField::Type).toString();
-    r.Colour = text(i, ResultField::Colour).toString();
+    r.Type = text(i, ResultField::Type);
+    r.Colour = text(i, ResultField::Colour);
     return r;
 }
 
@@ -175,7 +218,7 @@ int compareField(const ResultRows& rows, std::uint32_t a, std::uint32_t b, Resul
             return 1;
         return x < y ? -1 : 1;
     }
-    return rows.text(a, f).compare(rows.text(b, f), Qt::CaseInsensitive);
+    return rows.compareText(a, b, f);
 }
 
 }  // namespace
@@ -201,7 +244,6 @@ void ResultListModel::setRows(ResultRows rows)
 void ResultListModel::setRows(const std::vector<ResultRow>& rows)
 {
     ResultRows compact;
-    compact.reserve(rows.size());
     for (const ResultRow& r : rows)
         compact.push_back(r);
     setRows(std::move(compact));
@@ -223,7 +265,7 @@ void ResultListModel::sortRows(int column, Qt::SortOrder order, bool mark)
     std::vector<std::uint32_t> perm(rows.size());
     std::iota(perm.begin(), perm.end(), 0u);
     const auto byName = [&rows](std::uint32_t a, std::uint32_t b) {
-        return rows.text(a, ResultField::Name).compare(rows.text(b, ResultField::Name), Qt::CaseInsensitive) < 0;
+        return rows.compareText(a, b, ResultField::Name) < 0;
     };
     // The query gives the rows in name order already: one pass checks it.
     if (!std::is_sorted(perm.begin(), perm.end(), byName))
@@ -259,7 +301,7 @@ QString ResultListModel::cellText(int row, int column) const
     const ResultField f = fields_[std::size_t(column)];
     if (f == ResultField::DOB)
         return MStock::Format_Date(rows_.dob(std::size_t(row)));
-    return rows_.text(std::size_t(row), f).toString();
+    return rows_.text(std::size_t(row), f);
 }
 
 QAbstractItemModel* ResultListModel::exportModel()

@@ -3,8 +3,8 @@
 //
 // ResultRows holds the rows compactly: per row its Number, its date of
 // birth as a day number and references to its texts; the names and
-// identifiers share one text store, and sex, breed and colour, which repeat,
-// are kept once each. A row is read back as a ResultRow value.
+// identifiers share one text store in UTF-8, and sex, breed and colour,
+// which repeat, are kept once each. A row is read back as a ResultRow value.
 //
 // ResultListModel holds the rows in the order shown and gives the view the
 // text of a cell only when the view asks for it. Each column shows one
@@ -26,6 +26,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -48,7 +50,9 @@ public:
     // UTF-8 text as the database gives it.
     using Utf8 = std::string_view;
 
-    void reserve(std::size_t rows) { rows_.reserve(rows); }
+    ResultRows() = default;
+    ResultRows(ResultRows&&) noexcept = default;
+    ResultRows& operator=(ResultRows&&) noexcept = default;
     void clear();
     void push_back(const ResultRow& row);
     // A row from the database's texts; `dob` null when there is none.
@@ -59,8 +63,10 @@ public:
 
     long number(std::size_t i) const { return long(rows_[i].number); }
     QDate dob(std::size_t i) const;
-    // The text of a field (the date of birth excluded), valid while the rows last.
-    QStringView text(std::size_t i, ResultField f) const;
+    // The text of a field (the date of birth excluded).
+    QString text(std::size_t i, ResultField f) const;
+    // Compares a field of two rows as text without regard to letter case.
+    int compareText(std::size_t a, std::size_t b, ResultField f) const;
     ResultRow operator[](std::size_t i) const;
 
     // Puts the rows into the order given (order[k]: the row to stand k-th).
@@ -98,23 +104,34 @@ public:
 
 private:
     struct Row {
-        std::int64_t number;
-        std::int32_t dob;  // the Julian day; NoDate when none
+        std::int32_t number;  // an animal's Number is a 32-bit number
+        std::uint32_t text;   // in the text store: the name, then the identifier
+        std::uint32_t nameLength, ringNoLength;
+        std::int32_t dob;                 // the Julian day; NoDate when none
         std::uint32_t sex, type, colour;  // in values_
-        std::uint32_t name, nameLength, ringNo, ringNoLength;  // in store_
     };
     static constexpr std::int32_t NoDate = INT32_MIN;
 
-    std::uint32_t storeText(Utf8 text, std::uint32_t& length);
-    std::uint32_t storeText(QStringView text, std::uint32_t& length);
+    // The text store: blocks of BlockSize bytes that never move, so
+    // the store grows without copying; a text lies within one block (a
+    // longer one gets a block of its own). A text's place is its block
+    // number shifted by BlockBits plus its start in the block.
+    static constexpr int BlockBits = 20;
+    static constexpr std::uint32_t BlockSize = 1u << BlockBits;
+    char* room(std::size_t length, std::uint32_t& place);
+    const char* at(std::uint32_t place) const { return blocks_[place >> BlockBits].get() + (place & (BlockSize - 1)); }
+    Utf8 utf8(std::size_t i, ResultField f) const;
+
+    void storeTexts(Row& r, Utf8 name, Utf8 ringNo);
     std::uint32_t value(Utf8 text);
 
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    std::vector<Row> rows_;
-    std::vector<char16_t> store_;
+    std::deque<Row> rows_;  // grows in small blocks, never copied whole
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::uint32_t blockUsed_ = BlockSize;  // bytes used of the last block
     std::vector<QString> values_;
     std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> valueIndex_;
 };

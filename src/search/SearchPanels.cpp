@@ -166,6 +166,8 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
     auto* pedFrame = make<QGroupBox>(ped, "FrPedigree", twips(60, 60, 4300, 2000));
     pedFrame->setTitle(QStringLiteral("Only Animals in the Pedigree of:"));
     SPedigree = combo(pedFrame, "SPedigree", false, twips(120, 300, 4000, 330));
+    SPedigreeEntries = new ChoiceListModel(SPedigree);
+    SPedigree->setModel(SPedigreeEntries);
     const char* dirs[3] = {"Forward (Progeny/Offspring)", "Backward (Ancestors)", "Both"};
     for (int i = 0; i < 3; ++i)
         OptPedDir[i] = option(pedFrame, "OptPedDir", QString::fromLatin1(dirs[i]), twips(120, 750 + i * 380, 3800, 300));
@@ -243,6 +245,27 @@ SearchResultsPanel::SearchResultsPanel(QWidget* parent) : QWidget(parent)
         {ResultField::Name, ResultField::RingNo, ResultField::Sex, ResultField::DOB, ResultField::Type, ResultField::Colour},
         {}, this);
     lvSList->setModel(model_);
+}
+
+void ChoiceListModel::setEntries(std::vector<Entry> entries)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+}
+
+int ChoiceListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
+
+QVariant ChoiceListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(entries_.size()))
+        return {};
+    const Entry& e = entries_[std::size_t(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return e.text;
+    if (role == Qt::UserRole)
+        return e.number;
+    return {};
 }
 
 }  // namespace vantor::search

@@ -34,6 +34,27 @@ protected:
     QString header(int c) { return results.Model().headerText(c); }
 };
 
+TEST(ResultRows, TextsComeBackAsStoredAndCompareAsTheirLetters)
+{
+    const char* names[] = {"alpha", "Bravo", "A10", "A9", "abc", "ABC", "ab", "abé", "Zoë", "zoe", "é", "f",
+                           "Straße", "STRASSE", "_x", "ax", "", "x y"};
+    ResultRows rows;
+    for (const char* n : names)
+        rows.push_back({7, QString::fromUtf8(n), "R" + QString::fromUtf8(n), "Doe", QDate(2001, 2, 3), "Rex", "Blue"});
+    ASSERT_EQ(rows.size(), std::size(names));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ResultRow r = rows[i];
+        EXPECT_EQ(r.Name, QString::fromUtf8(names[i]));
+        EXPECT_EQ(r.RingNo, "R" + QString::fromUtf8(names[i]));
+        EXPECT_EQ(r.DOB, QDate(2001, 2, 3));
+        for (std::size_t j = 0; j < rows.size(); ++j) {
+            const int want = QString::fromUtf8(names[i]).compare(QString::fromUtf8(names[j]), Qt::CaseInsensitive);
+            const int got = rows.compareText(i, j, ResultField::Name);
+            EXPECT_EQ((got > 0) - (got < 0), (want > 0) - (want < 0)) << names[i] << " / " << names[j];
+        }
+    }
+}
+
 TEST_F(ResultListTest, NewSearchInNameOrderMarkedOnName)
 {
     EXPECT_EQ(shown(), (QStringList{"alpha", "Bravo", "Charlie", "Delta", "Echo"}));
