@@ -15,7 +15,7 @@
 #include "stock/Queries.h"
 
 #include <QItemSelectionModel>
-#include <QTreeView>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

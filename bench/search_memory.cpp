@@ -17,7 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QTreeView>
+#include <QTableView>
 
 #include <cstdio>
 #include <exception>

@@ -27,7 +27,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTreeView>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -103,10 +103,10 @@ void MainSearch::Connect()
     click(r_.CmdSearchResPrint, [this] { CmdSearchResPrint_Click(); });
     click(r_.cmdsearchexcel, [this] { cmdsearchexcel_Click(); });
     click(r_.CmdSearchResExit, [this] { CmdSearchResExit_Click(); });
-    QObject::connect(r_.lvSList->header(), &QHeaderView::sectionClicked, r_.lvSList,
+    QObject::connect(r_.lvSList->horizontalHeader(), &QHeaderView::sectionClicked, r_.lvSList,
                      [this](int c) { lvslist_ColumnClick(c); });
-    QObject::connect(r_.lvSList, &QTreeView::clicked, r_.lvSList, [this] { lvslist_Click(); });
-    QObject::connect(r_.lvSList, &QTreeView::activated, r_.lvSList, [this] { lvslist_Click(); });
+    QObject::connect(r_.lvSList, &QAbstractItemView::clicked, r_.lvSList, [this] { lvslist_Click(); });
+    QObject::connect(r_.lvSList, &QAbstractItemView::activated, r_.lvSList, [this] { lvslist_Click(); });
 }
 
 void MainSearch::Apply_Terminology()
@@ -601,7 +601,7 @@ void MainSearch::Setup_Search_Result_Columns()
                       QStringLiteral("Breed"), a.ColourTerm});
     model.setMark(0, Qt::AscendingOrder);
 
-    QHeaderView* h = r_.lvSList->header();
+    QHeaderView* h = r_.lvSList->horizontalHeader();
     const QFontMetrics fm(r_.lvSList->font());
     const int width = r_.lvSList->viewport()->width() > 0 ? r_.lvSList->width() : 606;
     const int pad = fm.horizontalAdvance(QLatin1Char('M'));
@@ -622,8 +622,8 @@ void MainSearch::Setup_Search_Result_Columns()
 
 void MainSearch::Fit_Search_Result_Columns()
 {
-    QTreeView* view = r_.lvSList;
-    QHeaderView* h = view->header();
+    QTableView* view = r_.lvSList;
+    QHeaderView* h = view->horizontalHeader();
     const int columns = r_.Model().columnCount();
     const int rows = r_.Model().rowCount();
     if (columns < 2 || rows == 0)
@@ -632,7 +632,8 @@ void MainSearch::Fit_Search_Result_Columns()
     // need one (the list may be hidden, so its viewport is not yet laid out).
     const auto* base = static_cast<const QAbstractItemView*>(view);
     int available = view->contentsRect().width();
-    if (qint64(rows) * std::max(1, base->sizeHintForRow(0)) > view->contentsRect().height() - h->sizeHint().height())
+    if (qint64(rows) * std::max(1, view->verticalHeader()->defaultSectionSize()) >
+        view->contentsRect().height() - h->sizeHint().height())
         available -= view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
     if (available <= 0)
         return;

@@ -20,7 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTreeView;
+class QTableView;
 
 namespace vantor::ui {
 class DateBox;
@@ -125,7 +125,9 @@ public:
     QPushButton* cmdsearchexcel = nullptr;
     QPushButton* CmdSearchResExit = nullptr;
     QGroupBox* FrmSearchRes = nullptr;
-    QTreeView* lvSList = nullptr;
+    // A report list; a table without a per-row structure, so a list of a
+    // million animals costs the view next to nothing.
+    QTableView* lvSList = nullptr;
 
 private:
     ResultListModel* model_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QTableView>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -155,10 +156,10 @@ TEST_F(ResultListTest, ColumnsFitTheirTextsWhereTheListHasRoom)
     animal({{"Name", "Foxtrot"}, {"Type", "Netherland Dwarf Giant"}, {"Colour", "Ruby Eyed White"}});
     results.show();
     search.CmdSearchOk_Click();
-    QTreeView* list = results.lvSList;
+    QTableView* list = results.lvSList;
     QApplication::processEvents();
     const QFontMetrics fm(list->font());
-    QHeaderView* h = list->header();
+    QHeaderView* h = list->horizontalHeader();
     EXPECT_GT(h->sectionSize(4), fm.horizontalAdvance("Netherland Dwarf Giant"));
     EXPECT_GT(h->sectionSize(5), fm.horizontalAdvance("Ruby Eyed White"));
     int total = 0;
