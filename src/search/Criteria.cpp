@@ -49,11 +49,17 @@ QString trimBlanks(const QString& s)
 // letters are ASCII, and the value is left to the pattern test where a
 // character outside ASCII folds into what it holds: "SS" (ß and ẞ fold to
 // "ss") and, for a leading part that the pattern goes on from, a final "S".
-// The remaining differences are the Kelvin sign (K), the long s (ſ) and the
-// typographic ligatures ﬀ ﬁ ﬂ ﬃ ﬄ ﬅ ﬆ: the pattern test matches them to
-// k, s and their letters, the indexed forms do not. No keyboard gives them
-// in a breed, colour, name or identifier, which is why the difference is
-// accepted for the sake of the index.
+// The remaining differences, where the pattern test finds a text that the
+// indexed form leaves out:
+//   - the Kelvin sign (K), the long s (ſ) and the typographic ligatures
+//     ﬀ ﬁ ﬂ ﬃ ﬄ ﬅ ﬆ, which fold to k, s and their letters;
+//   - a leading part ending in a, h, i, j, t, w or y that a star follows
+//     ("I*"): İ, ẚ, ẖ, ǰ, ẗ, ẘ and ẙ fold to that letter and a combining
+//     mark, which the star takes, so "I*" finds "İpek" by the pattern.
+// No keyboard gives the first group in a breed, colour, name or identifier,
+// and the letters of the second are left out just as the search left them
+// out before it folded fully; that is why the difference is accepted for
+// the sake of the index.
 struct LikePlan {
     enum Kind { Pattern, EveryText, Equal, Prefix } kind = Pattern;
     QString low, high;  // Prefix: the bounds of the leading part, NOCASE
