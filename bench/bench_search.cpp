@@ -10,9 +10,12 @@
 #include "search/PedigreeSet.h"
 #include "search/Relatives.h"
 #include "search/ResultList.h"
+#include "search/SearchPanels.h"
 #include "search/StockQuery.h"
 #include "stock/Queries.h"
 
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -110,6 +113,24 @@ void BM_SearchNamePattern(benchmark::State& s) { runQuery(s, namePattern()); }
 void BM_SearchNamePatternRaw(benchmark::State& s) { runRaw(s, namePattern()); }
 void BM_SearchCombined(benchmark::State& s) { runQuery(s, combined()); }
 void BM_SearchCombinedRaw(benchmark::State& s) { runRaw(s, combined()); }
+// The combined criteria as a developer would write them by hand for the
+// indexes: breed and sex by equality, the colour by a LIKE prefix.
+void BM_SearchCombinedPlain(benchmark::State& state)
+{
+    auto db = openRegister();
+    const QString sql = QStringLiteral(
+        "SELECT \"Number\", \"Name\", \"RingNo\", \"Sex\", \"DOB\", \"Type\", \"Colour\", \"GenoType\" FROM Stock "
+        "WHERE \"Type\" = ? AND Colour LIKE ? AND Sex = ? COLLATE NOCASE AND DOB >= ? AND DOB <= ? "
+        "ORDER BY \"Name\", \"Number\"");
+    const QVariantList params{QStringLiteral("rex"), QStringLiteral("bl%"), QStringLiteral("Doe"),
+                              QStringLiteral("2000-01-01"), QStringLiteral("2015-12-31")};
+    long rows = 0;
+    for (auto _ : state)
+        rows = stepAll(db->handle(), sql, params);
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SearchCombinedPlain)->Unit(benchmark::kMillisecond);
+
 void BM_SearchDiary(benchmark::State& s) { runQuery(s, diary()); }
 void BM_SearchDiaryRaw(benchmark::State& s) { runRaw(s, diary()); }
 BENCHMARK(BM_SearchNamePattern)->Unit(benchmark::kMillisecond);
@@ -224,23 +245,35 @@ void BM_RelativesOfProlificSireRaw(benchmark::State& state)
 }
 BENCHMARK(BM_RelativesOfProlificSireRaw)->Unit(benchmark::kMillisecond);
 
-void BM_ResultListEveryAnimal(benchmark::State& state)
+// Every animal found and placed in the search window's result list: the
+// query, the rows kept, the name order checked, and the view laid out and
+// painted with its first row selected, as the results panel shows them.
+void BM_SearchEveryAnimalShown(benchmark::State& state)
 {
     auto db = openRegister();
     const StockQuery q = everyAnimal();
-    ResultListModel model({ResultField::Name, ResultField::RingNo, ResultField::Sex, ResultField::DOB,
-                           ResultField::Type, ResultField::Colour},
-                          {});
+    SearchResultsPanel panel;
+    panel.resize(640, 400);
+    panel.show();
+    ResultListModel& model = panel.Model();
+    model.setHeaders({QStringLiteral("Name"), QStringLiteral("Ring No"), QStringLiteral("Sex"), QStringLiteral("DOB"),
+                      QStringLiteral("Breed"), QStringLiteral("Colour")});
     for (auto _ : state) {
+        model.clear();
         model.setRows(runStockQuery(*db, q).rows);
         model.sortRows(0, Qt::AscendingOrder, true);
-        benchmark::DoNotOptimize(model.cellText(model.rowCount() - 1, 3));
+        const QModelIndex first = model.index(0, 0);
+        panel.lvSList->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
+                                                                    QItemSelectionModel::Rows);
+        panel.lvSList->scrollTo(first);
+        panel.lvSList->doItemsLayout();
+        panel.lvSList->viewport()->repaint();
     }
     state.counters["rows"] = double(model.rowCount());
 }
-BENCHMARK(BM_ResultListEveryAnimal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchEveryAnimalShown)->Unit(benchmark::kMillisecond);
 
-void BM_ResultListEveryAnimalRaw(benchmark::State& s) { runRaw(s, everyAnimal()); }
-BENCHMARK(BM_ResultListEveryAnimalRaw)->Unit(benchmark::kMillisecond);
+void BM_SearchEveryAnimalRaw(benchmark::State& s) { runRaw(s, everyAnimal()); }
+BENCHMARK(BM_SearchEveryAnimalRaw)->Unit(benchmark::kMillisecond);
 
 }  // namespace

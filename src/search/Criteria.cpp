@@ -41,6 +41,68 @@ QString trimBlanks(const QString& s)
     return s.mid(b, e - b);
 }
 
+// How a Like value (already in capitals) can be asked of the NOCASE indexes
+// while finding exactly the rows the pattern finds.
+//
+// NOCASE folds the ASCII letters only, the pattern rules fold every letter
+// fully, so the indexed forms are taken only for a value whose leading
+// letters are ASCII, and the value is left to the pattern test where a
+// character outside ASCII folds into what it holds: "SS" (ß and ẞ fold to
+// "ss") and, for a leading part that the pattern goes on from, a final "S".
+// The remaining differences, where the pattern test finds a text that the
+// indexed form leaves out:
+//   - the Kelvin sign (K), the long s (ſ) and the typographic ligatures
+//     ﬀ ﬁ ﬂ ﬃ ﬄ ﬅ ﬆ, which fold to k, s and their letters;
+//   - a leading part ending in a, h, i, j, t, w or y that a star follows
+//     ("I*"): İ, ẚ, ẖ, ǰ, ẗ, ẘ and ẙ fold to that letter and a combining
+//     mark, which the star takes, so "I*" finds "İpek" by the pattern.
+// No keyboard gives the first group in a breed, colour, name or identifier,
+// and the letters of the second are left out just as the search left them
+// out before it folded fully; that is why the difference is accepted for
+// the sake of the index.
+struct LikePlan {
+    enum Kind { Pattern, EveryText, Equal, Prefix } kind = Pattern;
+    QString low, high;  // Prefix: the bounds of the leading part, NOCASE
+};
+
+bool isWildcard(QChar c)
+{
+    return c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('[');
+}
+
+LikePlan planLike(const QString& value)
+{
+    LikePlan plan;
+    if (!value.isEmpty() && value.count(QLatin1Char('*')) == value.size()) {
+        plan.kind = LikePlan::EveryText;
+        return plan;
+    }
+    qsizetype lead = 0;
+    while (lead < value.size() && value.at(lead).unicode() < 0x80 && !isWildcard(value.at(lead)))
+        ++lead;
+    const QString part = value.left(lead);
+    if (lead == 0 || part.contains(QLatin1String("SS"), Qt::CaseInsensitive))
+        return plan;
+    if (lead == value.size()) {
+        plan.kind = LikePlan::Equal;
+        return plan;
+    }
+    if (part.endsWith(QLatin1Char('S'), Qt::CaseInsensitive))
+        return plan;
+    // Texts that begin with the leading part, compared as NOCASE compares
+    // (ASCII letters in lower case): from the part up to the part with its
+    // last character one higher. An upper-case letter never occurs there,
+    // so "@" is followed by "[".
+    plan.kind = LikePlan::Prefix;
+    plan.low = part.toLower();
+    plan.high = plan.low;
+    ushort last = ushort(plan.high.back().unicode() + 1);
+    if (last >= 'A' && last <= 'Z')
+        last = '[';
+    plan.high.back() = QChar(last);
+    return plan;
+}
+
 }  // namespace
 
 QString opText(Op op)
@@ -131,13 +193,32 @@ QString Criteria::where(QVariantList& params, const QString& qualifier) const
     for (const Clause& c : clauses_) {
         const QString col = qualifier + QString::fromLatin1(sqlName(c.column));
         switch (c.kind) {
-        case Kind::Text:
-            if (c.op == Op::Like)
+        case Kind::Text: {
+            if (c.op != Op::Like) {
+                parts << QStringLiteral("ucase(%1) %2 ucase(?)").arg(col, opText(c.op));
+                params << c.value;
+                break;
+            }
+            const LikePlan plan = planLike(c.value.toString());
+            switch (plan.kind) {
+            case LikePlan::EveryText:
+                parts << QStringLiteral("%1 <> ''").arg(col);
+                break;
+            case LikePlan::Equal:
+                parts << QStringLiteral("%1 = ? COLLATE NOCASE").arg(col);
+                params << c.value;
+                break;
+            case LikePlan::Prefix:
+                parts << QStringLiteral("%1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE AND jet_like(?, %1)").arg(col);
+                params << plan.low << plan.high << c.value;
+                break;
+            case LikePlan::Pattern:
                 parts << QStringLiteral("jet_like(?, NULLIF(%1, ''))").arg(col);
-            else
-                parts << QStringLiteral("ucase(%1) %2 ?").arg(col, opText(c.op));
-            params << c.value;
+                params << c.value;
+                break;
+            }
             break;
+        }
         case Kind::Number:
             parts << QStringLiteral("%1 %2 ?").arg(col, opText(c.op));
             params << c.value;

@@ -7,8 +7,13 @@
 //           and what is shown;
 //   where() the same clauses as SQL with every value bound as a parameter:
 //           Like  -> jet_like(?, NULLIF(column, ''))  (the program's pattern
-//                    rules, letter case ignored; an empty text is no value)
-//           text = -> ucase(column) = ?
+//                    rules, letter case ignored; an empty text is no value),
+//                    or a form the NOCASE indexes serve where it finds the
+//                    same rows: a value of stars alone -> column <> '';
+//                    no wildcard -> column = ? COLLATE NOCASE; a leading
+//                    part without wildcards -> a range on that part and
+//                    the pattern test (see planLike in Criteria.cpp)
+//           text = -> ucase(column) = ucase(?)
 //           number and date comparisons -> column <op> ? (dates as ISO text)
 //
 // Typed values never become SQL text. Text values are trimmed, a lone "*"

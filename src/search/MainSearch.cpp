@@ -23,9 +23,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
-#include <QTreeView>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -101,10 +103,10 @@ void MainSearch::Connect()
     click(r_.CmdSearchResPrint, [this] { CmdSearchResPrint_Click(); });
     click(r_.cmdsearchexcel, [this] { cmdsearchexcel_Click(); });
     click(r_.CmdSearchResExit, [this] { CmdSearchResExit_Click(); });
-    QObject::connect(r_.lvSList->header(), &QHeaderView::sectionClicked, r_.lvSList,
+    QObject::connect(r_.lvSList->horizontalHeader(), &QHeaderView::sectionClicked, r_.lvSList,
                      [this](int c) { lvslist_ColumnClick(c); });
-    QObject::connect(r_.lvSList, &QTreeView::clicked, r_.lvSList, [this] { lvslist_Click(); });
-    QObject::connect(r_.lvSList, &QTreeView::activated, r_.lvSList, [this] { lvslist_Click(); });
+    QObject::connect(r_.lvSList, &QAbstractItemView::clicked, r_.lvSList, [this] { lvslist_Click(); });
+    QObject::connect(r_.lvSList, &QAbstractItemView::activated, r_.lvSList, [this] { lvslist_Click(); });
 }
 
 void MainSearch::Apply_Terminology()
@@ -139,29 +141,24 @@ void MainSearch::CmdSearch_Click()
     AwardListsFilled = false;
 
     // The record's sires and dams, sorted together behind the blank entry.
-    struct Entry {
-        QString text;
-        QVariant data;
-    };
-    std::vector<Entry> entries;
+    // The texts are shared with the record's lists, not copied.
+    std::vector<ChoiceListModel::Entry> entries;
     auto take = [&](const QComboBox* box, int from) {
         if (!box)
             return;
         for (int i = from; i < box->count(); ++i)
-            entries.push_back({box->itemText(i), box->itemData(i)});
+            entries.push_back({box->itemText(i), box->itemData(i).toLongLong()});
     };
     take(host_.Record_Sire_List(), 0);
     take(host_.Record_Dam_List(), 1);
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    std::stable_sort(entries.begin(), entries.end(), [](const ChoiceListModel::Entry& a, const ChoiceListModel::Entry& b) {
         return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
     });
     {
         QSignalBlocker block(p_.SPedigree);
-        p_.SPedigree->clear();
         if (entries.empty() || !entries.front().text.trimmed().isEmpty())
-            p_.SPedigree->addItem(QString(), -1);
-        for (const Entry& e : entries)
-            p_.SPedigree->addItem(e.text, e.data);
+            entries.insert(entries.begin(), {QString(), -1});
+        p_.SPedigreeEntries->setEntries(std::move(entries));
         p_.SPedigree->setCurrentIndex(0);
     }
 
@@ -579,6 +576,8 @@ void MainSearch::Show_Stock_Search_Results()
     ui::DoEvents();
     ResultListModel& model = r_.Model();
     int chosen = 0;
+    if (!host_.Return_To_Results())
+        Fit_Search_Result_Columns();
     if (host_.Return_To_Results()) {
         ResultIndex = std::clamp(ResultIndex, 1, std::max(1, model.rowCount()));
         model.sortRows(ResultSortKey, ResultSortOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder, false);
@@ -602,7 +601,7 @@ void MainSearch::Setup_Search_Result_Columns()
                       QStringLiteral("Breed"), a.ColourTerm});
     model.setMark(0, Qt::AscendingOrder);
 
-    QHeaderView* h = r_.lvSList->header();
+    QHeaderView* h = r_.lvSList->horizontalHeader();
     const QFontMetrics fm(r_.lvSList->font());
     const int width = r_.lvSList->viewport()->width() > 0 ? r_.lvSList->width() : 606;
     const int pad = fm.horizontalAdvance(QLatin1Char('M'));
@@ -619,6 +618,50 @@ void MainSearch::Setup_Search_Result_Columns()
         used += widths[i];
     }
     h->resizeSection(0, std::max(pad * 6, width - 44 - used));
+}
+
+void MainSearch::Fit_Search_Result_Columns()
+{
+    QTableView* view = r_.lvSList;
+    QHeaderView* h = view->horizontalHeader();
+    const int columns = r_.Model().columnCount();
+    const int rows = r_.Model().rowCount();
+    if (columns < 2 || rows == 0)
+        return;
+    // The list's inner width less the vertical scroll bar when the rows
+    // need one (the list may be hidden, so its viewport is not yet laid out).
+    const auto* base = static_cast<const QAbstractItemView*>(view);
+    int available = view->contentsRect().width();
+    if (qint64(rows) * std::max(1, view->verticalHeader()->defaultSectionSize()) >
+        view->contentsRect().height() - h->sizeHint().height())
+        available -= view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
+    if (available <= 0)
+        return;
+    // The width each column's texts need (the rows near the top, as the
+    // header measures them, and the header itself).
+    std::vector<int> want(std::size_t(columns), 0);
+    for (int c = 0; c < columns; ++c)
+        want[std::size_t(c)] = std::max(base->sizeHintForColumn(c), h->sectionSizeHint(c));
+    int others = 0;
+    for (int c = 1; c < columns; ++c)
+        others += want[std::size_t(c)];
+    if (others + std::min(want[0], available / 3) <= available) {
+        // Room for every text: each column as wide as its texts, the name
+        // column takes the rest.
+        for (int c = 1; c < columns; ++c)
+            h->resizeSection(c, want[std::size_t(c)]);
+        h->resizeSection(0, available - others);
+        return;
+    }
+    // Too narrow for all: the set-up widths, no column wider than its texts,
+    // what that frees to the name.
+    int used = 0;
+    for (int c = 1; c < columns; ++c) {
+        const int w = std::min(want[std::size_t(c)], h->sectionSize(c));
+        h->resizeSection(c, w);
+        used += w;
+    }
+    h->resizeSection(0, std::max(h->sectionSize(0), available - used));
 }
 
 int MainSearch::Selected_Row() const
@@ -657,7 +700,7 @@ void MainSearch::lvslist_Click()
     if (row < 0)
         return;
     ResultIndex = row + 1;
-    const long number = r_.Model().row(row).Number;
+    const long number = r_.Model().number(row);
     host_.Set_Results_Changed(false);
     host_.Show_Result_Bar(true);
     host_.Clear_Status_Hint();
@@ -779,7 +822,7 @@ void MainSearch::cmdsearchexcel_Click()
 {
     clslvtoExcel& x = ExcelExport();
     x.Heading(QStringLiteral("Search Results"));
-    x.listviewA(r_.lvSList);
+    x.listviewA(r_.Model().exportModel());
     const ExcelResult result = x.CreateExcel(host_.Form());
     if (result.status == ExcelResult::Failed)
         showExcelFailure(result);

@@ -102,6 +102,9 @@ public:
 
     // ---- result list ------------------------------------------------------------
     void Setup_Search_Result_Columns();
+    // Sizes the columns of a new result to their texts where the list has
+    // room for them; the name column takes what is left.
+    void Fit_Search_Result_Columns();
     void lvslist_ColumnClick(int column);
     void lvslist_Click();
     void CmdDataSearch_Click(int index);  // 0 previous, 1 next

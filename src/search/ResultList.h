@@ -1,20 +1,37 @@
 #pragma once
 // The rows of a search result and the item model that shows them.
 //
-// ResultListModel holds the rows in the order shown. Each column shows one
+// ResultRows holds the rows compactly: per row its Number, its date of
+// birth as a day number and references to its texts; the names and
+// identifiers share one text store in UTF-8, and sex, breed and colour,
+// which repeat, are kept once each. A row is read back as a ResultRow value.
+//
+// ResultListModel holds the rows in the order shown and gives the view the
+// text of a cell only when the view asks for it. Each column shows one
 // field of the row; the column headers carry the sort mark " v" (ascending)
 // or " ^" (descending) behind the text of the column last sorted by, when
-// marks are on. Sorting is stable and starts from the name order, so rows
-// with equal texts in the sort column stay in name order; the date-of-birth
-// column sorts by the date itself (animals without one first in ascending
-// order), every other column by its text without regard to letter case
-// (identifiers compare character by character: A10 before A9).
+// marks are on. The marks are for the screen: exportModel() gives the same
+// list with plain headers for a workbook. Sorting is stable and starts from
+// the name order, so rows with equal texts in the sort column stay in name
+// order; the date-of-birth column sorts by the date itself (animals without
+// one first in ascending order), every other column by its text without
+// regard to letter case (identifiers compare character by character: A10
+// before A9).
 
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <climits>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vantor::search {
@@ -27,6 +44,97 @@ struct ResultRow {
 };
 
 enum class ResultField { Name, RingNo, Sex, DOB, Type, Colour };
+
+class ResultRows {
+public:
+    // UTF-8 text as the database gives it.
+    using Utf8 = std::string_view;
+
+    ResultRows() = default;
+    ResultRows(ResultRows&&) noexcept = default;
+    ResultRows& operator=(ResultRows&&) noexcept = default;
+    void clear();
+    void push_back(const ResultRow& row);
+    // A row from the database's texts; `dob` null when there is none.
+    void append(long number, Utf8 name, Utf8 ringNo, Utf8 sex, const QDate& dob, Utf8 type, Utf8 colour);
+
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+
+    long number(std::size_t i) const { return long(rows_[i].number); }
+    QDate dob(std::size_t i) const;
+    // The text of a field (the date of birth excluded).
+    QString text(std::size_t i, ResultField f) const;
+    // Compares a field of two rows as text without regard to letter case.
+    int compareText(std::size_t a, std::size_t b, ResultField f) const;
+    ResultRow operator[](std::size_t i) const;
+
+    // Puts the rows into the order given (order[k]: the row to stand k-th).
+    void reorder(std::vector<std::uint32_t> order);
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ResultRow;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = ResultRow;
+        const_iterator() = default;
+        const_iterator(const ResultRows* rows, std::size_t i) : rows_(rows), i_(i) {}
+        ResultRow operator*() const { return (*rows_)[i_]; }
+        const_iterator& operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator old = *this;
+            ++i_;
+            return old;
+        }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const ResultRows* rows_ = nullptr;
+        std::size_t i_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    struct Row {
+        std::int32_t number;  // an animal's Number is a 32-bit number
+        std::uint32_t text;   // in the text store: the name, then the identifier
+        std::uint32_t nameLength, ringNoLength;
+        std::int32_t dob;                 // the Julian day; NoDate when none
+        std::uint32_t sex, type, colour;  // in values_
+    };
+    static constexpr std::int32_t NoDate = INT32_MIN;
+
+    // The text store: blocks of BlockSize bytes that never move, so
+    // the store grows without copying; a text lies within one block (a
+    // longer one gets a block of its own). A text's place is its block
+    // number shifted by BlockBits plus its start in the block.
+    static constexpr int BlockBits = 20;
+    static constexpr std::uint32_t BlockSize = 1u << BlockBits;
+    char* room(std::size_t length, std::uint32_t& place);
+    const char* at(std::uint32_t place) const { return blocks_[place >> BlockBits].get() + (place & (BlockSize - 1)); }
+    Utf8 utf8(std::size_t i, ResultField f) const;
+
+    void storeTexts(Row& r, Utf8 name, Utf8 ringNo);
+    std::uint32_t value(Utf8 text);
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::deque<Row> rows_;  // grows in small blocks, never copied whole
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::uint32_t blockUsed_ = BlockSize;  // bytes used of the last block
+    std::vector<QString> values_;
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> valueIndex_;
+};
 
 // The key of a result item: "X", a blank and the number ("X 12"); the
 // number is read back from the key's third character on.
@@ -41,20 +149,28 @@ public:
 
     void setHeaders(const QStringList& headers);
     // Replaces the rows (in the order given); the sort marks stay.
-    void setRows(std::vector<ResultRow> rows);
+    void setRows(ResultRows rows);
+    void setRows(const std::vector<ResultRow>& rows);
     // Puts the mark of `order` on `column` alone (-1: no mark), without sorting.
     void setMark(int column, Qt::SortOrder order);
-    void clear() { setRows({}); }
-    const std::vector<ResultRow>& rows() const { return rows_; }
-    const ResultRow& row(int index) const { return rows_.at(std::size_t(index)); }
+    void clear() { setRows(ResultRows()); }
+    // The rows in the order shown.
+    const ResultRows& rows() const { return rows_; }
+    ResultRow row(int index) const { return rows_[std::size_t(index)]; }
+    long number(int index) const { return rows_.number(std::size_t(index)); }
 
     // Sorts by `column`; with `mark` the header of that column gets the
     // order's mark and every other header loses its mark.
     void sortRows(int column, Qt::SortOrder order, bool mark);
-    // Header text as shown (with the mark).
+    // Header text as shown (with the mark), and without the mark.
     QString headerText(int column) const;
+    QString plainHeaderText(int column) const { return headers_.value(column); }
     // The text of one cell as shown (the date in app().DateFormat).
     QString cellText(int row, int column) const;
+
+    // The same rows with the headers without sort marks, for a copy of the
+    // list outside the window.
+    QAbstractItemModel* exportModel();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -66,7 +182,8 @@ private:
     QStringList headers_;
     int markColumn_ = -1;
     Qt::SortOrder markOrder_ = Qt::AscendingOrder;
-    std::vector<ResultRow> rows_;
+    ResultRows rows_;
+    QAbstractItemModel* exportModel_ = nullptr;
 };
 
 }  // namespace vantor::search

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,9 +15,35 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTreeView>
+#include <QTableView>
 
 namespace vantor::search {
+
+namespace {
+
+// A table that reads as a report list: rows one line of its font high,
+// also after the font is scaled with the window.
+class ReportTable : public QTableView {
+public:
+    explicit ReportTable(QWidget* parent = nullptr) : QTableView(parent) { fitRows(); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QTableView::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fitRows();
+    }
+
+private:
+    void fitRows()
+    {
+        verticalHeader()->setMinimumSectionSize(1);
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+    }
+};
+
+}  // namespace
 
 using form::twips;
 
@@ -166,6 +193,8 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
     auto* pedFrame = make<QGroupBox>(ped, "FrPedigree", twips(60, 60, 4300, 2000));
     pedFrame->setTitle(QStringLiteral("Only Animals in the Pedigree of:"));
     SPedigree = combo(pedFrame, "SPedigree", false, twips(120, 300, 4000, 330));
+    SPedigreeEntries = new ChoiceListModel(SPedigree);
+    SPedigree->setModel(SPedigreeEntries);
     const char* dirs[3] = {"Forward (Progeny/Offspring)", "Backward (Ancestors)", "Both"};
     for (int i = 0; i < 3; ++i)
         OptPedDir[i] = option(pedFrame, "OptPedDir", QString::fromLatin1(dirs[i]), twips(120, 750 + i * 380, 3800, 300));
@@ -230,19 +259,46 @@ SearchResultsPanel::SearchResultsPanel(QWidget* parent) : QWidget(parent)
 
     FrmSearchRes = make<QGroupBox>(this, "FrmSearchRes", twips(60, 480, 9300, 5250));
     FrmSearchRes->setTitle(QStringLiteral("Search Results:"));
-    lvSList = make<QTreeView>(FrmSearchRes, "lvSList", twips(105, 300, 9090, 4830));
-    lvSList->setRootIsDecorated(false);
-    lvSList->setUniformRowHeights(true);
-    lvSList->setAllColumnsShowFocus(true);
+    lvSList = make<ReportTable>(FrmSearchRes, "lvSList", twips(105, 300, 9090, 4830));
     lvSList->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvSList->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvSList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvSList->header()->setSectionsClickable(true);
-    lvSList->header()->setSortIndicatorShown(false);
-    lvSList->header()->setStretchLastSection(false);
+    lvSList->setShowGrid(false);
+    lvSList->setWordWrap(false);
+    lvSList->setCornerButtonEnabled(false);
+    lvSList->verticalHeader()->hide();
+    lvSList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* columns = lvSList->horizontalHeader();
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(false);
+    columns->setStretchLastSection(false);
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     model_ = new ResultListModel(
         {ResultField::Name, ResultField::RingNo, ResultField::Sex, ResultField::DOB, ResultField::Type, ResultField::Colour},
         {}, this);
     lvSList->setModel(model_);
+}
+
+void ChoiceListModel::setEntries(std::vector<Entry> entries)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+}
+
+int ChoiceListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
+
+QVariant ChoiceListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(entries_.size()))
+        return {};
+    const Entry& e = entries_[std::size_t(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return e.text;
+    if (role == Qt::UserRole)
+        return e.number;
+    return {};
 }
 
 }  // namespace vantor::search

@@ -4,9 +4,11 @@
 // They hold the controls only; MainSearch (MainSearch.h) gives them their
 // behaviour.
 
+#include <QAbstractListModel>
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
@@ -18,7 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTreeView;
+class QTableView;
 
 namespace vantor::ui {
 class DateBox;
@@ -27,6 +29,25 @@ class DateBox;
 namespace vantor::search {
 
 class ResultListModel;
+
+// The entries of a list of animals to choose from (SPedigree): each a text
+// (shared with the list it was taken from, not copied) and the animal's
+// Number as the item data. Read-only: the whole list is replaced at once.
+class ChoiceListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    struct Entry {
+        QString text;
+        qint64 number = 0;
+    };
+    using QAbstractListModel::QAbstractListModel;
+    void setEntries(std::vector<Entry> entries);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<Entry> entries_;
+};
 
 class SearchPanel : public QWidget {
     Q_OBJECT
@@ -74,7 +95,8 @@ public:
     QLineEdit* SDiaryText = nullptr;
     ui::DateBox* SDiaryFromDate = nullptr;
     ui::DateBox* SDiaryToDate = nullptr;
-    QComboBox* SPedigree = nullptr;
+    QComboBox* SPedigree = nullptr;  // its entries: SPedigreeEntries
+    ChoiceListModel* SPedigreeEntries = nullptr;
     std::array<QRadioButton*, 3> OptPedDir{};
     ui::DateBox* MskSShowDate = nullptr;
     std::array<QRadioButton*, 4> OptSShowDate{};
@@ -103,7 +125,9 @@ public:
     QPushButton* cmdsearchexcel = nullptr;
     QPushButton* CmdSearchResExit = nullptr;
     QGroupBox* FrmSearchRes = nullptr;
-    QTreeView* lvSList = nullptr;
+    // A report list; a table without a per-row structure, so a list of a
+    // million animals costs the view next to nothing.
+    QTableView* lvSList = nullptr;
 
 private:
     ResultListModel* model_ = nullptr;

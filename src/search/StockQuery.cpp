@@ -16,6 +16,36 @@ QString columnText(sqlite3_stmt* st, int i)
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, i)) : QString();
 }
 
+// The column's UTF-8 text, valid until the statement moves on.
+std::string_view columnUtf8(sqlite3_stmt* st, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return p ? std::string_view(p, std::size_t(sqlite3_column_bytes(st, i))) : std::string_view();
+}
+
+// A stored date ("yyyy-mm-dd"); anything else as the shared reader takes it.
+QDate columnDate(sqlite3_stmt* st, int i)
+{
+    const std::string_view t = columnUtf8(st, i);
+    const auto digits = [&t](std::size_t from, std::size_t n) {
+        int v = 0;
+        for (std::size_t k = from; k < from + n; ++k) {
+            if (t[k] < '0' || t[k] > '9')
+                return -1;
+            v = v * 10 + (t[k] - '0');
+        }
+        return v;
+    };
+    if (t.empty())
+        return {};
+    if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
+        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d);
+    }
+    return MStock::Iso_To_Date(columnText(st, i));
+}
+
 }  // namespace
 
 QString stockQuerySql(const StockQuery& query, QVariantList& params)
@@ -64,15 +94,9 @@ QueryResult runStockQuery(db::Database& db, const StockQuery& query)
             }
             if (query.pedigree && !query.pedigree->count(number))
                 continue;
-            ResultRow r;
-            r.Number = number;
-            r.Name = columnText(st, 1);
-            r.RingNo = columnText(st, 2);
-            r.Sex = columnText(st, 3);
-            r.DOB = MStock::Iso_To_Date(columnText(st, 4));
-            r.Type = columnText(st, 5);
-            r.Colour = columnText(st, 6);
-            out.rows.push_back(std::move(r));
+            const QDate dob = columnDate(st, 4);
+            out.rows.append(number, columnUtf8(st, 1), columnUtf8(st, 2), columnUtf8(st, 3), dob, columnUtf8(st, 5),
+                            columnUtf8(st, 6));
         }
         sqlite3_reset(st);
     } catch (const db::DbError& e) {

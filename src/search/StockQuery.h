@@ -30,7 +30,7 @@ struct StockQuery {
 };
 
 struct QueryResult {
-    std::vector<ResultRow> rows;  // by name (letter case ignored), then Number
+    ResultRows rows;              // by name (letter case ignored), then Number
     bool failed = false;          // the database refused the query or failed while it ran
     QString error;                // its message
 };

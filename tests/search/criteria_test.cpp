@@ -107,6 +107,73 @@ TEST_F(CriteriaQueryTest, PatternsFindWhatTheyMean)
     EXPECT_EQ(like("Type", "*"), (QStringList{"AXB", "O'Neil"}));  // an empty breed is no breed
 }
 
+TEST_F(CriteriaQueryTest, LetterCaseFoldsFully)
+{
+    addAnimal({{"Name", "Hauptstraße"}, {"Colour", "Weiß"}});
+    addAnimal({{"Name", "STRASSENKIND"}, {"Colour", "weiss"}});
+    addAnimal({{"Name", "Strand"}, {"Colour", "Weis"}});
+    EXPECT_EQ(like("Name", "*straße*"), (QStringList{"Hauptstraße", "STRASSENKIND"}));
+    EXPECT_EQ(like("Name", "*STRASSE*"), (QStringList{"Hauptstraße", "STRASSENKIND"}));
+    EXPECT_EQ(like("Colour", "weiss"), (QStringList{"Hauptstraße", "STRASSENKIND"}));
+    EXPECT_EQ(like("Colour", "weiß"), (QStringList{"Hauptstraße", "STRASSENKIND"}));
+    EXPECT_EQ(like("Colour", "wei?"), (QStringList{"Hauptstraße", "Strand"}));
+}
+
+// The indexed forms of a value find exactly what the pattern test alone finds.
+TEST_F(CriteriaQueryTest, IndexedFormsFindWhatThePatternFinds)
+{
+    const char* breeds[] = {"Rex", "REX", "rex ", "Rexy", "Weiß", "weiss", "Straße", "STRASSE", "ßaa", "Saa",
+                            "S", "Müller", "Mx", "@X", "[A", "AZ", "Blue", "bl", "Black", "blÜ", "", "Ab", "a1"};
+    for (const char* b : breeds)
+        addAnimal({{"Name", QString::fromUtf8(b) + " name"}, {"Type", QString::fromUtf8(b)}});
+    addAnimal({{"Name", "no breed"}, {"Type", QVariant()}});
+    const char* values[] = {"rex", "REX", "weiss", "weiß", "straße", "s", "s*", "ss*", "sa*", "bl*", "BL?",
+                            "blü", "m*", "mü*", "@*", "[[]*", "a?", "a#", "*", "**", "r*x", "#", "b*e", "az", "x"};
+    for (const char* v : values) {
+        Criteria c;
+        c.addText("Type", QString::fromUtf8(v));
+        QVariantList params;
+        const QString where = c.where(params);
+        const auto names = [&](const QString& condition, const QVariantList& values) {
+            const db::Snapshot s = db->query("SELECT Name FROM Stock WHERE " + condition + " ORDER BY \"Number\"", values);
+            QStringList out;
+            for (const QVariantList& r : s.rows())
+                out << r.value(0).toString();
+            return out;
+        };
+        const QStringList indexed = names(where, params);
+        const QStringList pattern = names("jet_like(?, NULLIF(\"Type\", ''))", {c.clauses().front().value});
+        EXPECT_EQ(indexed, pattern) << v << " as " << where.toStdString();
+    }
+}
+
+TEST_F(CriteriaQueryTest, ValuesWithoutLeadingWildcardsUseTheIndexes)
+{
+    struct Case {
+        const char* column;
+        const char* value;
+        const char* index;  // empty: a scan is right
+    } const cases[] = {
+        {"Type", "rex", "Stock_TypeKey"},   {"Colour", "bl*", "Stock_ColourKey"},
+        {"Name", "Rex", "Stock_PrimaryKey"}, {"Breeder", "jo?n", "Stock_BreederKey"},
+        {"Name", "*rex*", ""},               {"Colour", "weiss", ""},
+    };
+    for (const Case& k : cases) {
+        Criteria c;
+        c.addText(k.column, k.value);
+        QVariantList params;
+        const QString sql = "EXPLAIN QUERY PLAN SELECT \"Number\" FROM Stock WHERE " + c.where(params);
+        QString plan;
+        const db::Snapshot s = db->query(sql, params);
+        for (const QVariantList& r : s.rows())
+            plan += r.value(3).toString() + "\n";
+        if (*k.index)
+            EXPECT_TRUE(plan.contains(QString(" INDEX ") + k.index + " (")) << k.value << ": " << plan.toStdString();
+        else
+            EXPECT_TRUE(plan.startsWith("SCAN")) << k.value << ": " << plan.toStdString();
+    }
+}
+
 TEST_F(CriteriaQueryTest, DatesAndNumbersCompareAsValues)
 {
     addAnimal({{"Name", "Old"}, {"DOB", "1999-12-31"}, {"Sire", 7}});

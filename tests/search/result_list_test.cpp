@@ -3,12 +3,16 @@
 
 #include "platform/print/RecordingSurface.h"
 #include "search_fixture.h"
+#include "support/RecordingOpener.h"
 #include "support/ScriptedMessageService.h"
 #include "support/XlsxReadBack.h"
 
 #include "foundation/clslvtoExcel.h"
+#include "platform/os/Folders.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QTableView>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -30,6 +34,27 @@ protected:
     }
     QString header(int c) { return results.Model().headerText(c); }
 };
+
+TEST(ResultRows, TextsComeBackAsStoredAndCompareAsTheirLetters)
+{
+    const char* names[] = {"alpha", "Bravo", "A10", "A9", "abc", "ABC", "ab", "abé", "Zoë", "zoe", "é", "f",
+                           "Straße", "STRASSE", "_x", "ax", "", "x y"};
+    ResultRows rows;
+    for (const char* n : names)
+        rows.push_back({7, QString::fromUtf8(n), "R" + QString::fromUtf8(n), "Doe", QDate(2001, 2, 3), "Rex", "Blue"});
+    ASSERT_EQ(rows.size(), std::size(names));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ResultRow r = rows[i];
+        EXPECT_EQ(r.Name, QString::fromUtf8(names[i]));
+        EXPECT_EQ(r.RingNo, "R" + QString::fromUtf8(names[i]));
+        EXPECT_EQ(r.DOB, QDate(2001, 2, 3));
+        for (std::size_t j = 0; j < rows.size(); ++j) {
+            const int want = QString::fromUtf8(names[i]).compare(QString::fromUtf8(names[j]), Qt::CaseInsensitive);
+            const int got = rows.compareText(i, j, ResultField::Name);
+            EXPECT_EQ((got > 0) - (got < 0), (want > 0) - (want < 0)) << names[i] << " / " << names[j];
+        }
+    }
+}
 
 TEST_F(ResultListTest, NewSearchInNameOrderMarkedOnName)
 {
@@ -126,6 +151,31 @@ TEST_F(ResultListTest, DeletedResultLeavesTheResultsAsTheyWere)
     EXPECT_EQ(results.Model().rowCount(), 5);
 }
 
+TEST_F(ResultListTest, ColumnsFitTheirTextsWhereTheListHasRoom)
+{
+    animal({{"Name", "Foxtrot"}, {"Type", "Netherland Dwarf Giant"}, {"Colour", "Ruby Eyed White"}});
+    results.show();
+    search.CmdSearchOk_Click();
+    QTableView* list = results.lvSList;
+    QApplication::processEvents();
+    const QFontMetrics fm(list->font());
+    QHeaderView* h = list->horizontalHeader();
+    EXPECT_GT(h->sectionSize(4), fm.horizontalAdvance("Netherland Dwarf Giant"));
+    EXPECT_GT(h->sectionSize(5), fm.horizontalAdvance("Ruby Eyed White"));
+    int total = 0;
+    for (int c = 0; c < 6; ++c)
+        total += h->sectionSize(c);
+    EXPECT_EQ(total, list->viewport()->width());  // the name column takes the rest, nothing scrolls
+    EXPECT_GT(h->sectionSize(0), fm.horizontalAdvance("Charlie"));
+
+    // Too narrow for every text: the breed keeps its set-up width.
+    list->resize(240, list->height());
+    search.CmdSearchOk_Click();
+    QApplication::processEvents();
+    EXPECT_LT(h->sectionSize(4), fm.horizontalAdvance("Netherland Dwarf Giant"));
+    EXPECT_LE(h->sectionSize(4), std::max(list->width() / 8, h->minimumSectionSize()));
+}
+
 TEST_F(ResultListTest, PrintoutPagesHeadingAndColumns)
 {
     // 60 rows: 450 units of 11-point lines from y = 40 break after y = 490.
@@ -184,18 +234,22 @@ TEST_F(ResultListTest, LongNameCutToItsColumn)
         }
 }
 
-TEST_F(ResultListTest, WorkbookHoldsTheListInItsOrderWithTheMark)
+TEST_F(ResultListTest, WorkbookHoldsTheListInItsOrderWithoutTheScreensMark)
 {
     search.lvslist_ColumnClick(4);
     QTemporaryDir dir;
-    const QString path = dir.filePath("results.xlsx");
-    QString error;
-    ASSERT_TRUE(writeListWorkbook(path, "Search Results", results.Model(), &error)) << error.toStdString();
-    const vantor::test::XlsxSheet sheet = vantor::test::readXlsx(path);
+    os::setTempFolder(dir.filePath("tmp"));
+    vantor::test::RecordingOpener opener(true);
+    search.cmdsearchexcel_Click();
+    os::setTempFolder(QString());
+    ASSERT_EQ(opener.opened().size(), 1);
+    const vantor::test::XlsxSheet sheet = vantor::test::readXlsx(opener.opened().first());
     EXPECT_EQ(sheet.text("A1"), "Search Results");
-    EXPECT_EQ(sheet.text("E3"), "Breed v");
+    EXPECT_EQ(sheet.text("A3"), "Name");
+    EXPECT_EQ(sheet.text("E3"), "Breed");
     EXPECT_EQ(sheet.text("A4"), "Delta");
     EXPECT_EQ(sheet.text("D4"), "05/05/2001");
+    EXPECT_EQ(header(4), "Breed v");  // the window keeps its mark
 }
 
 }  // namespace

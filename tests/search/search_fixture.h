@@ -11,7 +11,7 @@
 #include "support/DataFixture.h"
 
 #include <QComboBox>
-#include <QTreeView>
+#include <QTableView>
 
 #include <memory>
 #include <vector>

@@ -7,8 +7,13 @@
 #include <QVector>
 
 #include <sqlite3.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <utility>
+#include <vector>
 
 namespace vantor::db {
 
@@ -16,7 +21,7 @@ namespace {
 
 struct Token {
     enum Kind { Star, One, Digit, Char, Set } kind = Char;
-    char32_t c = 0;
+    char32_t c = 0;  // Char: the character, fully case-folded unless exact case
     bool negated = false;
     QVector<std::pair<char32_t, char32_t>> ranges;
 };
@@ -24,10 +29,38 @@ struct Token {
 struct Pattern {
     QVector<Token> tokens;
     QString error;
+    bool exactCase = false;
 };
 
 char32_t fold(char32_t c) { return QChar::toCaseFolded(c); }
 char32_t upper(char32_t c) { return QChar::toUpper(c); }
+
+// The full case folding of one character (Unicode CaseFolding, statuses C
+// and F): one to three characters, "ß" -> "ss", "ﬁ" -> "fi".
+int foldFull(char32_t c, char32_t out[3])
+{
+    if (c < 0x80) {
+        out[0] = (c >= U'A' && c <= U'Z') ? c + 32 : c;
+        return 1;
+    }
+    UChar src[2];
+    int32_t srcLen = 0;
+    U16_APPEND_UNSAFE(src, srcLen, UChar32(c));
+    UChar dst[8];
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t len = u_strFoldCase(dst, 8, src, srcLen, U_FOLD_CASE_DEFAULT, &err);
+    if (U_FAILURE(err) || len <= 0) {
+        out[0] = c;
+        return 1;
+    }
+    int n = 0;
+    for (int32_t i = 0; i < len && n < 3;) {
+        UChar32 cp;
+        U16_NEXT_UNSAFE(dst, i, cp);
+        out[n++] = char32_t(cp);
+    }
+    return n;
+}
 
 bool inRange(char32_t c, char32_t lo, char32_t hi, bool exactCase)
 {
@@ -42,9 +75,10 @@ bool inRange(char32_t c, char32_t lo, char32_t hi, bool exactCase)
     return u >= upper(lo) && u <= upper(hi);
 }
 
-Pattern compile(const QString& text)
+Pattern compile(const QString& text, bool exactCase)
 {
     Pattern out;
+    out.exactCase = exactCase;
     const QList<uint> p = text.toUcs4();
     const qsizetype n = p.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -93,64 +127,156 @@ Pattern compile(const QString& text)
             i = j;
             if (t.ranges.isEmpty() && !t.negated)
                 continue;  // "[]" stands for nothing
-        } else {
+        } else if (exactCase) {
             t.kind = Token::Char;
             t.c = c;
+        } else {
+            // A literal compares in folded form, one folded character each.
+            char32_t f[3];
+            const int k = foldFull(c, f);
+            for (int x = 0; x < k; ++x) {
+                Token lit;
+                lit.kind = Token::Char;
+                lit.c = f[x];
+                out.tokens.append(std::move(lit));
+            }
+            continue;
         }
         out.tokens.append(std::move(t));
     }
     return out;
 }
 
-bool matchOne(const Token& t, char32_t c, bool exactCase)
+// The text being matched, in the form the pattern compares with: its
+// characters fully case-folded (or as they stand for exact case). Each of
+// the text's own characters is a unit of one to three folded characters;
+// "?", "#" and a list take a whole unit and test the character itself, a
+// literal takes one folded character, a star any run of them.
+struct Subject {
+    std::vector<char32_t> f;        // folded characters
+    std::vector<char32_t> orig;     // at a unit's first folded character: the character itself
+    std::vector<unsigned char> len; // at a unit's first folded character: the unit's length; else 0
+
+    void clear()
+    {
+        f.clear();
+        orig.clear();
+        len.clear();
+    }
+    void add(char32_t c, bool exactCase)
+    {
+        char32_t out[3];
+        const int k = exactCase ? (out[0] = c, 1) : foldFull(c, out);
+        for (int i = 0; i < k; ++i) {
+            f.push_back(out[i]);
+            orig.push_back(i == 0 ? c : 0);
+            len.push_back(i == 0 ? (unsigned char)k : 0);
+        }
+    }
+};
+
+// Decodes UTF-8 (as SQLite hands text over); a malformed byte stands for U+FFFD.
+void fillSubject(Subject& s, const unsigned char* p, int n, bool exactCase)
 {
+    s.clear();
+    int i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            s.add(b, exactCase);
+            ++i;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        s.add(c < 0 ? char32_t(0xFFFD) : char32_t(c), exactCase);
+    }
+}
+
+void fillSubject(Subject& s, const QString& text, bool exactCase)
+{
+    s.clear();
+    const QList<uint> u = text.toUcs4();
+    for (const uint c : u)
+        s.add(char32_t(c), exactCase);
+}
+
+bool stepToken(const Token& t, const Subject& s, std::size_t& at, bool exactCase)
+{
+    if (t.kind == Token::Char) {
+        if (s.f[at] != t.c)
+            return false;
+        ++at;
+        return true;
+    }
+    const unsigned char k = s.len[at];
+    if (k == 0)
+        return false;  // inside a unit
+    const char32_t c = s.orig[at];
+    bool hit = false;
     switch (t.kind) {
     case Token::One:
-        return true;
+        hit = true;
+        break;
     case Token::Digit:
-        return c >= U'0' && c <= U'9';
-    case Token::Char:
-        return c == t.c || (!exactCase && fold(c) == fold(t.c));
+        hit = c >= U'0' && c <= U'9';
+        break;
     case Token::Set: {
-        bool hit = false;
         for (const auto& r : t.ranges)
             if (inRange(c, r.first, r.second, exactCase)) {
                 hit = true;
                 break;
             }
-        return hit != t.negated;
+        hit = hit != t.negated;
+        break;
     }
+    case Token::Char:
     case Token::Star:
         break;
     }
-    return false;
+    if (hit)
+        at += k;
+    return hit;
 }
 
-// Wildcard match with one backtrack point for the last star: every other
-// token takes exactly one character, so this is O(text * pattern) at worst.
-bool run(const Pattern& pat, const QString& subject, bool exactCase = false)
+// Wildcard match with one backtrack point, the last star: every other
+// token takes a fixed part of the text from where it starts, so this is
+// O(text * pattern) at worst.
+bool run(const Pattern& pat, const Subject& s)
 {
-    const QList<uint> s = subject.toUcs4();
     const auto& tok = pat.tokens;
-    const qsizetype n = s.size(), m = tok.size();
-    qsizetype t = 0, p = 0, starP = -1, starT = 0;
-    while (t < n) {
-        if (p < m && tok[p].kind == Token::Star) {
+    const std::size_t n = s.f.size(), m = std::size_t(tok.size());
+    std::size_t t = 0, p = 0, starT = 0;
+    bool star = false;
+    std::size_t starP = 0;
+    for (;;) {
+        if (p < m && tok[qsizetype(p)].kind == Token::Star) {
+            star = true;
             starP = p++;
             starT = t;
-        } else if (p < m && matchOne(tok[p], s[t], exactCase)) {
+            if (p == m)
+                return true;  // a trailing star takes the rest
+            continue;
+        }
+        if (p == m && t == n)
+            return true;
+        if (p < m && t < n && stepToken(tok[qsizetype(p)], s, t, pat.exactCase)) {
             ++p;
-            ++t;
-        } else if (starP >= 0) {
+            continue;
+        }
+        if (star && starT < n) {
             p = starP + 1;
             t = ++starT;
-        } else {
-            return false;
+            continue;
         }
+        return false;
     }
-    while (p < m && tok[p].kind == Token::Star)
-        ++p;
-    return p == m;
+}
+
+Subject& scratchSubject()
+{
+    thread_local Subject s;
+    return s;
 }
 
 QString argText(sqlite3_value* v)
@@ -165,11 +291,19 @@ void ucaseFn(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QByteArray up = argText(argv[0]).toUpper().toUtf8();
+    const QByteArray up = upperCaseFolded(argText(argv[0])).toUtf8();
     sqlite3_result_text(ctx, up.constData(), int(up.size()), SQLITE_TRANSIENT);
 }
 
 void deletePattern(void* p) { delete static_cast<Pattern*>(p); }
+
+bool matchArg(const Pattern& pat, sqlite3_value* text)
+{
+    Subject& s = scratchSubject();
+    const auto* p = sqlite3_value_text(text);
+    fillSubject(s, p, sqlite3_value_bytes(text), pat.exactCase);
+    return run(pat, s);
+}
 
 void jetLikeFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -180,17 +314,17 @@ void jetLikeFn(sqlite3_context* ctx, int, sqlite3_value** argv)
     try {
         auto* pat = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 0));
         if (!pat) {
-            pat = new Pattern(compile(argText(argv[0])));
+            pat = new Pattern(compile(argText(argv[0]), false));
             sqlite3_set_auxdata(ctx, 0, pat, deletePattern);
             pat = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 0));
             if (!pat) {  // not kept (e.g. the pattern is not a constant)
-                Pattern once = compile(argText(argv[0]));
+                const Pattern once = compile(argText(argv[0]), false);
                 if (!once.error.isEmpty()) {
                     const QByteArray e = once.error.toUtf8();
                     sqlite3_result_error(ctx, e.constData(), int(e.size()));
                     return;
                 }
-                sqlite3_result_int(ctx, run(once, argText(argv[1])) ? 1 : 0);
+                sqlite3_result_int(ctx, matchArg(once, argv[1]) ? 1 : 0);
                 return;
             }
         }
@@ -199,7 +333,7 @@ void jetLikeFn(sqlite3_context* ctx, int, sqlite3_value** argv)
             sqlite3_result_error(ctx, e.constData(), int(e.size()));
             return;
         }
-        sqlite3_result_int(ctx, run(*pat, argText(argv[1])) ? 1 : 0);
+        sqlite3_result_int(ctx, matchArg(*pat, argv[1]) ? 1 : 0);
     } catch (...) {
         sqlite3_result_error_nomem(ctx);
     }
@@ -207,9 +341,24 @@ void jetLikeFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 }  // namespace
 
+QString caseFolded(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const QList<uint> u = text.toUcs4();
+    for (const uint c : u) {
+        char32_t f[3];
+        const int k = foldFull(char32_t(c), f);
+        out += QString::fromUcs4(f, k);
+    }
+    return out;
+}
+
+QString upperCaseFolded(const QString& text) { return caseFolded(text).toUpper(); }
+
 std::optional<QString> jetLikePatternError(const QString& pattern)
 {
-    const Pattern p = compile(pattern);
+    const Pattern p = compile(pattern, false);
     if (p.error.isEmpty())
         return std::nullopt;
     return p.error;
@@ -217,10 +366,13 @@ std::optional<QString> jetLikePatternError(const QString& pattern)
 
 bool jetLikeMatch(const QString& pattern, const QString& text, Qt::CaseSensitivity cs)
 {
-    const Pattern p = compile(pattern);
+    const bool exact = cs == Qt::CaseSensitive;
+    const Pattern p = compile(pattern, exact);
     if (!p.error.isEmpty())
         throw DbError(p.error);
-    return run(p, text, cs == Qt::CaseSensitive);
+    Subject s;
+    fillSubject(s, text, exact);
+    return run(p, s);
 }
 
 void registerSqlFunctions(sqlite3* db)

@@ -169,7 +169,16 @@ TEST(JetLike, MatchesTheWildcards)
         {"müller", "MÜLLER", true},
         {"M?LLER", "müller", true},
         {"[ä-ö]*", "Österreich", true},
-        {"straße", "STRASSE", false},   // one letter is not two
+        {"straße", "STRASSE", true},    // full case folding: ß is ss
+        {"STRASSE", "Straße", true},
+        {"*STRASSE*", "Hauptstraße 5", true},
+        {"STRAẞE", "strasse", true},
+        {"Stra?e", "Straße", true},     // ? takes one character of the text
+        {"Stras?e", "Straße", false},   // not half of one
+        {"*SS", "Fuß", true},
+        {"FISH", "ﬁsh", true},
+        {"[ß]", "ẞ", true},
+        {"Σ*", "ς", true},
         {"[-a]", "-", true},
         {"[a-]", "-", true},
         {"[]abc", "abc", true},
@@ -234,6 +243,8 @@ TEST(JetLike, WorksThroughSqlWithNullAndErrors)
         EXPECT_TRUE(e.message().contains("pattern")) << e.what();
     }
     EXPECT_EQ(db->scalar("SELECT ucase('müller')").toString(), "MÜLLER");
+    EXPECT_EQ(db->scalar("SELECT ucase('Straße')").toString(), "STRASSE");
+    EXPECT_EQ(db->scalar("SELECT ucase(?) = ucase('k')", {QString(QChar(0x212A))}).toInt(), 1);  // Kelvin sign
     EXPECT_TRUE(db->scalar("SELECT ucase(NULL)").isNull());
     EXPECT_EQ(db->scalar("SELECT count(*) FROM Stock WHERE ucase(Name) = ucase(?)", {"MÜLLER"}).toInt(), 1);
 }
