@@ -102,38 +102,60 @@ void BM_OpenToFirstRecord(benchmark::State& state)
 }
 BENCHMARK(BM_OpenToFirstRecord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The same opening done the plainest way: open the file with the program's
-// pragmas, read each value list and the sire and dam lists with one
-// statement each, read the first record in name order, close.
+// The same opening done the plain way, with the program's plan: open the
+// file with the program's pragmas and, inside one read transaction, read
+// each value list as the program does (one seek per value along the
+// column's index: the next value above the last one found, letter case not
+// counting), the sire and dam lists with the program's queries, and the
+// first record in name order; close.
 void BM_RawOpenToFirstRecord(benchmark::State& state)
 {
     const QByteArray path = QFile::encodeName(bench::registerPath(int(state.range(0))));
-    const char* const queries[] = {
-        "SELECT DISTINCT Breeder FROM Stock WHERE Breeder > '' ORDER BY Breeder",
-        "SELECT DISTINCT Colour FROM Stock WHERE Colour > '' ORDER BY Colour",
-        "SELECT DISTINCT Status FROM Stock WHERE Status > '' ORDER BY Status",
-        "SELECT DISTINCT \"Type\" FROM Stock WHERE \"Type\" > '' ORDER BY \"Type\"",
-        "SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Buck' AND Name IS NOT NULL "
-        "ORDER BY Archive, Sex, Name, \"Number\"",
-        "SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Doe' AND Name IS NOT NULL "
-        "ORDER BY Archive, Sex, Name, \"Number\"",
+    const char* const valueColumns[] = {"Colour", "Breeder", "Status", "\"Type\""};
+    const char* const lists[] = {
+        "SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Buck' AND Archive = 'No' COLLATE BINARY "
+        "AND Sex = 'Buck' COLLATE BINARY AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\"",
+        "SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Doe' AND Archive = 'No' COLLATE BINARY "
+        "AND Sex = 'Doe' COLLATE BINARY AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\"",
         "SELECT * FROM Stock ORDER BY Name, \"Number\" LIMIT 1",
+    };
+    const auto text = [](sqlite3_stmt* st, int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
     };
     for (auto _ : state) {
         sqlite3* db = nullptr;
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
         sqlite3_exec(db, "PRAGMA trusted_schema = OFF; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL",
                      nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         QStringList values;
-        for (const char* sql : queries) {
+        for (const char* column : valueColumns) {
+            const QByteArray sql = QByteArray("SELECT ") + column + " FROM Stock WHERE " + column +
+                                   " COLLATE NOCASE > ?1 ORDER BY " + column + " COLLATE NOCASE, \"Number\" LIMIT 1";
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+            QByteArray last("");
+            for (;;) {
+                sqlite3_bind_text(st, 1, last.constData(), int(last.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(st) != SQLITE_ROW)
+                    break;
+                last = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+                values << QString::fromUtf8(last);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
+        for (const char* sql : lists) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
             while (sqlite3_step(st) == SQLITE_ROW)
                 for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+                    values << text(st, c);
             sqlite3_finalize(st);
         }
         benchmark::DoNotOptimize(values);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
 }
