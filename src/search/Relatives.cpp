@@ -13,17 +13,12 @@ namespace vantor::search {
 
 namespace {
 
-QString weightText(const std::optional<double>& weight)
-{
-    const QString unit = QLatin1Char(' ') + app().WeightUnit;
-    return weight ? QString::number(*weight, 'f', 2) + unit : unit;
-}
-
-// The short-date form of the system, looked up once per load; relatives
-// share few dates (a litter shares one), each written once.
-class DateForm {
+// The texts of one load that do not change from relative to relative: the
+// system's short-date form (relatives share few dates, a litter one, each
+// written once) and the weight unit.
+class RowTexts {
 public:
-    QString text(const QDate& date)
+    QString date(const QDate& date)
     {
         if (!date.isValid())
             return QString();
@@ -32,14 +27,20 @@ public:
             it = written_.insert(date, locale_.toString(date, format_));
         return *it;
     }
+    // "###0.00", a blank and the unit; for no weight the blank and the unit.
+    QString weight(const std::optional<double>& weight) const
+    {
+        return weight ? QString::number(*weight, 'f', 2) + unit_ : unit_;
+    }
 
 private:
     QLocale locale_;
     QString format_ = locale_.dateFormat(QLocale::ShortFormat);
     QHash<QDate, QString> written_;
+    QString unit_ = QLatin1Char(' ') + app().WeightUnit;
 };
 
-RelativeRec fromAnimal(const stock::Animal& a, DateForm& dates)
+RelativeRec fromAnimal(const stock::Animal& a, RowTexts& texts)
 {
     RelativeRec r;
     r.Number = QString::number(a.Number);
@@ -48,23 +49,23 @@ RelativeRec fromAnimal(const stock::Animal& a, DateForm& dates)
     r.Archive = a.Archive;
     r.RingNo = a.RingNo;
     r.Type = a.Type;
-    r.DOB = dates.text(a.DOB);
+    r.DOB = texts.date(a.DOB);
     r.Colour = a.Colour;
     r.Breeder = a.Breeder;
     r.GenoType = a.GenoType;
     r.BestAward = a.BestAward;
     r.Id2 = a.Id2;
     r.Id3 = a.Id3;
-    r.WeightText = weightText(a.Weight);
+    r.WeightText = texts.weight(a.Weight);
     return r;
 }
 
-std::vector<RelativeRec> relativeRecs(const std::vector<stock::Animal>& animals, DateForm& dates)
+std::vector<RelativeRec> relativeRecs(const std::vector<stock::Animal>& animals, RowTexts& texts)
 {
     std::vector<RelativeRec> out;
     out.reserve(animals.size());
     for (const stock::Animal& a : animals)
-        out.push_back(fromAnimal(a, dates));
+        out.push_back(fromAnimal(a, texts));
     return out;
 }
 
@@ -122,12 +123,12 @@ RelativesData Read_Relatives(db::Database& db, long number)
     const std::optional<stock::Animal> animal = stock::animalByNumber(db, number);
     if (!animal)
         return d;
-    DateForm dates;
-    d.lists[0] = relativeRecs(stock::fullSiblingRows(db, *animal), dates);
-    d.lists[1] = relativeRecs(stock::halfSiblingRows(db, *animal), dates);
+    RowTexts texts;
+    d.lists[0] = relativeRecs(stock::fullSiblingRows(db, *animal), texts);
+    d.lists[1] = relativeRecs(stock::halfSiblingRows(db, *animal), texts);
     // A male's offspring name it as sire; anyone else's (an empty sex too) as dam.
     const bool male = !animal->Sex.isEmpty() && animal->Sex == app().MaleTerm;
-    d.lists[2] = relativeRecs(stock::offspringRows(db, number, male), dates);
+    d.lists[2] = relativeRecs(stock::offspringRows(db, number, male), texts);
 
     long s = -1, dm = -1;
     d.pedigree[0] = pedigreeBox(db, animal->Sire.value_or(-1), s, dm);
