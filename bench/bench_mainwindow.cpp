@@ -21,6 +21,8 @@
 #include <sqlite3.h>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -100,38 +102,60 @@ void BM_OpenToFirstRecord(benchmark::State& state)
 }
 BENCHMARK(BM_OpenToFirstRecord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The same opening done the plainest way: open the file with the program's
-// pragmas, read each value list and the sire and dam lists with one
-// statement each, read the first record in name order, close.
+// The same opening done the plain way, with the program's plan: open the
+// file with the program's pragmas and, inside one read transaction, read
+// each value list as the program does (one seek per value along the
+// column's index: the next value above the last one found, letter case not
+// counting), the sire and dam lists with the program's queries, and the
+// first record in name order; close.
 void BM_RawOpenToFirstRecord(benchmark::State& state)
 {
     const QByteArray path = QFile::encodeName(bench::registerPath(int(state.range(0))));
-    const char* const queries[] = {
-        "SELECT DISTINCT Breeder FROM Stock WHERE Breeder > '' ORDER BY Breeder",
-        "SELECT DISTINCT Colour FROM Stock WHERE Colour > '' ORDER BY Colour",
-        "SELECT DISTINCT Status FROM Stock WHERE Status > '' ORDER BY Status",
-        "SELECT DISTINCT \"Type\" FROM Stock WHERE \"Type\" > '' ORDER BY \"Type\"",
-        "SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Buck' AND Name IS NOT NULL "
-        "ORDER BY Archive, Sex, Name, \"Number\"",
-        "SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Doe' AND Name IS NOT NULL "
-        "ORDER BY Archive, Sex, Name, \"Number\"",
+    const char* const valueColumns[] = {"Colour", "Breeder", "Status", "\"Type\""};
+    const char* const lists[] = {
+        "SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Buck' AND Archive = 'No' COLLATE BINARY "
+        "AND Sex = 'Buck' COLLATE BINARY AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\"",
+        "SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Doe' AND Archive = 'No' COLLATE BINARY "
+        "AND Sex = 'Doe' COLLATE BINARY AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\"",
         "SELECT * FROM Stock ORDER BY Name, \"Number\" LIMIT 1",
+    };
+    const auto text = [](sqlite3_stmt* st, int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
     };
     for (auto _ : state) {
         sqlite3* db = nullptr;
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
         sqlite3_exec(db, "PRAGMA trusted_schema = OFF; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL",
                      nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         QStringList values;
-        for (const char* sql : queries) {
+        for (const char* column : valueColumns) {
+            const QByteArray sql = QByteArray("SELECT ") + column + " FROM Stock WHERE " + column +
+                                   " COLLATE NOCASE > ?1 ORDER BY " + column + " COLLATE NOCASE, \"Number\" LIMIT 1";
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+            QByteArray last("");
+            for (;;) {
+                sqlite3_bind_text(st, 1, last.constData(), int(last.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(st) != SQLITE_ROW)
+                    break;
+                last = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+                values << QString::fromUtf8(last);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
+        for (const char* sql : lists) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
             while (sqlite3_step(st) == SQLITE_ROW)
                 for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+                    values << text(st, c);
             sqlite3_finalize(st);
         }
         benchmark::DoNotOptimize(values);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
 }
@@ -160,6 +184,151 @@ void BM_ShowOneRecord(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShowOneRecord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The reads behind showing one record, done the plain way on one connection
+// with statements prepared once, inside one read transaction as the
+// program's display keeps: the record (a whole row by Number), the offspring
+// check (the numbers naming it as sire, then as dam), the full siblings,
+// half siblings and offspring (whole rows in name order) and the short
+// pedigree (sire, dam and their parents, whole rows by Number, which also
+// give the parents' names for the sire and dam boxes). Every column read is
+// turned into text.
+class RawRecordReader {
+public:
+    explicit RawRecordReader(const QString& path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        const QByteArray all = "SELECT " + QByteArray(Columns) + " FROM Stock ";
+        byNumber_ = prepare(all + "WHERE \"Number\" = ?1");
+        bySire_ = prepare("SELECT \"Number\" FROM Stock WHERE Sire = ?1 ORDER BY \"Number\"");
+        byDam_ = prepare("SELECT \"Number\" FROM Stock WHERE Dam = ?1 ORDER BY \"Number\"");
+        full_ = prepare(all + "WHERE Sire = ?1 AND Dam = ?2 AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
+        half_ = prepare(all + "WHERE ((Sire = ?1 AND (?2 IS NULL OR Dam IS NULL OR Dam <> ?2)) "
+                              "OR (Dam = ?2 AND (?1 IS NULL OR Sire IS NULL OR Sire <> ?1))) "
+                              "AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
+        kidsBySire_ = prepare(all + "WHERE Sire = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
+        kidsByDam_ = prepare(all + "WHERE Dam = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    }
+    ~RawRecordReader()
+    {
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        for (sqlite3_stmt* st : {byNumber_, bySire_, byDam_, full_, half_, kidsBySire_, kidsByDam_})
+            sqlite3_finalize(st);
+        sqlite3_close(db_);
+    }
+
+    // Reads everything the display of `number` reads; returns the rows read.
+    int show(qint64 number, const QString& maleTerm)
+    {
+        rows_ = 0;
+        Row me;
+        if (!lookUp(number, me))
+            return 0;
+        offspring_.clear();
+        for (sqlite3_stmt* st : {bySire_, byDam_}) {
+            sqlite3_bind_int64(st, 1, number);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                offspring_.push_back(sqlite3_column_int64(st, 0));
+            sqlite3_reset(st);
+        }
+        const qint64 s = me.sire, d = me.dam;
+        if (s && d)
+            readRows(full_, {s, d, number});
+        if (s || d)
+            readRows(half_, {s, d, number});
+        readRows(me.texts[5] == maleTerm ? kidsBySire_ : kidsByDam_, {number});
+        Row box[6];
+        if (s && lookUp(s, box[0])) {
+            lookUp(box[0].sire, box[2]);
+            lookUp(box[0].dam, box[3]);
+        }
+        if (d && lookUp(d, box[1])) {
+            lookUp(box[1].sire, box[4]);
+            lookUp(box[1].dam, box[5]);
+        }
+        return rows_;
+    }
+
+private:
+    static constexpr const char* Columns =
+        "\"Number\", Name, RingNo, Id2, Id3, Sex, \"Type\", Colour, Breeder, Status, Archive, DOB, DOD, "
+        "Sire, Dam, GenoType, Weight, Health, Notes, BestAward";
+    static constexpr int ColumnCount = 20;
+    struct Row {
+        QString texts[ColumnCount];
+        qint64 sire = 0, dam = 0;  // 0: none
+    };
+
+    sqlite3_stmt* prepare(const QByteArray& sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+            SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        return st;
+    }
+    static qint64 parent(sqlite3_stmt* st, int column)
+    {
+        const qint64 v = sqlite3_column_type(st, column) == SQLITE_NULL ? 0 : sqlite3_column_int64(st, column);
+        return v >= 1 ? v : 0;
+    }
+    void readRow(sqlite3_stmt* st, Row& row)
+    {
+        for (int c = 0; c < ColumnCount; ++c)
+            row.texts[c] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                             sqlite3_column_bytes(st, c));
+        row.sire = parent(st, 13);
+        row.dam = parent(st, 14);
+        ++rows_;
+    }
+    bool lookUp(qint64 number, Row& row)
+    {
+        if (number < 1)
+            return false;
+        sqlite3_bind_int64(byNumber_, 1, number);
+        const bool found = sqlite3_step(byNumber_) == SQLITE_ROW;
+        if (found)
+            readRow(byNumber_, row);
+        sqlite3_reset(byNumber_);
+        return found;
+    }
+    // Binds the values (0: Null) and reads every row into the list.
+    void readRows(sqlite3_stmt* st, std::initializer_list<qint64> values)
+    {
+        int i = 0;
+        for (qint64 v : values)
+            v ? sqlite3_bind_int64(st, ++i, v) : sqlite3_bind_null(st, ++i);
+        list_.clear();
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            list_.emplace_back();
+            readRow(st, list_.back());
+        }
+        sqlite3_reset(st);
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt *byNumber_ = nullptr, *bySire_ = nullptr, *byDam_ = nullptr, *full_ = nullptr, *half_ = nullptr,
+                 *kidsBySire_ = nullptr, *kidsByDam_ = nullptr;
+    std::vector<qint64> offspring_;
+    std::vector<Row> list_;
+    int rows_ = 0;
+};
+
+void BM_RawShowOneRecord(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    RawRecordReader reader(bench::registerPath(n));
+    qint64 number = n / 2;
+    int rows = 0;
+    for (auto _ : state) {
+        rows += reader.show(number, QStringLiteral("Buck"));
+        number = number % n + 1;
+    }
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RawShowOneRecord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_Browse1000RecordsShown(benchmark::State& state)
 {

@@ -1,7 +1,9 @@
 // Cursor work that every window's display rests on: one animal by number,
 // and browsing the register in name order either way. Each benchmark stands
 // beside its raw twin (BM_Raw...): the same work done with one prepared
-// SQLite statement reading whole rows, the plainest way there is.
+// SQLite statement reading whole rows, the plainest way there is, inside one
+// read transaction as the program's reads of one user action share one (no
+// event loop runs between the iterations, so the program's lasts the run).
 #include "BenchRegisters.h"
 
 #include "platform/db/Database.h"
@@ -17,19 +19,21 @@ namespace {
 
 using namespace vantor;
 
-// A plain connection and one prepared statement.
+// A plain connection, one prepared statement and one read transaction.
 struct RawStatement {
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
     RawStatement(const QString& path, const char* sql)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db));
     }
     ~RawStatement()
     {
         sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
 };

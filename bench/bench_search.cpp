@@ -8,7 +8,6 @@
 #include "platform/db/Database.h"
 #include "search/Criteria.h"
 #include "search/PedigreeSet.h"
-#include "search/Relatives.h"
 #include "search/ResultList.h"
 #include "search/SearchPanels.h"
 #include "search/StockQuery.h"
@@ -201,49 +200,6 @@ void BM_PedigreeSetBothRaw(benchmark::State& state)
     state.counters["members"] = double(members);
 }
 BENCHMARK(BM_PedigreeSetBothRaw)->Unit(benchmark::kMillisecond);
-
-long prolificSire(db::Database& db)
-{
-    return long(db.scalar(QStringLiteral("SELECT Sire FROM Stock WHERE Sire > 0 GROUP BY Sire ORDER BY count(*) DESC LIMIT 1"))
-                    .toLongLong());
-}
-
-void BM_RelativesOfProlificSire(benchmark::State& state)
-{
-    auto db = openRegister();
-    // The short pedigree reads through the shared look-up of the open register.
-    data().StockDatabase = db;
-    app().StartupDone = true;
-    const long sire = prolificSire(*db);
-    std::size_t rows = 0;
-    for (auto _ : state) {
-        const RelativesData d = Read_Relatives(*db, sire);
-        rows = d.lists[0].size() + d.lists[1].size() + d.lists[2].size();
-    }
-    state.counters["relatives"] = double(rows);
-    data().StockDatabase.reset();
-}
-BENCHMARK(BM_RelativesOfProlificSire)->Unit(benchmark::kMillisecond);
-
-void BM_RelativesOfProlificSireRaw(benchmark::State& state)
-{
-    auto db = openRegister();
-    const long n = prolificSire(*db);
-    const auto a = stock::animalByNumber(*db, n);
-    const qlonglong s = a && a->sireNo() ? a->sireNo() : -999, d = a && a->damNo() ? a->damNo() : -999;
-    long rows = 0;
-    for (auto _ : state) {
-        rows = stepAll(db->handle(), "SELECT * FROM Stock WHERE Sire = ? AND Dam = ? AND \"Number\" <> ? ORDER BY Name", {s, d, qlonglong(n)});
-        rows += stepAll(db->handle(),
-                        "SELECT * FROM Stock WHERE ((Sire = ?1 AND Dam <> ?2) OR (Sire <> ?1 AND Dam = ?2)) AND \"Number\" <> ?3 ORDER BY Name",
-                        {s, d, qlonglong(n)});
-        rows += stepAll(db->handle(), "SELECT * FROM Stock WHERE Sire = ? AND \"Number\" <> ? ORDER BY Name", {qlonglong(n), qlonglong(n)});
-        for (int i = 0; i < 6; ++i)  // the six keyed look-ups of the short pedigree
-            benchmark::DoNotOptimize(stepAll(db->handle(), "SELECT * FROM Stock WHERE \"Number\" = ?", {s}));
-    }
-    state.counters["relatives"] = double(rows);
-}
-BENCHMARK(BM_RelativesOfProlificSireRaw)->Unit(benchmark::kMillisecond);
 
 // Every animal found and placed in the search window's result list: the
 // query, the rows kept, the name order checked, and the view laid out and

@@ -152,14 +152,34 @@ QString fieldText(db::Recordset& rs, const char* name)
     return v.isNull() ? QString() : v.toString();
 }
 
+// The bound boxes are set only where the text changes: from one animal to
+// the next most of them stay as they were, and setting a box lays out its
+// text again.
 void setComboText(QComboBox* box, const QString& text)
 {
     if (!box)
         return;
-    const int i = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    box->setCurrentIndex(i);
-    if (box->isEditable())
+    const int current = box->currentIndex();
+    // The entries are distinct, so an entry showing the text is the one.
+    if (current < 0 || box->itemText(current) != text) {
+        const int i = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (current != i)
+            box->setCurrentIndex(i);
+    }
+    if (box->isEditable() && box->currentText() != text)
         box->setEditText(text);
+}
+
+void setLineText(QLineEdit* box, const QString& text)
+{
+    if (box && box->text() != text)
+        box->setText(text);
+}
+
+void setPlainText(QPlainTextEdit* box, const QString& text)
+{
+    if (box && box->toPlainText() != text)
+        box->setPlainText(text);
 }
 
 QString withoutLeadingBlanks(const QString& text)
@@ -263,31 +283,24 @@ bool StockRecordDisplay::Apply_Browse_Filter()
 void StockRecordDisplay::Load_Bound_Fields()
 {
     db::Recordset& rs = stock_.recordset();
-    if (c_.TxtName)
-        c_.TxtName->setText(fieldText(rs, "Name"));
-    if (c_.TxtId1)
-        c_.TxtId1->setText(fieldText(rs, "RingNo"));
-    if (c_.TxtId2)
-        c_.TxtId2->setText(fieldText(rs, "Id2"));
-    if (c_.TxtId3)
-        c_.TxtId3->setText(fieldText(rs, "Id3"));
+    setLineText(c_.TxtName, fieldText(rs, "Name"));
+    setLineText(c_.TxtId1, fieldText(rs, "RingNo"));
+    setLineText(c_.TxtId2, fieldText(rs, "Id2"));
+    setLineText(c_.TxtId3, fieldText(rs, "Id3"));
     setComboText(c_.RSex, fieldText(rs, "Sex"));
     setComboText(c_.Rtype, fieldText(rs, "Type"));
     setComboText(c_.RColour, fieldText(rs, "Colour"));
     setComboText(c_.RBreeder, fieldText(rs, "Breeder"));
     setComboText(c_.RStatus, fieldText(rs, "Status"));
     setComboText(c_.RArchive, fieldText(rs, "Archive"));
-    if (c_.RGenotype)
-        c_.RGenotype->setText(fieldText(rs, "GenoType"));
+    setLineText(c_.RGenotype, fieldText(rs, "GenoType"));
     // A text longer than its box shows its beginning, as the genotype's
     // first genes.
     for (QLineEdit* box : {c_.TxtName, c_.TxtId1, c_.TxtId2, c_.TxtId3, c_.RGenotype})
         if (box)
             box->setCursorPosition(0);
-    if (c_.RHealth)
-        c_.RHealth->setPlainText(fieldText(rs, "Health"));
-    if (c_.RNotes)
-        c_.RNotes->setPlainText(fieldText(rs, "Notes"));
+    setPlainText(c_.RHealth, fieldText(rs, "Health"));
+    setPlainText(c_.RNotes, fieldText(rs, "Notes"));
 }
 
 void StockRecordDisplay::Show_Current_Record()
@@ -315,11 +328,11 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
     if (c_.RDOD)
         c_.RDOD->setText(MStock::Date_Box_Text(dod));
     if (c_.TxtAge)
-        c_.TxtAge->setText(dob.isValid() ? Calc_Age(Day_Number(dob), fieldText(rs, "Status"), Day_Number(dod),
-                                                    state_.AgeHiddenList)
-                                         : QString());
+        setLineText(c_.TxtAge, dob.isValid() ? Calc_Age(Day_Number(dob), fieldText(rs, "Status"), Day_Number(dod),
+                                                         state_.AgeHiddenList)
+                                              : QString());
     if (c_.RWeight)
-        c_.RWeight->setText(Weight_Text(rs.field(QStringLiteral("Weight"))));
+        setLineText(c_.RWeight, Weight_Text(rs.field(QStringLiteral("Weight"))));
 
     if (c_.RSire) {
         if (c_.pbSire)

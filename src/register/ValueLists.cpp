@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QHash>
 #include <QPointer>
+#include <QStandardItemModel>
 
 #include <algorithm>
 #include <vector>
@@ -66,17 +67,45 @@ void fillValues(QComboBox* record, QComboBox* search, ValueList list)
     fillSorted(search, values);
 }
 
-// The blank entry (no parent, -1), then the animals by name.
-void fillParents(QComboBox* box, std::vector<ParentEntry> entries)
+// The animals by name (stable: equal names keep their order). The queries
+// mostly give them in that order already, which one pass confirms.
+std::vector<ParentEntry> byName(std::vector<ParentEntry> entries)
+{
+    const auto before = [](const ParentEntry& a, const ParentEntry& b) { return Sorted_Before(a.name, b.name); };
+    if (!std::is_sorted(entries.begin(), entries.end(), before))
+        std::stable_sort(entries.begin(), entries.end(), before);
+    return entries;
+}
+
+// The blank entry (no parent, -1), then the entries in the order given.
+// The entries go into the box's model in one insert (a box holds thousands
+// of animals, and each insert of its own is answered by the box and its
+// views).
+void fillParents(QComboBox* box, const std::vector<ParentEntry>& entries)
 {
     if (!box)
         return;
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ParentEntry& a, const ParentEntry& b) { return Sorted_Before(a.name, b.name); });
     box->clear();
-    box->addItem(QString(), qlonglong(-1));
-    for (const ParentEntry& e : entries)
-        box->addItem(e.name, qlonglong(e.number));
+    auto* model = qobject_cast<QStandardItemModel*>(box->model());
+    if (!model) {
+        box->addItem(QString(), qlonglong(-1));
+        for (const ParentEntry& e : entries)
+            box->addItem(e.name, qlonglong(e.number));
+    } else {
+        // Each entry as the box's own addItem makes it: the text, and the
+        // number as the item's user data.
+        const auto entry = [](const QString& text, qlonglong number) {
+            auto* item = new QStandardItem(text);
+            item->setData(number, Qt::UserRole);
+            return item;
+        };
+        QList<QStandardItem*> items;
+        items.reserve(qsizetype(entries.size()) + 1);
+        items << entry(QString(), -1);
+        for (const ParentEntry& e : entries)
+            items << entry(e.name, e.number);
+        model->invisibleRootItem()->insertRows(box->count(), items);
+    }
     box->setCurrentIndex(-1);
 }
 
@@ -96,7 +125,7 @@ void fillParentLists(QComboBox* record, QComboBox* search, const QString& term, 
         record->clear();
     if (!record && !search)
         return;
-    const std::vector<ParentEntry> entries = Unarchived_Parents(term);
+    const std::vector<ParentEntry> entries = byName(Unarchived_Parents(term));
     fillParents(record, entries);
     fillParents(search, entries);
 }
@@ -107,7 +136,7 @@ void fillAllParents(QComboBox* search, QWidget* form, const QString& term)
         return;
     ui::BusyGuard busy(form);
     search->clear();
-    fillParents(search, All_Parents(term));
+    fillParents(search, byName(All_Parents(term)));
 }
 
 // The look-up of one box behind Find_Parent_Index and Add_Sorted_Item,

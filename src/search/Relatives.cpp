@@ -1,10 +1,10 @@
 #include "search/Relatives.h"
 
 #include "foundation/AppState.h"
-#include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
 #include "stock/Queries.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -13,13 +13,34 @@ namespace vantor::search {
 
 namespace {
 
-QString weightText(const std::optional<double>& weight)
-{
-    const QString unit = QLatin1Char(' ') + app().WeightUnit;
-    return weight ? QString::number(*weight, 'f', 2) + unit : unit;
-}
+// The texts of one load that do not change from relative to relative: the
+// system's short-date form (relatives share few dates, a litter one, each
+// written once) and the weight unit.
+class RowTexts {
+public:
+    QString date(const QDate& date)
+    {
+        if (!date.isValid())
+            return QString();
+        auto it = written_.constFind(date);
+        if (it == written_.constEnd())
+            it = written_.insert(date, locale_.toString(date, format_));
+        return *it;
+    }
+    // "###0.00", a blank and the unit; for no weight the blank and the unit.
+    QString weight(const std::optional<double>& weight) const
+    {
+        return weight ? QString::number(*weight, 'f', 2) + unit_ : unit_;
+    }
 
-RelativeRec fromAnimal(const stock::Animal& a)
+private:
+    QLocale locale_;
+    QString format_ = locale_.dateFormat(QLocale::ShortFormat);
+    QHash<QDate, QString> written_;
+    QString unit_ = QLatin1Char(' ') + app().WeightUnit;
+};
+
+RelativeRec fromAnimal(const stock::Animal& a, RowTexts& texts)
 {
     RelativeRec r;
     r.Number = QString::number(a.Number);
@@ -28,53 +49,59 @@ RelativeRec fromAnimal(const stock::Animal& a)
     r.Archive = a.Archive;
     r.RingNo = a.RingNo;
     r.Type = a.Type;
-    r.DOB = a.DOB.isValid() ? QLocale().toString(a.DOB, QLocale::ShortFormat) : QString();
+    r.DOB = texts.date(a.DOB);
     r.Colour = a.Colour;
     r.Breeder = a.Breeder;
     r.GenoType = a.GenoType;
     r.BestAward = a.BestAward;
     r.Id2 = a.Id2;
     r.Id3 = a.Id3;
-    r.WeightText = weightText(a.Weight);
+    r.WeightText = texts.weight(a.Weight);
     return r;
 }
 
-std::vector<RelativeRec> byName(std::vector<stock::Animal> animals)
+std::vector<RelativeRec> relativeRecs(const std::vector<stock::Animal>& animals, RowTexts& texts)
 {
-    std::stable_sort(animals.begin(), animals.end(), [](const stock::Animal& a, const stock::Animal& b) {
-        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
-    });
     std::vector<RelativeRec> out;
     out.reserve(animals.size());
     for (const stock::Animal& a : animals)
-        out.push_back(fromAnimal(a));
+        out.push_back(fromAnimal(a, texts));
     return out;
 }
 
-// One box of the short pedigree; the parents found go to `sire` and `dam`.
-RelativeRec pedigreeBox(long number, long& sire, long& dam)
+// One box of the short pedigree, filled as the animal look-up of the
+// summary fills its texts (date of birth in DateFormat, a weight only above
+// 0; the archive flag stays empty); the parents found go to `sire` and
+// `dam` (-1 for none).
+RelativeRec pedigreeBox(db::Database& db, long number, long& sire, long& dam)
 {
     sire = -1;
     dam = -1;
     RelativeRec r;
-    MStock::StockRecordText t;
-    if (number < 1 || !MStock::Read_Stock_Record(number, t))
+    if (number < 1)
+        return r;
+    const std::optional<stock::Animal> a = stock::animalByNumber(db, number);
+    if (!a)
         return r;
     r.Number = QString::number(number);
-    r.Name = t.name;
-    r.Sex = t.sex;
-    r.RingNo = t.ringNo;
-    r.Type = t.breed;
-    r.DOB = t.dob;
-    r.Colour = t.colour;
-    r.Breeder = t.breeder;
-    r.GenoType = t.genotype;
-    r.BestAward = t.bestAward;
-    r.Id2 = t.id2;
-    r.Id3 = t.id3;
-    r.WeightText = t.weightText;
-    sire = t.sire;
-    dam = t.dam;
+    r.Name = a->Name;
+    r.Sex = a->Sex;
+    r.RingNo = a->RingNo;
+    r.Type = a->Type;
+    r.DOB = MStock::Format_Date(a->DOB);
+    r.Colour = a->Colour;
+    r.Breeder = a->Breeder;
+    r.GenoType = a->GenoType;
+    r.BestAward = a->BestAward;
+    r.Id2 = a->Id2;
+    r.Id3 = a->Id3;
+    if (a->Weight && *a->Weight > 0) {
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        r.WeightText = locale.toString(*a->Weight, 'f', 2) + QLatin1Char(' ') + app().WeightUnit;
+    }
+    sire = a->Sire.value_or(-1);
+    dam = a->Dam.value_or(-1);
     return r;
 }
 
@@ -96,24 +123,21 @@ RelativesData Read_Relatives(db::Database& db, long number)
     const std::optional<stock::Animal> animal = stock::animalByNumber(db, number);
     if (!animal)
         return d;
-    d.lists[0] = byName(stock::animalsByNumbers(db, stock::fullSiblingsOf(db, *animal)));
-    d.lists[1] = byName(stock::animalsByNumbers(db, stock::halfSiblingsOf(db, *animal)));
+    RowTexts texts;
+    d.lists[0] = relativeRecs(stock::fullSiblingRows(db, *animal), texts);
+    d.lists[1] = relativeRecs(stock::halfSiblingRows(db, *animal), texts);
     // A male's offspring name it as sire; anyone else's (an empty sex too) as dam.
     const bool male = !animal->Sex.isEmpty() && animal->Sex == app().MaleTerm;
-    std::vector<stock::Animal> offspring = stock::animalsByNumbers(db, stock::offspringOf(db, number));
-    std::erase_if(offspring, [&](const stock::Animal& c) {
-        return c.Number == number || (male ? c.Sire : c.Dam) != std::optional<long>(number);
-    });
-    d.lists[2] = byName(std::move(offspring));
+    d.lists[2] = relativeRecs(stock::offspringRows(db, number, male), texts);
 
     long s = -1, dm = -1;
-    d.pedigree[0] = pedigreeBox(animal->Sire.value_or(-1), s, dm);
+    d.pedigree[0] = pedigreeBox(db, animal->Sire.value_or(-1), s, dm);
     long s2 = -1, d2 = -1;
-    d.pedigree[2] = pedigreeBox(s, s2, d2);
-    d.pedigree[3] = pedigreeBox(dm, s2, d2);
-    d.pedigree[1] = pedigreeBox(animal->Dam.value_or(-1), s, dm);
-    d.pedigree[4] = pedigreeBox(s, s2, d2);
-    d.pedigree[5] = pedigreeBox(dm, s2, d2);
+    d.pedigree[2] = pedigreeBox(db, s, s2, d2);
+    d.pedigree[3] = pedigreeBox(db, dm, s2, d2);
+    d.pedigree[1] = pedigreeBox(db, animal->Dam.value_or(-1), s, dm);
+    d.pedigree[4] = pedigreeBox(db, s, s2, d2);
+    d.pedigree[5] = pedigreeBox(db, dm, s2, d2);
     return d;
 }
 

@@ -29,9 +29,9 @@ struct RelativesData {
     std::array<RelativeRec, 6> pedigree;            // the six boxes; an empty Number: no animal
 };
 
-// Reads the relatives of animal `number` (none when it does not exist).
-// Siblings and offspring come from the shared queries; the boxes from the
-// shared animal look-up.
+// Reads the relatives of animal `number` (none when it does not exist):
+// the siblings and offspring with one shared query per list, whole rows in
+// name order, and each box of the short pedigree with one look-up by number.
 RelativesData Read_Relatives(db::Database& db, long number);
 
 // The Show list: the fixed choices and the open type's identifier labels,

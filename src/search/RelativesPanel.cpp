@@ -139,10 +139,14 @@ void RelativesPanel::Apply_Terminology()
 void RelativesPanel::Setup_Relatives_Columns()
 {
     for (QTreeWidget* lv : lvrels) {
-        lv->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Sex")});
+        QTreeWidgetItem* heading = lv->headerItem();
+        if (heading->text(0) != QLatin1String("Name") || heading->text(1) != QLatin1String("Sex"))
+            lv->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Sex")});
         const int w = lv->width();
-        lv->header()->resizeSection(0, int(w * 0.55));
-        lv->header()->resizeSection(1, int(w * 0.14));
+        QHeaderView* header = lv->header();
+        for (const auto& [section, share] : {std::pair{0, 0.55}, std::pair{1, 0.14}})
+            if (header->sectionSize(section) != int(w * share))
+                header->resizeSection(section, int(w * share));
     }
 }
 
@@ -185,7 +189,8 @@ void RelativesPanel::Show_Short_Pedigree()
         QString caption = QLatin1Char(' ') + r.Name;
         if (!detail.isEmpty())
             caption += QStringLiteral(" (") + detail + QLatin1Char(')');
-        lblbrrel[i]->setText(caption);
+        if (lblbrrel[i]->text() != caption)  // brothers and sisters shown in turn share their boxes
+            lblbrrel[i]->setText(caption);
         lblbrrel[i]->setProperty("tag", r.Number);
     }
 }
@@ -205,36 +210,57 @@ void RelativesPanel::Show_Relatives()
     const int sex = sexOption();
     for (int k = 0; k < 3; ++k) {
         QTreeWidget* lv = lvrels[k];
-        lv->setSortingEnabled(false);
+        if (lv->isSortingEnabled())
+            lv->setSortingEnabled(false);
         lv->clear();
         lv->headerItem()->setText(1, show);
-        const QFontMetrics fm(lv->font());
-        int nameWidth = fm.horizontalAdvance(lv->headerItem()->text(0));
-        int detailWidth = fm.horizontalAdvance(show);
-        const std::vector<RelativeRec>& list = data_.lists[std::size_t(k)];
         QList<QTreeWidgetItem*> items;
-        for (const RelativeRec& r : list) {
+        for (const RelativeRec& r : data_.lists[std::size_t(k)]) {
             if (!Relative_Shown(r, archive, sex))
                 continue;
-            const QString detail = Show_Field(r, show);
-            auto* item = new QTreeWidgetItem({r.Name, detail});
+            auto* item = new QTreeWidgetItem({r.Name, Show_Field(r, show)});
             item->setData(0, Qt::UserRole, QStringLiteral("N") + r.Number + QStringLiteral("X"));
             items << item;
-            nameWidth = std::max(nameWidth, fm.horizontalAdvance(r.Name));
-            detailWidth = std::max(detailWidth, fm.horizontalAdvance(detail));
         }
         lv->addTopLevelItems(items);
-        if (!list.empty()) {
-            const int pad = fm.horizontalAdvance(QStringLiteral("MM"));
-            lv->header()->resizeSection(0, nameWidth + pad);
-            lv->header()->resizeSection(1, detailWidth + pad);
-        }
+        // Measuring the texts is most of the cost of a redraw; a list out of
+        // sight (the record display always brings the Details tab to the
+        // front) is measured when it comes into view.
+        widthsPending_[std::size_t(k)] = !data_.lists[std::size_t(k)].empty();
+        if (lv->isVisible())
+            fitColumns(k);
         const SortState& s = sort_[std::size_t(k)];
         if (s.on) {
             lv->sortItems(s.key, s.order);
             lv->header()->setSortIndicatorShown(false);
         }
     }
+}
+
+void RelativesPanel::fitColumns(int k)
+{
+    if (!widthsPending_[std::size_t(k)])
+        return;
+    widthsPending_[std::size_t(k)] = false;
+    QTreeWidget* lv = lvrels[k];
+    const QFontMetrics fm(lv->font());
+    int nameWidth = fm.horizontalAdvance(lv->headerItem()->text(0));
+    int detailWidth = fm.horizontalAdvance(lv->headerItem()->text(1));
+    for (int i = 0; i < lv->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = lv->topLevelItem(i);
+        nameWidth = std::max(nameWidth, fm.horizontalAdvance(item->text(0)));
+        detailWidth = std::max(detailWidth, fm.horizontalAdvance(item->text(1)));
+    }
+    const int pad = fm.horizontalAdvance(QStringLiteral("MM"));
+    lv->header()->resizeSection(0, nameWidth + pad);
+    lv->header()->resizeSection(1, detailWidth + pad);
+}
+
+void RelativesPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    for (int k = 0; k < 3; ++k)
+        fitColumns(k);
 }
 
 void RelativesPanel::redraw(bool pedigree)

@@ -62,10 +62,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void redraw(bool pedigree);
     int sexOption() const;
+    // Widens list k's two columns to its longest name and detail (and the
+    // headings), once after each fill.
+    void fitColumns(int k);
     void showSummary(long number);
 
     RelativesData data_;
@@ -76,6 +80,7 @@ private:
         bool on = false;
     };
     std::array<SortState, 3> sort_{};
+    std::array<bool, 3> widthsPending_{};
 };
 
 }  // namespace vantor::search

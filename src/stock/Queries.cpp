@@ -68,6 +68,28 @@ Animal animalFrom(const QVariantList& r)
     return a;
 }
 
+std::vector<Animal> animalsFrom(const db::Snapshot& s)
+{
+    std::vector<Animal> out;
+    out.reserve(std::size_t(s.recordCount()));
+    for (const QVariantList& row : s.rows())
+        out.push_back(animalFrom(row));
+    return out;
+}
+
+// A SELECT of whole Stock rows followed by `tail`; made once per text, so
+// that the statement cache finds it without building it again.
+QString animalSelect(const char* tail)
+{
+    return QStringLiteral("SELECT ") + AnimalColumns + QStringLiteral(" FROM Stock ") + QString::fromLatin1(tail);
+}
+
+// A parent for binding: its Number, or Null for none (which no row matches).
+QVariant parentValue(long number)
+{
+    return number ? QVariant(qlonglong(number)) : QVariant();
+}
+
 std::vector<long> numbersFrom(const db::Snapshot& s)
 {
     std::vector<long> out;
@@ -200,8 +222,8 @@ long AncestorTable::at(int generation, int position) const
 
 std::optional<Animal> animalByNumber(db::Database& db, long number)
 {
-    const db::Snapshot s =
-        db.query(QStringLiteral("SELECT %1 FROM Stock WHERE \"Number\" = ?1").arg(AnimalColumns), {qlonglong(number)});
+    static const QString sql = animalSelect("WHERE \"Number\" = ?1");
+    const db::Snapshot s = db.query(sql, {qlonglong(number)});
     if (s.recordCount() == 0)
         return std::nullopt;
     return animalFrom(s.rows().first());
@@ -297,6 +319,40 @@ std::vector<long> halfSiblingsOf(db::Database& db, const Animal& animal)
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::vector<Animal> fullSiblingRows(db::Database& db, const Animal& animal)
+{
+    const long s = animal.sireNo(), d = animal.damNo();
+    if (!s || !d)
+        return {};
+    static const QString sql =
+        animalSelect("WHERE Sire = ?1 AND Dam = ?2 AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
+    return animalsFrom(db.query(sql, {qlonglong(s), qlonglong(d), qlonglong(animal.Number)}));
+}
+
+std::vector<Animal> halfSiblingRows(db::Database& db, const Animal& animal)
+{
+    const long s = animal.sireNo(), d = animal.damNo();
+    if (!s && !d)
+        return {};
+    // Same sire and another (or no) dam, or same dam and another (or no)
+    // sire; an unknown parent is bound as Null and matches no row.
+    static const QString sql = animalSelect(
+        "WHERE ((Sire = ?1 AND (?2 IS NULL OR Dam IS NULL OR Dam <> ?2)) "
+        "OR (Dam = ?2 AND (?1 IS NULL OR Sire IS NULL OR Sire <> ?1))) "
+        "AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
+    return animalsFrom(db.query(sql, {parentValue(s), parentValue(d), qlonglong(animal.Number)}));
+}
+
+std::vector<Animal> offspringRows(db::Database& db, long number, bool bySire)
+{
+    if (number < 1)
+        return {};
+    static const QString bySireSql =
+        animalSelect("WHERE Sire = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
+    static const QString byDamSql = animalSelect("WHERE Dam = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
+    return animalsFrom(db.query(bySire ? bySireSql : byDamSql, {qlonglong(number)}));
 }
 
 AncestorTable ancestorsOf(db::Database& db, long number, int generations)

@@ -37,6 +37,14 @@ std::vector<long> fullSiblingsOf(db::Database& db, const Animal& animal);
 // Half siblings: exactly one parent in common (a parent >= 1), the animal itself left out.
 std::vector<long> halfSiblingsOf(db::Database& db, const Animal& animal);
 
+// The relatives again as whole rows, each list in name order (then Number),
+// one statement each: the full and half siblings that fullSiblingsOf and
+// halfSiblingsOf find, and the offspring naming `number` as sire (`bySire`)
+// or as dam. The animal itself is never among them.
+std::vector<Animal> fullSiblingRows(db::Database& db, const Animal& animal);
+std::vector<Animal> halfSiblingRows(db::Database& db, const Animal& animal);
+std::vector<Animal> offspringRows(db::Database& db, long number, bool bySire);
+
 // Ancestors by pedigree position. generations[g] holds 2^g entries for
 // generation g (generation 0 is the subject); the sire of position k (1-based)
 // of generation g is position 2k-1 of generation g+1, its dam position 2k.

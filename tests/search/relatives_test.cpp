@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QRadioButton>
@@ -178,6 +180,30 @@ TEST_F(RelativesTest, ShowChoiceDetails)
     EXPECT_EQ(panel.lblbrrel[0]->text(), " S (T-7)");
     show("Genotype");
     EXPECT_EQ(panel.lblbrrel[0]->text(), " S (Aa Bb)");
+}
+
+TEST_F(RelativesTest, ListColumnsFitTheirTextsWhenInView)
+{
+    const long s = animal("S", {}, {}, {{"Sex", "Buck"}});
+    const long me = animal("Me", qlonglong(s));
+    const QString longName = "Champion Long-Eared Silver Fox of Hillside Farm";
+    animal(longName, qlonglong(s));
+    panel.resize(panel.size());
+    panel.Setup_Relatives_Columns();
+    panel.Load_Relatives(me);  // loaded out of sight, as the record display does
+    panel.show();
+    QTreeWidget* half = panel.lvrels[1];
+    EXPECT_GE(half->header()->sectionSize(0), QFontMetrics(half->font()).horizontalAdvance(longName));
+    // An empty list keeps its share of the width.
+    QTreeWidget* full = panel.lvrels[0];
+    EXPECT_EQ(full->header()->sectionSize(0), int(full->width() * 0.55));
+
+    // In view, a redraw is measured at once: the detail column takes the widest weight text.
+    db->exec("UPDATE Stock SET Weight = 12345.5 WHERE Name = ?", {longName});
+    panel.Load_Relatives(me);
+    show("Weight");
+    EXPECT_GE(half->header()->sectionSize(1), QFontMetrics(half->font()).horizontalAdvance("12345.50 lbs"));
+    panel.hide();
 }
 
 TEST_F(RelativesTest, ShowListRebuiltOnceEachAndNothingBeforeALoad)

@@ -133,6 +133,50 @@ TEST_F(StockTest, SiblingsWithNullAndMinusOneParents)
     EXPECT_TRUE(halfSiblingsOf(*db, none).empty());
 }
 
+TEST_F(StockTest, RelativeRowsAreTheSiblingsAndOffspringWholeInNameOrder)
+{
+    const long s = animal("S"), d = animal("D"), d2 = animal("D2"), s2 = animal("S2");
+    const long me = animal("Me", n(s), n(d));
+    const long zed = animal("zed", n(s), n(d));
+    const long amy = add("Stock", {{"Name", "Amy"}, {"Sire", n(s)}, {"Dam", n(d)}, {"Colour", "Black"},
+                                   {"DOB", "2024-05-01"}});
+    const long amy2 = animal("amy", n(s), n(d));  // the same name in other letters: by Number
+    const long halfSire = animal("Half", n(s), n(d2));
+    const long sireOnly = animal("Bob", n(s), QVariant());
+    const long halfDam = animal("Carl", n(s2), n(d));
+    const long damOnly = animal("dora", -1, n(d));
+    const long stranger = animal("Stranger", n(s2), n(d2));
+
+    const auto numbers = [](const std::vector<Animal>& rows) {
+        Numbers out;
+        for (const Animal& a : rows)
+            out.push_back(a.Number);
+        return out;
+    };
+    const Animal subject = *animalByNumber(*db, me);
+    const std::vector<Animal> full = fullSiblingRows(*db, subject);
+    EXPECT_EQ(numbers(full), (Numbers{amy, amy2, zed}));
+    EXPECT_EQ(full.front().Colour, "Black");
+    EXPECT_EQ(full.front().DOB, QDate(2024, 5, 1));
+    EXPECT_EQ(numbers(halfSiblingRows(*db, subject)), (Numbers{sireOnly, halfDam, damOnly, halfSire}));
+
+    // One parent unknown (-1 or Null): no full siblings; every other animal
+    // with the known parent is a half sibling.
+    const Animal lone = *animalByNumber(*db, damOnly);
+    EXPECT_TRUE(fullSiblingRows(*db, lone).empty());
+    EXPECT_EQ(numbers(halfSiblingRows(*db, lone)), (Numbers{amy, amy2, halfDam, me, zed}));
+    EXPECT_TRUE(halfSiblingRows(*db, *animalByNumber(*db, s)).empty());
+
+    // Offspring by the side asked for; an animal naming itself as its
+    // parent is not its own offspring.
+    EXPECT_EQ(numbers(offspringRows(*db, s, true)), (Numbers{amy, amy2, sireOnly, halfSire, me, zed}));
+    EXPECT_TRUE(offspringRows(*db, s, false).empty());
+    EXPECT_EQ(numbers(offspringRows(*db, d2, false)), (Numbers{halfSire, stranger}));
+    setParents(s2, n(s2), QVariant());
+    EXPECT_EQ(numbers(offspringRows(*db, s2, true)), (Numbers{halfDam, stranger}));
+    EXPECT_TRUE(offspringRows(*db, -1, true).empty());
+}
+
 // ---- Ancestors ----
 
 TEST_F(StockTest, AncestorsByPosition)

@@ -1,0 +1,243 @@
+// The relatives tab's reading on the 100,000-animal register: the full
+// siblings, half siblings and offspring of the most prolific sire and its
+// short pedigree, beside the same reading done plainly (BM_..._Plain): the
+// program's queries prepared once on a plain connection, stepped through
+// raw SQLite inside one read transaction, every row read whole and written
+// into the same texts.
+#include "BenchRegisters.h"
+
+#include "foundation/AppState.h"
+#include "platform/db/Database.h"
+#include "search/Relatives.h"
+
+#include <QFile>
+#include <QLocale>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace vantor;
+using namespace vantor::search;
+
+constexpr int Animals = 100000;
+
+void setTerms()
+{
+    app().MaleTerm = QStringLiteral("Buck");
+    app().FemaleTerm = QStringLiteral("Doe");
+    app().DateFormat = QStringLiteral("dd/MM/yyyy");
+    app().WeightUnit = QStringLiteral("lbs");
+}
+
+long prolificSire(db::Database& db)
+{
+    return long(db.scalar(QStringLiteral("SELECT Sire FROM Stock WHERE Sire > 0 GROUP BY Sire ORDER BY count(*) DESC LIMIT 1"))
+                    .toLongLong());
+}
+
+// The relatives read plainly. Column order of every statement: Number, Name,
+// RingNo, Id2, Id3, Sex, Type, Colour, Breeder, Status, Archive, DOB, DOD,
+// Sire, Dam, GenoType, Weight, Health, Notes, BestAward.
+class PlainRelatives {
+public:
+    explicit PlainRelatives(const QString& path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        const QByteArray all = "SELECT \"Number\", Name, RingNo, Id2, Id3, Sex, \"Type\", Colour, Breeder, Status, "
+                               "Archive, DOB, DOD, Sire, Dam, GenoType, Weight, Health, Notes, BestAward FROM Stock ";
+        byNumber_ = prepare(all + "WHERE \"Number\" = ?1");
+        full_ = prepare(all + "WHERE Sire = ?1 AND Dam = ?2 AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
+        half_ = prepare(all + "WHERE ((Sire = ?1 AND (?2 IS NULL OR Dam IS NULL OR Dam <> ?2)) "
+                              "OR (Dam = ?2 AND (?1 IS NULL OR Sire IS NULL OR Sire <> ?1))) "
+                              "AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
+        kidsBySire_ = prepare(all + "WHERE Sire = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
+        kidsByDam_ = prepare(all + "WHERE Dam = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    }
+    ~PlainRelatives()
+    {
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        for (sqlite3_stmt* st : {byNumber_, full_, half_, kidsBySire_, kidsByDam_})
+            sqlite3_finalize(st);
+        sqlite3_close(db_);
+    }
+
+    RelativesData read(qint64 number)
+    {
+        RelativesData d;
+        sqlite3_bind_int64(byNumber_, 1, number);
+        if (sqlite3_step(byNumber_) != SQLITE_ROW) {
+            sqlite3_reset(byNumber_);
+            return d;
+        }
+        const qint64 s = parent(byNumber_, 13), dm = parent(byNumber_, 14);
+        const bool male = text(byNumber_, 5) == app().MaleTerm;
+        sqlite3_reset(byNumber_);
+        if (s && dm)
+            d.lists[0] = rows(full_, {s, dm, number});
+        if (s || dm)
+            d.lists[1] = rows(half_, {s, dm, number});
+        d.lists[2] = rows(male ? kidsBySire_ : kidsByDam_, {number});
+        std::array<qint64, 6> parents{};
+        box(s, d.pedigree[0], parents[2], parents[3]);
+        box(dm, d.pedigree[1], parents[4], parents[5]);
+        qint64 unused = 0;
+        for (int i = 2; i < 6; ++i)
+            box(parents[std::size_t(i)], d.pedigree[std::size_t(i)], unused, unused);
+        return d;
+    }
+
+private:
+    sqlite3_stmt* prepare(const QByteArray& sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+            SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        return st;
+    }
+    static QString text(sqlite3_stmt* st, int c)
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    }
+    static qint64 parent(sqlite3_stmt* st, int c)
+    {
+        const qint64 n = sqlite3_column_int64(st, c);  // Null reads as 0
+        return n >= 1 ? n : 0;
+    }
+    static QDate date(sqlite3_stmt* st, int c) { return QDate::fromString(text(st, c).trimmed(), Qt::ISODate); }
+
+    // The texts every relative and box share.
+    static void common(sqlite3_stmt* st, RelativeRec& r)
+    {
+        r.Number = QString::number(sqlite3_column_int64(st, 0));
+        r.Name = text(st, 1);
+        r.RingNo = text(st, 2);
+        r.Id2 = text(st, 3);
+        r.Id3 = text(st, 4);
+        r.Sex = text(st, 5);
+        r.Type = text(st, 6);
+        r.Colour = text(st, 7);
+        r.Breeder = text(st, 8);
+        r.GenoType = text(st, 15);
+        r.BestAward = text(st, 19);
+    }
+
+    std::vector<RelativeRec> rows(sqlite3_stmt* st, std::initializer_list<qint64> values)
+    {
+        int i = 0;
+        for (qint64 v : values)
+            v ? sqlite3_bind_int64(st, ++i, v) : sqlite3_bind_null(st, ++i);
+        std::vector<RelativeRec> out;
+        const QString unit = QLatin1Char(' ') + app().WeightUnit;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            RelativeRec& r = out.emplace_back();
+            common(st, r);
+            r.Archive = text(st, 10);
+            const QDate dob = date(st, 11);
+            r.DOB = dob.isValid() ? shortDates_.toString(dob, shortFormat_) : QString();
+            r.WeightText = sqlite3_column_type(st, 16) == SQLITE_NULL
+                               ? unit
+                               : QString::number(sqlite3_column_double(st, 16), 'f', 2) + unit;
+        }
+        sqlite3_reset(st);
+        return out;
+    }
+
+    void box(qint64 number, RelativeRec& r, qint64& sire, qint64& dam)
+    {
+        sire = dam = 0;
+        if (number < 1)
+            return;
+        sqlite3_bind_int64(byNumber_, 1, number);
+        if (sqlite3_step(byNumber_) == SQLITE_ROW) {
+            common(byNumber_, r);
+            const QDate dob = date(byNumber_, 11);
+            r.DOB = dob.isValid() ? dob.toString(app().DateFormat) : QString();
+            const double weight = sqlite3_column_double(byNumber_, 16);  // Null reads as 0
+            if (weight > 0)
+                r.WeightText = weights_.toString(weight, 'f', 2) + QLatin1Char(' ') + app().WeightUnit;
+            sire = parent(byNumber_, 13);
+            dam = parent(byNumber_, 14);
+        }
+        sqlite3_reset(byNumber_);
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt *byNumber_ = nullptr, *full_ = nullptr, *half_ = nullptr, *kidsBySire_ = nullptr,
+                 *kidsByDam_ = nullptr;
+    QLocale shortDates_;
+    QString shortFormat_ = shortDates_.dateFormat(QLocale::ShortFormat);
+    QLocale weights_ = [] {
+        QLocale l;
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
+};
+
+bool sameTexts(const RelativeRec& a, const RelativeRec& b)
+{
+    return QStringList{a.Number, a.Name, a.Sex, a.Archive, a.RingNo, a.Type, a.DOB, a.Colour, a.Breeder, a.GenoType,
+                       a.BestAward, a.Id2, a.Id3, a.WeightText} ==
+           QStringList{b.Number, b.Name, b.Sex, b.Archive, b.RingNo, b.Type, b.DOB, b.Colour, b.Breeder, b.GenoType,
+                       b.BestAward, b.Id2, b.Id3, b.WeightText};
+}
+
+bool sameRelatives(const RelativesData& a, const RelativesData& b)
+{
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (a.lists[k].size() != b.lists[k].size())
+            return false;
+        for (std::size_t i = 0; i < a.lists[k].size(); ++i)
+            if (!sameTexts(a.lists[k][i], b.lists[k][i]))
+                return false;
+    }
+    for (std::size_t i = 0; i < 6; ++i)
+        if (!sameTexts(a.pedigree[i], b.pedigree[i]))
+            return false;
+    return true;
+}
+
+std::size_t relativesIn(const RelativesData& d)
+{
+    return d.lists[0].size() + d.lists[1].size() + d.lists[2].size();
+}
+
+void BM_RelativesOfProlificSire(benchmark::State& state)
+{
+    setTerms();
+    auto db = db::Database::open(bench::registerPath(Animals));
+    const long sire = prolificSire(*db);
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = relativesIn(Read_Relatives(*db, sire));
+    state.counters["relatives"] = double(rows);
+}
+BENCHMARK(BM_RelativesOfProlificSire)->Unit(benchmark::kMillisecond);
+
+void BM_RelativesOfProlificSirePlain(benchmark::State& state)
+{
+    setTerms();
+    auto db = db::Database::open(bench::registerPath(Animals));
+    const long sire = prolificSire(*db);
+    const RelativesData program = Read_Relatives(*db, sire);
+    db.reset();
+    PlainRelatives plain(bench::registerPath(Animals));
+    if (!sameRelatives(plain.read(sire), program)) {
+        state.SkipWithError("the plain reading differs from the program's");
+        return;
+    }
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = relativesIn(plain.read(sire));
+    state.counters["relatives"] = double(rows);
+}
+BENCHMARK(BM_RelativesOfProlificSirePlain)->Unit(benchmark::kMillisecond);
+
+}  // namespace
