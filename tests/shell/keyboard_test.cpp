@@ -13,10 +13,8 @@
 #include "shell/FmStock.h"
 #include "shell/MainMenu.h"
 #include "shell/MainWindowSearch.h"
-#include "support/ScriptedMessageService.h"
+#include "MainWindowFixture.h"
 #include "support/KeyDriver.h"
-#include "support/ScriptedServices.h"
-#include "support/fixtures.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -43,32 +41,14 @@ using test::listOpen;
 using test::press;
 using test::type;
 
-class MainWindowKeyboardTest : public ::testing::Test {
+class MainWindowKeyboardTest : public test::MainWindowFixture {
 protected:
-    QTemporaryDir tmp;
-    QString data;
-    test::ScriptedMessageService msgs;
-    test::ScriptedWindowLauncher launcher;
-    test::ScriptedAppExit exits;
     QMap<QString, long> ids;
 
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        settings::setConfigHome(tmp.filePath("config"));
-        data = tmp.filePath("common/Vantor");
-        resetAppState();
-        FmStock::Set_Word_Probe([] { return false; });
-        FmStock::Set_Excel_Probe([] { return false; });
+        MainWindowFixture::SetUp();
         registerRabbits();
-    }
-    void TearDown() override
-    {
-        FmStock::Set_Word_Probe({});
-        FmStock::Set_Excel_Probe({});
-        vantor::data().releaseAll();
-        settings::setConfigHome(QString());
-        resetAppState();
     }
 
     // Rabbits with a stud name, and a register holding two bucks, two does
@@ -76,20 +56,8 @@ protected:
     void registerRabbits()
     {
         const QString type = "Rabbits";
-        settings::SaveSetting("Vantor", "Databases", type, type);
-        settings::SaveSetting("Vantor", type, "StudName", "Hillside Stud");
-        settings::SaveSetting("Vantor", type, "Female", "Doe");
-        settings::SaveSetting("Vantor", type, "Male", "Buck");
-        settings::SaveSetting("Vantor", type, "Mother", "Dam");
-        settings::SaveSetting("Vantor", type, "Father", "Sire");
-        settings::SaveSetting("Vantor", type, "Id", "Ear Tattoo");
-        settings::SaveSetting("Vantor", type, "Id2", "Ring No");
-        settings::SaveSetting("Vantor", type, "Id3", "Registration No");
-        QDir().mkpath(data);
-        const QString file = data + "/" + type + ".mdb";
-        ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb", file));
-        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        auto db = db::Database::open(file, false);
+        registerType(type, {"Ear Tattoo", "Ring No", "Registration No"});
+        auto db = db::Database::open(registerFile(type), false);
         const char* rows[][4] = {{"Hillside Bracken", "Buck", "Rex", "No"},
                                  {"Hillside Ash", "Buck", "Dutch", "No"},
                                  {"Meadow Bluebell", "Doe", "Rex", "No"},
@@ -100,21 +68,6 @@ protected:
                      {QString(r[0]), QString(r[1]), QString(r[2]), QString(r[3]), genotype});
             ids[r[0]] = long(db->lastInsertRowId());
         }
-    }
-
-    StartupInputs inputs()
-    {
-        StartupInputs in;
-        in.programFolder = QDir::currentPath();
-        in.currentFolder = test::resourceDir();
-        in.version = std::make_pair(6L, 1L);
-        const QString common = tmp.filePath("common") + "/";
-        in.specialFolder = [common](long csidl) -> std::optional<QString> {
-            if (csidl == 35 || csidl == 28)
-                return common;
-            return std::nullopt;
-        };
-        return in;
     }
 
     void start(FmStock& w)

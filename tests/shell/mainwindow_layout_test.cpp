@@ -10,9 +10,7 @@
 #include "register/RecordPanel.h"
 #include "shell/FmStock.h"
 #include "shell/MainMenu.h"
-#include "support/ScriptedMessageService.h"
-#include "support/ScriptedServices.h"
-#include "support/fixtures.h"
+#include "MainWindowFixture.h"
 
 #include <QDir>
 #include <QComboBox>
@@ -36,64 +34,8 @@ using namespace vantor::shell;
 
 namespace {
 
-class MainWindowLayoutTest : public ::testing::Test {
+class MainWindowLayoutTest : public test::MainWindowFixture {
 protected:
-    QTemporaryDir tmp;
-    QString data;
-    test::ScriptedMessageService msgs;
-    test::ScriptedWindowLauncher launcher;
-    test::ScriptedAppExit exits;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        settings::setConfigHome(tmp.filePath("config"));
-        data = tmp.filePath("common/Vantor");
-        resetAppState();
-        FmStock::Set_Word_Probe([] { return false; });
-        FmStock::Set_Excel_Probe([] { return false; });
-    }
-    void TearDown() override
-    {
-        FmStock::Set_Word_Probe({});
-        FmStock::Set_Excel_Probe({});
-        vantor::data().releaseAll();
-        settings::setConfigHome(QString());
-        resetAppState();
-    }
-
-    // One registered type with the given identifier labels.
-    void registerType(const QString& type, const QStringList& ids)
-    {
-        settings::SaveSetting("Vantor", "Databases", type, type);
-        settings::SaveSetting("Vantor", type, "StudName", "Hillside Stud");
-        settings::SaveSetting("Vantor", type, "Female", "Doe");
-        settings::SaveSetting("Vantor", type, "Male", "Buck");
-        settings::SaveSetting("Vantor", type, "Mother", "Dam");
-        settings::SaveSetting("Vantor", type, "Father", "Sire");
-        const char* keys[3] = {"Id", "Id2", "Id3"};
-        for (int i = 0; i < ids.size() && i < 3; ++i)
-            settings::SaveSetting("Vantor", type, keys[i], ids[i]);
-        QDir().mkpath(data);
-        ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb", data + "/" + type + ".mdb"));
-        QFile(data + "/" + type + ".mdb").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-
-    StartupInputs inputs()
-    {
-        StartupInputs in;
-        in.programFolder = QDir::currentPath();
-        in.currentFolder = test::resourceDir();
-        in.version = std::make_pair(6L, 1L);
-        const QString common = tmp.filePath("common") + "/";
-        in.specialFolder = [common](long csidl) -> std::optional<QString> {
-            if (csidl == 35 || csidl == 28)
-                return common;
-            return std::nullopt;
-        };
-        return in;
-    }
-
     // A started main window, shown and activated.
     void start(FmStock& w)
     {

@@ -1,0 +1,87 @@
+#pragma once
+
+// A main window started on a registered type in a temporary data folder,
+// with scripted messages, windows and program end, and no Word or Excel.
+
+#include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
+#include "platform/settings/Settings.h"
+#include "shell/FmStock.h"
+#include "support/ScriptedMessageService.h"
+#include "support/ScriptedServices.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace vantor::test {
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString data;
+    ScriptedMessageService msgs;
+    ScriptedWindowLauncher launcher;
+    ScriptedAppExit exits;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        settings::setConfigHome(tmp.filePath("config"));
+        data = tmp.filePath("common/Vantor");
+        resetAppState();
+        shell::FmStock::Set_Word_Probe([] { return false; });
+        shell::FmStock::Set_Excel_Probe([] { return false; });
+    }
+    void TearDown() override
+    {
+        shell::FmStock::Set_Word_Probe({});
+        shell::FmStock::Set_Excel_Probe({});
+        vantor::data().releaseAll();
+        settings::setConfigHome(QString());
+        resetAppState();
+    }
+
+    // One registered type with the given identifier labels and an empty
+    // register (the owner's permissions, as the program makes them).
+    void registerType(const QString& type, const QStringList& ids)
+    {
+        settings::SaveSetting("Vantor", "Databases", type, type);
+        settings::SaveSetting("Vantor", type, "StudName", "Hillside Stud");
+        settings::SaveSetting("Vantor", type, "Female", "Doe");
+        settings::SaveSetting("Vantor", type, "Male", "Buck");
+        settings::SaveSetting("Vantor", type, "Mother", "Dam");
+        settings::SaveSetting("Vantor", type, "Father", "Sire");
+        const char* keys[3] = {"Id", "Id2", "Id3"};
+        for (int i = 0; i < ids.size() && i < 3; ++i)
+            settings::SaveSetting("Vantor", type, keys[i], ids[i]);
+        QDir().mkpath(data);
+        const QString file = registerFile(type);
+        ASSERT_TRUE(QFile::copy(resourceDir() + "/EmptyStock.mdb", file));
+        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    QString registerFile(const QString& type) const { return data + "/" + type + ".mdb"; }
+
+    // Start-up on a machine whose common application-data folder is the
+    // temporary folder's "common".
+    shell::StartupInputs inputs()
+    {
+        shell::StartupInputs in;
+        in.programFolder = QDir::currentPath();
+        in.currentFolder = resourceDir();
+        in.version = std::make_pair(6L, 1L);
+        const QString common = tmp.filePath("common") + "/";
+        in.specialFolder = [common](long csidl) -> std::optional<QString> {
+            if (csidl == 35 || csidl == 28)
+                return common;
+            return std::nullopt;
+        };
+        return in;
+    }
+};
+
+}  // namespace vantor::test
