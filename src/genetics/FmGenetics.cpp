@@ -469,7 +469,20 @@ void FmGenetics::fitColumns(int list)
 
     // The list's inside, less a vertical scroll bar (long lists have one).
     const int room = v->width() - 2 * v->frameWidth() - v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v) - 1;
-    const int wanted = std::accumulate(need.begin(), need.end(), 0);
+    int wanted = std::accumulate(need.begin(), need.end(), 0);
+    if (wanted > room) {
+        // The code column asks for the widest code any line could show, which
+        // the lines seldom come near: it gives way first, down to the widest
+        // code of the first lines, so the names beside it stay whole.
+        const int codeColumn = list == 0 ? 1 : 2;
+        const int sampleRows = std::min(m->rowCount(), 2000);
+        int shownCode = 0;
+        for (int r = 0; r < sampleRows; ++r)
+            shownCode = std::max(shownCode, fm.horizontalAdvance(m->text(r, codeColumn)));
+        const int give = std::min(wanted - room, std::max(0, need[std::size_t(codeColumn)] - (shownCode + pad)));
+        need[std::size_t(codeColumn)] -= give;
+        wanted -= give;
+    }
     std::vector<int> width = need;
     if (wanted <= room) {
         // Room to spare goes to the text columns as they share the list at design.

@@ -364,3 +364,30 @@ TEST_F(GeneticsWindow, HintsUntilResultsAndColumnsFitTheirContent)
     w.CmdColour_Click();
     EXPECT_TRUE(shown(w.LblListHint[1]));
 }
+
+TEST_F(GeneticsWindow, NamesStayWholeWhenTheCodeCouldBeWiderThanTheList)
+{
+    // Each gene has a long symbol no animal carries: the widest code any line
+    // could show is far wider than the list, the codes shown are short.
+    Definition d = threeGenes();
+    for (GeneRec& g : d.GeneTable)
+        g.Allele[std::size_t(++g.alleleCount)] = QStringLiteral("a-symbol-long-enough-that-no-list-could-show-it-whole");
+    MGenes::setDefinition(d);
+    buck("Hillside Bracken of Longmeadow", {{3, 3}, {1, 1}, {2, 2}});
+    doe("Dora", {{3, 3}, {1, 1}, {2, 2}});
+    FmGenetics w;
+    w.show();
+    w.Form_Activate();
+    w.CmdColour_Click();
+    choose(w.CmbColour, "Blue");
+    w.CmdCalculate_Click();
+    const ResultListModel* m = w.resultModel(1);
+    ASSERT_EQ(m->rowCount(), 1);
+    QTableView* v = w.Lv[1];
+    for (int c = 0; c < m->columnCount(); ++c)
+        EXPECT_GT(v->columnWidth(c), v->fontMetrics().horizontalAdvance(m->text(0, c))) << c;
+    int total = 0;
+    for (int c = 0; c < m->columnCount(); ++c)
+        total += v->columnWidth(c);
+    EXPECT_LE(total, v->width());
+}
