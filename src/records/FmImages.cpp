@@ -28,6 +28,12 @@ namespace vantor::records {
 
 namespace {
 
+// The refused file on a line of its own under the message.
+QString namedFile(const QString& path)
+{
+    return QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
+}
+
 using form::px;
 using form::twips;
 
@@ -213,8 +219,23 @@ bool FmImages::eventFilter(QObject* watched, QEvent* event)
     }
     if (t == QEvent::FocusOut && watched == TxtPath) {
         TxtPath->setText(TxtPath->text().trimmed());
-        if (!TxtPath->text().isEmpty() && !TxtPath->isReadOnly())
-            Load_Chosen_Image(TxtPath->text());
+        if (!TxtPath->text().isEmpty() && !TxtPath->isReadOnly() && Load_Chosen_Image(TxtPath->text()) != 0 &&
+            TxtPath->text() != refusedPath_) {
+            // Back to the path that was refused, so what is typed next
+            // mends it instead of going to the control the focus moved to.
+            // Left again unchanged, it stays as typed: a path may be saved
+            // even when its file cannot be read.
+            refusedPath_ = TxtPath->text();
+            QMetaObject::invokeMethod(
+                TxtPath,
+                [box = TxtPath] {
+                    if (box->isVisible() && !box->isReadOnly()) {
+                        box->setFocus(Qt::OtherFocusReason);
+                        box->selectAll();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -374,9 +395,9 @@ int FmImages::Load_Chosen_Image(const QString& path)
     if (result == 0)
         TxtPath->setText(path);
     else if (result == int(ImageLoad::Missing))
-        ui::MsgBox(QStringLiteral("Image Does not Exist"), ui::vbExclamation, kTitle);
+        ui::MsgBox(QStringLiteral("Image Does not Exist") + namedFile(path), ui::vbExclamation, kTitle);
     else if (result == int(ImageLoad::InvalidFormat))
-        ui::MsgBox(QStringLiteral("Invalid Image Format"), ui::vbExclamation, kTitle);
+        ui::MsgBox(QStringLiteral("Invalid Image Format") + namedFile(path), ui::vbExclamation, kTitle);
     return result;
 }
 

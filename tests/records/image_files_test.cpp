@@ -60,7 +60,7 @@ TEST_F(ImageFilesTest, APipeChosenAsAPictureIsNamedInvalidAndThePathBoxKept)
     w.TxtPath->setText("typed before");
     test::specialFiles(0).front().make(named);  // a pipe
     Watchdog watchdog("choosing a pipe");
-    msgs.expect("Invalid Image Format", ui::vbExclamation, "Image List");
+    msgs.expect("Invalid Image Format\n\n" + named, ui::vbExclamation, "Image List");
     EXPECT_EQ(w.Load_Chosen_Image(named), int(ImageLoad::InvalidFormat));
     EXPECT_EQ(w.TxtPath->text(), "typed before");
 }

@@ -11,6 +11,7 @@
 #include "records/FmImages.h"
 #include "records/FmMatings.h"
 #include "records_fixture.h"
+#include "support/KeyDriver.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -599,10 +600,10 @@ TEST_F(ImagesTest, ChosenPathsThatCannotBeShownAreNamedAndKept)
     w.Form_Activate();
     EXPECT_FALSE(w.CmdSelect->isEnabled()) << "no pictures: only New and Back";
     w.CmdNew_Click();
-    msgs.expect("Image Does not Exist", ui::vbExclamation, "Image List");
+    msgs.expect("Image Does not Exist\n\n" + folder.filePath("gone.png"), ui::vbExclamation, "Image List");
     w.TxtPath->setText(folder.filePath("gone.png"));
     EXPECT_EQ(w.Load_Chosen_Image(folder.filePath("gone.png")), int(ImageLoad::Missing));
-    msgs.expect("Invalid Image Format", ui::vbExclamation, "Image List");
+    msgs.expect("Invalid Image Format\n\n" + notAPicture.fileName(), ui::vbExclamation, "Image List");
     EXPECT_EQ(w.Load_Chosen_Image(notAPicture.fileName()), int(ImageLoad::InvalidFormat));
     EXPECT_EQ(w.Load_Chosen_Image(picture("ok.bmp", 20, 10)), 0);
     EXPECT_EQ(w.TxtPath->text(), folder.filePath("ok.bmp"));
@@ -610,6 +611,37 @@ TEST_F(ImagesTest, ChosenPathsThatCannotBeShownAreNamedAndKept)
     w.TxtPath->setText(folder.filePath("gone.png"));
     w.CmdOk_Click();
     EXPECT_EQ(imageRows(*db, rex).at(0).path, folder.filePath("gone.png")) << "a path may be saved though unreadable";
+}
+
+TEST_F(ImagesTest, LeavingARefusedPathBringsTheKeyboardBackOnceThenLetsItGo)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    ScriptedMessageService msgs;
+    FmImages w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Form_Activate();
+    w.CmdNew_Click();
+    w.TxtPath->setFocus();
+    QCoreApplication::processEvents();
+    const QString gone = folder.filePath("gone.png");
+    test::type(gone);
+
+    // The message names the file; what is typed next mends the path.
+    msgs.expect("Image Does not Exist\n\n" + gone, ui::vbExclamation, "Image List");
+    test::press(Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), w.TxtPath);
+    EXPECT_EQ(w.TxtPath->selectedText(), gone);
+
+    // Left again unchanged, the path stays as typed and the focus moves on.
+    msgs.expect("Image Does not Exist\n\n" + gone, ui::vbExclamation, "Image List");
+    test::press(Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), w.TxtPath);
+    EXPECT_EQ(w.TxtPath->text(), gone);
 }
 
 TEST_F(ImagesTest, PicturePagesReadBackFromTheirPdf)
