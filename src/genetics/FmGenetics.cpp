@@ -117,17 +117,17 @@ FmGenetics::FmGenetics(QWidget* parent)
                          QStringLiteral("Test Mate Two Animals"), twips(0, 0, 1290, 370));
     CmdColour = button(PbMenu, QStringLiteral("CmdColour"), QString(), QStringLiteral("Find Mating to Produce Required Colour"),
                        twips(1300, 0, 1290, 370));
-    Command2 = button(PbMenu, QStringLiteral("Command2"), QStringLiteral("&Cancel"), QString(), twips(8205, 0, 1065, 370));
+    Command2 = button(PbMenu, QStringLiteral("Command2"), QStringLiteral("Ca&ncel"), QString(), twips(8205, 0, 1065, 370));
     PbProcess = bar(this, QStringLiteral("PbProcess"), 9405);
     CmdCalculate = button(PbProcess, QStringLiteral("CmdCalculate"), QStringLiteral("&Calculate"),
                           QStringLiteral("Calculate Results"), twips(0, 0, 1170, 370));
-    CmdNACancel = button(PbProcess, QStringLiteral("CmdNACancel"), QStringLiteral("&Cancel"), QString(), twips(8220, 0, 1065, 370));
+    CmdNACancel = button(PbProcess, QStringLiteral("CmdNACancel"), QStringLiteral("Ca&ncel"), QString(), twips(8220, 0, 1065, 370));
     pbTestMate = bar(this, QStringLiteral("pbTestMate"), 9405);
     CmdPedigree = button(pbTestMate, QStringLiteral("CmdPedigree"), QStringLiteral("&Pedigree"),
                          QStringLiteral("Pedigree for Test Mating"), twips(30, 0, 1170, 370));
-    CmdTMCancel[0] = button(pbTestMate, QStringLiteral("CmdTMCancel_0"), QStringLiteral("&Cancel"), QString(), twips(8250, 0, 1065, 370));
+    CmdTMCancel[0] = button(pbTestMate, QStringLiteral("CmdTMCancel_0"), QStringLiteral("Ca&ncel"), QString(), twips(8250, 0, 1065, 370));
     pbcolres = bar(this, QStringLiteral("pbcolres"), 9405);
-    CmdTMCancel[1] = button(pbcolres, QStringLiteral("CmdTMCancel_1"), QStringLiteral("&Cancel"), QString(), twips(8250, 0, 1065, 370));
+    CmdTMCancel[1] = button(pbcolres, QStringLiteral("CmdTMCancel_1"), QStringLiteral("Ca&ncel"), QString(), twips(8250, 0, 1065, 370));
     const std::array<QWidget*, 3> listBars{PbMenu, pbTestMate, pbcolres};
     const std::array<int, 3> listLeft{2600, 1200, 0};
     for (int i = 0; i < 3; ++i) {

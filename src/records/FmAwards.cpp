@@ -91,7 +91,7 @@ FmAwards::FmAwards(QWidget* parent)
     CmdNew = form::barButton(PbControl, "CmdNew", "&New", "Enter new award", 60);
     CmdAmend = form::barButton(PbControl, "CmdAmend", "&Amend", "Amend award", 1335);
     CmdDelete = form::barButton(PbControl, "CmdDelete", "&Delete", "Delete award", 2610);
-    CmdBest = form::barButton(PbControl, "CmdBest", "&Best ", "Best Award ", 3885);
+    CmdBest = form::barButton(PbControl, "CmdBest", "B&est ", "Best Award ", 3885);
     CmdCancel = form::barButton(PbControl, "CmdCancel", "&Back", "Leave Awards", kDesignWidth - 1335);
     PbNewAmend = bar(this, "PbNewAmend");
     CmdUpdate = form::barButton(PbNewAmend, "CmdUpdate", "&Ok", "Update award details", 60);

@@ -54,7 +54,7 @@ FmBrNote::FmBrNote(QWidget* parent)
     PbControl->setObjectName(QStringLiteral("PbControl"));
     PbControl->setGeometry(twips(0, 0, kDesignWidth, 615));
     CmdFwd = form::barButton(PbControl, "CmdFwd", "&Forward", "Next diary page ", 60);
-    CmdBwd = form::barButton(PbControl, "CmdBwd", "&Backward", "Previous diary page ", 1335);
+    CmdBwd = form::barButton(PbControl, "CmdBwd", "Back&ward", "Previous diary page ", 1335);
     CmdNew = form::barButton(PbControl, "CmdNew", "&New", "Create new diary entry", 2610);
     CmdAmend = form::barButton(PbControl, "CmdAmend", "&Amend", "Amend diary entry", 3885);
     CmdDelete = form::barButton(PbControl, "CmdDelete", "&Delete", "Delete diary entry", 5160);

@@ -3,6 +3,7 @@
 #include "genetics/FmGenetics.h"
 #include "genetics/GenePicture.h"
 #include "genetics/ResultListModel.h"
+#include "support/AltKeys.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 
@@ -127,6 +128,15 @@ TEST_F(GeneticsWindow, StatesOfATestMating)
     EXPECT_EQ(state(w), "work mate");
     EXPECT_EQ(w.CmbSire->currentIndex(), -1);
     EXPECT_FALSE(w.CmbSire->property("locked").toBool());
+}
+
+TEST_F(GeneticsWindow, EveryButtonOfABarHasAnAltKeyOfItsOwn)
+{
+    FmGenetics w;
+    for (const QWidget* bar : w.findChildren<QWidget*>()) {
+        if (!bar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).isEmpty())
+            EXPECT_EQ(vantor::test::sharedAltKeys(bar).join("; ").toStdString(), "") << bar->objectName().toStdString();
+    }
 }
 
 TEST_F(GeneticsWindow, SortMarksAndNumericPercentOrder)

@@ -11,6 +11,7 @@
 #include "records/FmImages.h"
 #include "records/FmMatings.h"
 #include "records_fixture.h"
+#include "support/AltKeys.h"
 #include "support/KeyDriver.h"
 
 #include <QCheckBox>
@@ -272,6 +273,18 @@ TEST_F(RecordWindowsTest, AwardCountsAreTheNumbersTypedWhereverTheBoxIsClicked)
     QTest::mouseClick(w.CmdUpdate, Qt::LeftButton);
     EXPECT_EQ(count("SELECT count(*) FROM Awards WHERE instr(NoEntered, '_') > 0 OR instr(NoShown, '_') > 0"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM Awards WHERE NoEntered = '' AND NoShown = ''"), 1);
+}
+
+TEST_F(RecordWindowsTest, EveryButtonOfABarHasAnAltKeyOfItsOwn)
+{
+    const long rex = addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
+    current(rex, "Rex");
+    ScriptedMessageService msgs;
+    FmBrNote diary;
+    FmAwards awards;
+    FmMatings matings;
+    for (const QWidget* bar : {diary.PbControl, awards.PbControl, awards.PbNewAmend, matings.PbControl})
+        EXPECT_EQ(test::sharedAltKeys(bar).join("; ").toStdString(), "") << bar->objectName().toStdString();
 }
 
 TEST_F(RecordWindowsTest, RecordBookWindowsShowOneLiveStatusBar)
