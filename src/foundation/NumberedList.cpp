@@ -303,13 +303,31 @@ bool NumberedListModel::inOrderAround(int row) const
     return true;
 }
 
-int NumberedListModel::sortedPlace(const QString& wanted) const
+bool NumberedListModel::inOrder() const
 {
     if (list_ && !list_->sorted())
-        return -1;
+        return false;
     for (const Own& o : own_)
         if (!inOrderAround(o.row))
-            return -1;
+            return false;
+    return true;
+}
+
+bool NumberedListModel::Row_Before(const NumberedListModel& first, int a, const NumberedListModel& second, int b)
+{
+    int entryA = 0;
+    int entryB = 0;
+    const Own* ownA = first.ownAt(a, &entryA);
+    const Own* ownB = second.ownAt(b, &entryB);
+    if (!ownA && !ownB)
+        return NumberedList::Text_Before(first.list_->utf8(entryA), second.list_->utf8(entryB));
+    return QString::compare(first.text(a), second.text(b), Qt::CaseInsensitive) < 0;
+}
+
+int NumberedListModel::sortedPlace(const QString& wanted) const
+{
+    if (!inOrder())
+        return -1;
     const QByteArray key = wanted.toUtf8();
     const std::string_view keyView(key.constData(), std::size_t(key.size()));
     int low = 0;

@@ -111,6 +111,10 @@ public:
     int sortedPlace(const QString& text) const;
     // The rows the box holds on its own.
     int ownRows() const { return int(own_.size()); }
+    // Whether every row sorts no earlier than the one before it.
+    bool inOrder() const;
+    // Whether row `a` of `first` sorts before row `b` of `second`.
+    static bool Row_Before(const NumberedListModel& first, int a, const NumberedListModel& second, int b);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
