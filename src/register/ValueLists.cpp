@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QHash>
 #include <QPointer>
-#include <QStandardItemModel>
 
 #include <sqlite3.h>
 
