@@ -1,6 +1,7 @@
 #include "foundation/MStockText.h"
 
 #include "foundation/AppState.h"
+#include "foundation/NumberedList.h"
 #include "platform/ui/DateBox.h"
 #include "platform/ui/MessageService.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
+#include <QStandardItemModel>
 
 #include <limits>
 
@@ -349,6 +351,14 @@ QString Replace_Text(const QString& text, const QString& find, const QString& re
 
 void Copy_Combo(const QComboBox& source, QComboBox& target)
 {
+    // A long list of animals is shared, not copied entry by entry.
+    if (const NumberedListModel* from = NumberedListModel::Find(source)) {
+        NumberedListModel::Of(target).copyFrom(*from);
+        target.setCurrentIndex(-1);
+        return;
+    }
+    if (NumberedListModel::Find(target))
+        target.setModel(new QStandardItemModel(&target));
     target.clear();
     for (int i = 0; i < source.count(); ++i)
         target.addItem(source.itemText(i), source.itemData(i));

@@ -3,6 +3,7 @@
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "foundation/MStockLookup.h"
+#include "foundation/NumberedList.h"
 #include "platform/db/Database.h"
 #include "platform/ui/BusyState.h"
 #include "stock/Queries.h"
@@ -11,9 +12,12 @@
 #include <QComboBox>
 #include <QHash>
 #include <QPointer>
-#include <QStandardItemModel>
+
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace vantor::ValueLists {
@@ -67,45 +71,54 @@ void fillValues(QComboBox* record, QComboBox* search, ValueList list)
     fillSorted(search, values);
 }
 
-// The animals by name (stable: equal names keep their order). The queries
-// mostly give them in that order already, which one pass confirms.
-std::vector<ParentEntry> byName(std::vector<ParentEntry> entries)
+// The blank entry (no parent, -1), then every animal whose Sex is exactly
+// `term` and that has a name (with `currentOnly`, only those whose Archive
+// is exactly "No"), by name. The rows go straight from the statement into
+// the compact list: a register of a million animals passes through no list
+// of its own on the way.
+std::shared_ptr<const NumberedList> parentList(const QString& term, bool currentOnly)
 {
-    const auto before = [](const ParentEntry& a, const ParentEntry& b) { return Sorted_Before(a.name, b.name); };
-    if (!std::is_sorted(entries.begin(), entries.end(), before))
-        std::stable_sort(entries.begin(), entries.end(), before);
-    return entries;
+    auto list = std::make_shared<NumberedList>();
+    list->append(std::string_view(), -1);
+    // An empty sex word would take the animals whose sex is not recorded.
+    if (!term.isEmpty()) {
+        // As stock::animalsOfSex reads them: for the current stock the plain
+        // comparisons keep the read on the ParentKey run of ("No", sex) and
+        // the binary ones take exactly "No" and the sex word from it.
+        const QString sql =
+            currentOnly ? QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = ?1 "
+                                         "AND Archive = 'No' COLLATE BINARY AND Sex = ?1 COLLATE BINARY "
+                                         "AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\"")
+                        : QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Sex = ?1 COLLATE BINARY "
+                                         "AND Name IS NOT NULL ORDER BY Name, \"Number\"");
+        db::Database& db = data().openDatabase();
+        sqlite3_stmt* st = db.prepare(sql, {term});
+        db.beginRead();
+        struct Reset {
+            sqlite3_stmt* st;
+            ~Reset() { sqlite3_reset(st); }
+        } reset{st};
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            list->append(std::string_view(name ? name : "", std::size_t(sqlite3_column_bytes(st, 0))),
+                         sqlite3_column_int64(st, 1));
+        }
+        if (rc != SQLITE_DONE)
+            db.fail(QString());
+    }
+    list->sortByText();  // the blank entry sorts first
+    list->squeeze();
+    return list;
 }
 
-// The blank entry (no parent, -1), then the entries in the order given.
-// The entries go into the box's model in one insert (a box holds thousands
-// of animals, and each insert of its own is answered by the box and its
-// views).
-void fillParents(QComboBox* box, const std::vector<ParentEntry>& entries)
+// Shows `list` in `box` (its rows shared with every box that shows it),
+// nothing selected.
+void fillParents(QComboBox* box, const std::shared_ptr<const NumberedList>& list)
 {
     if (!box)
         return;
-    box->clear();
-    auto* model = qobject_cast<QStandardItemModel*>(box->model());
-    if (!model) {
-        box->addItem(QString(), qlonglong(-1));
-        for (const ParentEntry& e : entries)
-            box->addItem(e.name, qlonglong(e.number));
-    } else {
-        // Each entry as the box's own addItem makes it: the text, and the
-        // number as the item's user data.
-        const auto entry = [](const QString& text, qlonglong number) {
-            auto* item = new QStandardItem(text);
-            item->setData(number, Qt::UserRole);
-            return item;
-        };
-        QList<QStandardItem*> items;
-        items.reserve(qsizetype(entries.size()) + 1);
-        items << entry(QString(), -1);
-        for (const ParentEntry& e : entries)
-            items << entry(e.name, e.number);
-        model->invisibleRootItem()->insertRows(box->count(), items);
-    }
+    NumberedListModel::Of(*box).setList(list);
     box->setCurrentIndex(-1);
 }
 
@@ -121,13 +134,15 @@ void fillFixed(QComboBox* box, const QStringList& entries)
 void fillParentLists(QComboBox* record, QComboBox* search, const QString& term, int& tempIndex)
 {
     tempIndex = -1;
-    if (record)
+    if (record && NumberedListModel::Find(*record))
+        NumberedListModel::Of(*record).setList(nullptr);
+    else if (record)
         record->clear();
     if (!record && !search)
         return;
-    const std::vector<ParentEntry> entries = byName(Unarchived_Parents(term));
-    fillParents(record, entries);
-    fillParents(search, entries);
+    const std::shared_ptr<const NumberedList> list = parentList(term, true);
+    fillParents(record, list);
+    fillParents(search, list);
 }
 
 void fillAllParents(QComboBox* search, QWidget* form, const QString& term)
@@ -135,8 +150,8 @@ void fillAllParents(QComboBox* search, QWidget* form, const QString& term)
     if (!search)
         return;
     ui::BusyGuard busy(form);
-    search->clear();
-    fillParents(search, byName(All_Parents(term)));
+    fillParents(search, nullptr);
+    fillParents(search, parentList(term, false));
 }
 
 // The look-up of one box behind Find_Parent_Index and Add_Sorted_Item,
@@ -377,6 +392,8 @@ private:
 
 int Find_Parent_Index(QComboBox& box, qlonglong number, int from)
 {
+    if (const NumberedListModel* model = NumberedListModel::Find(box))
+        return model->findNumber(number, from);
     return BoxLookup::of(box).find(number, from);
 }
 
@@ -404,7 +421,10 @@ int Add_Sorted_Item(QComboBox& box, const QString& text, const QVariant& data)
 {
     // The first entry that sorts after `text`, or the end.
     int at = box.count();
-    if (BoxLookup::of(box).inOrder()) {
+    const NumberedListModel* list = NumberedListModel::Find(box);
+    if (const int place = list ? list->sortedPlace(text) : -1; place >= 0) {
+        at = place;
+    } else if (BoxLookup::of(box).inOrder()) {
         int low = 0;
         int high = box.count();
         while (low < high) {

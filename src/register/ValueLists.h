@@ -18,6 +18,12 @@
 // lists and the four parent lists) get their entries in alphabetical order
 // without regard to letter case; Add_Sorted_Item keeps that order when a
 // single value is added later. Nothing here writes to the database.
+//
+// The sire and dam lists can hold every current animal of a large register:
+// each is read once into a compact NumberedList (foundation/NumberedList.h)
+// that the record box and its search copy share, each box through a light
+// model of its own. An entry added to one box later (a temporary parent) is
+// that box's own row and leaves the others alone.
 
 #include <QString>
 #include <QStringList>
@@ -72,8 +78,9 @@ int Add_Sorted_Item(QComboBox& box, const QString& text, const QVariant& data = 
 // The index of the first entry of `box`, at or after `from`, whose item data
 // read as a number (QVariant::toLongLong, so 0 for an entry without data) is
 // `number`; -1 when there is none. The same answer as a walk over the
-// entries, but from a look-up kept with the box: it is built once after the
-// box is filled and follows single entries inserted and removed (a
+// entries. A box showing a shared parent list answers from the list's own
+// look-up by number; any other box from a look-up kept with it: built once
+// after the box is filled and follows single entries inserted and removed (a
 // temporary parent, a sorted insert) without reading the list again; any
 // other change to the box's model (new texts or data, a reset, a new model)
 // has it built afresh at the next call.

@@ -5,6 +5,7 @@
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockPrint.h"
 #include "foundation/MStockText.h"
+#include "foundation/NumberedList.h"
 #include "foundation/clslvtoExcel.h"
 #include "platform/ui/DateBox.h"
 #include "platform/ui/EventPump.h"
@@ -141,7 +142,38 @@ void MainSearch::CmdSearch_Click()
     AwardListsFilled = false;
 
     // The record's sires and dams, sorted together behind the blank entry.
-    // The texts are shared with the record's lists, not copied.
+    // Lists kept compactly are merged (each is in order already) and shared;
+    // otherwise the texts are shared with the record's lists, not copied.
+    const QComboBox* sireBox = host_.Record_Sire_List();
+    const QComboBox* damBox = host_.Record_Dam_List();
+    const NumberedListModel* sires = sireBox ? NumberedListModel::Find(*sireBox) : nullptr;
+    const NumberedListModel* dams = damBox ? NumberedListModel::Find(*damBox) : nullptr;
+    if (sires && dams && sires->inOrder() && dams->inOrder()) {
+        QSignalBlocker block(p_.SPedigree);
+        p_.SPedigreeEntries->setMerged(*sires, 0, *dams, 1);
+        p_.SPedigree->setCurrentIndex(0);
+    } else {
+        fillPedigreeChoices();
+    }
+    {
+        QSignalBlocker block(p_.TbSearch);
+        p_.TbSearch->setCurrentIndex(0);
+    }
+    TbSearch_Click(0);
+    Clear_Search_Criteria();
+    host_.Show_Panel(2);
+    p_.Default_Button = p_.CmdSearchOk;
+    host_.Set_Cancel_Button(p_.CmdSearchCancel);
+    if (!p_.CmbSid->isHidden()) {
+        p_.CmbSid->setCurrentIndex(0);
+        SearchIdTexts = {};
+        p_.SRingNo->clear();
+    }
+    p_.SName->setFocus();
+}
+
+void MainSearch::fillPedigreeChoices()
+{
     std::vector<ChoiceListModel::Entry> entries;
     auto take = [&](const QComboBox* box, int from) {
         if (!box)
@@ -161,22 +193,6 @@ void MainSearch::CmdSearch_Click()
         p_.SPedigreeEntries->setEntries(std::move(entries));
         p_.SPedigree->setCurrentIndex(0);
     }
-
-    {
-        QSignalBlocker block(p_.TbSearch);
-        p_.TbSearch->setCurrentIndex(0);
-    }
-    TbSearch_Click(0);
-    Clear_Search_Criteria();
-    host_.Show_Panel(2);
-    p_.Default_Button = p_.CmdSearchOk;
-    host_.Set_Cancel_Button(p_.CmdSearchCancel);
-    if (!p_.CmbSid->isHidden()) {
-        p_.CmbSid->setCurrentIndex(0);
-        SearchIdTexts = {};
-        p_.SRingNo->clear();
-    }
-    p_.SName->setFocus();
 }
 
 void MainSearch::Clear_Search_Criteria()

@@ -139,6 +139,8 @@ private:
     void addDateClause(Criteria& c, const QString& column, const QString& text, Op op) const;
     bool checkDates();
     void restoreParent(QComboBox* box, long number);
+    // SPedigree from the record's sire and dam boxes, entry by entry.
+    void fillPedigreeChoices();
 
     SearchHost& host_;
     SearchPanel& p_;

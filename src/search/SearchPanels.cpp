@@ -1,6 +1,7 @@
 #include "search/SearchPanels.h"
 
 #include "foundation/FormLayout.h"
+#include "foundation/NumberedList.h"
 #include "platform/ui/DateBox.h"
 #include "search/ResultList.h"
 
@@ -16,6 +17,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace vantor::search {
 
@@ -280,24 +283,87 @@ SearchResultsPanel::SearchResultsPanel(QWidget* parent) : QWidget(parent)
     lvSList->setModel(model_);
 }
 
+ChoiceListModel::ChoiceListModel(QObject* parent) : QAbstractListModel(parent)
+{
+    sources_[0] = new NumberedListModel(this);
+    sources_[1] = new NumberedListModel(this);
+}
+
 void ChoiceListModel::setEntries(std::vector<Entry> entries)
 {
     beginResetModel();
     entries_ = std::move(entries);
+    merged_ = {};
+    blank_ = false;
+    sources_[0]->setList(nullptr);
+    sources_[1]->setList(nullptr);
     endResetModel();
 }
 
-int ChoiceListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
+void ChoiceListModel::setMerged(const NumberedListModel& first, int firstFrom, const NumberedListModel& second,
+                                int secondFrom)
+{
+    constexpr quint32 Second = 0x80000000u;
+    beginResetModel();
+    entries_ = {};
+    merged_ = {};
+    NumberedListModel& a = *sources_[0];
+    NumberedListModel& b = *sources_[1];
+    a.copyFrom(first);
+    b.copyFrom(second);
+    int i = std::clamp(firstFrom, 0, a.rowCount());
+    int j = std::clamp(secondFrom, 0, b.rowCount());
+    merged_.reserve(std::size_t(a.rowCount() - i + b.rowCount() - j));
+    while (i < a.rowCount() && j < b.rowCount()) {
+        if (NumberedListModel::Row_Before(b, j, a, i))
+            merged_.push_back(quint32(j++) | Second);
+        else
+            merged_.push_back(quint32(i++));
+    }
+    for (; i < a.rowCount(); ++i)
+        merged_.push_back(quint32(i));
+    for (; j < b.rowCount(); ++j)
+        merged_.push_back(quint32(j) | Second);
+    blank_ = false;
+    blank_ = merged_.empty() || !text(0).trimmed().isEmpty();
+    endResetModel();
+}
+
+QString ChoiceListModel::text(int row) const
+{
+    if (!entries_.empty())
+        return entries_[std::size_t(row)].text;
+    if (blank_ && row-- == 0)
+        return QString();
+    const quint32 ref = merged_[std::size_t(row)];
+    return sources_[ref >> 31]->text(int(ref & 0x7fffffffu));
+}
+
+qint64 ChoiceListModel::number(int row) const
+{
+    if (!entries_.empty())
+        return entries_[std::size_t(row)].number;
+    if (blank_ && row-- == 0)
+        return -1;
+    const quint32 ref = merged_[std::size_t(row)];
+    return sources_[ref >> 31]->itemData(int(ref & 0x7fffffffu)).toLongLong();
+}
+
+int ChoiceListModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return entries_.empty() ? int(merged_.size()) + (blank_ ? 1 : 0) : int(entries_.size());
+}
 
 QVariant ChoiceListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(entries_.size()))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Entry& e = entries_[std::size_t(index.row())];
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return e.text;
+        return text(index.row());
     if (role == Qt::UserRole)
-        return e.number;
+        return number(index.row());
     return {};
 }
 

@@ -22,6 +22,9 @@ class QRadioButton;
 class QTabWidget;
 class QTableView;
 
+namespace vantor {
+class NumberedListModel;
+}
 namespace vantor::ui {
 class DateBox;
 }
@@ -40,13 +43,28 @@ public:
         QString text;
         qint64 number = 0;
     };
-    using QAbstractListModel::QAbstractListModel;
+    explicit ChoiceListModel(QObject* parent = nullptr);
     void setEntries(std::vector<Entry> entries);
+    // The rows of two lists in order (`first` from row `firstFrom`, `second`
+    // from `secondFrom`), merged by text without regard to letter case, the
+    // first list's rows before equal ones of the second; a blank entry (-1)
+    // before them unless the first of them is blank already. Both lists must
+    // be in order (NumberedListModel::inOrder). The lists' rows are shared,
+    // not copied; later changes to the boxes they came from do not show.
+    void setMerged(const NumberedListModel& first, int firstFrom, const NumberedListModel& second, int secondFrom);
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    QString text(int row) const;
+    qint64 number(int row) const;
+
     std::vector<Entry> entries_;
+    // Merged rows: the two lists' rows, each as its row with the top bit
+    // telling the second list, behind an optional blank entry.
+    NumberedListModel* sources_[2] = {nullptr, nullptr};
+    std::vector<quint32> merged_;
+    bool blank_ = false;
 };
 
 class SearchPanel : public QWidget {

@@ -4,6 +4,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
+#include "foundation/MStockText.h"
 #include "platform/db/Database.h"
 #include "register/ValueLists.h"
 #include "support/DataFixture.h"
@@ -166,6 +167,57 @@ TEST_F(ValueListsTest, SireAndDamListsHoldExactlyTheUnarchivedAnimalsOfTheirSex)
     EXPECT_EQ(numbers(boxes.SDam), numbers(boxes.RDam));
     EXPECT_EQ(boxes.RDam->findData(qlonglong(mary)), 2);
     EXPECT_EQ(boxes.RDam->findData(int(mary)), 2);
+}
+
+TEST_F(ValueListsTest, ParentListsSortedAsTheBoxesSortAnyName)
+{
+    // The index orders letters beyond ASCII by their code; the boxes by
+    // Qt's comparison without regard to case.
+    const long a = animal("Élan", "Buck", "No");
+    const long b = animal("zorro", "Buck", "No");
+    const long c = animal("Ádám", "Buck", "No");
+    const long d = animal("eve", "Buck", "No");
+    const long e = animal("Øystein", "Buck", "No");
+    const long f = animal("ådne", "Buck", "No");  // after "Élan" by code, before it in the box
+    Fill_Sire_Lists(boxes, state);
+    QList<std::pair<QString, long>> expected{{"Élan", a}, {"zorro", b}, {"Ádám", c},
+                                             {"eve", d},  {"Øystein", e}, {"ådne", f}};
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& x, const auto& y) { return Sorted_Before(x.first, y.first); });
+    QStringList wantTexts{""};
+    QList<long> wantNumbers{-1};
+    for (const auto& [name, number] : expected) {
+        wantTexts << name;
+        wantNumbers << number;
+    }
+    EXPECT_EQ(texts(boxes.RSire), wantTexts);
+    EXPECT_EQ(numbers(boxes.RSire), wantNumbers);
+    EXPECT_EQ(numbers(boxes.SSire), wantNumbers);
+}
+
+TEST_F(ValueListsTest, TemporaryParentStaysInTheRecordListAlone)
+{
+    const long ash = animal("Ash", "Buck", "No");
+    const long oak = animal("Oak", "Buck", "No");
+    const long elm = animal("Elm", "Buck", "Yes");
+    Fill_Sire_Lists(boxes, state);
+    QComboBox litter;
+    MStock::Copy_Combo(*boxes.RSire, litter);
+
+    // The record display's way: not in the list, so it goes in at its place.
+    ASSERT_EQ(Find_Parent_Index(*boxes.RSire, elm, 1), -1);
+    const int at = Add_Sorted_Item(*boxes.RSire, "Elm", qlonglong(elm));
+    EXPECT_EQ(at, 2);
+    EXPECT_EQ(texts(boxes.RSire), QStringList({"", "Ash", "Elm", "Oak"}));
+    EXPECT_EQ(Find_Parent_Index(*boxes.RSire, elm, 1), 2);
+    EXPECT_EQ(Find_Parent_Index(*boxes.RSire, oak, 1), 3);
+    EXPECT_EQ(texts(boxes.SSire), QStringList({"", "Ash", "Oak"}));
+    EXPECT_EQ(texts(&litter), QStringList({"", "Ash", "Oak"}));
+
+    boxes.RSire->removeItem(at);
+    EXPECT_EQ(numbers(boxes.RSire), QList<long>({-1, ash, oak}));
+    EXPECT_EQ(Find_Parent_Index(*boxes.RSire, elm, 1), -1);
+    EXPECT_EQ(Find_Parent_Index(*boxes.RSire, oak, 1), 2);
 }
 
 TEST_F(ValueListsTest, AnimalsOfTheSameNameAreToldApartByNumber)

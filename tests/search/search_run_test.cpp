@@ -1,6 +1,7 @@
 // The main search: criteria from the panel's fields, the run with its
 // genotype, pedigree, diary and award tests, and the date checks.
 
+#include "foundation/NumberedList.h"
 #include "search/PedigreeSet.h"
 #include "search_fixture.h"
 #include "support/ScriptedMessageService.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace vantor::search::test {
 namespace {
@@ -178,6 +180,65 @@ TEST_F(MainSearchTest, PedigreeSetBothWaysLeavesOutTheChosenAndMatesOfDescendant
     panel.OptPedDir[0]->setChecked(true);
     search.CmdSearchOk_Click();
     EXPECT_EQ(shown(), QStringList{"Kid"});
+}
+
+// The pedigree list holds the record's sires and dams in one order, whether
+// the record boxes hold items of their own or show compact shared lists.
+TEST_F(MainSearchTest, PedigreeChoicesAreTheParentListsInOneOrder)
+{
+    struct Entry {
+        const char* name;
+        qlonglong number;
+    };
+    const std::vector<Entry> sires{{"", -1}, {"ash", 4}, {"Birch", 2}, {"birch", 9}, {"Oak", 3}, {"Élan", 12}};
+    const std::vector<Entry> dams{{"", -1}, {"Ash", 5}, {"BIRCH", 6}, {"Clover", 7}, {"oak", 8}};
+    const auto choices = [this] {
+        std::vector<std::pair<QString, qlonglong>> out;
+        for (int i = 0; i < panel.SPedigree->count(); ++i)
+            out.emplace_back(panel.SPedigree->itemText(i), panel.SPedigree->itemData(i).toLongLong());
+        return out;
+    };
+    const std::vector<std::pair<QString, qlonglong>> expected{
+        {"", -1}, {"ash", 4},  {"Ash", 5},    {"Birch", 2}, {"birch", 9}, {"BIRCH", 6},
+        {"Clover", 7}, {"Oak", 3}, {"oak", 8}, {"Élan", 12}};
+
+    for (const Entry& e : sires)
+        if (e.number > 0)
+            host.RSire.addItem(QString::fromUtf8(e.name), e.number);
+    for (const Entry& e : dams)
+        if (e.number > 0)
+            host.RDam.addItem(QString::fromUtf8(e.name), e.number);
+    search.CmdSearch_Click();
+    EXPECT_EQ(choices(), expected) << "boxes with items of their own";
+
+    for (auto [box, entries] : {std::pair{&host.RSire, &sires}, std::pair{&host.RDam, &dams}}) {
+        auto list = std::make_shared<NumberedList>();
+        for (const Entry& e : *entries)
+            list->append(QString::fromUtf8(e.name), e.number);
+        NumberedListModel::Of(*box).setList(list);
+    }
+    panel.SPedigree->setCurrentIndex(3);
+    search.CmdSearch_Click();
+    EXPECT_EQ(choices(), expected) << "shared lists";
+    EXPECT_EQ(panel.SPedigree->currentIndex(), 0);
+
+    // A temporary parent shown in the record's list is a choice too, and
+    // the list taken stays as it was when the record moves on.
+    const int at = NumberedListModel::Find(host.RSire)->sortedPlace("Clover");
+    host.RSire.insertItem(at, "Clover", qlonglong(20));
+    search.CmdSearch_Click();
+    auto withTemporary = expected;
+    withTemporary.insert(withTemporary.begin() + 6, {"Clover", 20});  // a sire before an equal dam
+    EXPECT_EQ(choices(), withTemporary);
+    host.RSire.removeItem(at);
+    EXPECT_EQ(choices(), withTemporary);
+
+    // Lists out of order are sorted as before.
+    host.RSire.insertItem(1, "Zed", qlonglong(30));
+    search.CmdSearch_Click();
+    auto withZed = expected;
+    withZed.insert(withZed.begin() + 9, {"Zed", 30});
+    EXPECT_EQ(choices(), withZed);
 }
 
 TEST(PedigreeSet, WalksEachWayOnceThroughLoopsAndInbreeding)
