@@ -66,6 +66,38 @@ private:
     int pos_ = 0;
 };
 
+class Database;
+
+// The rows of one SELECT read in place, one step at a time: the columns a
+// caller asks for are read straight from the statement, without copying
+// every row into a Snapshot first. Each column converts as columnValue()
+// converts it (text() and integer() give what field(c).toString() and
+// field(c).toLongLong() of a snapshot give). The statement comes from the
+// database's cache and goes back to it, reset, when the reader ends; a
+// second reader of the same text while the first still reads gets a
+// statement of its own. Reads join the read transaction as query() does.
+class RowReader {
+public:
+    RowReader(Database& db, const QString& sql, const QVariantList& params = {});
+    ~RowReader();
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    // Steps to the next row: false after the last one. Throws DbError.
+    bool next();
+    int columnCount() const;
+    bool isNull(int column) const;
+    qint64 integer(int column) const;  // Null: 0
+    double real(int column) const;     // Null: 0
+    QString text(int column) const;    // Null: a null QString
+    QVariant value(int column) const;  // as columnValue()
+
+private:
+    Database& db_;
+    QString sql_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
 // A cursor that keeps statements stepped between calls (and so holds the
 // file's read lock). The database tells it to let go before a write, at the
 // end of the read transaction and when the event loop comes back.
@@ -148,7 +180,15 @@ public:
     [[noreturn]] void fail(const QString& what) const;
 
 private:
+    friend class RowReader;
     Database(sqlite3* db, QString path, bool readOnly);
+    // A statement for a reader: the cached one, unless another reader holds
+    // it; then one of the reader's own. release() resets a cached statement
+    // and finalizes any other.
+    sqlite3_stmt* acquire(const QString& sql, const QVariantList& params);
+    void release(const QString& sql, sqlite3_stmt* st);
+    bool cached(const QString& sql, sqlite3_stmt* st) const { return cache_.value(sql, nullptr) == st; }
+    QVector<sqlite3_stmt*> held_;  // cached statements that a reader is stepping
     sqlite3* db_ = nullptr;
     QString path_;
     bool readOnly_ = false;
