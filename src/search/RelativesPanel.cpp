@@ -94,6 +94,8 @@ RelativesPanel::RelativesPanel(QWidget* parent) : QWidget(parent)
         lv->header()->setStretchLastSection(false);
         connect(lv, &QTreeWidget::itemClicked, this, [this, i] { lvrels_Click(i); });
         connect(lv->header(), &QHeaderView::sectionClicked, this, [this, i](int c) { lvrels_ColumnClick(i, c); });
+        connect(lv->header(), &QHeaderView::sectionResized, this,
+                [this, i] { defaultWidthsFor_[std::size_t(i)] = -1; });
         lvrels[i] = lv;
     }
     label(FrRels, QStringLiteral("LblShow"), QStringLiteral("Show"), twips(120, 2340, 600, 240));
@@ -138,15 +140,21 @@ void RelativesPanel::Apply_Terminology()
 
 void RelativesPanel::Setup_Relatives_Columns()
 {
-    for (QTreeWidget* lv : lvrels) {
+    for (std::size_t k = 0; k < 3; ++k) {
+        QTreeWidget* lv = lvrels[k];
         QTreeWidgetItem* heading = lv->headerItem();
-        if (heading->text(0) != QLatin1String("Name") || heading->text(1) != QLatin1String("Sex"))
+        if (heading->text(0) != QLatin1String("Name") || heading->text(1) != QLatin1String("Sex")) {
             lv->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Sex")});
+            defaultWidthsFor_[k] = -1;
+        }
         const int w = lv->width();
+        if (defaultWidthsFor_[k] == w)
+            continue;  // nothing has moved them since they were set
         QHeaderView* header = lv->header();
         for (const auto& [section, share] : {std::pair{0, 0.55}, std::pair{1, 0.14}})
             if (header->sectionSize(section) != int(w * share))
                 header->resizeSection(section, int(w * share));
+        defaultWidthsFor_[k] = w;
     }
 }
 
@@ -174,10 +182,16 @@ void RelativesPanel::Show_Loaded(RelativesData data)
     }
     data_ = std::move(data);
     loaded_ = true;
-    setUpdatesEnabled(false);
+    // Out of sight (the record display brings the Details tab to the
+    // front) nothing is painted meanwhile: no need to hold the painting of
+    // every child back.
+    const bool shown = isVisible();
+    if (shown)
+        setUpdatesEnabled(false);
     Show_Short_Pedigree();
     Show_Relatives();
-    setUpdatesEnabled(true);
+    if (shown)
+        setUpdatesEnabled(true);
 }
 
 void RelativesPanel::Show_Short_Pedigree()

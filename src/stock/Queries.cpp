@@ -17,6 +17,18 @@ const QString AnimalColumns = QStringLiteral(
 QDate dateOf(const QString& text)
 {
     // ISO text YYYY-MM-DD; anything else is no date.
+    if (text.size() == 10) {
+        // The stored form itself, read digit by digit (QDate checks the day
+        // and month as fromString would).
+        const auto digit = [&text](int i) { return text.at(i).unicode() - u'0'; };
+        bool plain = text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-');
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+            plain = plain && unsigned(digit(i)) <= 9;
+        if (plain) {
+            const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+            return year > 0 ? QDate(year, digit(5) * 10 + digit(6), digit(8) * 10 + digit(9)) : QDate();
+        }
+    }
     const QString t = text.trimmed();
     if (t.size() != 10)
         return QDate();

@@ -134,6 +134,10 @@ QStringList Recordset::indexColumns() const
 
 int Recordset::columnIndex(const QString& name) const
 {
+    // Most callers spell the name as the table does.
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i] == name)
+            return i;
     for (int i = 0; i < columns_.size(); ++i)
         if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
