@@ -603,6 +603,43 @@ QStringList Database::columns(const QString& table)
     return out;
 }
 
+std::shared_ptr<const TableInfo> Database::tableInfo(const QString& table)
+{
+    const qint64 schema = scalar(QStringLiteral("SELECT schema_version FROM pragma_schema_version")).toLongLong();
+    if (schema != tablesSchema_) {
+        tables_.clear();
+        tablesSchema_ = schema;
+    }
+    if (const auto it = tables_.constFind(table); it != tables_.constEnd())
+        return *it;
+    const QVariant real = scalar(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"), {table});
+    if (real.isNull())
+        return nullptr;
+    auto info = std::make_shared<TableInfo>();
+    info->name = real.toString();
+    const QByteArray tableName = info->name.toUtf8();
+    RowReader r(*this, QStringLiteral("SELECT name, type, pk, dflt_value FROM pragma_table_info(?1) ORDER BY cid"),
+                {info->name});
+    while (r.next()) {
+        TableInfo::Column c;
+        c.name = r.text(0);
+        c.type = r.text(1);
+        c.primaryKey = int(r.integer(2));
+        c.defaultValue = r.value(3);
+        const QByteArray columnName = c.name.toUtf8();
+        const char* collation = nullptr;
+        int autoIncrement = 0;
+        sqlite3_table_column_metadata(db_, "main", tableName.constData(), columnName.constData(), nullptr, &collation,
+                                      nullptr, nullptr, &autoIncrement);
+        c.collation = collation ? QString::fromUtf8(collation) : QStringLiteral("BINARY");
+        c.autoIncrement = autoIncrement != 0;
+        info->columns << c;
+    }
+    tables_.insert(table, info);
+    return info;
+}
+
 QString Database::integrityCheck()
 {
     const Snapshot s = query(QStringLiteral("PRAGMA integrity_check"));

@@ -108,6 +108,19 @@ public:
     virtual void releaseRead() = 0;
 };
 
+// A table's columns as the schema declares them (pragma table_info and the
+// column metadata), in their declared order.
+struct TableInfo {
+    QString name;  // as the schema spells it
+    struct Column {
+        QString name, type, collation;  // collation "BINARY" when none is declared
+        QVariant defaultValue;          // its SQL text, or Null
+        int primaryKey = 0;             // position in the primary key, 0 when not in it
+        bool autoIncrement = false;
+    };
+    QVector<Column> columns;
+};
+
 class Database {
 public:
     // Opens an existing database file (never creates one): trusted_schema=OFF,
@@ -141,6 +154,10 @@ public:
     QStringList tables();
     // Real column names of a table in their declared order (empty if none).
     QStringList columns(const QString& table);
+    // The table named `table` (letter case of ASCII letters not counting),
+    // or null when there is none. Kept from call to call while the file's
+    // schema stays as it was (whichever connection changes it).
+    std::shared_ptr<const TableInfo> tableInfo(const QString& table);
     // "ok" when the file is sound, otherwise SQLite's findings, one per line.
     QString integrityCheck();
     // Writes a complete copy of the database to `target` (VACUUM INTO a
@@ -189,6 +206,8 @@ private:
     void release(const QString& sql, sqlite3_stmt* st);
     bool cached(const QString& sql, sqlite3_stmt* st) const { return cache_.value(sql, nullptr) == st; }
     QVector<sqlite3_stmt*> held_;  // cached statements that a reader is stepping
+    qint64 tablesSchema_ = -1;     // the schema version tables_ was read at
+    QHash<QString, std::shared_ptr<const TableInfo>> tables_;
     sqlite3* db_ = nullptr;
     QString path_;
     bool readOnly_ = false;
