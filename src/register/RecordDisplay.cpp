@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextDocument>
 
 namespace vantor {
 
@@ -176,9 +177,15 @@ void setLineText(QLineEdit* box, const QString& text)
         box->setText(text);
 }
 
+// Most animals have no health or notes text: an empty box is told apart
+// from its document without writing its text out.
+bool isBlank(const QPlainTextEdit* box) { return box->document()->isEmpty(); }
+
 void setPlainText(QPlainTextEdit* box, const QString& text)
 {
-    if (box && box->toPlainText() != text)
+    if (!box)
+        return;
+    if (text.isEmpty() ? !isBlank(box) : box->toPlainText() != text)
         box->setPlainText(text);
 }
 
@@ -354,7 +361,7 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
     Refresh_Parent_Controls();
 
     for (QPlainTextEdit* box : {c_.RHealth, c_.RNotes}) {
-        if (!box)
+        if (!box || isBlank(box))
             continue;
         const QString text = box->toPlainText();
         const QString trimmed = withoutLeadingBlanks(text);
