@@ -156,23 +156,33 @@ QString trimBlanks(const QString& s)
 
 RelativesData Read_Relatives(db::Database& db, long number)
 {
-    RelativesData d;
     const std::optional<stock::Animal> animal = stock::animalByNumber(db, number);
     if (!animal)
-        return d;
+        return {};
+    return Read_Relatives(db, RelativesSubject{animal->Number, animal->Sire, animal->Dam, animal->Sex});
+}
+
+RelativesData Read_Relatives(db::Database& db, const RelativesSubject& subject)
+{
+    RelativesData d;
+    const long number = subject.number;
+    stock::Animal animal;
+    animal.Number = number;
+    animal.Sire = subject.sire;
+    animal.Dam = subject.dam;
     RowTexts texts;
-    d.lists[0] = relativeRecs(stock::fullSiblingRows(db, *animal), texts);
-    d.lists[1] = relativeRecs(stock::halfSiblingRows(db, *animal), texts);
+    d.lists[0] = relativeRecs(stock::fullSiblingRows(db, animal), texts);
+    d.lists[1] = relativeRecs(stock::halfSiblingRows(db, animal), texts);
     // A male's offspring name it as sire; anyone else's (an empty sex too) as dam.
-    const bool male = !animal->Sex.isEmpty() && animal->Sex == app().MaleTerm;
+    const bool male = !subject.sex.isEmpty() && subject.sex == app().MaleTerm;
     d.lists[2] = relativeRecs(stock::offspringRows(db, number, male), texts);
 
     long s = -1, dm = -1;
-    d.pedigree[0] = pedigreeBox(db, animal->Sire.value_or(-1), s, dm);
+    d.pedigree[0] = pedigreeBox(db, subject.sire.value_or(-1), s, dm);
     long s2 = -1, d2 = -1;
     d.pedigree[2] = pedigreeBox(db, s, s2, d2);
     d.pedigree[3] = pedigreeBox(db, dm, s2, d2);
-    d.pedigree[1] = pedigreeBox(db, animal->Dam.value_or(-1), s, dm);
+    d.pedigree[1] = pedigreeBox(db, subject.dam.value_or(-1), s, dm);
     d.pedigree[4] = pedigreeBox(db, s, s2, d2);
     d.pedigree[5] = pedigreeBox(db, dm, s2, d2);
     return d;

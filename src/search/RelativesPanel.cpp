@@ -158,12 +158,39 @@ void RelativesPanel::Setup_Relatives_Columns()
     }
 }
 
+namespace {
+
+// The record shown by the main window's data control, when it is animal
+// `number` of `database` and holds no pending edit: the relatives are read
+// for it without reading its row again.
+std::optional<RelativesSubject> shownAnimal(const db::Database& database, long number)
+{
+    db::DataControl& stock = vantor::data().Stock;
+    if (!stock.isOpen())
+        return std::nullopt;
+    const db::Recordset& rs = stock.recordset();
+    if (&rs.database() != &database || !rs.hasCurrent() || rs.editMode() != db::Recordset::EditMode::None)
+        return std::nullopt;
+    if (rs.field(QStringLiteral("Number")).toLongLong() != number)
+        return std::nullopt;
+    const auto parent = [&rs](const QString& field) -> std::optional<long> {
+        const QVariant v = rs.field(field);
+        return v.isNull() ? std::nullopt : std::optional<long>(long(v.toLongLong()));
+    };
+    const QVariant sex = rs.field(QStringLiteral("Sex"));
+    return RelativesSubject{number, parent(QStringLiteral("Sire")), parent(QStringLiteral("Dam")),
+                            sex.isNull() ? QString() : sex.toString()};
+}
+
+}  // namespace
+
 void RelativesPanel::Load_Relatives(long number)
 {
     RelativesData d;
     if (auto db = vantor::data().currentDatabase()) {
         try {
-            d = Read_Relatives(*db, number);
+            const std::optional<RelativesSubject> shown = shownAnimal(*db, number);
+            d = shown ? Read_Relatives(*db, *shown) : Read_Relatives(*db, number);
         } catch (const db::DbError& e) {
             // The tab stays empty for this animal; the record itself is shown.
             qWarning("relatives of %ld not read: %s", number, qPrintable(e.message()));
