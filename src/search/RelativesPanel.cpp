@@ -232,7 +232,12 @@ void RelativesPanel::Show_Short_Pedigree()
             caption += QStringLiteral(" (") + detail + QLatin1Char(')');
         if (lblbrrel[i]->text() != caption)  // brothers and sisters shown in turn share their boxes
             lblbrrel[i]->setText(caption);
-        lblbrrel[i]->setProperty("tag", r.Number);
+        if (tags_[std::size_t(i)] != r.Number) {
+            // A property is looked up by name among the label's own: set
+            // only when it changes.
+            tags_[std::size_t(i)] = r.Number;
+            lblbrrel[i]->setProperty("tag", r.Number);
+        }
     }
 }
 
