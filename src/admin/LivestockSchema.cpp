@@ -105,9 +105,23 @@ QString otherObjectText(const QString& type, const QString& name)
     return QStringLiteral("It has an object \"%1\" of kind \"%2\".").arg(name, type);
 }
 
-void readTable(sqlite3* h, TableDef& table)
+// How much of the schema to read: everything, or only the tables and the
+// names of their columns (all that the check of what must be there looks
+// at; the details of columns and the indexes cost a statement each).
+enum class Detail { Full, Names };
+
+void readTable(sqlite3* h, TableDef& table, Detail detail)
 {
     try {
+        if (detail == Detail::Names) {
+            Rows cols(h, "SELECT name FROM pragma_table_xinfo(?1)", table.name);
+            while (cols.next()) {
+                ColumnDef c;
+                c.name = cols.text(0);
+                table.columns.insert(key(c.name), c);
+            }
+            return;
+        }
         Rows cols(h, "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1)", table.name);
         while (cols.next()) {
             ColumnDef c;
@@ -157,7 +171,7 @@ bool sqliteOwnTable(const QString& name)
     return own.contains(name, Qt::CaseInsensitive);
 }
 
-SchemaDef describe(sqlite3* h)
+SchemaDef describe(sqlite3* h, Detail detail = Detail::Full)
 {
     SchemaDef s;
     Rows objects(h, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid");
@@ -183,9 +197,10 @@ SchemaDef describe(sqlite3* h)
     }
     for (TableDef& t : s.tables)
         if (t.unreadable.isEmpty())
-            readTable(h, t);
-    for (IndexDef& i : s.indexes)
-        readIndex(h, i);
+            readTable(h, t, detail);
+    if (detail == Detail::Full)
+        for (IndexDef& i : s.indexes)
+            readIndex(h, i);
     return s;
 }
 
@@ -234,8 +249,8 @@ QString columnText(const ColumnDef& c)
 QStringList livestockSchemaProblems(db::Database& database, SchemaCheck check, int limit)
 {
     const SchemaDef& ref = reference();
-    const SchemaDef got = describe(database.handle());
     const bool exact = check == SchemaCheck::Exact;
+    const SchemaDef got = describe(database.handle(), exact ? Detail::Full : Detail::Names);
 
     QStringList found;
     if (exact)

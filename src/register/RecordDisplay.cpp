@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextDocument>
 
 namespace vantor {
 
@@ -176,9 +177,15 @@ void setLineText(QLineEdit* box, const QString& text)
         box->setText(text);
 }
 
+// Most animals have no health or notes text: an empty box is told apart
+// from its document without writing its text out.
+bool isBlank(const QPlainTextEdit* box) { return box->document()->isEmpty(); }
+
 void setPlainText(QPlainTextEdit* box, const QString& text)
 {
-    if (box && box->toPlainText() != text)
+    if (!box)
+        return;
+    if (text.isEmpty() ? !isBlank(box) : box->toPlainText() != text)
         box->setPlainText(text);
 }
 
@@ -323,10 +330,15 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
 
     const QDate dob = MStock::Iso_To_Date(fieldText(rs, "DOB"));
     const QDate dod = MStock::Iso_To_Date(fieldText(rs, "DOD"));
-    if (c_.RDOB)
-        c_.RDOB->setText(MStock::Date_Box_Text(dob));
-    if (c_.RDOD)
-        c_.RDOD->setText(MStock::Date_Box_Text(dod));
+    // A date box shows what it was given, or its empty mask for no date:
+    // one that shows the text already is left alone.
+    for (const auto& [box, date] : {std::pair{c_.RDOB, dob}, std::pair{c_.RDOD, dod}}) {
+        if (!box)
+            continue;
+        const QString text = MStock::Date_Box_Text(date);
+        if (box->text() != text)
+            box->setText(text);
+    }
     if (c_.TxtAge)
         setLineText(c_.TxtAge, dob.isValid() ? Calc_Age(Day_Number(dob), fieldText(rs, "Status"), Day_Number(dod),
                                                          state_.AgeHiddenList)
@@ -349,7 +361,7 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
     Refresh_Parent_Controls();
 
     for (QPlainTextEdit* box : {c_.RHealth, c_.RNotes}) {
-        if (!box)
+        if (!box || isBlank(box))
             continue;
         const QString text = box->toPlainText();
         const QString trimmed = withoutLeadingBlanks(text);
@@ -389,22 +401,25 @@ int StockRecordDisplay::Show_Parent(QComboBox& box, const QVariant& parent, int&
             box.removeItem(tempIndex);
         tempIndex = -1;
     }
-    box.setCurrentIndex(-1);
+    // The box goes straight to the parent's entry (or to none): one change
+    // of selection, none when the animal before had the same parent.
+    const auto select = [&box](int index) {
+        if (box.currentIndex() != index)
+            box.setCurrentIndex(index);
+        return index;
+    };
     if (parent.isNull())
-        return -1;
+        return select(-1);
     const qlonglong number = parent.toLongLong();
     if (number <= 0)
-        return -1;
+        return select(-1);
     // Past the blank entry, by the box's kept look-up: no walk over the list.
-    if (const int i = ValueLists::Find_Parent_Index(box, number, 1); i >= 0) {
-        box.setCurrentIndex(i);
-        return i;
-    }
+    if (const int i = ValueLists::Find_Parent_Index(box, number, 1); i >= 0)
+        return select(i);
     const QString name = MStock::Get_Stock_Name(long(number));
     const int index = ValueLists::Add_Sorted_Item(box, name, QVariant::fromValue<qlonglong>(number));
-    box.setCurrentIndex(index);
     tempIndex = index;
-    return index;
+    return select(index);
 }
 
 void StockRecordDisplay::Remove_Temporary_Parents()

@@ -13,19 +13,50 @@ namespace vantor::search {
 
 namespace {
 
+// Dates written in one form, kept from load to load: relatives shown in
+// turn share their parents' and litter-mates' dates. Kept for one form and
+// locale at a time, and at most a few thousand dates.
+class DateTexts {
+public:
+    // The date in `format` of `locale`; with `plain`, as MStock::Format_Date
+    // writes it (the locale is then only part of the key).
+    QString text(const QDate& date, const QString& format, const QLocale& locale, bool plain = false)
+    {
+        if (!date.isValid())
+            return QString();
+        if (format != format_ || locale != locale_ || written_.size() >= 4096) {
+            written_.clear();
+            format_ = format;
+            locale_ = locale;
+        }
+        auto it = written_.constFind(date);
+        if (it == written_.constEnd())
+            it = written_.insert(date, plain ? MStock::Format_Date(date, format_) : locale_.toString(date, format_));
+        return *it;
+    }
+
+private:
+    QString format_;
+    QLocale locale_;
+    QHash<QDate, QString> written_;
+};
+
+// The boxes' dates: DateFormat, as MStock::Format_Date writes it.
+QString boxDateText(const QDate& date)
+{
+    static DateTexts texts;
+    return texts.text(date, app().DateFormat, QLocale::c(), true);
+}
+
 // The texts of one load that do not change from relative to relative: the
-// system's short-date form (relatives share few dates, a litter one, each
-// written once) and the weight unit.
+// system's short-date form and the weight unit.
 class RowTexts {
 public:
     QString date(const QDate& date)
     {
         if (!date.isValid())
             return QString();
-        auto it = written_.constFind(date);
-        if (it == written_.constEnd())
-            it = written_.insert(date, locale_.toString(date, format_));
-        return *it;
+        return texts_.text(date, format_, locale_);
     }
     // "###0.00", a blank and the unit; for no weight the blank and the unit.
     QString weight(const std::optional<double>& weight) const
@@ -36,8 +67,14 @@ public:
 private:
     QLocale locale_;
     QString format_ = locale_.dateFormat(QLocale::ShortFormat);
-    QHash<QDate, QString> written_;
+    DateTexts& texts_ = listDates();
     QString unit_ = QLatin1Char(' ') + app().WeightUnit;
+
+    static DateTexts& listDates()
+    {
+        static DateTexts texts;
+        return texts;
+    }
 };
 
 RelativeRec fromAnimal(const stock::Animal& a, RowTexts& texts)
@@ -88,7 +125,7 @@ RelativeRec pedigreeBox(db::Database& db, long number, long& sire, long& dam)
     r.Sex = a->Sex;
     r.RingNo = a->RingNo;
     r.Type = a->Type;
-    r.DOB = MStock::Format_Date(a->DOB);
+    r.DOB = boxDateText(a->DOB);
     r.Colour = a->Colour;
     r.Breeder = a->Breeder;
     r.GenoType = a->GenoType;
@@ -119,23 +156,33 @@ QString trimBlanks(const QString& s)
 
 RelativesData Read_Relatives(db::Database& db, long number)
 {
-    RelativesData d;
     const std::optional<stock::Animal> animal = stock::animalByNumber(db, number);
     if (!animal)
-        return d;
+        return {};
+    return Read_Relatives(db, RelativesSubject{animal->Number, animal->Sire, animal->Dam, animal->Sex});
+}
+
+RelativesData Read_Relatives(db::Database& db, const RelativesSubject& subject)
+{
+    RelativesData d;
+    const long number = subject.number;
+    stock::Animal animal;
+    animal.Number = number;
+    animal.Sire = subject.sire;
+    animal.Dam = subject.dam;
     RowTexts texts;
-    d.lists[0] = relativeRecs(stock::fullSiblingRows(db, *animal), texts);
-    d.lists[1] = relativeRecs(stock::halfSiblingRows(db, *animal), texts);
+    d.lists[0] = relativeRecs(stock::fullSiblingRows(db, animal), texts);
+    d.lists[1] = relativeRecs(stock::halfSiblingRows(db, animal), texts);
     // A male's offspring name it as sire; anyone else's (an empty sex too) as dam.
-    const bool male = !animal->Sex.isEmpty() && animal->Sex == app().MaleTerm;
+    const bool male = !subject.sex.isEmpty() && subject.sex == app().MaleTerm;
     d.lists[2] = relativeRecs(stock::offspringRows(db, number, male), texts);
 
     long s = -1, dm = -1;
-    d.pedigree[0] = pedigreeBox(db, animal->Sire.value_or(-1), s, dm);
+    d.pedigree[0] = pedigreeBox(db, subject.sire.value_or(-1), s, dm);
     long s2 = -1, d2 = -1;
     d.pedigree[2] = pedigreeBox(db, s, s2, d2);
     d.pedigree[3] = pedigreeBox(db, dm, s2, d2);
-    d.pedigree[1] = pedigreeBox(db, animal->Dam.value_or(-1), s, dm);
+    d.pedigree[1] = pedigreeBox(db, subject.dam.value_or(-1), s, dm);
     d.pedigree[4] = pedigreeBox(db, s, s2, d2);
     d.pedigree[5] = pedigreeBox(db, dm, s2, d2);
     return d;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace vantor::db {
@@ -33,6 +34,16 @@ struct RelativesData {
 // the siblings and offspring with one shared query per list, whole rows in
 // name order, and each box of the short pedigree with one look-up by number.
 RelativesData Read_Relatives(db::Database& db, long number);
+
+// The animal whose relatives are read, as far as the reading needs it.
+struct RelativesSubject {
+    long number = 0;
+    std::optional<long> sire, dam;  // as stored: Null, or a value below 1, is no parent
+    QString sex;
+};
+// The same for an animal already in hand (the record shown): its own row is
+// not read again.
+RelativesData Read_Relatives(db::Database& db, const RelativesSubject& subject);
 
 // The Show list: the fixed choices and the open type's identifier labels,
 // each once, sorted.

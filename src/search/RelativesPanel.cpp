@@ -94,6 +94,8 @@ RelativesPanel::RelativesPanel(QWidget* parent) : QWidget(parent)
         lv->header()->setStretchLastSection(false);
         connect(lv, &QTreeWidget::itemClicked, this, [this, i] { lvrels_Click(i); });
         connect(lv->header(), &QHeaderView::sectionClicked, this, [this, i](int c) { lvrels_ColumnClick(i, c); });
+        connect(lv->header(), &QHeaderView::sectionResized, this,
+                [this, i] { defaultWidthsFor_[std::size_t(i)] = -1; });
         lvrels[i] = lv;
     }
     label(FrRels, QStringLiteral("LblShow"), QStringLiteral("Show"), twips(120, 2340, 600, 240));
@@ -138,24 +140,57 @@ void RelativesPanel::Apply_Terminology()
 
 void RelativesPanel::Setup_Relatives_Columns()
 {
-    for (QTreeWidget* lv : lvrels) {
+    for (std::size_t k = 0; k < 3; ++k) {
+        QTreeWidget* lv = lvrels[k];
         QTreeWidgetItem* heading = lv->headerItem();
-        if (heading->text(0) != QLatin1String("Name") || heading->text(1) != QLatin1String("Sex"))
+        if (heading->text(0) != QLatin1String("Name") || heading->text(1) != QLatin1String("Sex")) {
             lv->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Sex")});
+            defaultWidthsFor_[k] = -1;
+        }
         const int w = lv->width();
+        if (defaultWidthsFor_[k] == w)
+            continue;  // nothing has moved them since they were set
         QHeaderView* header = lv->header();
         for (const auto& [section, share] : {std::pair{0, 0.55}, std::pair{1, 0.14}})
             if (header->sectionSize(section) != int(w * share))
                 header->resizeSection(section, int(w * share));
+        defaultWidthsFor_[k] = w;
     }
 }
+
+namespace {
+
+// The record shown by the main window's data control, when it is animal
+// `number` of `database` and holds no pending edit: the relatives are read
+// for it without reading its row again.
+std::optional<RelativesSubject> shownAnimal(const db::Database& database, long number)
+{
+    db::DataControl& stock = vantor::data().Stock;
+    if (!stock.isOpen())
+        return std::nullopt;
+    const db::Recordset& rs = stock.recordset();
+    if (&rs.database() != &database || !rs.hasCurrent() || rs.editMode() != db::Recordset::EditMode::None)
+        return std::nullopt;
+    if (rs.field(QStringLiteral("Number")).toLongLong() != number)
+        return std::nullopt;
+    const auto parent = [&rs](const QString& field) -> std::optional<long> {
+        const QVariant v = rs.field(field);
+        return v.isNull() ? std::nullopt : std::optional<long>(long(v.toLongLong()));
+    };
+    const QVariant sex = rs.field(QStringLiteral("Sex"));
+    return RelativesSubject{number, parent(QStringLiteral("Sire")), parent(QStringLiteral("Dam")),
+                            sex.isNull() ? QString() : sex.toString()};
+}
+
+}  // namespace
 
 void RelativesPanel::Load_Relatives(long number)
 {
     RelativesData d;
     if (auto db = vantor::data().currentDatabase()) {
         try {
-            d = Read_Relatives(*db, number);
+            const std::optional<RelativesSubject> shown = shownAnimal(*db, number);
+            d = shown ? Read_Relatives(*db, *shown) : Read_Relatives(*db, number);
         } catch (const db::DbError& e) {
             // The tab stays empty for this animal; the record itself is shown.
             qWarning("relatives of %ld not read: %s", number, qPrintable(e.message()));
@@ -174,10 +209,16 @@ void RelativesPanel::Show_Loaded(RelativesData data)
     }
     data_ = std::move(data);
     loaded_ = true;
-    setUpdatesEnabled(false);
+    // Out of sight (the record display brings the Details tab to the
+    // front) nothing is painted meanwhile: no need to hold the painting of
+    // every child back.
+    const bool shown = isVisible();
+    if (shown)
+        setUpdatesEnabled(false);
     Show_Short_Pedigree();
     Show_Relatives();
-    setUpdatesEnabled(true);
+    if (shown)
+        setUpdatesEnabled(true);
 }
 
 void RelativesPanel::Show_Short_Pedigree()
@@ -191,7 +232,12 @@ void RelativesPanel::Show_Short_Pedigree()
             caption += QStringLiteral(" (") + detail + QLatin1Char(')');
         if (lblbrrel[i]->text() != caption)  // brothers and sisters shown in turn share their boxes
             lblbrrel[i]->setText(caption);
-        lblbrrel[i]->setProperty("tag", r.Number);
+        if (tags_[std::size_t(i)] != r.Number) {
+            // A property is looked up by name among the label's own: set
+            // only when it changes.
+            tags_[std::size_t(i)] = r.Number;
+            lblbrrel[i]->setProperty("tag", r.Number);
+        }
     }
 }
 

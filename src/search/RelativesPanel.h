@@ -81,6 +81,11 @@ private:
     };
     std::array<SortState, 3> sort_{};
     std::array<bool, 3> widthsPending_{};
+    // The list width whose default column widths list k shows, or -1 once
+    // anything (a fill, the user) has resized its columns: asking the
+    // header for a section's size lays the header out first.
+    std::array<int, 3> defaultWidthsFor_{-1, -1, -1};
+    std::array<QString, 6> tags_{};  // the "tag" of each box, as last set
 };
 
 }  // namespace vantor::search

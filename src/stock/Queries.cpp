@@ -14,13 +14,30 @@ const QString AnimalColumns = QStringLiteral(
     "\"Number\", Name, RingNo, Id2, Id3, Sex, \"Type\", Colour, Breeder, Status, Archive, DOB, DOD, "
     "Sire, Dam, GenoType, Weight, Health, Notes, BestAward");
 
-QDate dateOf(const QVariant& v)
+QDate dateOf(const QString& text)
 {
     // ISO text YYYY-MM-DD; anything else is no date.
-    const QString t = v.isNull() ? QString() : v.toString().trimmed();
+    if (text.size() == 10) {
+        // The stored form itself, read digit by digit (QDate checks the day
+        // and month as fromString would).
+        const auto digit = [&text](int i) { return text.at(i).unicode() - u'0'; };
+        bool plain = text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-');
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+            plain = plain && unsigned(digit(i)) <= 9;
+        if (plain) {
+            const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+            return year > 0 ? QDate(year, digit(5) * 10 + digit(6), digit(8) * 10 + digit(9)) : QDate();
+        }
+    }
+    const QString t = text.trimmed();
     if (t.size() != 10)
         return QDate();
     return QDate::fromString(t, Qt::ISODate);
+}
+
+QDate dateOf(const QVariant& v)
+{
+    return dateOf(v.isNull() ? QString() : v.toString());
 }
 
 QString textOf(const QVariant& v)
@@ -35,45 +52,48 @@ std::optional<long> numberOf(const QVariant& v)
     return long(v.toLongLong());
 }
 
-std::optional<double> realOf(const QVariant& v)
+std::optional<long> numberOf(const db::RowReader& r, int c)
 {
-    if (v.isNull())
+    if (r.isNull(c))
         return std::nullopt;
-    return v.toDouble();
+    return long(r.integer(c));
 }
 
-Animal animalFrom(const QVariantList& r)
+// The row in hand of a reader of AnimalColumns.
+Animal animalFrom(const db::RowReader& r)
 {
     Animal a;
-    a.Number = long(r.value(0).toLongLong());
-    a.Name = textOf(r.value(1));
-    a.RingNo = textOf(r.value(2));
-    a.Id2 = textOf(r.value(3));
-    a.Id3 = textOf(r.value(4));
-    a.Sex = textOf(r.value(5));
-    a.Type = textOf(r.value(6));
-    a.Colour = textOf(r.value(7));
-    a.Breeder = textOf(r.value(8));
-    a.Status = textOf(r.value(9));
-    a.Archive = textOf(r.value(10));
-    a.DOB = dateOf(r.value(11));
-    a.DOD = dateOf(r.value(12));
-    a.Sire = numberOf(r.value(13));
-    a.Dam = numberOf(r.value(14));
-    a.GenoType = textOf(r.value(15));
-    a.Weight = realOf(r.value(16));
-    a.Health = textOf(r.value(17));
-    a.Notes = textOf(r.value(18));
-    a.BestAward = textOf(r.value(19));
+    a.Number = long(r.integer(0));
+    a.Name = r.text(1);
+    a.RingNo = r.text(2);
+    a.Id2 = r.text(3);
+    a.Id3 = r.text(4);
+    a.Sex = r.text(5);
+    a.Type = r.text(6);
+    a.Colour = r.text(7);
+    a.Breeder = r.text(8);
+    a.Status = r.text(9);
+    a.Archive = r.text(10);
+    a.DOB = dateOf(r.text(11));
+    a.DOD = dateOf(r.text(12));
+    a.Sire = numberOf(r, 13);
+    a.Dam = numberOf(r, 14);
+    a.GenoType = r.text(15);
+    if (!r.isNull(16))
+        a.Weight = r.real(16);
+    a.Health = r.text(17);
+    a.Notes = r.text(18);
+    a.BestAward = r.text(19);
     return a;
 }
 
-std::vector<Animal> animalsFrom(const db::Snapshot& s)
+// Every row of a SELECT of AnimalColumns.
+std::vector<Animal> animalsFrom(db::Database& db, const QString& sql, const QVariantList& params)
 {
     std::vector<Animal> out;
-    out.reserve(std::size_t(s.recordCount()));
-    for (const QVariantList& row : s.rows())
-        out.push_back(animalFrom(row));
+    db::RowReader r(db, sql, params);
+    while (r.next())
+        out.push_back(animalFrom(r));
     return out;
 }
 
@@ -90,12 +110,13 @@ QVariant parentValue(long number)
     return number ? QVariant(qlonglong(number)) : QVariant();
 }
 
-std::vector<long> numbersFrom(const db::Snapshot& s)
+// The first column of every row, as numbers.
+std::vector<long> numbersFrom(db::Database& db, const QString& sql, const QVariantList& params)
 {
     std::vector<long> out;
-    out.reserve(std::size_t(s.recordCount()));
-    for (const QVariantList& row : s.rows())
-        out.push_back(long(row.value(0).toLongLong()));
+    db::RowReader r(db, sql, params);
+    while (r.next())
+        out.push_back(long(r.integer(0)));
     return out;
 }
 
@@ -118,13 +139,12 @@ public:
         if (it != known_.constEnd())
             return *it;
         ParentPair p;
-        const db::Snapshot s = db_.query(QStringLiteral("SELECT Sire, Dam FROM Stock WHERE \"Number\" = ?1"),
-                                         {qlonglong(number)});
-        if (s.recordCount() > 0) {
-            const QVariantList& row = s.rows().first();
+        db::RowReader r(db_, QStringLiteral("SELECT Sire, Dam FROM Stock WHERE \"Number\" = ?1"),
+                        {qlonglong(number)});
+        if (r.next()) {
             p.exists = true;
-            p.sire = std::max<long>(0, long(row.value(0).toLongLong()));  // Null reads as 0
-            p.dam = std::max<long>(0, long(row.value(1).toLongLong()));
+            p.sire = std::max<long>(0, long(r.integer(0)));  // Null reads as 0
+            p.dam = std::max<long>(0, long(r.integer(1)));
         }
         known_.insert(number, p);
         return p;
@@ -165,12 +185,13 @@ AncestorTable emptyTable(int generations)
     return t;
 }
 
-std::vector<NamedNumber> namedNumbers(const db::Snapshot& s)
+// Name and Number of every row.
+std::vector<NamedNumber> namedNumbers(db::Database& db, const QString& sql, const QVariantList& params = {})
 {
     std::vector<NamedNumber> out;
-    out.reserve(std::size_t(s.recordCount()));
-    for (const QVariantList& row : s.rows())
-        out.push_back(NamedNumber{row.value(0).toString(), long(row.value(1).toLongLong())});
+    db::RowReader r(db, sql, params);
+    while (r.next())
+        out.push_back(NamedNumber{r.text(0), long(r.integer(1))});
     return out;
 }
 
@@ -223,10 +244,10 @@ long AncestorTable::at(int generation, int position) const
 std::optional<Animal> animalByNumber(db::Database& db, long number)
 {
     static const QString sql = animalSelect("WHERE \"Number\" = ?1");
-    const db::Snapshot s = db.query(sql, {qlonglong(number)});
-    if (s.recordCount() == 0)
+    db::RowReader r(db, sql, {qlonglong(number)});
+    if (!r.next())
         return std::nullopt;
-    return animalFrom(s.rows().first());
+    return animalFrom(r);
 }
 
 std::vector<Animal> animalsByNumbers(db::Database& db, const std::vector<long>& numbers)
@@ -243,10 +264,10 @@ std::optional<QString> nameOf(db::Database& db, long number)
 {
     if (number < 1)
         return std::nullopt;
-    const db::Snapshot s = db.query(QStringLiteral("SELECT Name FROM Stock WHERE \"Number\" = ?1"), {qlonglong(number)});
-    if (s.recordCount() == 0)
+    db::RowReader r(db, QStringLiteral("SELECT Name FROM Stock WHERE \"Number\" = ?1"), {qlonglong(number)});
+    if (!r.next())
         return std::nullopt;
-    return textOf(s.rows().first().value(0));
+    return r.text(0);
 }
 
 Parents parentsOf(db::Database& db, const Animal& animal)
@@ -267,7 +288,7 @@ std::vector<long> offspringOf(db::Database& db, long number)
         return found;
     for (const char* sql : {"SELECT \"Number\" FROM Stock WHERE Sire = ?1 ORDER BY \"Number\"",
                             "SELECT \"Number\" FROM Stock WHERE Dam = ?1 ORDER BY \"Number\""}) {
-        const std::vector<long> group = numbersFrom(db.query(QString::fromLatin1(sql), {qlonglong(number)}));
+        const std::vector<long> group = numbersFrom(db, QString::fromLatin1(sql), {qlonglong(number)});
         found.insert(found.end(), group.begin(), group.end());
     }
     return found;
@@ -283,9 +304,8 @@ bool hasOffspring(db::Database& db, long number)
 
 std::vector<long> offspringOfPair(db::Database& db, long sire, long dam)
 {
-    return numbersFrom(db.query(
-        QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire = ?1 AND Dam = ?2 ORDER BY \"Number\""),
-        {qlonglong(sire), qlonglong(dam)}));
+    return numbersFrom(db, QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire = ?1 AND Dam = ?2 ORDER BY \"Number\""),
+                       {qlonglong(sire), qlonglong(dam)});
 }
 
 std::vector<long> fullSiblingsOf(db::Database& db, const Animal& animal)
@@ -293,9 +313,10 @@ std::vector<long> fullSiblingsOf(db::Database& db, const Animal& animal)
     const long s = animal.sireNo(), d = animal.damNo();
     if (!s || !d)
         return {};
-    return numbersFrom(db.query(QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire = ?1 AND Dam = ?2 "
-                                               "AND \"Number\" <> ?3 ORDER BY \"Number\""),
-                                {qlonglong(s), qlonglong(d), qlonglong(animal.Number)}));
+    return numbersFrom(db,
+                       QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire = ?1 AND Dam = ?2 "
+                                      "AND \"Number\" <> ?3 ORDER BY \"Number\""),
+                       {qlonglong(s), qlonglong(d), qlonglong(animal.Number)});
 }
 
 std::vector<long> halfSiblingsOf(db::Database& db, const Animal& animal)
@@ -304,17 +325,19 @@ std::vector<long> halfSiblingsOf(db::Database& db, const Animal& animal)
     std::vector<long> out;
     // Same sire, another (or no) dam; then same dam, another (or no) sire.
     if (s) {
-        const std::vector<long> bySire = numbersFrom(
-            db.query(QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire = ?1 AND \"Number\" <> ?3 "
-                                    "AND (?2 = 0 OR Dam IS NULL OR Dam <> ?2)"),
-                     {qlonglong(s), qlonglong(d), qlonglong(animal.Number)}));
+        const std::vector<long> bySire =
+            numbersFrom(db,
+                        QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire = ?1 AND \"Number\" <> ?3 "
+                                       "AND (?2 = 0 OR Dam IS NULL OR Dam <> ?2)"),
+                        {qlonglong(s), qlonglong(d), qlonglong(animal.Number)});
         out.insert(out.end(), bySire.begin(), bySire.end());
     }
     if (d) {
-        const std::vector<long> byDam = numbersFrom(
-            db.query(QStringLiteral("SELECT \"Number\" FROM Stock WHERE Dam = ?1 AND \"Number\" <> ?3 "
-                                    "AND (?2 = 0 OR Sire IS NULL OR Sire <> ?2)"),
-                     {qlonglong(d), qlonglong(s), qlonglong(animal.Number)}));
+        const std::vector<long> byDam =
+            numbersFrom(db,
+                        QStringLiteral("SELECT \"Number\" FROM Stock WHERE Dam = ?1 AND \"Number\" <> ?3 "
+                                       "AND (?2 = 0 OR Sire IS NULL OR Sire <> ?2)"),
+                        {qlonglong(d), qlonglong(s), qlonglong(animal.Number)});
         out.insert(out.end(), byDam.begin(), byDam.end());
     }
     std::sort(out.begin(), out.end());
@@ -328,7 +351,7 @@ std::vector<Animal> fullSiblingRows(db::Database& db, const Animal& animal)
         return {};
     static const QString sql =
         animalSelect("WHERE Sire = ?1 AND Dam = ?2 AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
-    return animalsFrom(db.query(sql, {qlonglong(s), qlonglong(d), qlonglong(animal.Number)}));
+    return animalsFrom(db, sql, {qlonglong(s), qlonglong(d), qlonglong(animal.Number)});
 }
 
 std::vector<Animal> halfSiblingRows(db::Database& db, const Animal& animal)
@@ -342,7 +365,7 @@ std::vector<Animal> halfSiblingRows(db::Database& db, const Animal& animal)
         "WHERE ((Sire = ?1 AND (?2 IS NULL OR Dam IS NULL OR Dam <> ?2)) "
         "OR (Dam = ?2 AND (?1 IS NULL OR Sire IS NULL OR Sire <> ?1))) "
         "AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
-    return animalsFrom(db.query(sql, {parentValue(s), parentValue(d), qlonglong(animal.Number)}));
+    return animalsFrom(db, sql, {parentValue(s), parentValue(d), qlonglong(animal.Number)});
 }
 
 std::vector<Animal> offspringRows(db::Database& db, long number, bool bySire)
@@ -352,7 +375,7 @@ std::vector<Animal> offspringRows(db::Database& db, long number, bool bySire)
     static const QString bySireSql =
         animalSelect("WHERE Sire = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
     static const QString byDamSql = animalSelect("WHERE Dam = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
-    return animalsFrom(db.query(bySire ? bySireSql : byDamSql, {qlonglong(number)}));
+    return animalsFrom(db, bySire ? bySireSql : byDamSql, {qlonglong(number)});
 }
 
 AncestorTable ancestorsOf(db::Database& db, long number, int generations)
@@ -407,25 +430,26 @@ std::vector<NamedNumber> animalsOfSex(db::Database& db, const QString& sexTerm, 
         // The plain comparisons keep the read on the ParentKey run of
         // ("No", sex); the binary ones take exactly "No" and the sex word
         // from it, passing over rows that differ only in letter case.
-        return namedNumbers(db.query(
-            QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = ?1 "
-                           "AND Archive = 'No' COLLATE BINARY AND Sex = ?1 COLLATE BINARY AND Name IS NOT NULL "
-                           "ORDER BY Archive, Sex, Name, \"Number\""),
-            {sexTerm}));
+        return namedNumbers(db,
+                            QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = ?1 "
+                                           "AND Archive = 'No' COLLATE BINARY AND Sex = ?1 COLLATE BINARY "
+                                           "AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\""),
+                            {sexTerm});
     }
-    return namedNumbers(
-        db.query(QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Sex = ?1 COLLATE BINARY AND Name IS NOT NULL "
-                                "ORDER BY Name, \"Number\""),
-                 {sexTerm}));
+    return namedNumbers(db,
+                        QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Sex = ?1 COLLATE BINARY "
+                                       "AND Name IS NOT NULL ORDER BY Name, \"Number\""),
+                        {sexTerm});
 }
 
 std::vector<NamedNumber> currentStock(db::Database& db)
 {
     // The first condition keeps the walk on the index run of "No"; the
     // second takes exactly "No" from it.
-    return namedNumbers(
-        db.query(QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Archive = 'No' COLLATE BINARY "
-                                "AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\"")));
+    return namedNumbers(db,
+                        QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' "
+                                       "AND Archive = 'No' COLLATE BINARY AND Name IS NOT NULL "
+                                       "ORDER BY Archive, Sex, Name, \"Number\""));
 }
 
 std::optional<QString> defaultImagePath(db::Database& db, long number)

@@ -220,5 +220,45 @@ TEST_F(RelativesTest, ShowListRebuiltOnceEachAndNothingBeforeALoad)
     EXPECT_EQ(panel.lblbrrel[0]->text(), " ");
 }
 
+// The record shown by the Stock control gives the subject without a second
+// read; what it shows while an edit is pending, or another animal, does not.
+TEST_F(RelativesTest, ShownRecordGivesTheSameRelativesAsAReadByNumber)
+{
+    DataHolding::bind(data().Stock, db);
+    const long sire = animal("Sire", {}, {}, {{"Sex", "Buck"}});
+    const long dam = animal("Dam", {}, {}, {{"Sex", "Doe"}});
+    const long me = animal("Me", qlonglong(sire), qlonglong(dam), {{"Sex", "Buck"}});
+    animal("Full", qlonglong(sire), qlonglong(dam));
+    animal("Half", qlonglong(sire));
+    animal("Kid", qlonglong(me));
+    const long other = animal("Other", qlonglong(dam), {});
+    db::Recordset& rs = data().Stock.recordset();
+    rs.setIndex("NumberKey");
+    const auto same = [this](long number) {
+        panel.Load_Relatives(number);
+        const RelativesData read = Read_Relatives(*db, number);
+        for (std::size_t k = 0; k < 3; ++k) {
+            ASSERT_EQ(panel.Data().lists[k].size(), read.lists[k].size());
+            for (std::size_t i = 0; i < read.lists[k].size(); ++i)
+                EXPECT_EQ(panel.Data().lists[k][i].Name, read.lists[k][i].Name);
+        }
+        for (std::size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(panel.Data().pedigree[i].Name, read.pedigree[i].Name);
+    };
+    rs.seek("=", qlonglong(me));
+    same(me);
+    EXPECT_EQ(names(0), QStringList{"Full"});
+    EXPECT_EQ(names(2), QStringList{"Kid"});
+    same(other);  // the control stands on another animal
+    // An edit not yet saved moves nobody's relatives.
+    rs.edit();
+    rs.setField("Sire", QVariant());
+    rs.setField("Sex", "Doe");
+    same(me);
+    EXPECT_EQ(names(0), QStringList{"Full"});
+    EXPECT_EQ(names(2), QStringList{"Kid"});
+    rs.cancelUpdate();
+}
+
 }  // namespace
 }  // namespace vantor::search

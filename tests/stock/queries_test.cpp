@@ -51,6 +51,27 @@ TEST_F(StockTest, AnimalKeepsEveryFieldAndNulls)
     EXPECT_FALSE(animalByNumber(*db, bare + 1));
 }
 
+// Stored date texts read as the ISO rule reads them: the stored form, a
+// text with blanks round it, impossible days, other separators, short forms
+// and numbers that are no dates.
+TEST_F(StockTest, StoredDateTextsReadAsTheIsoRule)
+{
+    const QVariant texts[] = {"2024-02-29", "2023-02-29", "1899-12-30", "0000-01-01", "9999-12-31", "2024-13-01",
+                              "2024-00-10", " 2024-03-01 ", "2024/03/01", "2024-3-01", "2024-03-1x", "20240301",
+                              "", "not a date", 45000, 2.5, "２０２４-03-01", "2024-03-01T10:00"};
+    for (const QVariant& text : texts) {
+        SCOPED_TRACE(text.toString().toStdString());
+        const long number = add("Stock", {{"Name", "D"}, {"DOB", text}, {"DOD", text}});
+        const std::optional<Animal> a = animalByNumber(*db, number);
+        ASSERT_TRUE(a);
+        const QString stored = db->scalar("SELECT DOB FROM Stock WHERE \"Number\" = ?1", {qlonglong(number)}).toString();
+        const QString t = stored.trimmed();
+        const QDate expected = t.size() == 10 ? QDate::fromString(t, Qt::ISODate) : QDate();
+        EXPECT_EQ(a->DOB, expected);
+        EXPECT_EQ(a->DOD, expected);
+    }
+}
+
 TEST_F(StockTest, AnimalsByNumbersKeepTheOrderGivenAndNamesLookUp)
 {
     const long a = animal("A"), b = animal("B"), c = animal("C");

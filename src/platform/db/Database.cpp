@@ -221,27 +221,22 @@ void Database::fail(const QString& what) const
     throw DbError(msg, code);
 }
 
-sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
+namespace {
+sqlite3_stmt* compile(sqlite3* db, const QString& sql, unsigned flags)
 {
-    sqlite3_stmt* st = cache_.value(sql, nullptr);
-    if (!st) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
-            SQLITE_OK) {
-            sqlite3_finalize(st);
-            fail(QString());
-        }
-        if (!st)
-            throw DbError(QStringLiteral("The SQL text holds no statement."));
-        if (cache_.size() >= 256) {  // texts built from many different criteria
-            for (sqlite3_stmt* old : std::as_const(cache_))
-                sqlite3_finalize(old);
-            cache_.clear();
-        }
-        cache_.insert(sql, st);
-    } else {
-        sqlite3_reset(st);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), flags, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return nullptr;
     }
+    if (!st)
+        throw DbError(QStringLiteral("The SQL text holds no statement."));
+    return st;
+}
+
+void bindAll(sqlite3_stmt* st, const QVariantList& params)
+{
     sqlite3_clear_bindings(st);
     const int n = sqlite3_bind_parameter_count(st);
     if (params.size() != n) {
@@ -249,7 +244,63 @@ sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
     }
     for (int i = 0; i < n; ++i)
         bindValue(st, i + 1, params[i]);
+}
+}  // namespace
+
+sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* st = cache_.value(sql, nullptr);
+    if (st && held_.contains(st)) {
+        // A reader is stepping it: the reader keeps it (and finalizes it),
+        // the cache takes a new one.
+        cache_.remove(sql);
+        st = nullptr;
+    }
+    if (!st) {
+        st = compile(db_, sql, SQLITE_PREPARE_PERSISTENT);
+        if (!st)
+            fail(QString());
+        if (cache_.size() >= 256) {  // texts built from many different criteria
+            for (sqlite3_stmt* old : std::as_const(cache_))
+                if (!held_.contains(old))
+                    sqlite3_finalize(old);
+            cache_.clear();
+        }
+        cache_.insert(sql, st);
+    } else {
+        sqlite3_reset(st);
+    }
+    bindAll(st, params);
     return st;
+}
+
+sqlite3_stmt* Database::acquire(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* st = cache_.value(sql, nullptr);
+    if (st && held_.contains(st)) {
+        st = compile(db_, sql, 0);
+        if (!st)
+            fail(QString());
+        try {
+            bindAll(st, params);
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
+        }
+        return st;
+    }
+    st = prepare(sql, params);
+    held_.push_back(st);
+    return st;
+}
+
+void Database::release(const QString& sql, sqlite3_stmt* st)
+{
+    held_.removeOne(st);
+    if (cached(sql, st))
+        sqlite3_reset(st);
+    else
+        sqlite3_finalize(st);
 }
 
 namespace {
@@ -386,6 +437,76 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
     return QVariant();
 }
 
+// ---------------------------------------------------------------- RowReader
+
+RowReader::RowReader(Database& db, const QString& sql, const QVariantList& params)
+    : db_(db), sql_(sql), st_(db.acquire(sql, params))
+{
+    if (isPlainRead(sql, st_))
+        db_.beginRead();
+    else
+        db_.beforeWrite();
+}
+
+RowReader::~RowReader() { db_.release(sql_, st_); }
+
+bool RowReader::next()
+{
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        db_.fail(QString());
+    return false;
+}
+
+int RowReader::columnCount() const { return sqlite3_column_count(st_); }
+
+bool RowReader::isNull(int c) const { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
+
+qint64 RowReader::integer(int c) const
+{
+    switch (sqlite3_column_type(st_, c)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(st_, c);
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return columnValue(st_, c).toLongLong();
+    }
+}
+
+double RowReader::real(int c) const
+{
+    switch (sqlite3_column_type(st_, c)) {
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st_, c);
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(st_, c));
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return columnValue(st_, c).toDouble();
+    }
+}
+
+QString RowReader::text(int c) const
+{
+    switch (sqlite3_column_type(st_, c)) {
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st_, c)),
+                                 sqlite3_column_bytes(st_, c));
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(st_, c));
+    case SQLITE_NULL:
+        return QString();
+    default:
+        return columnValue(st_, c).toString();
+    }
+}
+
+QVariant RowReader::value(int c) const { return columnValue(st_, c); }
+
 void Database::setExclusiveLock(bool on)
 {
     beforeWrite();
@@ -480,6 +601,43 @@ QStringList Database::columns(const QString& table)
     for (const auto& r : s.rows())
         out << r.value(0).toString();
     return out;
+}
+
+std::shared_ptr<const TableInfo> Database::tableInfo(const QString& table)
+{
+    const qint64 schema = scalar(QStringLiteral("SELECT schema_version FROM pragma_schema_version")).toLongLong();
+    if (schema != tablesSchema_) {
+        tables_.clear();
+        tablesSchema_ = schema;
+    }
+    if (const auto it = tables_.constFind(table); it != tables_.constEnd())
+        return *it;
+    const QVariant real = scalar(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"), {table});
+    if (real.isNull())
+        return nullptr;
+    auto info = std::make_shared<TableInfo>();
+    info->name = real.toString();
+    const QByteArray tableName = info->name.toUtf8();
+    RowReader r(*this, QStringLiteral("SELECT name, type, pk, dflt_value FROM pragma_table_info(?1) ORDER BY cid"),
+                {info->name});
+    while (r.next()) {
+        TableInfo::Column c;
+        c.name = r.text(0);
+        c.type = r.text(1);
+        c.primaryKey = int(r.integer(2));
+        c.defaultValue = r.value(3);
+        const QByteArray columnName = c.name.toUtf8();
+        const char* collation = nullptr;
+        int autoIncrement = 0;
+        sqlite3_table_column_metadata(db_, "main", tableName.constData(), columnName.constData(), nullptr, &collation,
+                                      nullptr, nullptr, &autoIncrement);
+        c.collation = collation ? QString::fromUtf8(collation) : QStringLiteral("BINARY");
+        c.autoIncrement = autoIncrement != 0;
+        info->columns << c;
+    }
+    tables_.insert(table, info);
+    return info;
 }
 
 QString Database::integrityCheck()

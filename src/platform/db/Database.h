@@ -66,6 +66,38 @@ private:
     int pos_ = 0;
 };
 
+class Database;
+
+// The rows of one SELECT read in place, one step at a time: the columns a
+// caller asks for are read straight from the statement, without copying
+// every row into a Snapshot first. Each column converts as columnValue()
+// converts it (text() and integer() give what field(c).toString() and
+// field(c).toLongLong() of a snapshot give). The statement comes from the
+// database's cache and goes back to it, reset, when the reader ends; a
+// second reader of the same text while the first still reads gets a
+// statement of its own. Reads join the read transaction as query() does.
+class RowReader {
+public:
+    RowReader(Database& db, const QString& sql, const QVariantList& params = {});
+    ~RowReader();
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    // Steps to the next row: false after the last one. Throws DbError.
+    bool next();
+    int columnCount() const;
+    bool isNull(int column) const;
+    qint64 integer(int column) const;  // Null: 0
+    double real(int column) const;     // Null: 0
+    QString text(int column) const;    // Null: a null QString
+    QVariant value(int column) const;  // as columnValue()
+
+private:
+    Database& db_;
+    QString sql_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
 // A cursor that keeps statements stepped between calls (and so holds the
 // file's read lock). The database tells it to let go before a write, at the
 // end of the read transaction and when the event loop comes back.
@@ -74,6 +106,19 @@ public:
     virtual ~LiveReader() = default;
     // Keep what the current row shows, then reset every pending statement.
     virtual void releaseRead() = 0;
+};
+
+// A table's columns as the schema declares them (pragma table_info and the
+// column metadata), in their declared order.
+struct TableInfo {
+    QString name;  // as the schema spells it
+    struct Column {
+        QString name, type, collation;  // collation "BINARY" when none is declared
+        QVariant defaultValue;          // its SQL text, or Null
+        int primaryKey = 0;             // position in the primary key, 0 when not in it
+        bool autoIncrement = false;
+    };
+    QVector<Column> columns;
 };
 
 class Database {
@@ -109,6 +154,10 @@ public:
     QStringList tables();
     // Real column names of a table in their declared order (empty if none).
     QStringList columns(const QString& table);
+    // The table named `table` (letter case of ASCII letters not counting),
+    // or null when there is none. Kept from call to call while the file's
+    // schema stays as it was (whichever connection changes it).
+    std::shared_ptr<const TableInfo> tableInfo(const QString& table);
     // "ok" when the file is sound, otherwise SQLite's findings, one per line.
     QString integrityCheck();
     // Writes a complete copy of the database to `target` (VACUUM INTO a
@@ -148,7 +197,17 @@ public:
     [[noreturn]] void fail(const QString& what) const;
 
 private:
+    friend class RowReader;
     Database(sqlite3* db, QString path, bool readOnly);
+    // A statement for a reader: the cached one, unless another reader holds
+    // it; then one of the reader's own. release() resets a cached statement
+    // and finalizes any other.
+    sqlite3_stmt* acquire(const QString& sql, const QVariantList& params);
+    void release(const QString& sql, sqlite3_stmt* st);
+    bool cached(const QString& sql, sqlite3_stmt* st) const { return cache_.value(sql, nullptr) == st; }
+    QVector<sqlite3_stmt*> held_;  // cached statements that a reader is stepping
+    qint64 tablesSchema_ = -1;     // the schema version tables_ was read at
+    QHash<QString, std::shared_ptr<const TableInfo>> tables_;
     sqlite3* db_ = nullptr;
     QString path_;
     bool readOnly_ = false;

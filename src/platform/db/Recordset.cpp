@@ -59,33 +59,24 @@ Recordset::Recordset(std::shared_ptr<Database> db, const QString& table, bool re
 {
     if (!db_)
         throw DbError(QStringLiteral("No database is open."));
-    const QVariant real = db_->scalar(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"), {table});
-    if (isNull(real))
+    const std::shared_ptr<const TableInfo> info = db_->tableInfo(table);
+    if (!info)
         throw DbError(QStringLiteral("The table \"%1\" does not exist in this database.").arg(table));
-    table_ = real.toString();
+    table_ = info->name;
     if (db_->readOnly())
         readOnly_ = true;
 
-    const Snapshot info = db_->query(
-        QStringLiteral("SELECT name, type, pk, dflt_value FROM pragma_table_info(?1) ORDER BY cid"), {table_});
     int pkCount = 0;
     QVector<QVariant> defaults;
-    for (const auto& r : info.rows()) {
-        const QString name = r.value(0).toString();
-        columns_ << name;
-        defaults << literalDefault(r.value(3));
-        const QByteArray t = table_.toUtf8(), c = name.toUtf8();
-        const char* coll = nullptr;
-        int autoinc = 0;
-        sqlite3_table_column_metadata(db_->handle(), "main", t.constData(), c.constData(), nullptr, &coll, nullptr,
-                                      nullptr, &autoinc);
-        collations_ << (coll ? QString::fromUtf8(coll) : QStringLiteral("BINARY"));
-        if (r.value(2).toInt() > 0) {
+    for (const TableInfo::Column& c : info->columns) {
+        columns_ << c.name;
+        defaults << literalDefault(c.defaultValue);
+        collations_ << c.collation;
+        if (c.primaryKey > 0) {
             ++pkCount;
-            if (r.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+            if (c.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
                 rowidColumn_ = int(columns_.size()) - 1;
-                autoNumber_ = autoinc != 0;
+                autoNumber_ = c.autoIncrement;
             }
         }
     }
@@ -134,6 +125,10 @@ QStringList Recordset::indexColumns() const
 
 int Recordset::columnIndex(const QString& name) const
 {
+    // Most callers spell the name as the table does.
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i] == name)
+            return i;
     for (int i = 0; i < columns_.size(); ++i)
         if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;

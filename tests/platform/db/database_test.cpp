@@ -315,4 +315,61 @@ TEST(SettleJournal, BackupOverAFileWithACrashJournalStaysSound)
     EXPECT_EQ(db->query("SELECT Name FROM Stock").rows(), (QVector<QVariantList>{{QString("Fresh")}}));
 }
 
+TEST(RowReader, ReadsEveryKindOfValueAsASnapshotGivesIt)
+{
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    const QString sql = "SELECT NULL, 42, -7, 3.25, 0.1 + 0.2, 1e300, 'abc', '12abc', '', x'486921', ?1";
+    const QVariantList params{QString::fromUtf8("Ærø")};
+    const Snapshot s = db->query(sql, params);
+    RowReader r(*db, sql, params);
+    ASSERT_TRUE(r.next());
+    ASSERT_EQ(r.columnCount(), s.fieldCount());
+    for (int c = 0; c < s.fieldCount(); ++c) {
+        SCOPED_TRACE(c);
+        const QVariant v = s.field(c);
+        EXPECT_EQ(r.isNull(c), v.isNull());
+        EXPECT_EQ(r.text(c), v.isNull() ? QString() : v.toString());
+        EXPECT_EQ(r.text(c).isNull(), v.isNull());
+        EXPECT_EQ(r.integer(c), v.toLongLong());
+        EXPECT_EQ(r.real(c), v.toDouble());
+        EXPECT_EQ(r.value(c), v);
+    }
+    EXPECT_FALSE(r.next());
+}
+
+TEST(RowReader, ReadersOfTheSameTextDoNotDisturbEachOther)
+{
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    for (const char* name : {"Ann", "Bob", "Cid"})
+        db->exec("INSERT INTO Stock (Name) VALUES (?)", {name});
+    const QString sql = "SELECT Name FROM Stock WHERE Name >= ?1 ORDER BY Name";
+    QStringList outer, inner;
+    {
+        RowReader r(*db, sql, {"A"});
+        while (r.next()) {
+            outer << r.text(0);
+            // The same text again, by a reader and by a snapshot, while the
+            // first reader is between rows.
+            RowReader again(*db, sql, {"B"});
+            while (again.next())
+                inner << again.text(0);
+            EXPECT_EQ(db->query(sql, {"C"}).recordCount(), 1);
+        }
+    }
+    EXPECT_EQ(outer, (QStringList{"Ann", "Bob", "Cid"}));
+    EXPECT_EQ(inner, (QStringList{"Bob", "Cid", "Bob", "Cid", "Bob", "Cid"}));
+    // What is left in the statement cache still answers.
+    RowReader last(*db, sql, {"Bob"});
+    ASSERT_TRUE(last.next());
+    EXPECT_EQ(last.text(0), "Bob");
+    // A write between readers sees no statement left stepping.
+    db->exec("DELETE FROM Stock WHERE Name = 'Ann'");
+    EXPECT_EQ(db->query(sql, {"A"}).recordCount(), 2);
+
+    EXPECT_THROW(RowReader(*db, "SELECT nonsense FROM", {}), DbError);
+    EXPECT_THROW(RowReader(*db, sql, {}), DbError);
+}
+
 }  // namespace

@@ -491,3 +491,32 @@ TEST_F(StockFixture, WalkSeesWritesAndLetsOtherConnectionsInOnceTheEventLoopRuns
     rs.movePrevious();
     EXPECT_EQ(rs.field("Name").toString(), "Chloe");
 }
+
+namespace {
+
+// A cursor learns its table's columns from the schema as it stands when it
+// opens, also after another connection has changed the table.
+TEST_F(StockFixture, CursorSeesColumnsRenamedByAnotherConnection)
+{
+    db->exec("INSERT INTO Images (\"Number\", imageno, Comments) VALUES (1, 1, 'front view')");
+    {
+        Recordset before(db, "images");
+        EXPECT_EQ(before.table(), "Images");
+        EXPECT_EQ(before.field("Comments").toString(), "front view");
+        EXPECT_THROW(before.field("Remarks"), DbError);
+    }
+    {
+        auto other = Database::open(copy.path);
+        other->exec("ALTER TABLE Images RENAME COLUMN Comments TO Remarks");
+    }
+    db->exec("INSERT INTO Images (\"Number\", imageno, Remarks) VALUES (1, 2, 'side view')");
+    Recordset after(db, "Images");
+    EXPECT_EQ(after.field("Remarks").toString(), "front view");
+    after.moveNext();
+    EXPECT_EQ(after.field("Remarks").toString(), "side view");
+    EXPECT_THROW(after.field("Comments"), DbError);
+    after.addNew();
+    EXPECT_EQ(after.field("Caption").toString(), "");  // the declared default
+}
+
+}  // namespace
