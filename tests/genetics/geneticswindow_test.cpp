@@ -134,8 +134,9 @@ TEST_F(GeneticsWindow, EveryButtonOfABarHasAnAltKeyOfItsOwn)
 {
     FmGenetics w;
     for (const QWidget* bar : w.findChildren<QWidget*>()) {
-        if (!bar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).isEmpty())
-            EXPECT_EQ(vantor::test::sharedAltKeys(bar).join("; ").toStdString(), "") << bar->objectName().toStdString();
+        if (bar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).isEmpty())
+            continue;
+        EXPECT_EQ(vantor::test::sharedAltKeys(bar).join("; ").toStdString(), "") << bar->objectName().toStdString();
     }
 }
 
