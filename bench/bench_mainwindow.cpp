@@ -146,15 +146,33 @@ void BM_RawOpenToFirstRecord(benchmark::State& state)
             }
             sqlite3_finalize(st);
         }
-        for (const char* sql : lists) {
+        // The sire and dam lists kept as the program keeps them: the names'
+        // UTF-8 bytes in one block with their ends, and the numbers.
+        QByteArray names;
+        std::vector<int> ends;
+        std::vector<qint64> numbers;
+        for (const char* sql : {lists[0], lists[1]}) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                names.append(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+                ends.push_back(int(names.size()));
+                numbers.push_back(sqlite3_column_int64(st, 1));
+            }
+            sqlite3_finalize(st);
+        }
+        {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, lists[2], -1, &st, nullptr);
             while (sqlite3_step(st) == SQLITE_ROW)
                 for (int c = 0; c < sqlite3_column_count(st); ++c)
                     values << text(st, c);
             sqlite3_finalize(st);
         }
         benchmark::DoNotOptimize(values);
+        benchmark::DoNotOptimize(names);
+        benchmark::DoNotOptimize(ends);
+        benchmark::DoNotOptimize(numbers);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
