@@ -44,25 +44,26 @@ std::vector<long> Build_Pedigree_Search_Set(long chosen, PedigreeDirection direc
 PedigreeLookups databaseLookups(db::Database& db)
 {
     PedigreeLookups l;
+    // Each look-up steps its cached statement and reads the numbers in place.
     l.offspring = [&db](long n) {
+        static const QString bySire = QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire = ? ORDER BY \"Number\"");
+        static const QString byDam = QStringLiteral("SELECT \"Number\" FROM Stock WHERE Dam = ? ORDER BY \"Number\"");
         std::vector<long> out;
         if (n < 1)
             return out;
-        for (const char* sql : {"SELECT \"Number\" FROM Stock WHERE Sire = ? ORDER BY \"Number\"",
-                                "SELECT \"Number\" FROM Stock WHERE Dam = ? ORDER BY \"Number\""}) {
-            const db::Snapshot s = db.query(QString::fromLatin1(sql), {qlonglong(n)});
-            for (const QVariantList& row : s.rows())
-                out.push_back(long(row.at(0).toLongLong()));
+        for (const QString* sql : {&bySire, &byDam}) {
+            db::RowReader rows(db, *sql, {qlonglong(n)});
+            while (rows.next())
+                out.push_back(long(rows.integer(0)));
         }
         return out;
     };
     l.parents = [&db](long n) {
-        const db::Snapshot s = db.query(QStringLiteral("SELECT Sire, Dam FROM Stock WHERE \"Number\" = ?"), {qlonglong(n)});
-        if (s.recordCount() == 0)
+        static const QString sql = QStringLiteral("SELECT Sire, Dam FROM Stock WHERE \"Number\" = ?");
+        db::RowReader row(db, sql, {qlonglong(n)});
+        if (!row.next())
             return std::pair<long, long>(-1, -1);
-        const QVariantList& row = s.rows().first();
-        return std::pair<long, long>(row.at(0).isNull() ? -1 : long(row.at(0).toLongLong()),
-                                     row.at(1).isNull() ? -1 : long(row.at(1).toLongLong()));
+        return std::pair<long, long>(row.isNull(0) ? -1 : long(row.integer(0)), row.isNull(1) ? -1 : long(row.integer(1)));
     };
     return l;
 }
