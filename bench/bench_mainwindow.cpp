@@ -2,6 +2,7 @@
 // opening the database to the first shown record, filling every value list,
 // showing one animal, and browsing forward.
 #include "BenchRegisters.h"
+#include "PlainRelatives.h"
 
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
@@ -213,28 +214,11 @@ BENCHMARK(BM_ShowOneRecord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicroseco
 // turned into text.
 class RawRecordReader {
 public:
-    explicit RawRecordReader(const QString& path)
+    explicit RawRecordReader(const QString& path) : c_(path), rel_(c_)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        const QByteArray all = "SELECT " + QByteArray(Columns) + " FROM Stock ";
-        byNumber_ = prepare(all + "WHERE \"Number\" = ?1");
-        bySire_ = prepare("SELECT \"Number\" FROM Stock WHERE Sire = ?1 ORDER BY \"Number\"");
-        byDam_ = prepare("SELECT \"Number\" FROM Stock WHERE Dam = ?1 ORDER BY \"Number\"");
-        full_ = prepare(all + "WHERE Sire = ?1 AND Dam = ?2 AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
-        half_ = prepare(all + "WHERE ((Sire = ?1 AND (?2 IS NULL OR Dam IS NULL OR Dam <> ?2)) "
-                              "OR (Dam = ?2 AND (?1 IS NULL OR Sire IS NULL OR Sire <> ?1))) "
-                              "AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
-        kidsBySire_ = prepare(all + "WHERE Sire = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
-        kidsByDam_ = prepare(all + "WHERE Dam = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
-        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-    }
-    ~RawRecordReader()
-    {
-        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        for (sqlite3_stmt* st : {byNumber_, bySire_, byDam_, full_, half_, kidsBySire_, kidsByDam_})
-            sqlite3_finalize(st);
-        sqlite3_close(db_);
+        bySire_ = c_.prepare("SELECT \"Number\" FROM Stock WHERE Sire = ?1 ORDER BY \"Number\"");
+        byDam_ = c_.prepare("SELECT \"Number\" FROM Stock WHERE Dam = ?1 ORDER BY \"Number\"");
+        c_.begin();
     }
 
     // Reads everything the display of `number` reads; returns the rows read.
@@ -253,10 +237,10 @@ public:
         }
         const qint64 s = me.sire, d = me.dam;
         if (s && d)
-            readRows(full_, {s, d, number});
+            readRows(rel_.full, {s, d, number});
         if (s || d)
-            readRows(half_, {s, d, number});
-        readRows(me.texts[5] == maleTerm ? kidsBySire_ : kidsByDam_, {number});
+            readRows(rel_.half, {s, d, number});
+        readRows(me.texts[5] == maleTerm ? rel_.kidsBySire : rel_.kidsByDam, {number});
         Row box[6];
         if (s && lookUp(s, box[0])) {
             lookUp(box[0].sire, box[2]);
@@ -270,23 +254,11 @@ public:
     }
 
 private:
-    static constexpr const char* Columns =
-        "\"Number\", Name, RingNo, Id2, Id3, Sex, \"Type\", Colour, Breeder, Status, Archive, DOB, DOD, "
-        "Sire, Dam, GenoType, Weight, Health, Notes, BestAward";
-    static constexpr int ColumnCount = 20;
     struct Row {
-        QString texts[ColumnCount];
+        QString texts[bench::StockColumnCount];
         qint64 sire = 0, dam = 0;  // 0: none
     };
 
-    sqlite3_stmt* prepare(const QByteArray& sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v3(db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
-            SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        return st;
-    }
     static qint64 parent(sqlite3_stmt* st, int column)
     {
         const qint64 v = sqlite3_column_type(st, column) == SQLITE_NULL ? 0 : sqlite3_column_int64(st, column);
@@ -294,7 +266,7 @@ private:
     }
     void readRow(sqlite3_stmt* st, Row& row)
     {
-        for (int c = 0; c < ColumnCount; ++c)
+        for (int c = 0; c < bench::StockColumnCount; ++c)
             row.texts[c] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
                                              sqlite3_column_bytes(st, c));
         row.sire = parent(st, 13);
@@ -305,11 +277,11 @@ private:
     {
         if (number < 1)
             return false;
-        sqlite3_bind_int64(byNumber_, 1, number);
-        const bool found = sqlite3_step(byNumber_) == SQLITE_ROW;
+        sqlite3_bind_int64(rel_.byNumber, 1, number);
+        const bool found = sqlite3_step(rel_.byNumber) == SQLITE_ROW;
         if (found)
-            readRow(byNumber_, row);
-        sqlite3_reset(byNumber_);
+            readRow(rel_.byNumber, row);
+        sqlite3_reset(rel_.byNumber);
         return found;
     }
     // Binds the values (0: Null) and reads every row into the list.
@@ -326,9 +298,9 @@ private:
         sqlite3_reset(st);
     }
 
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt *byNumber_ = nullptr, *bySire_ = nullptr, *byDam_ = nullptr, *full_ = nullptr, *half_ = nullptr,
-                 *kidsBySire_ = nullptr, *kidsByDam_ = nullptr;
+    bench::PlainConnection c_;
+    bench::RelativesStatements rel_;
+    sqlite3_stmt *bySire_ = nullptr, *byDam_ = nullptr;
     std::vector<qint64> offspring_;
     std::vector<Row> list_;
     int rows_ = 0;

@@ -5,6 +5,7 @@
 // raw SQLite inside one read transaction, every row read whole and written
 // into the same texts.
 #include "BenchRegisters.h"
+#include "PlainRelatives.h"
 
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
@@ -45,45 +46,24 @@ long prolificSire(db::Database& db)
 // Sire, Dam, GenoType, Weight, Health, Notes, BestAward.
 class PlainRelatives {
 public:
-    explicit PlainRelatives(const QString& path)
-    {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        const QByteArray all = "SELECT \"Number\", Name, RingNo, Id2, Id3, Sex, \"Type\", Colour, Breeder, Status, "
-                               "Archive, DOB, DOD, Sire, Dam, GenoType, Weight, Health, Notes, BestAward FROM Stock ";
-        byNumber_ = prepare(all + "WHERE \"Number\" = ?1");
-        full_ = prepare(all + "WHERE Sire = ?1 AND Dam = ?2 AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
-        half_ = prepare(all + "WHERE ((Sire = ?1 AND (?2 IS NULL OR Dam IS NULL OR Dam <> ?2)) "
-                              "OR (Dam = ?2 AND (?1 IS NULL OR Sire IS NULL OR Sire <> ?1))) "
-                              "AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
-        kidsBySire_ = prepare(all + "WHERE Sire = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
-        kidsByDam_ = prepare(all + "WHERE Dam = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
-        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-    }
-    ~PlainRelatives()
-    {
-        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        for (sqlite3_stmt* st : {byNumber_, full_, half_, kidsBySire_, kidsByDam_})
-            sqlite3_finalize(st);
-        sqlite3_close(db_);
-    }
+    explicit PlainRelatives(const QString& path) : c_(path), st_(c_) { c_.begin(); }
 
     RelativesData read(qint64 number)
     {
         RelativesData d;
-        sqlite3_bind_int64(byNumber_, 1, number);
-        if (sqlite3_step(byNumber_) != SQLITE_ROW) {
-            sqlite3_reset(byNumber_);
+        sqlite3_bind_int64(st_.byNumber, 1, number);
+        if (sqlite3_step(st_.byNumber) != SQLITE_ROW) {
+            sqlite3_reset(st_.byNumber);
             return d;
         }
-        const qint64 s = parent(byNumber_, 13), dm = parent(byNumber_, 14);
-        const bool male = text(byNumber_, 5) == app().MaleTerm;
-        sqlite3_reset(byNumber_);
+        const qint64 s = parent(st_.byNumber, 13), dm = parent(st_.byNumber, 14);
+        const bool male = text(st_.byNumber, 5) == app().MaleTerm;
+        sqlite3_reset(st_.byNumber);
         if (s && dm)
-            d.lists[0] = rows(full_, {s, dm, number});
+            d.lists[0] = rows(st_.full, {s, dm, number});
         if (s || dm)
-            d.lists[1] = rows(half_, {s, dm, number});
-        d.lists[2] = rows(male ? kidsBySire_ : kidsByDam_, {number});
+            d.lists[1] = rows(st_.half, {s, dm, number});
+        d.lists[2] = rows(male ? st_.kidsBySire : st_.kidsByDam, {number});
         std::array<qint64, 6> parents{};
         box(s, d.pedigree[0], parents[2], parents[3]);
         box(dm, d.pedigree[1], parents[4], parents[5]);
@@ -94,14 +74,6 @@ public:
     }
 
 private:
-    sqlite3_stmt* prepare(const QByteArray& sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v3(db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
-            SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        return st;
-    }
     static QString text(sqlite3_stmt* st, int c)
     {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
@@ -155,23 +127,22 @@ private:
         sire = dam = 0;
         if (number < 1)
             return;
-        sqlite3_bind_int64(byNumber_, 1, number);
-        if (sqlite3_step(byNumber_) == SQLITE_ROW) {
-            common(byNumber_, r);
-            const QDate dob = date(byNumber_, 11);
+        sqlite3_bind_int64(st_.byNumber, 1, number);
+        if (sqlite3_step(st_.byNumber) == SQLITE_ROW) {
+            common(st_.byNumber, r);
+            const QDate dob = date(st_.byNumber, 11);
             r.DOB = dob.isValid() ? dob.toString(app().DateFormat) : QString();
-            const double weight = sqlite3_column_double(byNumber_, 16);  // Null reads as 0
+            const double weight = sqlite3_column_double(st_.byNumber, 16);  // Null reads as 0
             if (weight > 0)
                 r.WeightText = weights_.toString(weight, 'f', 2) + QLatin1Char(' ') + app().WeightUnit;
-            sire = parent(byNumber_, 13);
-            dam = parent(byNumber_, 14);
+            sire = parent(st_.byNumber, 13);
+            dam = parent(st_.byNumber, 14);
         }
-        sqlite3_reset(byNumber_);
+        sqlite3_reset(st_.byNumber);
     }
 
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt *byNumber_ = nullptr, *full_ = nullptr, *half_ = nullptr, *kidsBySire_ = nullptr,
-                 *kidsByDam_ = nullptr;
+    bench::PlainConnection c_;
+    bench::RelativesStatements st_;
     QLocale shortDates_;
     QString shortFormat_ = shortDates_.dateFormat(QLocale::ShortFormat);
     QLocale weights_ = [] {
