@@ -596,10 +596,11 @@ QStringList Database::tables()
 
 QStringList Database::columns(const QString& table)
 {
+    // The layout is kept for the data controls bound to the table later.
     QStringList out;
-    const Snapshot s = query(QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"), {table});
-    for (const auto& r : s.rows())
-        out << r.value(0).toString();
+    if (const std::shared_ptr<const TableInfo> info = tableInfo(table))
+        for (const TableInfo::Column& c : info->columns)
+            out << c.name;
     return out;
 }
 
