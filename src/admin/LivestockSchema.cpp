@@ -105,23 +105,15 @@ QString otherObjectText(const QString& type, const QString& name)
     return QStringLiteral("It has an object \"%1\" of kind \"%2\".").arg(name, type);
 }
 
-// How much of the schema to read: everything, or only the tables and the
-// names of their columns (all that the check of what must be there looks
-// at; the details of columns and the indexes cost a statement each).
-enum class Detail { Full, Names };
+// How much of the schema to read: everything, or only the list of tables
+// (the check of what must be there asks the connection's own copy of the
+// schema for each column it needs; the details of columns and the indexes
+// cost a statement each).
+enum class Detail { Full, Tables };
 
-void readTable(sqlite3* h, TableDef& table, Detail detail)
+void readTable(sqlite3* h, TableDef& table)
 {
     try {
-        if (detail == Detail::Names) {
-            Rows cols(h, "SELECT name FROM pragma_table_xinfo(?1)", table.name);
-            while (cols.next()) {
-                ColumnDef c;
-                c.name = cols.text(0);
-                table.columns.insert(key(c.name), c);
-            }
-            return;
-        }
         Rows cols(h, "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1)", table.name);
         while (cols.next()) {
             ColumnDef c;
@@ -195,12 +187,13 @@ SchemaDef describe(sqlite3* h, Detail detail = Detail::Full)
             s.others << otherObjectText(type, name);
         }
     }
-    for (TableDef& t : s.tables)
-        if (t.unreadable.isEmpty())
-            readTable(h, t, detail);
-    if (detail == Detail::Full)
+    if (detail == Detail::Full) {
+        for (TableDef& t : s.tables)
+            if (t.unreadable.isEmpty())
+                readTable(h, t);
         for (IndexDef& i : s.indexes)
             readIndex(h, i);
+    }
     return s;
 }
 
@@ -224,6 +217,14 @@ const SchemaDef& reference()
         return s;
     }();
     return ref;
+}
+
+// Whether `table` has a column `column`, letter case not counting (hidden
+// and generated ones too), from the schema the connection has read.
+bool hasColumn(sqlite3* h, const QString& table, const QString& column)
+{
+    return sqlite3_table_column_metadata(h, "main", table.toUtf8().constData(), column.toUtf8().constData(), nullptr,
+                                         nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 QString columnText(const ColumnDef& c)
@@ -250,7 +251,8 @@ QStringList livestockSchemaProblems(db::Database& database, SchemaCheck check, i
 {
     const SchemaDef& ref = reference();
     const bool exact = check == SchemaCheck::Exact;
-    const SchemaDef got = describe(database.handle(), exact ? Detail::Full : Detail::Names);
+    sqlite3* const h = database.handle();
+    const SchemaDef got = describe(h, exact ? Detail::Full : Detail::Tables);
 
     QStringList found;
     if (exact)
@@ -267,7 +269,8 @@ QStringList livestockSchemaProblems(db::Database& database, SchemaCheck check, i
         }
         for (const ColumnDef& c : want.columns) {
             const auto col = it->columns.constFind(key(c.name));
-            if (col == it->columns.cend())
+            const bool missing = exact ? col == it->columns.cend() : !hasColumn(h, it->name, c.name);
+            if (missing)
                 found << QStringLiteral("Its table \"%1\" has no column \"%2\".").arg(want.name, c.name);
             else if (exact && !(*col == c))
                 found << QStringLiteral("Its column \"%1\".\"%2\" is %3 instead of %4.")

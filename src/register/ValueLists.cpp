@@ -49,13 +49,13 @@ std::vector<ParentEntry> parentsFrom(const std::vector<stock::NamedNumber>& anim
     return entries;
 }
 
-void fillSorted(QComboBox* box, QStringList values)
+// Shows `sorted` (already in Sorted_Before order) in `box`, nothing selected.
+void fillSorted(QComboBox* box, const QStringList& sorted)
 {
     if (!box)
         return;
-    std::stable_sort(values.begin(), values.end(), Sorted_Before);
     box->clear();
-    box->addItems(values);
+    box->addItems(sorted);
     box->setCurrentIndex(-1);
 }
 
@@ -66,7 +66,8 @@ void fillValues(QComboBox* record, QComboBox* search, ValueList list)
         record->clear();
     if (search)
         search->clear();
-    const QStringList values = Distinct_Values(list);
+    QStringList values = Distinct_Values(list);
+    std::stable_sort(values.begin(), values.end(), Sorted_Before);  // once for both boxes
     fillSorted(record, values);
     fillSorted(search, values);
 }

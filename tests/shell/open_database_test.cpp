@@ -459,6 +459,30 @@ TEST_F(OpenDatabase, FileLackingATableOrAFieldGoesToTheUtilitiesInsteadOfEnding)
     EXPECT_EQ(windows.launched().count("FmDatabaseUtil"), 3);
 }
 
+// Names are matched with letter case not counting, as the program reads
+// them: a file whose table and fields are spelt in other case opens.
+TEST_F(OpenDatabase, TablesAndFieldsSpeltInOtherCaseStillOpen)
+{
+    struct Case {
+        const char* sql;
+        const char* matingsTable;  // as the bound control names it: the file's own spelling
+    };
+    for (const Case& c : {Case{"ALTER TABLE Awards RENAME COLUMN Judge TO JUDGE", "Matings"},
+                          Case{"ALTER TABLE Matings RENAME TO Kept|ALTER TABLE Kept RENAME TO MATINGS", "MATINGS"},
+                          Case{"ALTER TABLE Stock RENAME COLUMN Notes TO notes", "Matings"}}) {
+        SCOPED_TRACE(c.sql);
+        data().releaseAll();
+        registerType("Rabbits");
+        for (const QString& one : QString::fromLatin1(c.sql).split('|'))
+            alter("Rabbits", one);
+        Open_Livestock_Database(host);
+        EXPECT_TRUE(msgs.shown().empty());
+        EXPECT_TRUE(windows.launched().isEmpty());
+        EXPECT_TRUE(allBound());
+        EXPECT_EQ(data().Matings.recordset().table(), c.matingsTable);
+    }
+}
+
 // A trigger or a view is never part of a register: the open names it and
 // leads to the utilities, whose Repair copies the records into a register
 // without it. A table of the file's own is tolerated, as in older files.

@@ -596,16 +596,29 @@ QStringList Database::tables()
 
 QStringList Database::columns(const QString& table)
 {
+    // The layout is kept for the data controls bound to the table later.
     QStringList out;
-    const Snapshot s = query(QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"), {table});
-    for (const auto& r : s.rows())
-        out << r.value(0).toString();
+    if (const std::shared_ptr<const TableInfo> info = tableInfo(table))
+        for (const TableInfo::Column& c : info->columns)
+            out << c.name;
     return out;
 }
 
 std::shared_ptr<const TableInfo> Database::tableInfo(const QString& table)
 {
-    const qint64 schema = scalar(QStringLiteral("SELECT schema_version FROM pragma_schema_version")).toLongLong();
+    // The pragmas run as statements of their own (kept in the cache) inside
+    // the read transaction, rather than through their table-valued forms,
+    // which compile the pragma again on every read.
+    qint64 schema = 0;
+    {
+        sqlite3_stmt* st = prepare(QStringLiteral("PRAGMA main.schema_version"));
+        beginRead();
+        const ResetOnExit guard{st};
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW)
+            fail(QString());
+        schema = sqlite3_column_int64(st, 0);
+    }
     if (schema != tablesSchema_) {
         tables_.clear();
         tablesSchema_ = schema;
@@ -619,14 +632,17 @@ std::shared_ptr<const TableInfo> Database::tableInfo(const QString& table)
     auto info = std::make_shared<TableInfo>();
     info->name = real.toString();
     const QByteArray tableName = info->name.toUtf8();
-    RowReader r(*this, QStringLiteral("SELECT name, type, pk, dflt_value FROM pragma_table_info(?1) ORDER BY cid"),
-                {info->name});
-    while (r.next()) {
+    // Rows in column order: cid, name, type, notnull, dflt_value, pk.
+    sqlite3_stmt* st = prepare(QStringLiteral("PRAGMA main.table_info(") + quoteIdentifier(info->name) + QLatin1Char(')'));
+    beginRead();
+    const ResetOnExit guard{st};
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         TableInfo::Column c;
-        c.name = r.text(0);
-        c.type = r.text(1);
-        c.primaryKey = int(r.integer(2));
-        c.defaultValue = r.value(3);
+        c.name = columnValue(st, 1).toString();
+        c.type = columnValue(st, 2).toString();
+        c.primaryKey = sqlite3_column_int(st, 5);
+        c.defaultValue = columnValue(st, 4);
         const QByteArray columnName = c.name.toUtf8();
         const char* collation = nullptr;
         int autoIncrement = 0;
@@ -636,6 +652,8 @@ std::shared_ptr<const TableInfo> Database::tableInfo(const QString& table)
         c.autoIncrement = autoIncrement != 0;
         info->columns << c;
     }
+    if (rc != SQLITE_DONE)
+        fail(QString());
     tables_.insert(table, info);
     return info;
 }

@@ -589,19 +589,42 @@ void Recordset::setIndex(const QString& name)
                                           {table_, table_ + QLatin1Char('_') + name});
         if (isNull(real))
             throw DbError(QStringLiteral("\"%1\" is not an index in table \"%2\".").arg(name, table_));
-        const Snapshot xinfo = db_->query(
-            QStringLiteral("SELECT cid, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno"),
-            {real});
-        for (const auto& r : xinfo.rows()) {
-            const int cid = r.value(0).toInt();
+        // The index's parts in key order (seqno, cid, name, desc, coll, key per
+        // row; the key parts first), read with the pragma as a cached
+        // statement: its table-valued form compiles it again on every read.
+        struct KeyPart {
+            int cid;
+            bool descending;
+            QString coll;
+        };
+        QVector<KeyPart> keyParts;
+        {
+            sqlite3_stmt* st = db_->prepare(QStringLiteral("PRAGMA main.index_xinfo(") +
+                                            quoteIdentifier(real.toString()) + QLatin1Char(')'));
+            db_->beginRead();
+            struct Reset {
+                sqlite3_stmt* st;
+                ~Reset() { sqlite3_reset(st); }
+            } reset{st};
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                if (sqlite3_column_int(st, 5) == 1)
+                    keyParts << KeyPart{sqlite3_column_int(st, 1), sqlite3_column_int(st, 3) != 0,
+                                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)),
+                                                          sqlite3_column_bytes(st, 4))};
+            if (rc != SQLITE_DONE)
+                db_->fail(QString());
+        }
+        for (const KeyPart& k : std::as_const(keyParts)) {
+            const int cid = k.cid;
             if (cid < -1 || cid >= columns_.size())
                 throw DbError(QStringLiteral("The index \"%1\" is built on an expression.").arg(name));
-            if (r.value(1).toInt() != 0)
+            if (k.descending)
                 throw DbError(QStringLiteral("The index \"%1\" has a descending part.").arg(name));
             Part p;
             p.column = cid == -1 ? rowidColumn_ : cid;
             p.expr = p.column >= 0 ? quoteIdentifier(columns_[p.column]) : QStringLiteral("rowid");
-            const QString coll = r.value(2).toString();
+            const QString coll = k.coll;
             if (p.column >= 0 && coll.compare(collations_[p.column], Qt::CaseInsensitive) != 0)
                 p.collate = QStringLiteral(" COLLATE ") + quoteIdentifier(coll);
             parts << p;

@@ -1,4 +1,5 @@
 #include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
 #include "platform/db/SqlFunctions.h"
 #include "support/fixtures.h"
 
@@ -370,6 +371,45 @@ TEST(RowReader, ReadersOfTheSameTextDoNotDisturbEachOther)
 
     EXPECT_THROW(RowReader(*db, "SELECT nonsense FROM", {}), DbError);
     EXPECT_THROW(RowReader(*db, sql, {}), DbError);
+}
+
+// A table's layout and an index's parts are read whatever the names hold,
+// letter case not counting, and read again once the schema changes.
+TEST(Database, TableLayoutAndIndexPartsFollowTheSchema)
+{
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    db->exec("CREATE TABLE \"Odd \"\"Name\"\"\" (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "Label TEXT COLLATE NOCASE DEFAULT 'x', Size REAL)");
+    db->exec("CREATE INDEX \"Odd \"\"Name\"\"_By \"\"Label\"\"\" ON \"Odd \"\"Name\"\"\" (Label COLLATE BINARY, Size)");
+    for (const char* row : {"'b', 1", "'B', 2", "'a', 3"})
+        db->exec(QStringLiteral("INSERT INTO \"Odd \"\"Name\"\"\" (Label, Size) VALUES (%1)").arg(row));
+
+    const auto info = db->tableInfo("odd \"NAME\"");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->name, "Odd \"Name\"");
+    ASSERT_EQ(info->columns.size(), 3);
+    EXPECT_EQ(info->columns[0].name, "Id");
+    EXPECT_EQ(info->columns[0].primaryKey, 1);
+    EXPECT_TRUE(info->columns[0].autoIncrement);
+    EXPECT_EQ(info->columns[1].collation, "NOCASE");
+    EXPECT_EQ(info->columns[1].defaultValue.toString(), "'x'");
+    EXPECT_TRUE(info->columns[2].defaultValue.isNull());
+    EXPECT_EQ(info->columns[2].collation, "BINARY");
+    EXPECT_EQ(db->tableInfo("Nothing"), nullptr);
+    EXPECT_TRUE(db->columns("Nothing").isEmpty());
+
+    db->exec("ALTER TABLE \"Odd \"\"Name\"\"\" ADD COLUMN Extra TEXT");
+    EXPECT_EQ(db->columns("Odd \"Name\""), (QStringList{"Id", "Label", "Size", "Extra"}));
+
+    // The index's own collation orders the records, upper case first.
+    Recordset rs(db, "Odd \"Name\"");
+    rs.setIndex("by \"label\"");
+    QStringList order;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        order << rs.field("Label").toString();
+    EXPECT_EQ(order, (QStringList{"B", "a", "b"}));
+    EXPECT_THROW(rs.setIndex("Missing"), DbError);
 }
 
 }  // namespace
