@@ -50,6 +50,15 @@ bool Find_Offspring(long number)
     return !nos.empty();
 }
 
+QString weightText(const std::optional<double>& weight, const QString& unit)
+{
+    if (!weight || *weight <= 0)
+        return {};
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(*weight, 'f', 2) + QLatin1Char(' ') + unit;
+}
+
 bool Read_Stock_Record(long number, StockRecordText& rec)
 {
     rec = StockRecordText{};
@@ -66,11 +75,7 @@ bool Read_Stock_Record(long number, StockRecordText& rec)
     rec.colour = animal->Colour;
     rec.breeder = animal->Breeder;
     rec.genotype = animal->GenoType;
-    if (animal->Weight && *animal->Weight > 0) {
-        QLocale locale;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        rec.weightText = locale.toString(*animal->Weight, 'f', 2) + QLatin1Char(' ') + a.WeightUnit;
-    }
+    rec.weightText = weightText(animal->Weight, a.WeightUnit);
     rec.id2 = animal->Id2;
     rec.id3 = animal->Id3;
     rec.sire = animal->Sire.value_or(-1);

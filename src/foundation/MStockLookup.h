@@ -18,6 +18,8 @@
 class QComboBox;
 class QListWidget;
 
+#include <optional>
+
 namespace vantor::MStock {
 
 // ---- Animals ---------------------------------------------------------------
@@ -46,6 +48,10 @@ struct StockRecordText {
 // is on and the total is not 0. False, with `rec` reset (texts empty, sire
 // and dam -1), when no row has the number.
 bool Read_Stock_Record(long number, StockRecordText& rec);
+
+// A weight as the record texts show it: two decimals in the regional form
+// without group separators, then the unit; empty when none or not positive.
+QString weightText(const std::optional<double>& weight, const QString& unit);
 
 // Sum of the leading numbers of the CCStars texts of the animal's awards
 // (Null and texts without leading digits add 0); 0 without awards.

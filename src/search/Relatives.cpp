@@ -1,6 +1,7 @@
 #include "search/Relatives.h"
 
 #include "foundation/AppState.h"
+#include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
 #include "stock/Queries.h"
 
@@ -132,11 +133,7 @@ RelativeRec pedigreeBox(db::Database& db, long number, long& sire, long& dam)
     r.BestAward = a->BestAward;
     r.Id2 = a->Id2;
     r.Id3 = a->Id3;
-    if (a->Weight && *a->Weight > 0) {
-        QLocale locale;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        r.WeightText = locale.toString(*a->Weight, 'f', 2) + QLatin1Char(' ') + app().WeightUnit;
-    }
+    r.WeightText = MStock::weightText(a->Weight, app().WeightUnit);
     sire = a->Sire.value_or(-1);
     dam = a->Dam.value_or(-1);
     return r;
