@@ -19,6 +19,25 @@
 
 namespace vantor::test {
 
+// A registered type with the given identifier labels and an empty register
+// (the owner's permissions, as the program makes them) in `dataFolder`.
+inline void registerTestType(const QString& dataFolder, const QString& type, const QStringList& ids)
+{
+    settings::SaveSetting("Vantor", "Databases", type, type);
+    settings::SaveSetting("Vantor", type, "StudName", "Hillside Stud");
+    settings::SaveSetting("Vantor", type, "Female", "Doe");
+    settings::SaveSetting("Vantor", type, "Male", "Buck");
+    settings::SaveSetting("Vantor", type, "Mother", "Dam");
+    settings::SaveSetting("Vantor", type, "Father", "Sire");
+    const char* keys[3] = {"Id", "Id2", "Id3"};
+    for (int i = 0; i < ids.size() && i < 3; ++i)
+        settings::SaveSetting("Vantor", type, keys[i], ids[i]);
+    QDir().mkpath(dataFolder);
+    const QString file = dataFolder + "/" + type + ".mdb";
+    ASSERT_TRUE(QFile::copy(resourceDir() + "/EmptyStock.mdb", file));
+    QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 class MainWindowFixture : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
@@ -45,24 +64,7 @@ protected:
         resetAppState();
     }
 
-    // One registered type with the given identifier labels and an empty
-    // register (the owner's permissions, as the program makes them).
-    void registerType(const QString& type, const QStringList& ids)
-    {
-        settings::SaveSetting("Vantor", "Databases", type, type);
-        settings::SaveSetting("Vantor", type, "StudName", "Hillside Stud");
-        settings::SaveSetting("Vantor", type, "Female", "Doe");
-        settings::SaveSetting("Vantor", type, "Male", "Buck");
-        settings::SaveSetting("Vantor", type, "Mother", "Dam");
-        settings::SaveSetting("Vantor", type, "Father", "Sire");
-        const char* keys[3] = {"Id", "Id2", "Id3"};
-        for (int i = 0; i < ids.size() && i < 3; ++i)
-            settings::SaveSetting("Vantor", type, keys[i], ids[i]);
-        QDir().mkpath(data);
-        const QString file = registerFile(type);
-        ASSERT_TRUE(QFile::copy(resourceDir() + "/EmptyStock.mdb", file));
-        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    void registerType(const QString& type, const QStringList& ids) { registerTestType(data, type, ids); }
 
     QString registerFile(const QString& type) const { return data + "/" + type + ".mdb"; }
 

@@ -11,6 +11,7 @@
 #include "shell/FmStock.h"
 #include "shell/Startup.h"
 #include "shell/fmSplash.h"
+#include "MainWindowFixture.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
@@ -424,19 +425,7 @@ protected:
     static void data_holding_release() { vantor::data().releaseAll(); }
 
     // A registered type: its settings and a copy of the template database.
-    void registerType(const QString& type)
-    {
-        settings::SaveSetting("Vantor", "Databases", type, type);
-        settings::SaveSetting("Vantor", type, "StudName", "Hillside Stud");
-        settings::SaveSetting("Vantor", type, "Female", "Doe");
-        settings::SaveSetting("Vantor", type, "Male", "Buck");
-        settings::SaveSetting("Vantor", type, "Mother", "Dam");
-        settings::SaveSetting("Vantor", type, "Father", "Sire");
-        settings::SaveSetting("Vantor", type, "Id", "Ear No");
-        QDir().mkpath(data);
-        ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb", data + "/" + type + ".mdb"));
-        QFile(data + "/" + type + ".mdb").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    void registerType(const QString& type) { test::registerTestType(data, type, {"Ear No"}); }
 };
 
 TEST_F(FmStockStartTest, FreshMachineAsksTheRegistrationWindow)
