@@ -514,16 +514,6 @@ QString LoadFailure::text() const
     }
 }
 
-QStringList decodeDefinitionLines(const QByteArray& bytes)
-{
-    DefinitionText text(decodeDefinitionText(bytes));
-    QStringList lines;
-    QStringView line;
-    while (text.next(line))
-        lines << line.toString();
-    return lines;
-}
-
 bool isValidDefinitionPrefix(const QString& prefix)
 {
     if (prefix.isEmpty() || prefix.contains(QLatin1String("..")))

@@ -105,10 +105,6 @@ struct LoadResult {
 // and two combined colours.
 LoadResult readDefinition(const QString& folder, const QString& prefix);
 
-// The lines of a definition file decoded as UTF-8, or Latin-1 when the
-// bytes are not valid UTF-8, split at CR LF, LF or a lone CR.
-QStringList decodeDefinitionLines(const QByteArray& bytes);
-
 // True when `prefix` can name a definition file in the resource folder.
 bool isValidDefinitionPrefix(const QString& prefix);
 
