@@ -280,24 +280,21 @@ FmGenetics::~FmGenetics() = default;
 
 void FmGenetics::Form_Load()
 {
-    {
-        const AppState& a = app();
-        const QString colour = a.ColourTerm.toLower();
-        LblHint->setText(
-            QStringLiteral("Test Mate: choose a %1 and a %2 and Calculate, to see the %3s and genetic codes of the "
-                           "offspring they can have, each with its share.\n\n"
-                           "Find %4: choose a %3 and Calculate, to find which of your current animals, mated "
-                           "together, can give offspring of that %3.\n\n"
-                           "Only animals with a genetic code take part: an animal gets one from its %3 when it is "
-                           "saved, in its Genetics window, or for every animal with Auto Check on the main menu.")
-                .arg(a.SireTerm, a.DamTerm, colour, a.ColourTerm));
-        LblListHint[0]->setText(
-            QStringLiteral("Choose a %1 and a %2, then press Calculate.").arg(a.SireTerm, a.DamTerm));
-        LblListHint[1]->setText(
-            QStringLiteral("Choose a %1, and a Breed to search one breed only, then press Calculate.").arg(colour));
-    }
-
     const AppState& a = app();
+    const QString colour = a.ColourTerm.toLower();
+    LblHint->setText(
+        QStringLiteral("Test Mate: choose a %1 and a %2 and Calculate, to see the %3s and genetic codes of the "
+                       "offspring they can have, each with its share.\n\n"
+                       "Find %4: choose a %3 and Calculate, to find which of your current animals, mated "
+                       "together, can give offspring of that %3.\n\n"
+                       "Only animals with a genetic code take part: an animal gets one from its %3 when it is "
+                       "saved, in its Genetics window, or for every animal with Auto Check on the main menu.")
+            .arg(a.SireTerm, a.DamTerm, colour, a.ColourTerm));
+    LblListHint[0]->setText(
+        QStringLiteral("Choose a %1 and a %2, then press Calculate.").arg(a.SireTerm, a.DamTerm));
+    LblListHint[1]->setText(
+        QStringLiteral("Choose a %1, and a Breed to search one breed only, then press Calculate.").arg(colour));
+
     CmdColour->setText(QStringLiteral("&Find ") + a.ColourTerm);
     LblSire->setText(a.SireTerm);
     LblDam->setText(a.DamTerm);
