@@ -77,6 +77,24 @@ QString parentName(const std::optional<long>& n)
     return n ? MStock::Get_Stock_Name(*n) : QString();
 }
 
+// The left half of a detail row: the label in italics, the value in bold
+// from x 21, shrunk (down to 8 points) to stay within 99 units; the row's
+// 12-point plain font is set again for the right half.
+void printDetailLeft(print::PrintSurface& p, const QString& label, const QString& value)
+{
+    p.setFontItalic(true);
+    p.setFontSize(12);
+    p.setFontBold(false);
+    at(p, 2, label);
+    p.setCurrentX(21);
+    p.setFontBold(true);
+    while (p.textWidth(value) >= 99 && p.fontSize() != 8)
+        p.setFontSize(p.fontSize() - 1);
+    p.print(value);
+    p.setFontSize(12);
+    p.setFontBold(false);
+}
+
 }  // namespace
 
 void Print_Detail_Line(print::PrintSurface& p, const QString& label1, const QString& value1, const QString& label2,
@@ -84,17 +102,7 @@ void Print_Detail_Line(print::PrintSurface& p, const QString& label1, const QStr
 {
     if (value1.isEmpty() && value2.isEmpty())
         return;
-    p.setFontItalic(true);
-    p.setFontSize(12);
-    p.setFontBold(false);
-    at(p, 2, label1);
-    p.setCurrentX(21);
-    p.setFontBold(true);
-    while (p.textWidth(value1) >= 99 && p.fontSize() != 8)
-        p.setFontSize(p.fontSize() - 1);
-    p.print(value1);
-    p.setFontSize(12);
-    p.setFontBold(false);
+    printDetailLeft(p, label1, value1);
     at(p, 120, label2);
     p.setCurrentX(145);
     p.setFontBold(true);
@@ -164,17 +172,7 @@ void Print_Breeder_Genotype_Line(print::PrintSurface& p, const QString& breeder,
     }
     // The genotype is printed whole at the row's size, wrapped between genes
     // within its column, rather than shrunk: it is read symbol by symbol.
-    p.setFontItalic(true);
-    p.setFontSize(12);
-    p.setFontBold(false);
-    at(p, 2, QStringLiteral("Breeder"));
-    p.setCurrentX(21);
-    p.setFontBold(true);
-    while (p.textWidth(breeder) >= 99 && p.fontSize() != 8)
-        p.setFontSize(p.fontSize() - 1);
-    p.print(breeder);
-    p.setFontSize(12);
-    p.setFontBold(false);
+    printDetailLeft(p, QStringLiteral("Breeder"), breeder);
     at(p, 120, QStringLiteral("Genotype"));
     p.setFontBold(true);
     const double width = p.scaleWidth() - 145 - 1;
