@@ -449,12 +449,10 @@ void FmGenetics::fitColumns(int list)
                 atLeast(0, fm.horizontalAdvance(rowColourName(d, c)));
             }
         };
-        if (ChkColOnly->isChecked())
-            for (const ColourSum& s : mate_.sums)
-                colour(s.colourIndex);
-        else
-            for (const MateRow& r : mate_.rows)
-                colour(r.colourIndex);
+        // Every colour of the lines has its sum, so the sums name them all
+        // whichever view is shown.
+        for (const ColourSum& s : mate_.sums)
+            colour(s.colourIndex);
         atLeast(1, codeWidth);
     } else {
         for (const ColourLine& l : colourLines_) {
