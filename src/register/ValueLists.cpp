@@ -83,15 +83,8 @@ std::shared_ptr<const NumberedList> parentList(const QString& term, bool current
     list->append(std::string_view(), -1);
     // An empty sex word would take the animals whose sex is not recorded.
     if (!term.isEmpty()) {
-        // As stock::animalsOfSex reads them: for the current stock the plain
-        // comparisons keep the read on the ParentKey run of ("No", sex) and
-        // the binary ones take exactly "No" and the sex word from it.
-        const QString sql =
-            currentOnly ? QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = ?1 "
-                                         "AND Archive = 'No' COLLATE BINARY AND Sex = ?1 COLLATE BINARY "
-                                         "AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\"")
-                        : QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Sex = ?1 COLLATE BINARY "
-                                         "AND Name IS NOT NULL ORDER BY Name, \"Number\"");
+        // As stock::animalsOfSex reads them.
+        const QString& sql = stock::animalsOfSexSql(currentOnly);
         db::Database& db = data().openDatabase();
         sqlite3_stmt* st = db.prepare(sql, {term});
         db.beginRead();

@@ -592,12 +592,12 @@ void MainSearch::Show_Stock_Search_Results()
     ui::DoEvents();
     ResultListModel& model = r_.Model();
     int chosen = 0;
-    if (!host_.Return_To_Results())
-        Fit_Search_Result_Columns();
     if (host_.Return_To_Results()) {
         ResultIndex = std::clamp(ResultIndex, 1, std::max(1, model.rowCount()));
         model.sortRows(ResultSortKey, ResultSortOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder, false);
         chosen = ResultIndex - 1;
+    } else {
+        Fit_Search_Result_Columns();
     }
     Select_Row(chosen);
     ui::DoEvents();

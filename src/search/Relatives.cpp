@@ -53,12 +53,7 @@ QString boxDateText(const QDate& date)
 // system's short-date form and the weight unit.
 class RowTexts {
 public:
-    QString date(const QDate& date)
-    {
-        if (!date.isValid())
-            return QString();
-        return texts_.text(date, format_, locale_);
-    }
+    QString date(const QDate& date) { return texts_.text(date, format_, locale_); }
     // "###0.00", a blank and the unit; for no weight the blank and the unit.
     QString weight(const std::optional<double>& weight) const
     {

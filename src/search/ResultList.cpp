@@ -77,16 +77,10 @@ void ResultRows::append(long number, Utf8 name, Utf8 ringNo, Utf8 sex, const QDa
 
 void ResultRows::push_back(const ResultRow& row)
 {
-    const QByteArray sex = row.Sex.toUtf8(), type = row.Type.toUtf8(), colour = row.Colour.toUtf8();
-    Row r{};
-    r.number = std::int32_t(row.Number);
-    r.dob = row.DOB.isValid() ? std::int32_t(row.DOB.toJulianDay()) : NoDate;
-    const QByteArray name = row.Name.toUtf8(), ringNo = row.RingNo.toUtf8();
-    storeTexts(r, Utf8(name.constData(), std::size_t(name.size())), Utf8(ringNo.constData(), std::size_t(ringNo.size())));
-    r.sex = value(Utf8(sex.constData(), std::size_t(sex.size())));
-    r.type = value(Utf8(type.constData(), std::size_t(type.size())));
-    r.colour = value(Utf8(colour.constData(), std::size_t(colour.size())));
-    rows_.push_back(r);
+    const QByteArray name = row.Name.toUtf8(), ringNo = row.RingNo.toUtf8(), sex = row.Sex.toUtf8(),
+                     type = row.Type.toUtf8(), colour = row.Colour.toUtf8();
+    const auto view = [](const QByteArray& b) { return Utf8(b.constData(), std::size_t(b.size())); };
+    append(row.Number, view(name), view(ringNo), view(sex), row.DOB, view(type), view(colour));
 }
 
 QDate ResultRows::dob(std::size_t i) const

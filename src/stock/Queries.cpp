@@ -421,25 +421,26 @@ QStringList distinctValues(db::Database& db, const QString& table, const QString
 
 // ---- Pick lists ----
 
+const QString& animalsOfSexSql(bool currentOnly)
+{
+    // For the current stock the plain comparisons keep the read on the
+    // ParentKey run of ("No", sex); the binary ones take exactly "No" and the
+    // sex word from it, passing over rows that differ only in letter case.
+    static const QString current =
+        QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = ?1 "
+                       "AND Archive = 'No' COLLATE BINARY AND Sex = ?1 COLLATE BINARY "
+                       "AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\"");
+    static const QString all = QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Sex = ?1 COLLATE BINARY "
+                                              "AND Name IS NOT NULL ORDER BY Name, \"Number\"");
+    return currentOnly ? current : all;
+}
+
 std::vector<NamedNumber> animalsOfSex(db::Database& db, const QString& sexTerm, bool currentOnly)
 {
     // An empty sex word would take the animals whose sex is not recorded.
     if (sexTerm.isEmpty())
         return {};
-    if (currentOnly) {
-        // The plain comparisons keep the read on the ParentKey run of
-        // ("No", sex); the binary ones take exactly "No" and the sex word
-        // from it, passing over rows that differ only in letter case.
-        return namedNumbers(db,
-                            QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = ?1 "
-                                           "AND Archive = 'No' COLLATE BINARY AND Sex = ?1 COLLATE BINARY "
-                                           "AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\""),
-                            {sexTerm});
-    }
-    return namedNumbers(db,
-                        QStringLiteral("SELECT Name, \"Number\" FROM Stock WHERE Sex = ?1 COLLATE BINARY "
-                                       "AND Name IS NOT NULL ORDER BY Name, \"Number\""),
-                        {sexTerm});
+    return namedNumbers(db, animalsOfSexSql(currentOnly), {sexTerm});
 }
 
 std::vector<NamedNumber> currentStock(db::Database& db)

@@ -81,6 +81,9 @@ struct NamedNumber {
 // name, by name then Number; with `currentOnly`, only those whose Archive is
 // exactly "No". An empty sex word gives none.
 std::vector<NamedNumber> animalsOfSex(db::Database& db, const QString& sexTerm, bool currentOnly);
+// The statement animalsOfSex runs (the sex word bound as ?1), giving Name
+// and Number, for a reader that takes the rows itself.
+const QString& animalsOfSexSql(bool currentOnly);
 // The current stock (Archive exactly "No") with a name, by Sex, then name.
 std::vector<NamedNumber> currentStock(db::Database& db);
 // Path of the animal's first default image (imageno order); empty optional
