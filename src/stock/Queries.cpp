@@ -308,42 +308,6 @@ std::vector<long> offspringOfPair(db::Database& db, long sire, long dam)
                        {qlonglong(sire), qlonglong(dam)});
 }
 
-std::vector<long> fullSiblingsOf(db::Database& db, const Animal& animal)
-{
-    const long s = animal.sireNo(), d = animal.damNo();
-    if (!s || !d)
-        return {};
-    return numbersFrom(db,
-                       QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire = ?1 AND Dam = ?2 "
-                                      "AND \"Number\" <> ?3 ORDER BY \"Number\""),
-                       {qlonglong(s), qlonglong(d), qlonglong(animal.Number)});
-}
-
-std::vector<long> halfSiblingsOf(db::Database& db, const Animal& animal)
-{
-    const long s = animal.sireNo(), d = animal.damNo();
-    std::vector<long> out;
-    // Same sire, another (or no) dam; then same dam, another (or no) sire.
-    if (s) {
-        const std::vector<long> bySire =
-            numbersFrom(db,
-                        QStringLiteral("SELECT \"Number\" FROM Stock WHERE Sire = ?1 AND \"Number\" <> ?3 "
-                                       "AND (?2 = 0 OR Dam IS NULL OR Dam <> ?2)"),
-                        {qlonglong(s), qlonglong(d), qlonglong(animal.Number)});
-        out.insert(out.end(), bySire.begin(), bySire.end());
-    }
-    if (d) {
-        const std::vector<long> byDam =
-            numbersFrom(db,
-                        QStringLiteral("SELECT \"Number\" FROM Stock WHERE Dam = ?1 AND \"Number\" <> ?3 "
-                                       "AND (?2 = 0 OR Sire IS NULL OR Sire <> ?2)"),
-                        {qlonglong(d), qlonglong(s), qlonglong(animal.Number)});
-        out.insert(out.end(), byDam.begin(), byDam.end());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 std::vector<Animal> fullSiblingRows(db::Database& db, const Animal& animal)
 {
     const long s = animal.sireNo(), d = animal.damNo();

@@ -32,15 +32,11 @@ std::vector<long> offspringOf(db::Database& db, long number);
 bool hasOffspring(db::Database& db, long number);
 // Offspring of one pair (Sire = sire and Dam = dam), in Number order.
 std::vector<long> offspringOfPair(db::Database& db, long sire, long dam);
-// Full siblings: same sire and same dam (both >= 1), the animal itself left out.
-std::vector<long> fullSiblingsOf(db::Database& db, const Animal& animal);
-// Half siblings: exactly one parent in common (a parent >= 1), the animal itself left out.
-std::vector<long> halfSiblingsOf(db::Database& db, const Animal& animal);
-
-// The relatives again as whole rows, each list in name order (then Number),
-// one statement each: the full and half siblings that fullSiblingsOf and
-// halfSiblingsOf find, and the offspring naming `number` as sire (`bySire`)
-// or as dam. The animal itself is never among them.
+// The relatives as whole rows, each list in name order (then Number), one
+// statement each: the full siblings (same sire and same dam, both >= 1), the
+// half siblings (exactly one parent >= 1 in common, whatever the other one),
+// and the offspring naming `number` as sire (`bySire`) or as dam. The animal
+// itself is never among them.
 std::vector<Animal> fullSiblingRows(db::Database& db, const Animal& animal);
 std::vector<Animal> halfSiblingRows(db::Database& db, const Animal& animal);
 std::vector<Animal> offspringRows(db::Database& db, long number, bool bySire);

@@ -124,36 +124,6 @@ TEST_F(StockTest, OffspringSireGroupThenDamGroupEachInNumberOrder)
     EXPECT_FALSE(hasOffspring(*db, -1));
 }
 
-TEST_F(StockTest, SiblingsWithNullAndMinusOneParents)
-{
-    const long s = animal("S"), d = animal("D"), d2 = animal("D2"), s2 = animal("S2");
-    const long me = animal("Me", n(s), n(d));
-    const long full = animal("Full", n(s), n(d));
-    const long halfBySire = animal("HalfSire", n(s), n(d2));
-    const long sireOnly = animal("SireOnly", n(s), QVariant());
-    const long sireMinus = animal("SireMinus", n(s), -1);
-    const long halfByDam = animal("HalfDam", n(s2), n(d));
-    const long damOnly = animal("DamOnly", -1, n(d));
-    animal("Stranger", n(s2), n(d2));
-    animal("NoOne", QVariant(), QVariant());
-    animal("MinusOne", -1, -1);
-
-    const Animal subject = *animalByNumber(*db, me);
-    EXPECT_EQ(fullSiblingsOf(*db, subject), (Numbers{full}));
-    EXPECT_EQ(halfSiblingsOf(*db, subject), (Numbers{halfBySire, sireOnly, sireMinus, halfByDam, damOnly}));
-
-    // An animal with one unknown parent: no full siblings; the others with
-    // the known parent are half siblings, whatever their other parent.
-    const Animal lone = *animalByNumber(*db, sireMinus);
-    EXPECT_TRUE(fullSiblingsOf(*db, lone).empty());
-    EXPECT_EQ(halfSiblingsOf(*db, lone), (Numbers{me, full, halfBySire, sireOnly}));
-
-    // No parents at all: no siblings, however many others lack parents too.
-    const Animal none = *animalByNumber(*db, animal("None", -1, QVariant()));
-    EXPECT_TRUE(fullSiblingsOf(*db, none).empty());
-    EXPECT_TRUE(halfSiblingsOf(*db, none).empty());
-}
-
 TEST_F(StockTest, RelativeRowsAreTheSiblingsAndOffspringWholeInNameOrder)
 {
     const long s = animal("S"), d = animal("D"), d2 = animal("D2"), s2 = animal("S2");
