@@ -200,18 +200,22 @@ void Print_Wrapped_Field(const QString& caption, const QString& text)
 
 // --- Picture -----------------------------------------------------------------
 
+QImage Read_Picture(const QString& path)
+{
+    std::optional<QByteArray> bytes = os::readRegularFile(path, os::MaxPictureBytes);
+    if (!bytes)
+        return {};
+    QBuffer buffer(&*bytes);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+    return reader.read();
+}
+
 namespace {
 
 // The picture and its natural size in millimetres.
 bool loadPicture(const QString& path, QImage& img, double& widthMm, double& heightMm)
 {
-    // Only a regular picture file is read: a pipe or a device named as a
-    // picture would hang the printout or never end.
-    std::optional<QByteArray> bytes = os::readRegularFile(path, os::MaxPictureBytes);
-    if (!bytes) return false;
-    QBuffer buffer(&*bytes);
-    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
-    img = reader.read();
+    img = Read_Picture(path);
     if (img.isNull()) return false;
     const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 96 / 0.0254;
     const double dpmY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : 96 / 0.0254;

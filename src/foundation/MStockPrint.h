@@ -14,6 +14,7 @@
 
 #include "platform/print/PrintSurface.h"
 
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -62,6 +63,11 @@ void Print_Picture(const QString& path, long maxHeight, long maxWidth, long left
 // Natural size of a picture file in millimetres (its own resolution, or
 // 96 dots per inch when it records none); false when it cannot be read.
 bool Picture_Size_Mm(const QString& path, double& widthMm, double& heightMm);
+
+// A picture file decoded (its suffix as the format hint); only a regular file
+// of at most os::MaxPictureBytes is read, since a pipe or a device named as a
+// picture would hang the printout. A null image when it cannot be read.
+QImage Read_Picture(const QString& path);
 
 // The text without blanks at its ends, cut from the end until it is no
 // wider than maxWidth scale units, at the print position, on the line.

@@ -5,17 +5,14 @@
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockPrint.h"
 #include "pedigree/PedigreeBoxes.h"
-#include "platform/os/RegularFile.h"
 #include "platform/print/PrintSurface.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/MessageService.h"
 
-#include <QFileInfo>
 #include <QImage>
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace vantor::pedigree {
 
@@ -57,16 +54,6 @@ bool anyMatch(const QString& text, std::initializer_list<const char*> patterns)
         if (globMatch(QString::fromLatin1(pattern), text))
             return true;
     return false;
-}
-
-// A picture named by a setting: only a regular file is read (a pipe or a
-// device would hang the printout); a null image when it cannot be read.
-QImage readPicture(const QString& path)
-{
-    QImage image;
-    if (std::optional<QByteArray> bytes = os::readRegularFile(path, os::MaxPictureBytes))
-        image.loadFromData(*bytes, QFileInfo(path).suffix().toLower().toLatin1().constData());
-    return image;
 }
 
 // Natural size of a picture in twips at the nominal resolution.
@@ -217,7 +204,7 @@ void PedigreeSheet::printWatermark()
         return;
     bool ok = false;
     const double stretch = setup_.watermarkStretch.trimmed().toDouble(&ok);
-    const QImage image = readPicture(setup_.watermarkPath);
+    const QImage image = MStock::Read_Picture(setup_.watermarkPath);
     double w = 0, h = 0;
     // A picture that cannot be read, or a stretch that is no number, leaves
     // the watermark off; the sheet goes on.
@@ -232,7 +219,7 @@ void PedigreeSheet::printLogo()
 {
     if (setup_.logoPath.isEmpty())
         return;
-    const QImage image = readPicture(setup_.logoPath);
+    const QImage image = MStock::Read_Picture(setup_.logoPath);
     double w = 0, h = 0;
     if (!naturalTwips(image, w, h))
         return;
