@@ -21,6 +21,20 @@ inline constexpr const char* StockColumns =
     "Sire, Dam, GenoType, Weight, Health, Notes, BestAward";
 inline constexpr int StockColumnCount = 20;
 
+// A column of the current row as text (Null: an empty text).
+inline QString columnText(sqlite3_stmt* st, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                             sqlite3_column_bytes(st, column));
+}
+
+// A parent's number in the current row: 0 when there is none (Null reads as 0).
+inline qint64 parentNumber(sqlite3_stmt* st, int column)
+{
+    const qint64 n = sqlite3_column_int64(st, column);
+    return n >= 1 ? n : 0;
+}
+
 class PlainConnection {
 public:
     explicit PlainConnection(const QString& path)

@@ -120,9 +120,6 @@ void BM_RawOpenToFirstRecord(benchmark::State& state)
         "AND Sex = 'Doe' COLLATE BINARY AND Name IS NOT NULL ORDER BY Archive, Sex, Name, \"Number\"",
         "SELECT * FROM Stock ORDER BY Name, \"Number\" LIMIT 1",
     };
-    const auto text = [](sqlite3_stmt* st, int c) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-    };
     for (auto _ : state) {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -167,7 +164,7 @@ void BM_RawOpenToFirstRecord(benchmark::State& state)
             sqlite3_prepare_v2(db, lists[2], -1, &st, nullptr);
             while (sqlite3_step(st) == SQLITE_ROW)
                 for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    values << text(st, c);
+                    values << bench::columnText(st, c);
             sqlite3_finalize(st);
         }
         benchmark::DoNotOptimize(values);
@@ -259,18 +256,12 @@ private:
         qint64 sire = 0, dam = 0;  // 0: none
     };
 
-    static qint64 parent(sqlite3_stmt* st, int column)
-    {
-        const qint64 v = sqlite3_column_type(st, column) == SQLITE_NULL ? 0 : sqlite3_column_int64(st, column);
-        return v >= 1 ? v : 0;
-    }
     void readRow(sqlite3_stmt* st, Row& row)
     {
         for (int c = 0; c < bench::StockColumnCount; ++c)
-            row.texts[c] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                             sqlite3_column_bytes(st, c));
-        row.sire = parent(st, 13);
-        row.dam = parent(st, 14);
+            row.texts[c] = bench::columnText(st, c);
+        row.sire = bench::parentNumber(st, 13);
+        row.dam = bench::parentNumber(st, 14);
         ++rows_;
     }
     bool lookUp(qint64 number, Row& row)

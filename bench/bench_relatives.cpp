@@ -56,8 +56,8 @@ public:
             sqlite3_reset(st_.byNumber);
             return d;
         }
-        const qint64 s = parent(st_.byNumber, 13), dm = parent(st_.byNumber, 14);
-        const bool male = text(st_.byNumber, 5) == app().MaleTerm;
+        const qint64 s = bench::parentNumber(st_.byNumber, 13), dm = bench::parentNumber(st_.byNumber, 14);
+        const bool male = bench::columnText(st_.byNumber, 5) == app().MaleTerm;
         sqlite3_reset(st_.byNumber);
         if (s && dm)
             d.lists[0] = rows(st_.full, {s, dm, number});
@@ -74,31 +74,22 @@ public:
     }
 
 private:
-    static QString text(sqlite3_stmt* st, int c)
-    {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-    }
-    static qint64 parent(sqlite3_stmt* st, int c)
-    {
-        const qint64 n = sqlite3_column_int64(st, c);  // Null reads as 0
-        return n >= 1 ? n : 0;
-    }
-    static QDate date(sqlite3_stmt* st, int c) { return QDate::fromString(text(st, c).trimmed(), Qt::ISODate); }
+    static QDate date(sqlite3_stmt* st, int c) { return QDate::fromString(bench::columnText(st, c).trimmed(), Qt::ISODate); }
 
     // The texts every relative and box share.
     static void common(sqlite3_stmt* st, RelativeRec& r)
     {
         r.Number = QString::number(sqlite3_column_int64(st, 0));
-        r.Name = text(st, 1);
-        r.RingNo = text(st, 2);
-        r.Id2 = text(st, 3);
-        r.Id3 = text(st, 4);
-        r.Sex = text(st, 5);
-        r.Type = text(st, 6);
-        r.Colour = text(st, 7);
-        r.Breeder = text(st, 8);
-        r.GenoType = text(st, 15);
-        r.BestAward = text(st, 19);
+        r.Name = bench::columnText(st, 1);
+        r.RingNo = bench::columnText(st, 2);
+        r.Id2 = bench::columnText(st, 3);
+        r.Id3 = bench::columnText(st, 4);
+        r.Sex = bench::columnText(st, 5);
+        r.Type = bench::columnText(st, 6);
+        r.Colour = bench::columnText(st, 7);
+        r.Breeder = bench::columnText(st, 8);
+        r.GenoType = bench::columnText(st, 15);
+        r.BestAward = bench::columnText(st, 19);
     }
 
     std::vector<RelativeRec> rows(sqlite3_stmt* st, std::initializer_list<qint64> values)
@@ -111,7 +102,7 @@ private:
         while (sqlite3_step(st) == SQLITE_ROW) {
             RelativeRec& r = out.emplace_back();
             common(st, r);
-            r.Archive = text(st, 10);
+            r.Archive = bench::columnText(st, 10);
             const QDate dob = date(st, 11);
             r.DOB = dob.isValid() ? shortDates_.toString(dob, shortFormat_) : QString();
             r.WeightText = sqlite3_column_type(st, 16) == SQLITE_NULL
@@ -135,8 +126,8 @@ private:
             const double weight = sqlite3_column_double(st_.byNumber, 16);  // Null reads as 0
             if (weight > 0)
                 r.WeightText = weights_.toString(weight, 'f', 2) + QLatin1Char(' ') + app().WeightUnit;
-            sire = parent(st_.byNumber, 13);
-            dam = parent(st_.byNumber, 14);
+            sire = bench::parentNumber(st_.byNumber, 13);
+            dam = bench::parentNumber(st_.byNumber, 14);
         }
         sqlite3_reset(st_.byNumber);
     }

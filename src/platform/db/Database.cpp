@@ -606,19 +606,10 @@ QStringList Database::columns(const QString& table)
 
 std::shared_ptr<const TableInfo> Database::tableInfo(const QString& table)
 {
-    // The pragmas run as statements of their own (kept in the cache) inside
-    // the read transaction, rather than through their table-valued forms,
-    // which compile the pragma again on every read.
     qint64 schema = 0;
-    {
-        sqlite3_stmt* st = prepare(QStringLiteral("PRAGMA main.schema_version"));
-        beginRead();
-        const ResetOnExit guard{st};
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_ROW)
-            fail(QString());
-        schema = sqlite3_column_int64(st, 0);
-    }
+    if (readPragma(QStringLiteral("PRAGMA main.schema_version"),
+                   [&](sqlite3_stmt* st) { schema = sqlite3_column_int64(st, 0); }) == 0)
+        fail(QString());
     if (schema != tablesSchema_) {
         tables_.clear();
         tablesSchema_ = schema;
@@ -633,11 +624,8 @@ std::shared_ptr<const TableInfo> Database::tableInfo(const QString& table)
     info->name = real.toString();
     const QByteArray tableName = info->name.toUtf8();
     // Rows in column order: cid, name, type, notnull, dflt_value, pk.
-    sqlite3_stmt* st = prepare(QStringLiteral("PRAGMA main.table_info(") + quoteIdentifier(info->name) + QLatin1Char(')'));
-    beginRead();
-    const ResetOnExit guard{st};
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    readPragma(QStringLiteral("PRAGMA main.table_info(") + quoteIdentifier(info->name) + QLatin1Char(')'),
+               [&](sqlite3_stmt* st) {
         TableInfo::Column c;
         c.name = columnValue(st, 1).toString();
         c.type = columnValue(st, 2).toString();
@@ -651,11 +639,25 @@ std::shared_ptr<const TableInfo> Database::tableInfo(const QString& table)
         c.collation = collation ? QString::fromUtf8(collation) : QStringLiteral("BINARY");
         c.autoIncrement = autoIncrement != 0;
         info->columns << c;
+    });
+    tables_.insert(table, info);
+    return info;
+}
+
+int Database::readPragma(const QString& sql, const std::function<void(sqlite3_stmt*)>& row)
+{
+    sqlite3_stmt* st = prepare(sql);
+    beginRead();
+    const ResetOnExit guard{st};
+    int rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        row(st);
+        ++rows;
     }
     if (rc != SQLITE_DONE)
         fail(QString());
-    tables_.insert(table, info);
-    return info;
+    return rows;
 }
 
 QString Database::integrityCheck()

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -194,6 +195,10 @@ public:
     // Statement cache used by this layer; the statement comes back reset
     // with its parameters bound. Internal use.
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params = {});
+    // Steps a pragma that reads, as a cached statement of its own inside the
+    // read transaction (its table-valued form compiles it again on every
+    // read), handing each row to `row`; returns the rows read. Throws DbError.
+    int readPragma(const QString& sql, const std::function<void(sqlite3_stmt*)>& row);
     [[noreturn]] void fail(const QString& what) const;
 
 private:

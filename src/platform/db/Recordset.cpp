@@ -590,31 +590,22 @@ void Recordset::setIndex(const QString& name)
         if (isNull(real))
             throw DbError(QStringLiteral("\"%1\" is not an index in table \"%2\".").arg(name, table_));
         // The index's parts in key order (seqno, cid, name, desc, coll, key per
-        // row; the key parts first), read with the pragma as a cached
-        // statement: its table-valued form compiles it again on every read.
+        // row; the key parts first).
         struct KeyPart {
             int cid;
             bool descending;
             QString coll;
         };
         QVector<KeyPart> keyParts;
-        {
-            sqlite3_stmt* st = db_->prepare(QStringLiteral("PRAGMA main.index_xinfo(") +
-                                            quoteIdentifier(real.toString()) + QLatin1Char(')'));
-            db_->beginRead();
-            struct Reset {
-                sqlite3_stmt* st;
-                ~Reset() { sqlite3_reset(st); }
-            } reset{st};
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                if (sqlite3_column_int(st, 5) == 1)
-                    keyParts << KeyPart{sqlite3_column_int(st, 1), sqlite3_column_int(st, 3) != 0,
-                                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)),
-                                                          sqlite3_column_bytes(st, 4))};
-            if (rc != SQLITE_DONE)
-                db_->fail(QString());
-        }
+        db_->readPragma(QStringLiteral("PRAGMA main.index_xinfo(") + quoteIdentifier(real.toString()) +
+                            QLatin1Char(')'),
+                        [&](sqlite3_stmt* st) {
+                            if (sqlite3_column_int(st, 5) == 1)
+                                keyParts << KeyPart{
+                                    sqlite3_column_int(st, 1), sqlite3_column_int(st, 3) != 0,
+                                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)),
+                                                      sqlite3_column_bytes(st, 4))};
+                        });
         for (const KeyPart& k : std::as_const(keyParts)) {
             const int cid = k.cid;
             if (cid < -1 || cid >= columns_.size())
