@@ -16,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 #include <sqlite3.h>
 
 #include <deque>
@@ -36,23 +37,40 @@ std::shared_ptr<db::Database> openRegister()
     return db;
 }
 
-// Steps a statement to its end reading the columns the search reads; returns the rows.
-long stepAll(sqlite3* h, const QString& sql, const QVariantList& params)
-{
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
-    for (int i = 0; i < params.size(); ++i)
-        db::bindValue(st, i + 1, params[i]);
-    long rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        ++rows;
+// A query prepared once, as the program keeps its statements: each run binds
+// the values, steps to the end reading the columns the search reads and
+// resets; returns the rows.
+class PlainQuery {
+public:
+    PlainQuery(sqlite3* h, const QString& sql, QVariantList params) : params_(std::move(params))
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(h, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st_, nullptr) !=
+            SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(h));
     }
-    sqlite3_finalize(st);
-    return rows;
-}
+    ~PlainQuery() { sqlite3_finalize(st_); }
+    PlainQuery(const PlainQuery&) = delete;
+    PlainQuery& operator=(const PlainQuery&) = delete;
+
+    long run()
+    {
+        for (int i = 0; i < params_.size(); ++i)
+            db::bindValue(st_, i + 1, params_[i]);
+        long rows = 0;
+        while (sqlite3_step(st_) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st_); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(st_, c));
+            ++rows;
+        }
+        sqlite3_reset(st_);
+        return rows;
+    }
+
+private:
+    sqlite3_stmt* st_ = nullptr;
+    QVariantList params_;
+};
 
 StockQuery namePattern()
 {
@@ -102,9 +120,10 @@ void runRaw(benchmark::State& state, const StockQuery& q)
     auto db = openRegister();
     QVariantList params;
     const QString sql = stockQuerySql(q, params);
+    PlainQuery plain(db->handle(), sql, params);
     long rows = 0;
     for (auto _ : state)
-        rows = stepAll(db->handle(), sql, params);
+        rows = plain.run();
     state.counters["rows"] = double(rows);
 }
 
@@ -123,9 +142,14 @@ void BM_SearchCombinedPlain(benchmark::State& state)
         "ORDER BY \"Name\", \"Number\"");
     const QVariantList params{QStringLiteral("rex"), QStringLiteral("bl%"), QStringLiteral("Doe"),
                               QStringLiteral("2000-01-01"), QStringLiteral("2015-12-31")};
+    PlainQuery plain(db->handle(), sql, params);
+    if (plain.run() != long(runStockQuery(*db, combined()).rows.size())) {
+        state.SkipWithError("the hand-written query finds other rows than the program");
+        return;
+    }
     long rows = 0;
     for (auto _ : state)
-        rows = stepAll(db->handle(), sql, params);
+        rows = plain.run();
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_SearchCombinedPlain)->Unit(benchmark::kMillisecond);
