@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -257,13 +256,6 @@ FileCheck checkLivestockFile(const QString& path)
     return result;
 }
 
-QString Temporary_Name_Beside(const QString& target)
-{
-    const QFileInfo info(target);
-    return info.absoluteDir().filePath(QStringLiteral(".%1.%2.partial")
-                                           .arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
-}
-
 bool Replace_Database_File(const QString& newFile, const QString& target, QString* error)
 {
     const QString abs = QFileInfo(target).absoluteFilePath();
@@ -338,7 +330,7 @@ bool putCopyInPlace(const QString& temp, const QString& path, const QString& kee
 FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy)
 {
     FileJobResult result;
-    const QString temp = Temporary_Name_Beside(path);
+    const QString temp = os::temporaryNameBeside(path);
     try {
         {
             // Opened for writing so that a change left half done by an
@@ -409,7 +401,7 @@ RepairResult Repair_Database_File(const QString& path, const QString& templateFi
         }
 
         // A fresh file made from the empty database takes the rows.
-        const QString temp = Temporary_Name_Beside(path);
+        const QString temp = os::temporaryNameBeside(path);
         QString why;
         if (!os::copyPrivateFileAtomically(templateFile, temp, &why)) {
             result.error = QStringLiteral("The empty database could not be copied: ") + why;
@@ -457,7 +449,7 @@ bool Restore_Database_File(const QString& source, const QString& target, QString
     if (dst.exists() && src.canonicalFilePath() == dst.canonicalFilePath())
         return fail(QStringLiteral("The backup copy is the database itself."));
 
-    const QString temp = Temporary_Name_Beside(target);
+    const QString temp = os::temporaryNameBeside(target);
     QString why;
     if (!os::copyPrivateFileAtomically(source, temp, &why)) {
         removeIfThere(temp);

@@ -58,9 +58,6 @@ struct FileCheck {
 // is written to the file.
 FileCheck checkLivestockFile(const QString& path);
 
-// A name for a temporary file in the folder of `target` (hidden, unique);
-// the file does not exist yet.
-QString Temporary_Name_Beside(const QString& target);
 
 // Renames the complete, checked file `newFile` over `target` (one atomic
 // step). A journal left beside `target` by an earlier run belongs to the old

@@ -356,7 +356,7 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         requireRoom(dataFolder, incoming);
         for (const auto& [f, source] : present) {
             const QString target = QDir(dataFolder).filePath(f.fileName);
-            Staged s{f.fileName, Temporary_Name_Beside(target), target, QString(), false};
+            Staged s{f.fileName, os::temporaryNameBeside(target), target, QString(), false};
             QString why;
             if (!os::copyPrivateFileAtomically(source, s.temp, &why))
                 throw VbError(kErrFileAccess,
@@ -377,7 +377,7 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
                 throw VbError(kErrFileAccess, why);
             const QFileInfo old(s.target);
             if (old.exists() || old.isSymLink()) {
-                s.kept = Temporary_Name_Beside(s.target);
+                s.kept = os::temporaryNameBeside(s.target);
                 if (!keepFile(s.target, s.kept, &why)) {
                     s.kept.clear();
                     throw VbError(kErrFileAccess, QStringLiteral("Cannot keep a copy of %1: %2")

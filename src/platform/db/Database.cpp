@@ -1,4 +1,5 @@
 #include "platform/db/Database.h"
+#include "platform/os/FileCopy.h"
 
 #include "platform/db/SqlFunctions.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -719,8 +719,7 @@ void Database::backupTo(const QString& target)
     endRead();
     const QFileInfo info(target);
     const QString abs = info.absoluteFilePath();
-    const QString temp = info.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.partial").arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QString temp = os::temporaryNameBeside(abs);
     QFile::remove(temp);
     // The copy is the breeder's private file from its first byte: it is
     // created empty, readable and writable by its owner only, and filled by

@@ -13,6 +13,13 @@
 
 namespace vantor::os {
 
+QString temporaryNameBeside(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.partial").arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+}
+
 namespace {
 
 bool fail(QString* error, const QString& text)
@@ -47,8 +54,7 @@ bool copyWith(const QString& src, const QString& dst, const QFileDevice::Permiss
     // The temporary copy is created with its final permissions (never more
     // open than they are) and a name no other file has.
     const QFileDevice::Permissions mode = permissions ? *permissions : QFileInfo(src).permissions();
-    QFile out(target.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.partial").arg(target.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces))));
+    QFile out(temporaryNameBeside(dst));
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, mode))
         return fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
 

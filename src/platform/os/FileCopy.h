@@ -13,6 +13,11 @@ namespace vantor::os {
 // from the moment its temporary file is created. A missing dst folder is a
 // failure (it is not created). error, when given, receives a short reason on
 // failure.
+// A fresh name beside `target` for its copy in the making:
+// ".<file name>.<uuid>.partial" in the same folder, so a rename puts it in
+// place, and a leftover is known by its form at the next start.
+QString temporaryNameBeside(const QString& target);
+
 bool copyFileAtomically(const QString& src, const QString& dst, QString* error = nullptr);
 
 // The same, but the copy is readable and writable by its owner only (0600)
