@@ -115,9 +115,11 @@ void NumberedList::buildIndex() const
         high = std::max(high, number(int(i)));
     }
     // Numbers are mostly close together: a table by number is then both
-    // small and quick. Far-apart numbers get the entries sorted by number.
+    // small and quick (at most 64 bytes of table an entry: a list of the
+    // animals not archived spans the whole register's numbers). Far-apart
+    // numbers get the entries sorted by number.
     const quint64 range = quint64(high) - quint64(low);
-    dense_ = range < 4 * quint64(n) + 1024;
+    dense_ = range < 16 * quint64(n) + 4096;
     if (dense_) {
         indexBase_ = low;
         index_.assign(std::size_t(range) + 1, -1);
@@ -128,13 +130,24 @@ void NumberedList::buildIndex() const
             else
                 repeats_ = true;
         }
+        return;
+    }
+    index_.resize(n);
+    if (range <= std::numeric_limits<std::uint32_t>::max()) {
+        // Each entry as one key, its number above its place: a plain sort
+        // keeps equal numbers in list order.
+        std::vector<std::uint64_t> keys(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = (quint64(number(int(i))) - quint64(low)) << 32 | i;
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t i = 0; i < n; ++i)
+            index_[i] = qint32(keys[i] & 0xffffffffu);
     } else {
-        index_.resize(n);
         std::iota(index_.begin(), index_.end(), 0);
         std::stable_sort(index_.begin(), index_.end(), [this](qint32 a, qint32 b) { return number(a) < number(b); });
-        for (std::size_t i = 1; i < n && !repeats_; ++i)
-            repeats_ = number(index_[i]) == number(index_[i - 1]);
     }
+    for (std::size_t i = 1; i < n && !repeats_; ++i)
+        repeats_ = number(index_[i]) == number(index_[i - 1]);
 }
 
 int NumberedList::firstOf(qint64 wanted) const
