@@ -54,8 +54,18 @@ QString weightText(const std::optional<double>& weight, const QString& unit)
 {
     if (!weight || *weight <= 0)
         return {};
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    // The default locale without group separators, made again only when the
+    // default locale changes.
+    static QLocale base, locale = [] {
+        QLocale l;
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
+    if (QLocale() != base) {
+        base = QLocale();
+        locale = base;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    }
     return locale.toString(*weight, 'f', 2) + QLatin1Char(' ') + unit;
 }
 

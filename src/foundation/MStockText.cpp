@@ -157,7 +157,17 @@ QString Box_Date_Format(const QString& format)
     return out;
 }
 
-QString Box_Date_Format() { return Box_Date_Format(app().DateFormat); }
+QString Box_Date_Format()
+{
+    // Worked out again only when the date form changes.
+    static QString from, boxFormat;
+    const QString& format = app().DateFormat;
+    if (boxFormat.isNull() || format != from) {
+        boxFormat = Box_Date_Format(format);
+        from = format;
+    }
+    return boxFormat;
+}
 
 QString Date_Box_Text(const QDate& date)
 {

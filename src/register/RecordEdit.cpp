@@ -70,6 +70,19 @@ private:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Most events pass untouched: the locked state (a property looked up
+        // by name) is read only for the events a locked box holds back.
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Paint:
+        case QEvent::KeyPress:
+            break;
+        default:
+            return false;
+        }
         auto* w = qobject_cast<QWidget*>(watched);
         QWidget* box = w ? (qobject_cast<QComboBox*>(w) ? w : w->parentWidget()) : nullptr;
         if (!RecordDisplay::Is_Locked(box))

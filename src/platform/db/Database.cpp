@@ -249,21 +249,31 @@ void bindAll(sqlite3_stmt* st, const QVariantList& params)
 
 sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
 {
-    sqlite3_stmt* st = cache_.value(sql, nullptr);
+    auto it = cache_.find(sql);
+    sqlite3_stmt* st = it != cache_.end() ? *it : nullptr;
     if (st && held_.contains(st)) {
         // A reader is stepping it: the reader keeps it (and finalizes it),
         // the cache takes a new one.
-        cache_.remove(sql);
+        orphaned_.push_back(st);
+        cache_.erase(it);
         st = nullptr;
     }
+    return cachedStatement(sql, st, params);
+}
+
+sqlite3_stmt* Database::cachedStatement(const QString& sql, sqlite3_stmt* st, const QVariantList& params)
+{
     if (!st) {
         st = compile(db_, sql, SQLITE_PREPARE_PERSISTENT);
         if (!st)
             fail(QString());
         if (cache_.size() >= 256) {  // texts built from many different criteria
-            for (sqlite3_stmt* old : std::as_const(cache_))
+            for (sqlite3_stmt* old : std::as_const(cache_)) {
                 if (!held_.contains(old))
                     sqlite3_finalize(old);
+                else
+                    orphaned_.push_back(old);
+            }
             cache_.clear();
         }
         cache_.insert(sql, st);
@@ -289,15 +299,16 @@ sqlite3_stmt* Database::acquire(const QString& sql, const QVariantList& params)
         }
         return st;
     }
-    st = prepare(sql, params);
+    st = cachedStatement(sql, st, params);
     held_.push_back(st);
     return st;
 }
 
-void Database::release(const QString& sql, sqlite3_stmt* st)
+void Database::release(sqlite3_stmt* st)
 {
-    held_.removeOne(st);
-    if (cached(sql, st))
+    // A statement the cache still holds goes back to it, reset; one of the
+    // reader's own, or one the cache let go meanwhile, is finalized.
+    if (held_.removeOne(st) && !orphaned_.removeOne(st))
         sqlite3_reset(st);
     else
         sqlite3_finalize(st);
@@ -440,7 +451,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
 // ---------------------------------------------------------------- RowReader
 
 RowReader::RowReader(Database& db, const QString& sql, const QVariantList& params)
-    : db_(db), sql_(sql), st_(db.acquire(sql, params))
+    : db_(db), st_(db.acquire(sql, params))
 {
     if (isPlainRead(sql, st_))
         db_.beginRead();
@@ -448,7 +459,7 @@ RowReader::RowReader(Database& db, const QString& sql, const QVariantList& param
         db_.beforeWrite();
 }
 
-RowReader::~RowReader() { db_.release(sql_, st_); }
+RowReader::~RowReader() { db_.release(st_); }
 
 bool RowReader::next()
 {

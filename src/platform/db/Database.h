@@ -95,7 +95,6 @@ public:
 
 private:
     Database& db_;
-    QString sql_;
     sqlite3_stmt* st_ = nullptr;
 };
 
@@ -208,9 +207,12 @@ private:
     // it; then one of the reader's own. release() resets a cached statement
     // and finalizes any other.
     sqlite3_stmt* acquire(const QString& sql, const QVariantList& params);
-    void release(const QString& sql, sqlite3_stmt* st);
-    bool cached(const QString& sql, sqlite3_stmt* st) const { return cache_.value(sql, nullptr) == st; }
-    QVector<sqlite3_stmt*> held_;  // cached statements that a reader is stepping
+    void release(sqlite3_stmt* st);
+    // The cached statement `st` of `sql` reset (or compiled and cached when
+    // null), with `params` bound.
+    sqlite3_stmt* cachedStatement(const QString& sql, sqlite3_stmt* st, const QVariantList& params);
+    QVector<sqlite3_stmt*> held_;      // cached statements that a reader is stepping
+    QVector<sqlite3_stmt*> orphaned_;  // of those, the ones the cache has let go
     qint64 tablesSchema_ = -1;     // the schema version tables_ was read at
     QHash<QString, std::shared_ptr<const TableInfo>> tables_;
     sqlite3* db_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/ui/Clock.h"
 
+#include <ctime>
 #include <utility>
 
 namespace vantor::ui {
@@ -31,7 +32,18 @@ QDateTime Now()
 
 QDate Today()
 {
-    return Clock::instance().today();
+    if (installed)
+        return installed->today();
+    // The system's date is read once a second at most: working out the
+    // local time costs more than the display of a whole record needs.
+    static std::time_t second = -1;
+    static QDate date;
+    const std::time_t now = std::time(nullptr);
+    if (now != second) {
+        date = QDate::currentDate();
+        second = now;
+    }
+    return date;
 }
 
 }  // namespace vantor::ui
