@@ -304,7 +304,7 @@ void StockRecordDisplay::Load_Bound_Fields()
     // A text longer than its box shows its beginning, as the genotype's
     // first genes.
     for (QLineEdit* box : {c_.TxtName, c_.TxtId1, c_.TxtId2, c_.TxtId3, c_.RGenotype})
-        if (box)
+        if (box && box->cursorPosition() != 0)
             box->setCursorPosition(0);
     setPlainText(c_.RHealth, fieldText(rs, "Health"));
     setPlainText(c_.RNotes, fieldText(rs, "Notes"));
@@ -346,17 +346,16 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
     if (c_.RWeight)
         setLineText(c_.RWeight, Weight_Text(rs.field(QStringLiteral("Weight"))));
 
-    if (c_.RSire) {
-        if (c_.pbSire)
-            c_.pbSire->hide();
-        if (Show_Parent(*c_.RSire, rs.field(QStringLiteral("Sire")), state_.TempSireIndex) >= 0 && c_.pbSire)
-            c_.pbSire->show();
-    }
-    if (c_.RDam) {
-        if (c_.pbdam)
-            c_.pbdam->hide();
-        if (Show_Parent(*c_.RDam, rs.field(QStringLiteral("Dam")), state_.TempDamIndex) >= 0 && c_.pbdam)
-            c_.pbdam->show();
+    // A parent's icon shows while its box has a selection (shown or hidden
+    // once, not hidden and shown again for every animal).
+    for (const auto& [box, icon, field, temp] :
+         {std::tuple{c_.RSire, c_.pbSire, "Sire", &state_.TempSireIndex},
+          std::tuple{c_.RDam, c_.pbdam, "Dam", &state_.TempDamIndex}}) {
+        if (!box)
+            continue;
+        const bool selected = Show_Parent(*box, rs.field(QString::fromLatin1(field)), *temp) >= 0;
+        if (icon && icon->isHidden() == selected)
+            icon->setVisible(selected);
     }
     Refresh_Parent_Controls();
 
@@ -380,11 +379,9 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
         c_.CmdLitter->setEnabled(any);
     }
     if (c_.CmdMatings) {
-        c_.CmdMatings->setEnabled(false);
         const QVariant sex = rs.field(QStringLiteral("Sex"));
         const AppState& a = app();
-        if (!sex.isNull() && (sex.toString() == a.FemaleTerm || sex.toString() == a.MaleTerm))
-            c_.CmdMatings->setEnabled(true);
+        c_.CmdMatings->setEnabled(!sex.isNull() && (sex.toString() == a.FemaleTerm || sex.toString() == a.MaleTerm));
     }
     if (relatives_) {
         relatives_->Setup_Relatives_Columns();

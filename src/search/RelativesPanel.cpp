@@ -205,13 +205,26 @@ void RelativesPanel::Show_Loaded(RelativesData data)
         QSignalBlocker b1(chkbrarchive), b2(cmbbrshow);
         chkbrarchive->setChecked(false);
         optbrsex[0]->setChecked(true);
-        cmbbrshow->setCurrentIndex(cmbbrshow->findText(QStringLiteral("Sex")));
+        if (cmbbrshow->currentText() != QLatin1String("Sex"))
+            cmbbrshow->setCurrentIndex(cmbbrshow->findText(QStringLiteral("Sex")));
     }
     data_ = std::move(data);
     loaded_ = true;
-    // Out of sight (the record display brings the Details tab to the
-    // front) nothing is painted meanwhile: no need to hold the painting of
-    // every child back.
+    // On a page of its window that is not in front (the record display
+    // brings the Details tab forward for every animal) the boxes and lists
+    // are filled when the page comes into view, from what was loaded.
+    if (!isWindow() && !isVisibleTo(window())) {
+        showPending_ = true;
+        return;
+    }
+    showLoadedNow();
+}
+
+void RelativesPanel::showLoadedNow()
+{
+    showPending_ = false;
+    // Out of sight nothing is painted meanwhile: no need to hold the
+    // painting of every child back.
     const bool shown = isVisible();
     if (shown)
         setUpdatesEnabled(false);
@@ -256,19 +269,35 @@ void RelativesPanel::Show_Relatives()
     const int sex = sexOption();
     for (int k = 0; k < 3; ++k) {
         QTreeWidget* lv = lvrels[k];
+        std::vector<ShownRow> rows;
+        rows.reserve(data_.lists[std::size_t(k)].size());
+        for (const RelativeRec& r : data_.lists[std::size_t(k)])
+            if (Relative_Shown(r, archive, sex))
+                rows.push_back({QStringLiteral("N") + r.Number + QStringLiteral("X"), r.Name, Show_Field(r, show)});
+        if (rows == shown_[std::size_t(k)] && lv->headerItem()->text(1) == show) {
+            // Litter-mates shown in turn share most lists: a list that would
+            // be filled with what it shows is left as it is, as a new fill
+            // would leave it (in its order, nothing chosen, at its top).
+            if (lv->currentItem())
+                lv->setCurrentItem(nullptr);
+            if (!lv->selectedItems().isEmpty())
+                lv->clearSelection();
+            lv->scrollToTop();
+            continue;
+        }
         if (lv->isSortingEnabled())
             lv->setSortingEnabled(false);
         lv->clear();
         lv->headerItem()->setText(1, show);
         QList<QTreeWidgetItem*> items;
-        for (const RelativeRec& r : data_.lists[std::size_t(k)]) {
-            if (!Relative_Shown(r, archive, sex))
-                continue;
-            auto* item = new QTreeWidgetItem({r.Name, Show_Field(r, show)});
-            item->setData(0, Qt::UserRole, QStringLiteral("N") + r.Number + QStringLiteral("X"));
+        items.reserve(qsizetype(rows.size()));
+        for (const ShownRow& row : rows) {
+            auto* item = new QTreeWidgetItem({row.name, row.detail});
+            item->setData(0, Qt::UserRole, row.key);
             items << item;
         }
         lv->addTopLevelItems(items);
+        shown_[std::size_t(k)] = std::move(rows);
         // Measuring the texts is most of the cost of a redraw; a list out of
         // sight (the record display always brings the Details tab to the
         // front) is measured when it comes into view.
@@ -305,6 +334,8 @@ void RelativesPanel::fitColumns(int k)
 void RelativesPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (showPending_)
+        showLoadedNow();
     for (int k = 0; k < 3; ++k)
         fitColumns(k);
 }
@@ -314,9 +345,10 @@ void RelativesPanel::redraw(bool pedigree)
     ui::BusyGuard busy(window());
     setUpdatesEnabled(false);
     if (loaded_) {
-        if (pedigree)
+        if (pedigree || showPending_)
             Show_Short_Pedigree();
         Show_Relatives();
+        showPending_ = false;
     }
     setUpdatesEnabled(true);
 }

@@ -66,6 +66,8 @@ protected:
 
 private:
     void redraw(bool pedigree);
+    // Fills the boxes and lists from what was loaded.
+    void showLoadedNow();
     int sexOption() const;
     // Widens list k's two columns to its longest name and detail (and the
     // headings), once after each fill.
@@ -74,6 +76,7 @@ private:
 
     RelativesData data_;
     bool loaded_ = false;
+    bool showPending_ = false;  // loaded out of view, not yet shown
     struct SortState {
         int key = 0;
         Qt::SortOrder order = Qt::AscendingOrder;
@@ -86,6 +89,12 @@ private:
     // header for a section's size lays the header out first.
     std::array<int, 3> defaultWidthsFor_{-1, -1, -1};
     std::array<QString, 6> tags_{};  // the "tag" of each box, as last set
+    // What each list shows, row by row: its key, name and detail.
+    struct ShownRow {
+        QString key, name, detail;
+        bool operator==(const ShownRow&) const = default;
+    };
+    std::array<std::vector<ShownRow>, 3> shown_{};
 };
 
 }  // namespace vantor::search

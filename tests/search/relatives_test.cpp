@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,54 @@ TEST_F(RelativesTest, ListColumnsFitTheirTextsWhenInView)
     show("Weight");
     EXPECT_GE(half->header()->sectionSize(1), QFontMetrics(half->font()).horizontalAdvance("12345.50 lbs"));
     panel.hide();
+}
+
+TEST_F(RelativesTest, OnAPageOutOfViewFilledWhenThePageComesForward)
+{
+    const long s = animal("S", {}, {}, {{"Sex", "Buck"}});
+    const long d = animal("D", {}, {}, {{"Sex", "Doe"}});
+    const long first = animal("First", qlonglong(s), qlonglong(d));
+    const long second = animal("Second", qlonglong(s), qlonglong(d));
+    animal("Third", qlonglong(s), qlonglong(d));
+    animal("Half", qlonglong(s));
+
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, "Details");
+    auto* page = new RelativesPanel;
+    tabs.addTab(page, "Breeding");
+    tabs.show();
+    const auto listed = [page](int list) {
+        QStringList out;
+        for (int i = 0; i < page->lvrels[list]->topLevelItemCount(); ++i)
+            out << page->lvrels[list]->topLevelItem(i)->text(0);
+        return out;
+    };
+
+    // Brought forward, the page shows the last animal loaded behind it.
+    page->Load_Relatives(first);
+    page->Load_Relatives(second);
+    tabs.setCurrentIndex(1);
+    EXPECT_EQ(listed(0), (QStringList{"First", "Third"}));
+    EXPECT_EQ(listed(1), QStringList{"Half"});
+    EXPECT_EQ(page->lblbrrel[0]->text(), " S (Buck)");
+
+    // A litter-mate in view: the half siblings are the same rows, the list
+    // is left as a new fill would leave it, nothing chosen.
+    page->lvrels[1]->setCurrentItem(page->lvrels[1]->topLevelItem(0));
+    page->Load_Relatives(first);
+    EXPECT_EQ(listed(0), (QStringList{"Second", "Third"}));
+    EXPECT_EQ(listed(1), QStringList{"Half"});
+    EXPECT_EQ(page->lvrels[1]->currentItem(), nullptr);
+    EXPECT_TRUE(page->lvrels[1]->selectedItems().isEmpty());
+
+    // Behind the Details page again, the next animal (one with offspring
+    // and no parents) reaches the boxes and lists when they come forward.
+    tabs.setCurrentIndex(0);
+    page->Load_Relatives(s);
+    tabs.setCurrentIndex(1);
+    EXPECT_EQ(listed(0), QStringList{});
+    EXPECT_EQ(listed(2), (QStringList{"First", "Half", "Second", "Third"}));
+    EXPECT_EQ(page->lblbrrel[0]->text(), " ");
 }
 
 TEST_F(RelativesTest, ShowListRebuiltOnceEachAndNothingBeforeALoad)
