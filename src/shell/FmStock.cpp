@@ -81,6 +81,10 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(9.75);
+    // Latin text is laid out without the font's typographic shaping
+    // (kerning, ligatures): the record's boxes are set again for every
+    // animal shown. Scripts that need shaping still get it.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     setFont(f);
     MStock::Set_Main_Window(this);
     // Escape and Tab in an open drop-down list belong to the list.
