@@ -54,19 +54,26 @@ QString weightText(const std::optional<double>& weight, const QString& unit)
 {
     if (!weight || *weight <= 0)
         return {};
-    // The default locale without group separators, made again only when the
-    // default locale changes.
-    static QLocale base, locale = [] {
-        QLocale l;
-        l.setNumberOptions(QLocale::OmitGroupSeparator);
-        return l;
-    }();
+    // The default locale's digits and decimal point, without group
+    // separators; worked out again only when the default locale changes.
+    static QLocale base;
+    static QString point = base.decimalPoint();
+    static bool westernDigits = base.zeroDigit() == QLatin1String("0");
     if (QLocale() != base) {
         base = QLocale();
-        locale = base;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        point = base.decimalPoint();
+        westernDigits = base.zeroDigit() == QLatin1String("0");
     }
-    return locale.toString(*weight, 'f', 2) + QLatin1Char(' ') + unit;
+    QString text;
+    if (westernDigits) {
+        text = QString::number(*weight, 'f', 2);
+        text.replace(QLatin1Char('.'), point);
+    } else {
+        QLocale locale = base;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        text = locale.toString(*weight, 'f', 2);
+    }
+    return text + QLatin1Char(' ') + unit;
 }
 
 bool Read_Stock_Record(long number, StockRecordText& rec)

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QVariantMap>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace vantor::MStock {
@@ -146,6 +147,20 @@ TEST_F(LookupTest, ReadStockRecordWeightAndPoints)
     ASSERT_TRUE(Read_Stock_Record(heavy, rec));
     EXPECT_EQ(rec.weightText, "1234.57 lbs");
     EXPECT_EQ(rec.pointsText, "");
+    // The default locale's decimal point and digits, never a group separator.
+    const QLocale before;
+    for (const auto& [locale, text] : {std::pair{QLocale(QLocale::German, QLocale::Germany), QString("1234,57 lbs")},
+                                       {QLocale(QLocale::Arabic, QLocale::Egypt),
+                                        QLocale(QLocale::Arabic, QLocale::Egypt).toString(1234.567, 'f', 2)
+                                                .remove(QLocale(QLocale::Arabic, QLocale::Egypt).groupSeparator()) +
+                                            " lbs"}}) {
+        QLocale::setDefault(locale);
+        ASSERT_TRUE(Read_Stock_Record(heavy, rec));
+        EXPECT_EQ(rec.weightText, text) << qPrintable(locale.name());
+    }
+    QLocale::setDefault(before);
+    ASSERT_TRUE(Read_Stock_Record(heavy, rec));
+    EXPECT_EQ(rec.weightText, "1234.57 lbs");
 
     app().PointsOn = true;
     app().PointsName = "Stars";
