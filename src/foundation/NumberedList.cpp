@@ -13,12 +13,16 @@ namespace vantor {
 bool NumberedList::Text_Before(std::string_view a, std::string_view b)
 {
     // Plain ASCII (nearly every name) compares byte by byte with A-Z folded,
-    // which is what QString's case-insensitive comparison does for it. The
-    // first byte of another character hands the pair to QString.
+    // which is what QString's case-insensitive comparison does for it. Equal
+    // bytes are passed over at once (names in order share long beginnings);
+    // the first differing byte of another character hands the pair to
+    // QString.
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca == cb)
+            continue;
         if ((ca | cb) & 0x80) {
             return QString::compare(QString::fromUtf8(a.data(), qsizetype(a.size())),
                                     QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) < 0;

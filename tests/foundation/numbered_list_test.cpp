@@ -54,7 +54,7 @@ TEST(NumberedListTest, TextOrderIsQtsCaseInsensitiveOrder)
     const char* const texts[] = {"",         "a",      "A",     "ab",     "aB",      "abc",     "b",      "Z",
                                  "_x",       "[",      "`",     "1",      " lead",   "Émile",   "emile",  "Zoë",
                                  "zoe",      "Straße", "STRASSE", "Øst",  "ost",     "ñu",      "Nu",     "a\xc3\xa9",
-                                 "ae",       "Ab"};
+                                 "ae",       "Ab",     "Émily", "éa",     "éB",      "Zoë b",   "Zoë A"};
     for (const char* a : texts) {
         for (const char* b : texts) {
             const QString qa = QString::fromUtf8(a);
