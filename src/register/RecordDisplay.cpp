@@ -346,16 +346,17 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
     if (c_.RWeight)
         setLineText(c_.RWeight, Weight_Text(rs.field(QStringLiteral("Weight"))));
 
-    // A parent's icon shows while its box has a selection (shown or hidden
-    // once, not hidden and shown again for every animal).
-    for (const auto& [box, icon, field, temp] :
-         {std::tuple{c_.RSire, c_.pbSire, "Sire", &state_.TempSireIndex},
-          std::tuple{c_.RDam, c_.pbdam, "Dam", &state_.TempDamIndex}}) {
-        if (!box)
-            continue;
-        const bool selected = Show_Parent(*box, rs.field(QString::fromLatin1(field)), *temp) >= 0;
-        if (icon && icon->isHidden() == selected)
-            icon->setVisible(selected);
+    if (c_.RSire) {
+        if (c_.pbSire)
+            c_.pbSire->hide();
+        if (Show_Parent(*c_.RSire, rs.field(QStringLiteral("Sire")), state_.TempSireIndex) >= 0 && c_.pbSire)
+            c_.pbSire->show();
+    }
+    if (c_.RDam) {
+        if (c_.pbdam)
+            c_.pbdam->hide();
+        if (Show_Parent(*c_.RDam, rs.field(QStringLiteral("Dam")), state_.TempDamIndex) >= 0 && c_.pbdam)
+            c_.pbdam->show();
     }
     Refresh_Parent_Controls();
 
