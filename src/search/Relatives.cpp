@@ -73,22 +73,29 @@ private:
     }
 };
 
-RelativeRec fromAnimal(const stock::Animal& a, RowTexts& texts)
+// The texts a relative's row and a short-pedigree box take alike.
+RelativeRec commonTexts(const stock::Animal& a)
 {
     RelativeRec r;
     r.Number = QString::number(a.Number);
     r.Name = a.Name;
     r.Sex = a.Sex;
-    r.Archive = a.Archive;
     r.RingNo = a.RingNo;
     r.Type = a.Type;
-    r.DOB = texts.date(a.DOB);
     r.Colour = a.Colour;
     r.Breeder = a.Breeder;
     r.GenoType = a.GenoType;
     r.BestAward = a.BestAward;
     r.Id2 = a.Id2;
     r.Id3 = a.Id3;
+    return r;
+}
+
+RelativeRec fromAnimal(const stock::Animal& a, RowTexts& texts)
+{
+    RelativeRec r = commonTexts(a);
+    r.Archive = a.Archive;
+    r.DOB = texts.date(a.DOB);
     r.WeightText = texts.weight(a.Weight);
     return r;
 }
@@ -116,18 +123,8 @@ RelativeRec pedigreeBox(db::Database& db, long number, long& sire, long& dam)
     const std::optional<stock::Animal> a = stock::animalByNumber(db, number);
     if (!a)
         return r;
-    r.Number = QString::number(number);
-    r.Name = a->Name;
-    r.Sex = a->Sex;
-    r.RingNo = a->RingNo;
-    r.Type = a->Type;
+    r = commonTexts(*a);
     r.DOB = boxDateText(a->DOB);
-    r.Colour = a->Colour;
-    r.Breeder = a->Breeder;
-    r.GenoType = a->GenoType;
-    r.BestAward = a->BestAward;
-    r.Id2 = a->Id2;
-    r.Id3 = a->Id3;
     r.WeightText = MStock::weightText(a->Weight, app().WeightUnit);
     sire = a->Sire.value_or(-1);
     dam = a->Dam.value_or(-1);
