@@ -59,12 +59,49 @@ QStringList columnsOf(db::Database& db, const QString& schema, const QString& ta
     return names;
 }
 
-// Copies every row of `table` that can still be read from the attached
-// damaged file "old" into the same table of the main (fresh) file. A page
-// that cannot be read ends the scan; the rows beyond it are then looked up
-// one by one by row number.
-void salvageTable(db::Database& db, const QString& table)
+// The columns of each table that name the animal a row belongs to.
+QStringList animalColumns(const QString& table)
 {
+    if (table == QLatin1String("Genes"))
+        return {QStringLiteral("StockNo")};
+    if (table == QLatin1String("Matings"))
+        return {QStringLiteral("Sire"), QStringLiteral("Dam")};
+    return {QStringLiteral("Number")};
+}
+
+// An animal as a message names it: its number and, where it can be read,
+// its name ("12 \"Bess\"", "12 (no name)", "(no number) \"Bess\"").
+QString animalText(const QVariant& number, const std::optional<QVariant>& name)
+{
+    QString text = number.isNull() ? QStringLiteral("(no number)") : number.toString();
+    if (name) {
+        if (name->isNull() || name->toString().isEmpty())
+            text += QStringLiteral(" (no name)");
+        else
+            text += QStringLiteral(" \"") + name->toString() + QLatin1Char('"');
+    }
+    return text;
+}
+
+// Whether a failed insert was the new table refusing the row (a NOT NULL,
+// CHECK, UNIQUE or key rule, a value of the wrong kind), rather than the
+// file failing.
+bool refusedByRules(const db::DbError& e)
+{
+    const int primary = e.code() & 0xff;
+    return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH;
+}
+
+// Copies every row of `table` that can still be read from the attached file
+// "old" into the same table of the main (fresh) file, row by row, so that a
+// row the fresh table refuses leaves out that row alone; `leftOut` counts
+// those and names their animals. A page that cannot be read ends the scan;
+// the rows beyond it are then looked up one by one by row number. `names`
+// gathers the names of the animals read from table Stock (copied first), to
+// name the animals of refused rows of the other tables.
+void salvageTable(db::Database& db, const QString& table, QHash<qint64, QVariant>& names, RowsLeftOut& leftOut)
+{
+    leftOut.table = table;
     const QStringList fresh = columnsOf(db, QStringLiteral("main"), table);
     QStringList oldCols;
     try {
@@ -73,9 +110,12 @@ void salvageTable(db::Database& db, const QString& table)
         return;
     }
     QStringList cols;
+    QStringList bare;
     for (const QString& c : fresh)
-        if (oldCols.contains(c, Qt::CaseInsensitive))
+        if (oldCols.contains(c, Qt::CaseInsensitive)) {
             cols << db::quoteIdentifier(c);
+            bare << c;
+        }
     if (cols.isEmpty())
         return;
     const QString list = cols.join(QStringLiteral(", "));
@@ -88,10 +128,17 @@ void salvageTable(db::Database& db, const QString& table)
         rows = db.query(QStringLiteral("SELECT %1 FROM old.%2 NOT INDEXED").arg(list, qt)).rows();
     } catch (const db::DbError&) {
         // A page cannot be read: look every row up by its number. The highest
-        // number comes from the rightmost pages or the table's counter.
+        // number comes from the rightmost pages or the table's counter, the
+        // lowest (numbers below 1 are rows a register refuses, but they are
+        // named as left out) from the leftmost pages.
         qint64 highest = 0;
+        qint64 lowest = 1;
         try {
             highest = db.scalar(QStringLiteral("SELECT max(rowid) FROM old.%1").arg(qt)).toLongLong();
+        } catch (const db::DbError&) {
+        }
+        try {
+            lowest = std::min(lowest, db.scalar(QStringLiteral("SELECT min(rowid) FROM old.%1").arg(qt)).toLongLong());
         } catch (const db::DbError&) {
         }
         try {
@@ -103,8 +150,9 @@ void salvageTable(db::Database& db, const QString& table)
         // Bounded so that a garbled number cannot make the walk endless.
         constexpr qint64 kMaxLookups = 5'000'000;
         highest = std::min(highest, kMaxLookups);
+        lowest = std::max(lowest, -kMaxLookups);
         const QString one = QStringLiteral("SELECT %1 FROM old.%2 WHERE rowid = ?1").arg(list, qt);
-        for (qint64 id = 1; id <= highest; ++id) {
+        for (qint64 id = lowest; id <= highest; ++id) {
             try {
                 const db::Snapshot s = db.query(one, {id});
                 if (s.recordCount() == 1)
@@ -114,32 +162,64 @@ void salvageTable(db::Database& db, const QString& table)
         }
     }
 
+    const bool stock = table == QLatin1String("Stock");
+    const qsizetype nameAt = stock ? bare.indexOf(QStringLiteral("Name")) : -1;
+    QList<qsizetype> animalAt;
+    for (const QString& c : animalColumns(table))
+        if (const qsizetype at = bare.indexOf(c); at >= 0)
+            animalAt << at;
+    if (stock && !animalAt.isEmpty() && nameAt >= 0)
+        for (const QVariantList& row : std::as_const(rows))
+            if (!row.at(animalAt.first()).isNull())
+                names.insert(row.at(animalAt.first()).toLongLong(), row.at(nameAt));
+
     QStringList marks;
     for (int i = 1; i <= cols.size(); ++i)
         marks << QStringLiteral("?%1").arg(i);
-    const QString insert = QStringLiteral("INSERT OR IGNORE INTO main.%1 (%2) VALUES (%3)")
-                               .arg(qt, list, marks.join(QStringLiteral(", ")));
+    const QString insert =
+        QStringLiteral("INSERT INTO main.%1 (%2) VALUES (%3)").arg(qt, list, marks.join(QStringLiteral(", ")));
     db::Transaction t(db);
-    for (const QVariantList& row : rows) {
+    for (const QVariantList& row : std::as_const(rows)) {
         try {
             db.exec(insert, row);
-        } catch (const db::DbError&) {
-            // a row the table's rules refuse is left out
+        } catch (const db::DbError& e) {
+            if (!refusedByRules(e))
+                throw;
+            ++leftOut.count;
+            for (const qsizetype at : std::as_const(animalAt)) {
+                const QVariant number = row.at(at);
+                std::optional<QVariant> name;
+                if (stock && nameAt >= 0)
+                    name = row.at(nameAt);
+                else if (!number.isNull() && names.contains(number.toLongLong()))
+                    name = names.value(number.toLongLong());
+                const QString text = animalText(number, name);
+                if (!leftOut.animals.contains(text))
+                    leftOut.animals << text;
+            }
         }
     }
     t.commit();
 }
 
 // Fills `fresh` (a copy of the empty database) with what can be read of
-// `damaged`. Throws DbError when the damaged file cannot be read at all.
-qint64 salvageInto(const QString& damaged, const QString& fresh)
+// `damaged`; `leftOut` receives the rows the fresh tables refused, per table
+// that had any. Throws DbError when the damaged file cannot be read at all.
+qint64 salvageInto(const QString& damaged, const QString& fresh, QList<RowsLeftOut>& leftOut)
 {
-    auto db = db::Database::open(fresh);
+    // Without the program's SQL functions, so that a schema calling them
+    // still reads; the fresh file's own schema calls none.
+    auto db = db::Database::open(fresh, false, db::SqlFunctionUse::Withheld);
     db->exec(QStringLiteral("ATTACH DATABASE ?1 AS old"), {QFileInfo(damaged).absoluteFilePath()});
     // The damaged file's own list of tables must be readable.
     db->scalar(QStringLiteral("SELECT count(*) FROM old.sqlite_master"));
-    for (const QString& table : Livestock_Tables())
-        salvageTable(*db, table);
+    QHash<qint64, QVariant> names;
+    for (const QString& table : Livestock_Tables()) {
+        RowsLeftOut table_;
+        salvageTable(*db, table, names, table_);
+        if (table_.count > 0)
+            leftOut << table_;
+    }
     try {
         const db::Snapshot seq = db->query(QStringLiteral("SELECT name, seq FROM old.sqlite_sequence"));
         db::Transaction t(*db);
@@ -159,18 +239,23 @@ qint64 salvageInto(const QString& damaged, const QString& fresh)
 }
 
 // Which tables of the sound file `source` hold rows that the new file
-// `copy` lacks, as a reason fit to show; empty when every row is there.
-QString rowsLeftBehind(const QString& source, const QString& copy)
+// `copy` neither took nor counts as refused (`leftOut`), as a reason fit to
+// show; empty when every row is accounted for.
+QString rowsLeftBehind(const QString& source, const QString& copy, const QList<RowsLeftOut>& leftOut)
 {
-    auto db = db::Database::open(copy, /*readOnly=*/true);
+    auto db = db::Database::open(copy, /*readOnly=*/true, db::SqlFunctionUse::Withheld);
     db->exec(QStringLiteral("ATTACH DATABASE ?1 AS old"), {QFileInfo(source).absoluteFilePath()});
     QStringList short_;
     for (const QString& table : Livestock_Tables()) {
         const QString qt = db::quoteIdentifier(table);
-        const qint64 had = db->scalar(QStringLiteral("SELECT count(*) FROM old.%1").arg(qt)).toLongLong();
+        qint64 refused = 0;
+        for (const RowsLeftOut& r : leftOut)
+            if (r.table == table)
+                refused = r.count;
+        const qint64 had = db->scalar(QStringLiteral("SELECT count(*) FROM old.%1 NOT INDEXED").arg(qt)).toLongLong();
         const qint64 has = db->scalar(QStringLiteral("SELECT count(*) FROM main.%1").arg(qt)).toLongLong();
-        if (has != had)
-            short_ << QStringLiteral("%1 of the %2 rows of table \"%3\"").arg(had - has).arg(had).arg(table);
+        if (has + refused != had)
+            short_ << QStringLiteral("%1 of the %2 rows of table \"%3\"").arg(had - has - refused).arg(had).arg(table);
     }
     db->exec(QStringLiteral("DETACH DATABASE old"));
     if (short_.isEmpty())
@@ -237,7 +322,7 @@ FileCheck checkLivestockFile(const QString& path)
 {
     FileCheck result;
     try {
-        auto db = db::Database::open(path, /*readOnly=*/true);
+        auto db = db::Database::open(path, /*readOnly=*/true, db::SqlFunctionUse::Withheld);
         const QStringList problems = livestockSchemaProblems(*db);
         if (!problems.isEmpty()) {
             result.problem = QStringLiteral("The file is not a livestock database:") + kCrLf + problems.join(kCrLf);
@@ -356,7 +441,9 @@ RepairResult Repair_Database_File(const QString& path, const QString& templateFi
     try {
         bool sound = false;
         {
-            auto db = db::Database::open(path);
+            // Without the program's SQL functions, so that a schema calling
+            // them reads and nothing of its own is evaluated.
+            auto db = db::Database::open(path, false, db::SqlFunctionUse::Withheld);
             try {
                 const QStringList missing = livestockSchemaProblems(*db, SchemaCheck::Required, 0);
                 if (!missing.isEmpty()) {
@@ -369,9 +456,13 @@ RepairResult Repair_Database_File(const QString& path, const QString& templateFi
             } catch (const db::DbError&) {
                 // its list of tables is damaged: the integrity check says how
             }
+            // A file with objects of its own is copied into a new file, which
+            // takes the rows and makes its own indexes: only the tables need
+            // to be sound, and the file's own index expressions stay
+            // unevaluated.
             QString check;
             try {
-                check = db->integrityCheck();
+                check = db->integrityCheck(/*tablesOnly=*/!result.foreign.isEmpty());
             } catch (const db::DbError& e) {
                 check = e.message();
             }
@@ -408,9 +499,9 @@ RepairResult Repair_Database_File(const QString& path, const QString& templateFi
             return result;
         }
         try {
-            result.animalsRecovered = salvageInto(path, temp);
+            result.animalsRecovered = salvageInto(path, temp, result.leftOut);
             if (sound) {
-                why = rowsLeftBehind(path, temp);
+                why = rowsLeftBehind(path, temp, result.leftOut);
                 if (!why.isEmpty()) {
                     removeIfThere(temp);
                     result.error = why;
@@ -509,6 +600,30 @@ QString animalsText(qint64 n)
     return QString::number(n) + (n == 1 ? QStringLiteral(" animal") : QStringLiteral(" animals"));
 }
 
+// At most this many animals are named per table of rows left out.
+constexpr int kAnimalsNamed = 6;
+
+// What a copy into a new file left out, a line per table ("Stock: 2 records
+// - animals 0 "Bess", 12 (no name)"), under a heading; empty when nothing.
+QString leftOutText(const QList<RowsLeftOut>& leftOut)
+{
+    if (leftOut.isEmpty())
+        return QString();
+    QStringList lines{QStringLiteral("Left out, as a livestock database does not take them:")};
+    for (const RowsLeftOut& r : leftOut) {
+        QString line = r.table + QStringLiteral(": ") + QString::number(r.count) +
+                       (r.count == 1 ? QStringLiteral(" record") : QStringLiteral(" records"));
+        if (!r.animals.isEmpty()) {
+            line += r.animals.size() == 1 ? QStringLiteral(" - animal ") : QStringLiteral(" - animals ");
+            line += r.animals.mid(0, kAnimalsNamed).join(QStringLiteral(", "));
+            if (r.animals.size() > kAnimalsNamed)
+                line += QStringLiteral(" and %1 more").arg(r.animals.size() - kAnimalsNamed);
+        }
+        lines << line;
+    }
+    return lines.join(kCrLf);
+}
+
 // "Could not <verb> database - Error <code>" CR <error>, as a critical box.
 void jobFailed(const QString& verb, int code, const QString& error)
 {
@@ -559,9 +674,13 @@ bool Repair(const QString& type, const StatusFn& status, QWidget* form)
         ui::MsgBox(QStringLiteral("The ") + type +
                        QStringLiteral(" Database held objects that are never part of a livestock database:") + kCrLf +
                        findingsText(r.foreign) + kCrLf + kCrLf +
-                       QStringLiteral("Its data have been copied into a new database without them; every record has "
-                                      "been kept (%1).")
-                           .arg(animalsText(r.animalsRecovered)) +
+                       (r.leftOut.isEmpty()
+                            ? QStringLiteral("Its data have been copied into a new database without them; every "
+                                             "record has been kept (%1).")
+                                  .arg(animalsText(r.animalsRecovered))
+                            : QStringLiteral("Its data have been copied into a new database without them (%1).")
+                                      .arg(animalsText(r.animalsRecovered)) +
+                                  kCrLf + kCrLf + leftOutText(r.leftOut)) +
                        kCrLf + kCrLf + QStringLiteral("The original file has been kept as ") +
                        Compact_Work_Copy_Name(type),
                    ui::vbOKOnly | ui::vbExclamation, title);
@@ -570,6 +689,7 @@ bool Repair(const QString& type, const StatusFn& status, QWidget* form)
         ui::MsgBox(QStringLiteral("The ") + type +
                        QStringLiteral(" Database was damaged and has been recovered into a new file (%1).")
                            .arg(animalsText(r.animalsRecovered)) +
+                       (r.leftOut.isEmpty() ? QString() : kCrLf + kCrLf + leftOutText(r.leftOut)) +
                        kCrLf + kCrLf + QStringLiteral("The damaged file has been kept as ") +
                        Compact_Work_Copy_Name(type) + kCrLf + kCrLf + QStringLiteral("Faults found:") + kCrLf +
                        findingsText(r.findings) +

@@ -89,6 +89,17 @@ struct FileJobResult {
 // `path`. Any failure leaves `path` untouched and removes the partial copy.
 FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy);
 
+// The rows of one table that a new file made from the empty database
+// refused when a file was copied into it (a row without a name, an animal
+// numbered 0 or less, a duplicate, ...).
+struct RowsLeftOut {
+    QString table;
+    qint64 count = 0;
+    QStringList animals;  // the animals they belong to, each once: "12 \"Bess\"",
+                          // "12 (no name)", or the number alone when the
+                          // animal cannot be read
+};
+
 struct RepairResult : FileJobResult {
     enum class Outcome {
         Failed,
@@ -106,6 +117,8 @@ struct RepairResult : FileJobResult {
                            // its own; a different make of a column or index):
                            // left out of the new file
     qint64 animalsRecovered = 0;  // Rebuilt, Recovered: rows of Stock in the new file
+    QList<RowsLeftOut> leftOut;   // Rebuilt, Recovered: rows the new file refused,
+                                  // per table that had any
 };
 
 // Repairs `path`. It is first checked against the livestock schema
@@ -113,15 +126,19 @@ struct RepairResult : FileJobResult {
 // register is not repaired at all. Then an integrity check:
 // - sound and made exactly as a register: nothing to do;
 // - sound but holding objects a register never has (a trigger, a view, a
-//   table of its own, ...): every row of every table is copied into a fresh
-//   file made from `templatePath` (the empty database); the copy must hold
-//   as many rows as the file, or nothing is replaced;
+//   CHECK constraint or an index of its own, ...): every row of every table
+//   is copied into a fresh file made from `templatePath` (the empty
+//   database), row by row; a row the fresh file refuses is left out and
+//   reported in `leftOut`; every other row must be there, or nothing is
+//   replaced;
 // - damaged: the indexes are rebuilt in place and the file checked again
 //   (only when it holds nothing foreign); when faults remain, every row that
-//   can still be read is copied into a fresh file.
+//   can still be read and that the fresh file takes is copied into it, the
+//   refused ones reported as above.
 // A new file is checked, the old one kept as `keepCopy` and the new one
-// renamed over `path`. The file is opened as untrusted (trusted_schema=OFF)
-// and read only through the tables, so nothing of its own runs. A file that
+// renamed over `path`. The file is opened as untrusted (trusted_schema=OFF),
+// without the program's SQL functions, and read only through the tables, so
+// nothing of its own runs. A file that
 // cannot be repaired is left as it was.
 RepairResult Repair_Database_File(const QString& path, const QString& templatePath, const QString& keepCopy);
 

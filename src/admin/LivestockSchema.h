@@ -6,10 +6,14 @@
 //
 // The reference is the schema script the empty database is built from, run
 // into a private in-memory database: every table with every column of the
-// same declared type, collation, NOT NULL, default and key; every named index
-// on the same columns; and no object the script does not make (no trigger,
-// no view, no other table, index or column). SQLite's own counter and
-// statistics tables are allowed.
+// same declared type, collation, NOT NULL, default and key; no CHECK
+// constraint the script's table lacks; every named index on the same columns;
+// and no object the script does not make (no trigger, no view, no other table,
+// index or column). SQLite's own counter and statistics tables are allowed.
+//
+// A file whose schema calls the program's SQL functions cannot be read on a
+// connection that has them (SqlFunctions.h): check it on one opened with
+// db::SqlFunctionUse::Withheld.
 
 #include <QStringList>
 
@@ -32,10 +36,13 @@ enum class SchemaCheck {
 // be read.
 QStringList livestockSchemaProblems(db::Database& database, SchemaCheck check = SchemaCheck::Exact, int limit = 8);
 
-// The triggers and views of the open database, one line each ("It has a
-// trigger "name"."); empty when it has none. A register never holds one: a
-// trigger would run inside the breeder's saves. Reads only the schema;
-// throws db::DbError when even that cannot be read.
+// What of the open database would run inside the breeder's reads and saves,
+// one line each ("It has a trigger "name"."): triggers, views, CHECK
+// constraints of the register's tables that the register lacks, their
+// generated columns, and indexes on an expression or with a WHERE clause
+// that the register lacks. Empty when there is none. Tables, columns and
+// plain indexes of its own are not looked at (older files have them). Reads
+// only the schema; throws db::DbError when even that cannot be read.
 QStringList foreignSchemaObjects(db::Database& database);
 
 }  // namespace vantor::admin

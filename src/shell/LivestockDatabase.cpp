@@ -185,11 +185,13 @@ enum class ProbeResult { Opened, NotFound, NeedsUpgrade, Failed };
 // file or a file without table "Genes" is "not found"; a file without table
 // "Images" needs the upgrade. The older Images field is renamed here. A file
 // that carries a trigger or a view (which would run inside every save or
-// stand in for a table), that lacks a table or a field the program reads, or
-// that fails otherwise (not a database, damaged, unreadable), is a failure
-// with its message, so that the user reaches the utilities instead of a
-// window that cannot read it or a register that changes behind the user's
-// back. Tables and fields of its own are tolerated, as older files have them.
+// stand in for a table), a CHECK constraint, a generated column or an index
+// on an expression or with a WHERE clause that a register lacks (which would
+// refuse or slow the breeder's saves), that lacks a table or a field the
+// program reads, or that fails otherwise (not a database, damaged,
+// unreadable), is a failure with its message, so that the user reaches the
+// utilities instead of a window that cannot read it or a register that
+// changes behind the user's back. Tables and fields of its own are tolerated, as older files have them.
 ProbeResult Probe_Database(std::shared_ptr<db::Database>& database, QString& failure)
 {
     const AppState& a = app();
@@ -199,18 +201,20 @@ ProbeResult Probe_Database(std::shared_ptr<db::Database>& database, QString& fai
     if (!file.exists())
         return ProbeResult::NotFound;
     try {
+        {
+            // Looked at before anything is bound or written, on a connection
+            // without the program's SQL functions: a schema that calls them
+            // cannot be read on one that has them, and is named here instead.
+            auto inspection = db::Database::open(a.DatabaseFile, false, db::SqlFunctionUse::Withheld);
+            if (!inspection->hasTable(QStringLiteral("Genes")))
+                return ProbeResult::NotFound;
+            const QStringList foreign = foreignSchemaObjects(*inspection);
+            if (!foreign.isEmpty()) {
+                failure = foreignObjectsText(foreign);
+                return ProbeResult::Failed;
+            }
+        }
         database = db::Database::open(a.DatabaseFile);
-        if (!database->hasTable(QStringLiteral("Genes"))) {
-            database.reset();
-            return ProbeResult::NotFound;
-        }
-        // Looked at before anything is bound or written.
-        const QStringList foreign = foreignSchemaObjects(*database);
-        if (!foreign.isEmpty()) {
-            database.reset();
-            failure = foreignObjectsText(foreign);
-            return ProbeResult::Failed;
-        }
         DataHolding::bind(data().DbGene, database);
         passOver([&] { Upgrade_Images_Table(*database); });
         if (!database->hasTable(QStringLiteral("Images"))) {

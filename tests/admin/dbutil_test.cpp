@@ -369,22 +369,115 @@ TEST_F(DbUtil, RepairCopiesARegisterWithForeignObjectsIntoANewOneKeepingEveryRow
     EXPECT_EQ(db->query("SELECT Award FROM Awards").rows(), (QVector<QVariantList>{{QString("Best in Show")}}));
 }
 
-// A register whose rows the new one would refuse (here two gene rows the
-// missing unique index let in) is not replaced by a copy that lacks them.
-TEST_F(DbUtil, RepairThatCannotKeepEveryRowChangesNothing)
+// Rewrites the statement that made `table` (another program's make of the
+// table, or its own rules), with `from` replaced by `to`.
+QString rewriteTable(const QString& table, const QString& from, const QString& to)
 {
-    makeDatabase(file("Rabbits.mdb"), 3);
-    {
+    auto quoted = [](QString t) { return "'" + t.replace("'", "''") + "'"; };
+    return "UPDATE sqlite_master SET sql = replace(sql, " + quoted(from) + ", " + quoted(to) + ") WHERE name = " +
+           quoted(table);
+}
+
+// Rows a new register refuses, in a file made without the rules that keep
+// them out: animals numbered 0 or less and one without a name, a gene row
+// twice (its unique index dropped) and an image whose "Default" is neither
+// 0 nor 1. Repair
+// copies everything else, whether the file is sound (copied because of the
+// trigger) or damaged, and names what it left out.
+TEST_F(DbUtil, RepairCopiesEveryRowANewRegisterTakesAndNamesTheRowsLeftOut)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        QFile::remove(file("C_Rabbits.mdb"));
+        makeDatabase(file("Rabbits.mdb"), 200);
+        test::alterAsAnotherProgram(file("Rabbits.mdb"),
+                                    {"PRAGMA writable_schema = ON",
+                                     rewriteTable("Stock", "Name       TEXT COLLATE NOCASE NOT NULL", "Name TEXT"),
+                                     rewriteTable("Stock", "CHECK (\"Number\" >= 1)", ""),
+                                     rewriteTable("Images", "CHECK (\"Default\" IN (0, 1))", "")});
+        QStringList rows{"CREATE TRIGGER Keep AFTER INSERT ON Stock BEGIN SELECT 1; END",
+                         "DROP INDEX Genes_PrimaryKey",
+                         "INSERT INTO Genes (StockNo, Id) VALUES (1, 1), (1, 1), (2, 1)",
+                         "INSERT INTO Stock (\"Number\", Name) VALUES (201, NULL)",
+                         "INSERT INTO Images (\"Number\", imageno, \"Default\") VALUES (201, 1, 5), (3, 1, 1)"};
+        for (int n = 0; n >= -6; --n)
+            rows << QString("INSERT INTO Stock (\"Number\", Name) VALUES (%1, 'Minus%2')").arg(n).arg(-n);
+        test::alterAsAnotherProgram(file("Rabbits.mdb"), rows);
+        if (damaged)
+            damageTable(file("Rabbits.mdb"));
+        const QByteArray original = test::fileBytes(file("Rabbits.mdb"));
+
+        msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
+        msgs.expectBox(containing(damaged ? "Database was damaged and has been recovered into a new file"
+                                          : "Database held objects that are never part of a livestock database",
+                                  "Repair Damaged Database", ui::vbExclamation));
+        EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
+        msgs.verify();
+        const QString text = msgs.shown().back().text;
+        EXPECT_TRUE(text.contains("Left out, as a livestock database does not take them:\r\n"
+                                  "Stock: 8 records - animals -6 \"Minus6\", -5 \"Minus5\", -4 \"Minus4\", "
+                                  "-3 \"Minus3\", -2 \"Minus2\", -1 \"Minus1\" and 2 more\r\n"
+                                  "Genes: 1 record - animal 1 \"Animal0001\"\r\n"
+                                  "Images: 1 record - animal 201 (no name)"))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("every record has been kept"));
+        EXPECT_TRUE(text.contains("has been kept as C_Rabbits.mdb"));
+
+        EXPECT_TRUE(checkLivestockFile(file("Rabbits.mdb")));
+        EXPECT_EQ(test::fileBytes(file("C_Rabbits.mdb")), original);
+        EXPECT_EQ(files(), QStringList({"C_Rabbits.mdb", "Rabbits.mdb"}));
         auto db = db::Database::open(file("Rabbits.mdb"));
-        db->exec("DROP INDEX Genes_PrimaryKey");
-        db->exec("INSERT INTO Genes (StockNo, Id) VALUES (1, 1), (1, 1)");
+        const int animals = db->scalar("SELECT count(*) FROM Stock").toInt();
+        EXPECT_TRUE(text.contains(QString("(%1 animals)").arg(animals)));
+        if (damaged) {
+            EXPECT_LT(animals, 200);
+        } else {
+            EXPECT_EQ(animals, 200);
+        }
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM Stock WHERE \"Number\" < 1 OR \"Number\" > 200").toInt(), 0);
+        EXPECT_EQ(db->query("SELECT StockNo, Id FROM Genes ORDER BY StockNo").rows(),
+                  (QVector<QVariantList>{{1, 1}, {2, 1}}));
+        EXPECT_EQ(db->query("SELECT \"Number\", \"Default\" FROM Images").rows(), (QVector<QVariantList>{{3, 1}}));
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM BreedNote").toInt(), 1);
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'").toInt(), 0);
     }
-    const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
+}
+
+// A register whose indexes call the program's own SQL functions cannot be
+// read where those functions are registered; repair reads it without them,
+// evaluates none of its expressions and copies it into a register without
+// its indexes and its own CHECK constraint, after which a name with an x
+// saves again.
+TEST_F(DbUtil, RepairRebuildsARegisterWithItsOwnIndexesAndRulesWithoutThem)
+{
+    makeDatabase(file("Rabbits.mdb"), 300);
+    test::alterAsAnotherProgram(
+        file("Rabbits.mdb"),
+        {"PRAGMA writable_schema = ON",
+         "UPDATE sqlite_master SET sql = substr(sql, 1, length(sql) - 1) || ', CHECK (Name NOT LIKE ''%x%''))' "
+         "WHERE name = 'Stock'"});
+    test::alterAsAnotherProgram(file("Rabbits.mdb"),
+                                {"CREATE INDEX Stock_Fancy ON Stock (jet_like('*1*', Name))",
+                                 "CREATE INDEX Stock_Some ON Stock (Name) WHERE jet_like('*2*', ucase(Name))"});
+    EXPECT_THROW(db::Database::open(file("Rabbits.mdb")), db::DbError);
+    const QByteArray original = test::fileBytes(file("Rabbits.mdb"));
+
     msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
-    msgs.expectBox(containing("1 of the 2 rows of table \"Genes\"", "Database Error", ui::vbCritical));
-    EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
-    EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
-    EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
+    msgs.expectBox(containing("The Rabbits Database held objects that are never part of a livestock database:\r\n",
+                              "Repair Damaged Database", ui::vbExclamation));
+    EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
+    const QString text = msgs.shown().back().text;
+    for (const char* named : {"Its table \"Stock\" has a CHECK constraint of its own: CHECK (Name NOT LIKE '%x%')",
+                              "It has an index \"Stock_Fancy\" on an expression of its own.",
+                              "It has an index \"Stock_Some\" with a WHERE clause of its own.",
+                              "every record has been kept (300 animals)"})
+        EXPECT_TRUE(text.contains(named)) << named << "\n" << text.toStdString();
+
+    EXPECT_EQ(test::fileBytes(file("C_Rabbits.mdb")), original);
+    EXPECT_TRUE(checkLivestockFile(file("Rabbits.mdb")));
+    auto db = db::Database::open(file("Rabbits.mdb"));
+    db->exec("INSERT INTO Stock (Name) VALUES ('Rex')");
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Stock").toInt(), 301);
 }
 
 TEST_F(DbUtil, RecoveryWithoutTheEmptyDatabaseFailsAndLosesNothing)

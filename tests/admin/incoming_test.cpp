@@ -92,10 +92,12 @@ protected:
 };
 
 // Files that hold every table of a register but are not one (statements
-// apart by "|").
+// apart by "|", run as another program would: the program's function names
+// may appear in the schema), with what the check names.
 struct Spoiler {
     const char* name;
     const char* sql;
+    const char* finding = nullptr;
 };
 const Spoiler kNotARegister[] = {
     {"a column renamed", "ALTER TABLE Stock RENAME COLUMN Notes TO Remarks"},
@@ -106,19 +108,29 @@ const Spoiler kNotARegister[] = {
     {"an index of its own", "CREATE INDEX Stock_Mine ON Stock (Notes)"},
     {"a named index on other columns", "DROP INDEX Stock_SireKey|CREATE INDEX Stock_SireKey ON Stock (Dam)"},
     {"a table of its own", "CREATE TABLE Extra (x)"},
+    {"a CHECK constraint of its own",
+     "PRAGMA writable_schema = ON|UPDATE sqlite_master SET sql = replace(sql, 'Notes      TEXT DEFAULT ''''', "
+     "'Notes TEXT DEFAULT '''' CONSTRAINT NoX CHECK (Name NOT LIKE ''%x%'')') WHERE name = 'Stock'",
+     "Its table \"Stock\" has a CHECK constraint of its own: CHECK (Name NOT LIKE '%x%')"},
+    {"an index on an expression", "CREATE INDEX Stock_Odd ON Stock (jet_like('*x*', Name))",
+     "It has an index \"Stock_Odd\" on an expression of its own."},
+    {"an index with a WHERE clause", "CREATE INDEX Stock_Few ON Stock (Name) WHERE ucase(Sex) = 'M'",
+     "It has an index \"Stock_Few\" with a WHERE clause of its own."},
 };
 
 void spoil(const QString& path, const char* sql)
 {
-    auto db = db::Database::open(path);
-    for (const QString& one : QString::fromUtf8(sql).split('|', Qt::SkipEmptyParts))
-        db->exec(one);
+    test::alterAsAnotherProgram(path, QString::fromUtf8(sql).split('|', Qt::SkipEmptyParts));
 }
 
 TEST_F(Incoming, OnlyAFileMadeAsARegisterPassesTheCheck)
 {
     const QString file = drive + "/Rabbits.mdb";
     makeDatabase(file, {"Flopsy"});
+    EXPECT_TRUE(checkLivestockFile(file)) << checkLivestockFile(file).problem.toStdString();
+    // The register's own rule, written another way, is still its own.
+    spoil(file, "PRAGMA writable_schema = ON|UPDATE sqlite_master SET sql = replace(sql, 'CHECK (\"Number\" >= 1)', "
+                "'check(/* at least one */ [NUMBER]>=1)') WHERE name = 'Stock'");
     EXPECT_TRUE(checkLivestockFile(file)) << checkLivestockFile(file).problem.toStdString();
     for (const Spoiler& s : kNotARegister) {
         SCOPED_TRACE(s.name);
@@ -127,6 +139,9 @@ TEST_F(Incoming, OnlyAFileMadeAsARegisterPassesTheCheck)
         const FileCheck check = checkLivestockFile(file);
         EXPECT_FALSE(check);
         EXPECT_TRUE(check.problem.startsWith("The file is not a livestock database:")) << check.problem.toStdString();
+        if (s.finding) {
+            EXPECT_TRUE(check.problem.contains(s.finding)) << check.problem.toStdString();
+        }
     }
 }
 

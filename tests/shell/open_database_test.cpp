@@ -483,21 +483,36 @@ TEST_F(OpenDatabase, TablesAndFieldsSpeltInOtherCaseStillOpen)
     }
 }
 
-// A trigger or a view is never part of a register: the open names it and
-// leads to the utilities, whose Repair copies the records into a register
-// without it. A table of the file's own is tolerated, as in older files.
+// A trigger, a view, a CHECK constraint or an index on an expression or with
+// a WHERE clause is never part of a register: the open names it and leads to
+// the utilities, whose Repair copies the records into a register without it
+// (leaving out a row the register refuses). A table of the file's own is
+// tolerated, as in older files. The program's own SQL functions in an index
+// make the file unreadable where they are registered: it is named all the
+// same.
 TEST_F(OpenDatabase, RegisterCarryingATriggerOrViewIsRefusedAndRepairedInTheUtilities)
 {
     ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb",
                             QDir(app().ResourceFolder).filePath("EmptyStock.mdb")));
     struct Case {
-        const char* sql;
+        const char* sql;    // statements apart by "|"
         const char* named;  // empty: the file opens as it is
     };
     const Case cases[] = {
         {"CREATE TRIGGER Wipe AFTER INSERT ON Stock BEGIN DELETE FROM Awards; END", "It has a trigger \"Wipe\"."},
         {"CREATE VIEW Champions AS SELECT Name FROM Stock", "It has a view \"Champions\"."},
         {"CREATE TABLE Ledger (x)", ""},
+        {"CREATE TRIGGER Log AFTER INSERT ON Stock BEGIN SELECT 1; END|PRAGMA writable_schema = ON|"
+         "UPDATE sqlite_master SET sql = replace(sql, 'CHECK (\"Number\" >= 1)', '') WHERE name = 'Stock'|"
+         "PRAGMA ignore_check_constraints = ON|INSERT INTO Stock (\"Number\", Name) VALUES (0, 'Ghost')",
+         "It has a trigger \"Log\"."},
+        {"PRAGMA writable_schema = ON|UPDATE sqlite_master SET sql = replace(sql, 'Notes      TEXT DEFAULT ''''', "
+         "'Notes TEXT DEFAULT '''' CHECK (Name NOT LIKE ''%x%'')') WHERE name = 'Stock'",
+         "Its table \"Stock\" has a CHECK constraint of its own: CHECK (Name NOT LIKE '%x%')"},
+        {"CREATE INDEX Stock_Odd ON Stock (jet_like('*x*', Name))",
+         "It has an index \"Stock_Odd\" on an expression of its own."},
+        {"CREATE INDEX Stock_Few ON Stock (Name) WHERE Name LIKE '%x%'",
+         "It has an index \"Stock_Few\" with a WHERE clause of its own."},
     };
     int utilities = 0;
     for (const Case& c : cases) {
@@ -507,7 +522,7 @@ TEST_F(OpenDatabase, RegisterCarryingATriggerOrViewIsRefusedAndRepairedInTheUtil
         registerType("Rabbits");
         alter("Rabbits", "INSERT INTO Stock (Name) VALUES ('Bella')");
         alter("Rabbits", "INSERT INTO Awards (\"Number\", \"Date\", Award) VALUES (1, '2025-06-01', 'First')");
-        alter("Rabbits", c.sql);
+        test::alterAsAnotherProgram(fileOf("Rabbits"), QString::fromUtf8(c.sql).split('|'));
         const bool refused = *c.named != '\0';
         if (refused) {
             ScriptedMessageService::Box box;
@@ -533,7 +548,7 @@ TEST_F(OpenDatabase, RegisterCarryingATriggerOrViewIsRefusedAndRepairedInTheUtil
         ASSERT_TRUE(allBound());
         db::Database& db = *data().StockDatabase;
         EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')").toInt(), 0);
-        db.exec("INSERT INTO Stock (Name) VALUES ('Clover')");
+        db.exec("INSERT INTO Stock (Name) VALUES ('Rex')");
         EXPECT_EQ(db.scalar("SELECT count(*) FROM Stock").toInt(), 2);
         EXPECT_EQ(db.scalar("SELECT Award FROM Awards").toString(), "First");
     }

@@ -70,6 +70,50 @@ void leaveHotJournal(const QString& path, int animals)
         throw std::runtime_error("cannot leave the crashed state");
 }
 
+namespace {
+
+void standInUcase(sqlite3_context* c, int, sqlite3_value** v)
+{
+    sqlite3_result_value(c, v[0]);
+}
+
+void standInJetLike(sqlite3_context* c, int, sqlite3_value** v)
+{
+    const auto* pattern = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v[1]));
+    if (!pattern || !text) {
+        sqlite3_result_null(c);
+        return;
+    }
+    const QString letters = QString::fromUtf8(pattern).remove(QLatin1Char('*'));
+    sqlite3_result_int(c, QString::fromUtf8(text).contains(letters, Qt::CaseInsensitive) ? 1 : 0);
+}
+
+}  // namespace
+
+void alterAsAnotherProgram(const QString& path, const QStringList& statements)
+{
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        throw std::runtime_error("cannot open the database");
+    }
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function_v2(h, "ucase", 1, flags, nullptr, standInUcase, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "jet_like", 2, flags, nullptr, standInJetLike, nullptr, nullptr, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    for (const QString& one : statements) {
+        char* error = nullptr;
+        if (sqlite3_exec(h, one.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string why = (one + QStringLiteral(": ")).toStdString() + (error ? error : "");
+            sqlite3_free(error);
+            sqlite3_close(h);
+            throw std::runtime_error(why);
+        }
+    }
+    sqlite3_close(h);
+}
+
 QString missingLocale()
 {
     QByteArray wanted = qgetenv("LC_ALL");

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace vantor::test {
@@ -22,6 +23,14 @@ QByteArray fileBytes(const QString& path);
 // rolls the change back; the same journal rolled into any other file damages
 // it. `path` must be a livestock database. Throws when it cannot be made.
 void leaveHotJournal(const QString& path, int animals = 400);
+
+// Runs `statements` one after another on `path` as
+// another program might: on a plain connection where "ucase" and "jet_like"
+// are ordinary functions that a schema may call (stand-ins: ucase gives its
+// text, jet_like gives 1 when the text holds the pattern's letters between
+// "*"), and where the text of a table's CREATE statement may be rewritten
+// through sqlite_master (writable_schema). Throws with SQLite's message.
+void alterAsAnotherProgram(const QString& path, const QStringList& statements);
 
 // Empty when the locale the run asks for (LC_ALL, else LANG) is in effect,
 // otherwise why not: the tests that run under a regional locale skip with it

@@ -157,7 +157,7 @@ QVector<Database*>& connections()
 }  // namespace
 
 
-std::shared_ptr<Database> Database::open(const QString& path, bool readOnly)
+std::shared_ptr<Database> Database::open(const QString& path, bool readOnly, SqlFunctionUse functions)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
@@ -179,7 +179,8 @@ std::shared_ptr<Database> Database::open(const QString& path, bool readOnly)
     sqlite3_busy_timeout(h, 5000);
     sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    registerSqlFunctions(h);
+    if (functions == SqlFunctionUse::Registered)
+        registerSqlFunctions(h);
     try {
         db->exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
         // Reading the schema here makes a file that is not a database fail now.
@@ -671,9 +672,9 @@ int Database::readPragma(const QString& sql, const std::function<void(sqlite3_st
     return rows;
 }
 
-QString Database::integrityCheck()
+QString Database::integrityCheck(bool tablesOnly)
 {
-    const Snapshot s = query(QStringLiteral("PRAGMA integrity_check"));
+    const Snapshot s = query(tablesOnly ? QStringLiteral("PRAGMA quick_check") : QStringLiteral("PRAGMA integrity_check"));
     QStringList lines;
     for (const auto& r : s.rows())
         lines << r.value(0).toString();

@@ -121,12 +121,21 @@ struct TableInfo {
     QVector<Column> columns;
 };
 
+// Whether a connection has the program's SQL functions (SqlFunctions.h).
+// A file whose schema calls one of them cannot be read on a connection that
+// has them; one without them reads its schema and its tables (a call to
+// them is then an unknown function, met only where it is evaluated), which
+// is what checking, repairing and salvaging a file from elsewhere need.
+enum class SqlFunctionUse { Registered, Withheld };
+
 class Database {
 public:
     // Opens an existing database file (never creates one): trusted_schema=OFF,
     // journal_mode=DELETE, synchronous=FULL, ucase() and jet_like()
-    // registered. Throws DbError when the file is missing or not a database.
-    static std::shared_ptr<Database> open(const QString& path, bool readOnly = false);
+    // registered unless withheld. Throws DbError when the file is missing or
+    // not a database.
+    static std::shared_ptr<Database> open(const QString& path, bool readOnly = false,
+                                          SqlFunctionUse functions = SqlFunctionUse::Registered);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -159,7 +168,9 @@ public:
     // schema stays as it was (whichever connection changes it).
     std::shared_ptr<const TableInfo> tableInfo(const QString& table);
     // "ok" when the file is sound, otherwise SQLite's findings, one per line.
-    QString integrityCheck();
+    // `tablesOnly` leaves out whether the indexes match their tables (quick
+    // check): no index expression or WHERE clause is evaluated.
+    QString integrityCheck(bool tablesOnly = false);
     // Writes a complete copy of the database to `target` (VACUUM INTO a
     // temporary file beside it, then renamed over it). The copy is readable
     // and writable by its owner only (0600) from the moment it is created.

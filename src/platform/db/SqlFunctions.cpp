@@ -377,7 +377,10 @@ bool jetLikeMatch(const QString& pattern, const QString& text, Qt::CaseSensitivi
 
 void registerSqlFunctions(sqlite3* db)
 {
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    // Direct-only: a trigger, view, index, CHECK constraint or generated
+    // column in a file can never call them, so a file from elsewhere cannot
+    // make the breeder's saves or the checks run code of ours on its terms.
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
     sqlite3_create_function_v2(db, "ucase", 1, flags, nullptr, ucaseFn, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "jet_like", 2, flags, nullptr, jetLikeFn, nullptr, nullptr, nullptr);
 }

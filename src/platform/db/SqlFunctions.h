@@ -37,7 +37,10 @@ QString upperCaseFolded(const QString& text);
 // Checks a pattern; returns the error message, or nothing when it is sound.
 std::optional<QString> jetLikePatternError(const QString& pattern);
 
-// Registers ucase and jet_like on a connection.
+// Registers ucase and jet_like on a connection, for direct use in
+// statements only: a file whose schema calls either (in an index, a CHECK
+// constraint, a generated column) cannot be read on such a connection; it is
+// read for inspection on one without them (Database::open, SqlFunctionUse).
 void registerSqlFunctions(sqlite3* db);
 
 }  // namespace vantor::db

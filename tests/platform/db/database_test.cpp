@@ -250,6 +250,35 @@ TEST(JetLike, WorksThroughSqlWithNullAndErrors)
     EXPECT_EQ(db->scalar("SELECT count(*) FROM Stock WHERE ucase(Name) = ucase(?)", {"MÜLLER"}).toInt(), 1);
 }
 
+// The program's functions run only where a statement of its own calls them:
+// no index, CHECK constraint, trigger or view of a file can. A file whose
+// schema calls them (made elsewhere) cannot be read with them, and reads
+// without them up to the point where such a call is evaluated.
+TEST(SqlFunctions, NoObjectOfAFileCanCallThem)
+{
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    db->exec("INSERT INTO Stock (Name) VALUES ('Rex')");
+    for (const char* sql : {"CREATE INDEX Odd ON Stock (ucase(Name))",
+                            "CREATE INDEX Few ON Stock (Name) WHERE jet_like('R*', Name)",
+                            "CREATE TABLE Other (a TEXT CHECK (ucase(a) <> 'X'))"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(db->exec(sql), DbError);
+    }
+    db->exec("CREATE TRIGGER Upper AFTER INSERT ON Stock BEGIN UPDATE Stock SET Notes = ucase(NEW.Name); END");
+    db->exec("CREATE VIEW Names AS SELECT jet_like('R*', Name) AS r FROM Stock");
+    EXPECT_THROW(db->exec("INSERT INTO Stock (Name) VALUES ('Max')"), DbError);
+    EXPECT_THROW(db->query("SELECT r FROM Names"), DbError);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Stock").toInt(), 1);
+    db.reset();
+
+    vantor::test::alterAsAnotherProgram(copy.path, {"CREATE INDEX Odd ON Stock (ucase(Name))"});
+    EXPECT_THROW(Database::open(copy.path), DbError);
+    auto without = Database::open(copy.path, true, SqlFunctionUse::Withheld);
+    EXPECT_EQ(without->scalar("SELECT Name FROM Stock NOT INDEXED").toString(), "Rex");
+    EXPECT_EQ(without->integrityCheck(/*tablesOnly=*/true), "ok");
+}
+
 }  // namespace
 
 namespace {
