@@ -140,6 +140,7 @@ void salvageTable(db::Database& db, const QString& table, QHash<qint64, QVariant
         try {
             lowest = std::min(lowest, db.scalar(QStringLiteral("SELECT min(rowid) FROM old.%1").arg(qt)).toLongLong());
         } catch (const db::DbError&) {
+            // the leftmost pages cannot be read: the walk starts at 1
         }
         try {
             highest = std::max(

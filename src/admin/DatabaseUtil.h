@@ -51,11 +51,13 @@ struct FileCheck {
 
 // Checks a database file that did not come from this program's own work
 // (an import, a restore source, a fresh copy before it is put in place):
-// opened read-only as untrusted (trusted_schema=OFF), it must be an SQLite
-// database made as a livestock register (livestockSchemaProblems of
-// LivestockSchema.h: the tables, columns and indexes of the schema and no
-// trigger, view or other object) and pass SQLite's integrity check. Nothing
-// is written to the file.
+// opened read-only as untrusted (trusted_schema=OFF) and without the
+// program's SQL functions (so that a schema calling them is read and named,
+// never evaluated), it must be an SQLite database made as a livestock
+// register (livestockSchemaProblems of LivestockSchema.h: the tables,
+// columns, CHECK constraints and indexes of the schema and no trigger, view
+// or other object) and pass SQLite's integrity check. Nothing is written to
+// the file.
 FileCheck checkLivestockFile(const QString& path);
 
 
