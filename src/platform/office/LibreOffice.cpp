@@ -112,7 +112,10 @@ bool run(const QStringList& args, QString* error, int timeoutMs)
     p.setChildProcessModifier([] { ::setpgid(0, 0); });
     p.start(soffice, all);
     if (!p.waitForStarted(30000)) {
-        if (p.processId() > 0) {
+        // Still starting after all that time: it ends with what it started.
+        // (One that could not start at all is reaped already and started
+        // nothing.)
+        if (p.state() != QProcess::NotRunning && p.processId() > 0) {
             ::kill(-pid_t(p.processId()), SIGKILL);
             tree.endAll(pid_t(p.processId()));
         }
@@ -124,7 +127,9 @@ bool run(const QStringList& args, QString* error, int timeoutMs)
     // as it sees it end: the group is signalled first, while the unreaped
     // leader still holds its id, so the signal cannot reach a group of the
     // same number made by some unrelated process later. Only then does
-    // QProcess reap the leader.
+    // QProcess reap the leader. (QProcess holds its child by a process
+    // descriptor and reaps it only in its own waits and event handling,
+    // neither of which runs in between.)
     const bool finished = waitForEnd(leader, timeoutMs);
     ::kill(-leader, SIGKILL);
     // Then whatever of the run went elsewhere: a helper that outlived the

@@ -230,6 +230,20 @@ TEST_F(LibreOfficeRunner, AnOutputIsTakenOnlyWhenWhole)
     }
 }
 
+// What a failing converter said ends its message, however much it said
+// before (more than a pipe holds does not stall the run).
+TEST_F(LibreOfficeRunner, AFailedRunEndsWithWhatTheConverterSaid)
+{
+    converter("head -c 300000 /dev/zero | tr '\\0' x\necho\n"
+              "echo 'Error: source file could not be loaded' >&2\nexit 1\n");
+    QString error;
+    EXPECT_FALSE(LibreOffice::convert(input, "pdf", dir.filePath("out.pdf"), &error, 20000));
+    EXPECT_TRUE(error.startsWith("LibreOffice failed: xxx")) << error.left(40).toStdString();
+    EXPECT_TRUE(error.endsWith("xxx\nError: source file could not be loaded")) << error.right(60).toStdString();
+    EXPECT_LT(error.size(), 5000);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.pdf")));
+}
+
 // The document is copied for the converter only when it is a regular file:
 // one replaced by a pipe after it was chosen must not hang the program.
 TEST_F(LibreOfficeRunner, ADocumentThatIsNoRegularFileIsNotConverted)
