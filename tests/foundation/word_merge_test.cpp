@@ -229,6 +229,49 @@ TEST_F(WordMergeFixture, OtherFormatsGoThroughLibreOffice)
     messages.verify();
 }
 
+// The converter found on the PATH hands over a link to another file of the
+// user as its result: the save fails with the reason, and neither the chosen
+// file nor the linked one is written.
+TEST_F(WordMergeFixture, ASaveWhoseConverterWroteALinkFailsAndWritesNothing)
+{
+    const QString accounts = dir.filePath("Accounts.pdf");
+    {
+        QFile f(accounts);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 the user's own file");
+    }
+    QDir().mkpath(dir.filePath("bin"));
+    const QString soffice = dir.filePath("bin/soffice");
+    {
+        QFile f(soffice);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n"
+                "ln -s '" + accounts.toUtf8() + "' \"$out/document.pdf\"\n");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.filePath("bin")) + ":" + path);
+    struct RestorePath {
+        QByteArray path;
+        ~RestorePath() { qputenv("PATH", path); }
+    } restore{path};
+    ASSERT_EQ(office::LibreOffice::program(), soffice);
+
+    FmWordMerge w;
+    chooseTemplate(w, templ);
+    FmWordMerge::Build_Save_Filter();
+    const int pdfIndex = int(wordLayer().SaveFormats.indexOf("pdf"));
+    ASSERT_GT(pdfIndex, 1);
+    const QString target = dir.filePath("Merged.pdf");
+    dialogs.chooseFile(target, pdfIndex - 1);
+    messages.expectBox(containing("The pdf file LibreOffice wrote cannot be taken: it is a symbolic link.",
+                                  "Word Application Error", ui::MsgIcon::Critical));
+    w.CmdSave_Click();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(fileBytes(accounts), "%PDF-1.4 the user's own file");
+    messages.verify();
+}
+
 TEST_F(WordMergeFixture, TheWindowIsWideEnoughForItsTitleWithTheButtonsCentred)
 {
     FmWordMerge w;

@@ -1,9 +1,15 @@
 #include "platform/office/LibreOffice.h"
 
+#include "platform/office/ZipPackage.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
+#include "platform/os/ProcessTree.h"
+#include "platform/os/RegularFile.h"
+#include "platform/print/PdfCheck.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,7 +20,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <optional>
+
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vantor::office {
@@ -27,49 +36,40 @@ QString& programSetting()
     return path;
 }
 
-// Members of process group `group` that are still running (a zombie waits
-// only to be reaped and runs no more).
-int runningMembers(pid_t group)
+// The largest document handed to or taken from LibreOffice.
+constexpr qint64 kMaxDocumentBytes = ZipLimits{}.maxFile;
+
+// The last lines of what the run wrote to its output and error channels.
+QString runOutput(const QString& log)
 {
-    int running = 0;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool numeric = false;
-        entry.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;  // gone meanwhile
-        // "pid (name) state ppid pgrp ...": the name may hold blanks and
-        // parentheses, so the fields are read after its last ')'.
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() < 3)
-            continue;
-        const char state = fields[0].isEmpty() ? 'Z' : fields[0].at(0);
-        if (fields[2].toLongLong() == group && state != 'Z' && state != 'X')
-            ++running;
-    }
-    return running;
+    QFile f;
+    if (!os::openRegularFile(f, log, os::NoSizeLimit, nullptr, os::LinkPolicy::Refuse))
+        return QString();
+    constexpr qint64 kTail = 4096;
+    f.seek(std::max<qint64>(0, f.size() - kTail));
+    return QString::fromLocal8Bit(f.read(kTail)).trimmed();
 }
 
-// Ends every process of the converter's group, and waits (a few seconds at
-// most) until none runs. SIGKILL goes again on each round, so a process
-// forked while the first one was on its way ends as well.
-void endGroup(pid_t group)
+// Waits until `leader` has ended, at most `timeoutMs`, without reaping it:
+// while it waits to be reaped its id stays taken, and so does the id of the
+// process group it leads.
+bool waitForEnd(pid_t leader, int timeoutMs)
 {
-    if (group <= 1)
-        return;
-    for (int round = 0; round < 500; ++round) {
-        if (::kill(-group, SIGKILL) != 0 && errno == ESRCH)
-            return;
-        if (runningMembers(group) == 0)
-            return;
-        ::usleep(10000);
+    QElapsedTimer clock;
+    clock.start();
+    for (int pause = 1;; pause = std::min(pause * 2, 20)) {
+        siginfo_t info{};
+        if (::waitid(P_PID, id_t(leader), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            if (errno == EINTR)
+                continue;
+            return true;  // not ours to wait for any more: nothing to wait for
+        }
+        if (info.si_pid == leader)
+            return true;
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        ::usleep(useconds_t(std::min<qint64>(pause, left)) * 1000);
     }
 }
 
@@ -86,47 +86,110 @@ bool run(const QStringList& args, QString* error, int timeoutMs)
     if (soffice.isEmpty())
         return fail(QStringLiteral("LibreOffice is needed for this and was not found."));
     const QString profile = os::privateTempFolder(QStringLiteral("LibreOffice profile"));
-    if (profile.isEmpty())
+    const QString runs = os::privateTempFolder(QStringLiteral("Conversions"));
+    if (profile.isEmpty() || runs.isEmpty())
         return fail(QStringLiteral("No private folder for LibreOffice could be made."));
+    QTemporaryDir logFolder(runs + QStringLiteral("/run-XXXXXX"));
+    if (!logFolder.isValid())
+        return fail(QStringLiteral("No private folder for LibreOffice could be made."));
+    const QString log = logFolder.filePath(QStringLiteral("output.txt"));
     QStringList all{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
                     QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
                     QStringLiteral("--nologo"), QStringLiteral("--nodefault"), QStringLiteral("--nolockcheck")};
     all << args;
+
+    // Every process of the run stays below the program, whatever group or
+    // session it moves to; the guard ends what is left when it goes.
+    os::ProcessTreeGuard tree;
     QProcess p;
+    // Output goes to a file rather than a pipe: nothing reads a pipe while
+    // the run is waited for below, and a full one would stall the run.
+    p.setStandardInputFile(QProcess::nullDevice());
     p.setProcessChannelMode(QProcess::MergedChannels);
-    // Its own process group, so that a run past its time ends with every
-    // process it started.
+    p.setStandardOutputFile(log);
+    // Its own process group, so that one signal reaches every process that
+    // stays in it.
     p.setChildProcessModifier([] { ::setpgid(0, 0); });
     p.start(soffice, all);
     if (!p.waitForStarted(30000)) {
-        if (p.processId() > 0)
-            endGroup(pid_t(p.processId()));
+        // Still starting after all that time: it ends with what it started.
+        // (One that could not start at all is reaped already and started
+        // nothing.)
+        if (p.state() != QProcess::NotRunning && p.processId() > 0) {
+            ::kill(-pid_t(p.processId()), SIGKILL);
+            tree.endAll(pid_t(p.processId()));
+        }
         p.waitForFinished(5000);
         return fail(QStringLiteral("LibreOffice could not be started: %1").arg(p.errorString()));
     }
-    // The group is known before the run can end; its id is the leader's.
-    const pid_t group = pid_t(p.processId());
-    const bool finished = p.waitForFinished(timeoutMs);
-    // Anything of the run still going (a helper that outlived the program,
-    // or the whole run past its time) ends here with every process in it.
-    endGroup(group);
-    if (!finished) {
-        p.waitForFinished(5000);
+    const pid_t leader = pid_t(p.processId());
+    // The wait does not go through QProcess, which reaps the program as soon
+    // as it sees it end: the group is signalled first, while the unreaped
+    // leader still holds its id, so the signal cannot reach a group of the
+    // same number made by some unrelated process later. Only then does
+    // QProcess reap the leader. (QProcess holds its child by a process
+    // descriptor and reaps it only in its own waits and event handling,
+    // neither of which runs in between.)
+    const bool finished = waitForEnd(leader, timeoutMs);
+    ::kill(-leader, SIGKILL);
+    // Then whatever of the run went elsewhere: a helper that outlived the
+    // program, one in a group or session of its own, or the whole run past
+    // its time.
+    tree.endAll(leader);
+    p.waitForFinished(5000);
+    if (!finished)
         return fail(QStringLiteral("LibreOffice did not finish in time."));
-    }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return fail(QStringLiteral("LibreOffice failed: %1").arg(QString::fromLocal8Bit(p.readAll()).trimmed()));
+        return fail(QStringLiteral("LibreOffice failed: %1").arg(runOutput(log)));
     return true;
+}
+
+// What LibreOffice wrote as `produced`, when it is a whole file of `format`;
+// nullopt with a reason otherwise. Only the file itself is taken: a link
+// would hand over some other file, a pipe would never end.
+std::optional<QByteArray> takeOutput(const QString& produced, const QString& format, QString* error)
+{
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    os::FileRefusal refusal;
+    const std::optional<QByteArray> bytes =
+        os::readRegularFile(produced, kMaxDocumentBytes, &refusal, os::LinkPolicy::Refuse);
+    if (!bytes) {
+        switch (refusal.kind) {
+        case os::FileRefusal::Missing:
+            return fail(QStringLiteral("LibreOffice could not convert the document to %1.").arg(format));
+        case os::FileRefusal::TooLarge:
+            return fail(QStringLiteral("The %1 file LibreOffice wrote is too large.").arg(format));
+        default:
+            return fail(QStringLiteral("The %1 file LibreOffice wrote cannot be taken: %2.").arg(format, refusal.reason));
+        }
+    }
+    if (!LibreOffice::hasSignatureOf(*bytes, format))
+        return fail(QStringLiteral("LibreOffice did not produce a %1 file from the document.").arg(format));
+    const QString fmt = format.toLower();
+    if (fmt == QLatin1String("pdf")) {
+        QBuffer buffer;
+        buffer.setData(*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QString why;
+        if (!print::pdfIsWhole(buffer, &why))
+            return fail(QStringLiteral("The %1 file LibreOffice wrote is not whole: %2.").arg(format, why));
+    } else if (fmt == QLatin1String("docx") || fmt == QLatin1String("odt")) {
+        ZipPackage package;
+        if (!package.parse(*bytes, produced))
+            return fail(QStringLiteral("The %1 file LibreOffice wrote is damaged.").arg(format));
+    }
+    return bytes;
 }
 
 }  // namespace
 
-bool LibreOffice::hasSignatureOf(const QString& path, const QString& format)
+bool LibreOffice::hasSignatureOf(const QByteArray& bytes, const QString& format)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(128);
+    const QByteArray head = bytes.left(128);
     const QString fmt = format.toLower();
     if (fmt == QLatin1String("pdf"))
         return head.startsWith("%PDF-");
@@ -138,14 +201,9 @@ bool LibreOffice::hasSignatureOf(const QString& path, const QString& format)
         // A package whose first entry is its stored media type.
         return head.startsWith("PK\x03\x04") &&
                head.mid(30).startsWith("mimetypeapplication/vnd.oasis.opendocument.text");
-    if (fmt == QLatin1String("docx")) {
-        if (!head.startsWith("PK\x03\x04"))
-            return false;
+    if (fmt == QLatin1String("docx"))
         // The package's central directory names the main document part.
-        constexpr qint64 kTail = 1 << 20;
-        f.seek(std::max<qint64>(0, f.size() - kTail));
-        return f.read(kTail).contains("word/document.xml");
-    }
+        return head.startsWith("PK\x03\x04") && bytes.right(1 << 20).contains("word/document.xml");
     return true;  // plain text carries no signature
 }
 
@@ -182,11 +240,19 @@ bool LibreOffice::convert(const QString& input, const QString& format, const QSt
     }
     const QString suffix = QFileInfo(input).suffix().toLower();
     const QString source = work.filePath(QStringLiteral("document.") + (suffix.isEmpty() ? QStringLiteral("docx") : suffix));
-    if (!QFile::copy(QFileInfo(input).absoluteFilePath(), source)) {
+    // Only a regular file is copied: the document may have been replaced by
+    // a pipe or a device since it was chosen.
+    os::FileRefusal refusal;
+    const std::optional<QByteArray> document = os::readRegularFile(input, kMaxDocumentBytes, &refusal);
+    if (!document) {
         if (error)
-            *error = QStringLiteral("The file \"%1\" cannot be read.").arg(input);
+            *error = refusal.kind == os::FileRefusal::TooLarge
+                         ? QStringLiteral("The file \"%1\" is too large.").arg(input)
+                         : QStringLiteral("The file \"%1\" cannot be read: %2.").arg(input, refusal.reason);
         return false;
     }
+    if (!os::writeFileAtomically(*document, source, error))
+        return false;
     const QString outDir = work.filePath(QStringLiteral("out"));
     QDir().mkpath(outDir);
     QString filter = format;
@@ -194,18 +260,9 @@ bool LibreOffice::convert(const QString& input, const QString& format, const QSt
         filter = QStringLiteral("txt:Text (encoded):UTF8");
     if (!run({QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir, source}, error, timeoutMs))
         return false;
-    const QString produced = QDir(outDir).filePath(QStringLiteral("document.") + format);
-    if (!QFileInfo::exists(produced)) {
-        if (error)
-            *error = QStringLiteral("LibreOffice could not convert the document to %1.").arg(format);
-        return false;
-    }
-    if (!hasSignatureOf(produced, format)) {
-        if (error)
-            *error = QStringLiteral("LibreOffice did not produce a %1 file from the document.").arg(format);
-        return false;
-    }
-    return os::copyFileAtomically(produced, QFileInfo(output).absoluteFilePath(), error);
+    const std::optional<QByteArray> converted =
+        takeOutput(QDir(outDir).filePath(QStringLiteral("document.") + format), format, error);
+    return converted && os::writeFileAtomically(*converted, QFileInfo(output).absoluteFilePath(), error);
 }
 
 bool LibreOffice::print(const QString& input, QString* error, int timeoutMs)

@@ -17,17 +17,19 @@ public:
     // Uses `path` as the program ("" finds it on the PATH again; tests).
     static void setProgram(const QString& path);
 
-    // Converts `input` to `format` ("docx", "doc", "odt", "rtf", "pdf",
-    // "txt") as `output` (replaced only once complete). False, with a
-    // reason, on failure, and also when what LibreOffice wrote does not
-    // carry the signature of the asked type. A run past its time ends with
-    // every process it started; so does any run.
+    // Converts `input` (a regular file, or a link to one) to `format`
+    // ("docx", "doc", "odt", "rtf", "pdf", "txt") as `output` (replaced only
+    // once complete). False, with a reason, on failure, and also when what
+    // LibreOffice wrote is not a regular file of its own, does not carry the
+    // signature of the asked type, or is not whole (a PDF without its
+    // trailer, a package whose zip directory does not read). A run past its
+    // time ends with every process it started; so does any run.
     static bool convert(const QString& input, const QString& format, const QString& output,
                         QString* error = nullptr, int timeoutMs = 120000);
-    // True when the file begins as a file of `format` does (PDF, RTF, the
-    // old binary Word format, an OpenDocument text or a Word package);
-    // plain text has no signature and always passes.
-    static bool hasSignatureOf(const QString& path, const QString& format);
+    // True when `bytes` begin as a file of `format` does (PDF, RTF, the old
+    // binary Word format, an OpenDocument text or a Word package); plain
+    // text has no signature and always passes.
+    static bool hasSignatureOf(const QByteArray& bytes, const QString& format);
     // Prints `input` on the default printer.
     static bool print(const QString& input, QString* error = nullptr, int timeoutMs = 120000);
 };

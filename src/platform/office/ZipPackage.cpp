@@ -74,7 +74,16 @@ bool ZipPackage::load(const QString& path, QString* error, const ZipLimits& limi
             setError(error, QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, refusal.reason));
         return false;
     }
-    const QByteArray& raw = *bytes;
+    return parse(*bytes, path, error, limits);
+}
+
+bool ZipPackage::parse(const QByteArray& raw, const QString& path, QString* error, const ZipLimits& limits)
+{
+    entries_.clear();
+    if (limits.maxFile >= 0 && raw.size() > limits.maxFile) {
+        setError(error, QStringLiteral("The file \"%1\" is too large.").arg(path));
+        return false;
+    }
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t* src = zip_source_buffer_create(raw.constData(), zip_uint64_t(raw.size()), 0, &zerr);

@@ -22,6 +22,9 @@ public:
     // Reads the whole package into memory. False, with a reason, when the
     // file cannot be read, is no zip, or breaks a limit.
     bool load(const QString& path, QString* error = nullptr, const ZipLimits& limits = {});
+    // The same for a package already read into memory; `path` only names it
+    // in the reason.
+    bool parse(const QByteArray& bytes, const QString& path, QString* error = nullptr, const ZipLimits& limits = {});
 
     QStringList names() const;
     bool contains(const QString& name) const { return indexOf(name) >= 0; }

@@ -37,6 +37,33 @@ bool abandon(QFile& out, QString* error, const QString& text)
     return fail(error, text);
 }
 
+// A new file beside `dst` for its copy in the making, created with `mode`
+// (never more open than that) and a name no other file has.
+bool beginCopy(QFile& out, const QString& dst, QFileDevice::Permissions mode, QString* error)
+{
+    const QFileInfo target(dst);
+    if (!QFileInfo(target.absolutePath()).isDir())
+        return fail(error, QStringLiteral("Folder of %1 does not exist").arg(dst));
+    out.setFileName(temporaryNameBeside(dst));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, mode))
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
+    return true;
+}
+
+// Puts the complete copy on disk and in place of `dst`.
+bool finishCopy(QFile& out, const QString& dst, QString* error)
+{
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        return abandon(out, error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
+    out.close();
+    if (std::rename(QFile::encodeName(out.fileName()).constData(),
+                    QFile::encodeName(QFileInfo(dst).absoluteFilePath()).constData()) != 0) {
+        out.remove();
+        return fail(error, QStringLiteral("Cannot put the copy in place of %1").arg(dst));
+    }
+    return true;
+}
+
 bool copyWith(const QString& src, const QString& dst, const QFileDevice::Permissions* permissions, QString* error)
 {
     // Only a regular file is copied: a pipe would never end, a device like
@@ -45,19 +72,12 @@ bool copyWith(const QString& src, const QString& dst, const QFileDevice::Permiss
     FileRefusal refusal;
     if (!openRegularFile(in, src, NoSizeLimit, &refusal))
         return fail(error, QStringLiteral("Cannot read %1: %2").arg(src, refusal.reason));
-    const QFileInfo target(dst);
-    if (QFileInfo(src).canonicalFilePath() == target.canonicalFilePath())
+    if (QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath())
         return fail(error, QStringLiteral("%1 cannot be copied onto itself").arg(src));
-    if (!QFileInfo(target.absolutePath()).isDir())
-        return fail(error, QStringLiteral("Folder of %1 does not exist").arg(dst));
 
-    // The temporary copy is created with its final permissions (never more
-    // open than they are) and a name no other file has.
-    const QFileDevice::Permissions mode = permissions ? *permissions : QFileInfo(src).permissions();
-    QFile out(temporaryNameBeside(dst));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, mode))
-        return fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
-
+    QFile out;
+    if (!beginCopy(out, dst, permissions ? *permissions : QFileInfo(src).permissions(), error))
+        return false;
     for (;;) {
         const QByteArray buffer = in.read(1 << 20);
         if (buffer.isEmpty()) {
@@ -68,15 +88,7 @@ bool copyWith(const QString& src, const QString& dst, const QFileDevice::Permiss
         if (out.write(buffer) != buffer.size())
             return abandon(out, error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0)
-        return abandon(out, error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
-    out.close();
-    if (std::rename(QFile::encodeName(out.fileName()).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        out.remove();
-        return fail(error, QStringLiteral("Cannot put the copy in place of %1").arg(dst));
-    }
-    return true;
+    return finishCopy(out, dst, error);
 }
 
 }  // namespace
@@ -84,6 +96,16 @@ bool copyWith(const QString& src, const QString& dst, const QFileDevice::Permiss
 bool copyFileAtomically(const QString& src, const QString& dst, QString* error)
 {
     return copyWith(src, dst, nullptr, error);
+}
+
+bool writeFileAtomically(const QByteArray& bytes, const QString& dst, QString* error)
+{
+    QFile out;
+    if (!beginCopy(out, dst, kNewFilePermissions, error))
+        return false;
+    if (out.write(bytes) != bytes.size())
+        return abandon(out, error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
+    return finishCopy(out, dst, error);
 }
 
 bool copyPrivateFileAtomically(const QString& src, const QString& dst, QString* error)

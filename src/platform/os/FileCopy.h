@@ -20,11 +20,18 @@ QString temporaryNameBeside(const QString& target);
 
 bool copyFileAtomically(const QString& src, const QString& dst, QString* error = nullptr);
 
+// Writes `bytes` as dst in the same way (permissions 0644 less the umask).
+bool writeFileAtomically(const QByteArray& bytes, const QString& dst, QString* error = nullptr);
+
 // The same, but the copy is readable and writable by its owner only (0600)
 // whatever src's permissions are: the temporary file is created so, and is
 // never readable by anyone else on its way. For copies of a livestock
 // register, which is the breeder's private file.
 bool copyPrivateFileAtomically(const QString& src, const QString& dst, QString* error = nullptr);
+
+// A new file's permissions when there is no source to take them from.
+constexpr QFileDevice::Permissions kNewFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 // Owner read and write: the permissions of a register and its copies.
 constexpr QFileDevice::Permissions kPrivateFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

@@ -48,7 +48,7 @@ bool checkStat(const struct stat& st, qint64 maxBytes, FileRefusal* why)
 }
 
 // A descriptor open for reading on a regular file within the limit, or -1.
-int openChecked(const QString& path, qint64 maxBytes, FileRefusal* why)
+int openChecked(const QString& path, qint64 maxBytes, FileRefusal* why, LinkPolicy links)
 {
     const QByteArray name = QFile::encodeName(path);
     if (path.isEmpty() || name.contains('\0')) {
@@ -57,16 +57,26 @@ int openChecked(const QString& path, qint64 maxBytes, FileRefusal* why)
     }
     // Look first, so a device is not even opened; then decide again on the
     // opened file, which may have been swapped in between.
+    // A refused link is refused by the open as well (O_NOFOLLOW), should
+    // one take the file's place after the look.
+    const bool follow = links == LinkPolicy::Follow;
     struct stat before {};
-    if (::stat(name.constData(), &before) != 0) {
+    if ((follow ? ::stat(name.constData(), &before) : ::lstat(name.constData(), &before)) != 0) {
         refuseErrno(why, errno);
+        return -1;
+    }
+    if (S_ISLNK(before.st_mode)) {
+        refuse(why, FileRefusal::NotRegular, QStringLiteral("it is a symbolic link"));
         return -1;
     }
     if (!checkStat(before, maxBytes, why))
         return -1;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) {
-        refuseErrno(why, errno);
+        if (errno == ELOOP && !follow)
+            refuse(why, FileRefusal::NotRegular, QStringLiteral("it is a symbolic link"));
+        else
+            refuseErrno(why, errno);
         return -1;
     }
     struct stat st {};
@@ -88,11 +98,11 @@ int openChecked(const QString& path, qint64 maxBytes, FileRefusal* why)
 
 }  // namespace
 
-bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, FileRefusal* why)
+bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, FileRefusal* why, LinkPolicy links)
 {
     if (file.isOpen())
         file.close();
-    const int fd = openChecked(path, maxBytes, why);
+    const int fd = openChecked(path, maxBytes, why, links);
     if (fd < 0)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -104,10 +114,10 @@ bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, FileRefu
     return true;
 }
 
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileRefusal* why)
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileRefusal* why, LinkPolicy links)
 {
     QFile file;
-    if (!openRegularFile(file, path, maxBytes, why))
+    if (!openRegularFile(file, path, maxBytes, why, links))
         return std::nullopt;
     // Read until the end of the file, never past one byte beyond the limit,
     // which tells a file that grew while it was read.
@@ -136,7 +146,7 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
 
 bool isReadableRegularFile(const QString& path, qint64 maxBytes, FileRefusal* why)
 {
-    const int fd = openChecked(path, maxBytes, why);
+    const int fd = openChecked(path, maxBytes, why, LinkPolicy::Follow);
     if (fd < 0)
         return false;
     ::close(fd);

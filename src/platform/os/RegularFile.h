@@ -2,8 +2,8 @@
 // Opening a file that a user or a setting names (a definition file, a
 // template, a picture, the catalogue, a help page, the settings store).
 //
-// Only a regular file is read; a symbolic link is followed, and a link to
-// anything else counts as that thing. A pipe, a device, a socket or a folder
+// Only a regular file is read; a symbolic link is followed (unless the
+// caller refuses links), and a link to anything else counts as that thing. A pipe, a device, a socket or a folder
 // is refused without reading from it: the file is looked at before it is
 // opened, opened without waiting (so a pipe cannot hang the program), and
 // what it is is decided again on the opened file itself. A size limit keeps
@@ -25,12 +25,17 @@ inline constexpr qint64 NoSizeLimit = -1;
 // The largest picture file read (a photograph of an animal is far smaller).
 inline constexpr qint64 MaxPictureBytes = 64LL << 20;
 
+// Whether a symbolic link named as the file is followed. A file that another
+// program wrote on the program's behalf is taken only as itself
+// (LinkPolicy::Refuse): a link there would hand over some other file.
+enum class LinkPolicy { Follow, Refuse };
+
 // Why a file was not read.
 struct FileRefusal {
     enum Kind {
         None,
         Missing,     // nothing of that name (or a dangling link)
-        NotRegular,  // a folder, a pipe, a device, a socket
+        NotRegular,  // a folder, a pipe, a device, a socket (or a refused link)
         TooLarge,    // larger than the reader's limit
         Unreadable,  // no access, or the read itself failed
     };
@@ -41,11 +46,13 @@ struct FileRefusal {
 // Opens `path` read-only into `file` when it is a regular file of at most
 // `maxBytes` (NoSizeLimit: any size). On refusal `file` stays closed and
 // `why`, when given, says why. The file is read from its start.
-bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, FileRefusal* why = nullptr);
+bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, FileRefusal* why = nullptr,
+                     LinkPolicy links = LinkPolicy::Follow);
 
 // The whole content of a regular file of at most `maxBytes`; nullopt with
 // the reason otherwise (also when the file grew past the limit while read).
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileRefusal* why = nullptr);
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileRefusal* why = nullptr,
+                                          LinkPolicy links = LinkPolicy::Follow);
 
 // True when `path` is a regular file of at most `maxBytes` that can be
 // opened for reading (it is opened and closed again, nothing is read): for a

@@ -1,5 +1,7 @@
 #include "platform/print/QtPrintSurface.h"
 
+#include "platform/print/PdfCheck.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,10 +65,9 @@ Qt::BrushStyle brushStyleOf(FillStyle s)
 }
 
 // Whether the PDF the job wrote is whole: on disk (flushed, with no error
-// from the file system) and ending in its trailer, whose cross-reference
-// offset points at the table. The PDF writer does not report failed
-// writes, so a file cut short by a full disk is found here. `why` gets a
-// short reason.
+// from the file system) and ending in its trailer. The PDF writer does not
+// report failed writes, so a file cut short by a full disk is found here.
+// `why` gets a short reason.
 bool pdfIsComplete(const QString& path, QString& why)
 {
     QFile f(path);
@@ -78,25 +79,7 @@ bool pdfIsComplete(const QString& path, QString& why)
         why = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    const qint64 size = f.size();
-    constexpr qint64 kTail = 64;
-    if (size < kTail || !f.seek(size - kTail)) {
-        why = QStringLiteral("it was cut short");
-        return false;
-    }
-    const QByteArray tail = f.read(kTail);
-    const qsizetype at = tail.lastIndexOf("startxref");
-    if (at < 0 || !tail.trimmed().endsWith("%%EOF")) {
-        why = QStringLiteral("it was cut short");
-        return false;
-    }
-    bool ok = false;
-    const qint64 xref = tail.mid(at + 9).split('%').first().trimmed().toLongLong(&ok);
-    if (!ok || xref <= 0 || xref >= size || !f.seek(xref) || !f.read(4).startsWith("xref")) {
-        why = QStringLiteral("it was cut short");
-        return false;
-    }
-    return true;
+    return pdfIsWhole(f, &why);
 }
 
 // "the disk is full" where the file's folder has no room left.

@@ -1,15 +1,20 @@
 // The LibreOffice runner against stand-in converters: small shell scripts
 // that hang, or finish having written the wrong thing.
 
+#include "platform/office/DocxFixture.h"
 #include "platform/office/LibreOffice.h"
 #include "platform/os/Folders.h"
+#include "support/SpecialFiles.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 using namespace vantor;
@@ -51,7 +56,29 @@ struct LibreOfficeRunner : ::testing::Test {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+
+    // A file of the test's own, for a converter to hand over; its path
+    // quoted for the shell.
+    QByteArray placed(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return "'" + path.toUtf8() + "'";
+    }
 };
+
+// The smallest PDF that is whole: a catalogue, the cross-reference table and
+// the trailer pointing at it.
+QByteArray wholePdf()
+{
+    QByteArray pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< /Size 2 /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
 
 // Running, not merely waiting to be reaped by whoever took it over.
 bool running(pid_t pid)
@@ -90,14 +117,151 @@ TEST_F(LibreOfficeRunner, AHungConverterEndsWithEveryProcessItStartedEveryTime)
     }
 }
 
-TEST_F(LibreOfficeRunner, AHelperLeftBehindByAFinishedConverterIsEnded)
+// Helpers that leave the converter's process group, its session, or their
+// parent behind are ended all the same, whether the converter finishes or
+// runs past its time, on every run.
+TEST_F(LibreOfficeRunner, HelpersThatMovedToAGroupOrSessionOfTheirOwnAreEndedEveryTime)
 {
     const QString pids = dir.filePath("pids");
-    converter("sleep 300 & echo $! > '" + pids.toUtf8() + "'\nprintf '%%PDF-1.4 made' > \"$out/document.pdf\"\n");
+    const QByteArray helper = placed("helper", "#!/bin/sh\necho $$ >> \"$1\"\nexec sleep 300\n");
+    QFile::setPermissions(dir.filePath("helper"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray start = "H=" + helper + "; P='" + pids.toUtf8() + "'; : > \"$P\"\n"
+                             "\"$H\" \"$P\" &\n"                                                 // in the group
+                             "setsid \"$H\" \"$P\" &\n"                                          // own session
+                             "perl -e 'setpgrp(0, 0); exec @ARGV' \"$H\" \"$P\" &\n"             // own group
+                             "( setsid \"$H\" \"$P\" & )\n"                                      // parent gone
+                             "while [ $(wc -l < \"$P\") -lt 4 ]; do sleep 0.01; done\n";
+    const QByteArray pdf = placed("whole.pdf", wholePdf());
+    for (const bool hangs : {false, true}) {
+        converter(start + (hangs ? QByteArray("sleep 300\n") : "cp " + pdf + " \"$out/document.pdf\"\n"));
+        for (int trial = 0; trial < 3; ++trial) {
+            SCOPED_TRACE(testing::Message() << (hangs ? "hung" : "finished") << " converter, trial " << trial);
+            const QString out = dir.filePath("out.pdf");
+            QFile::remove(out);
+            QString error;
+            EXPECT_EQ(LibreOffice::convert(input, "pdf", out, &error, hangs ? 2000 : 20000), !hangs)
+                << error.toStdString();
+            if (hangs) {
+                EXPECT_EQ(error, "LibreOffice did not finish in time.");
+            } else {
+                EXPECT_EQ(fileBytes(out), wholePdf());
+            }
+            const QList<QByteArray> started = fileBytes(pids).trimmed().split('\n');
+            EXPECT_EQ(started.size(), 4);
+            for (const QByteArray& pid : started)
+                EXPECT_FALSE(running(pid_t(pid.toLongLong()))) << pid.data();
+            int subreaper = -1;
+            ::prctl(PR_GET_CHILD_SUBREAPER, &subreaper);
+            EXPECT_EQ(subreaper, 0) << "the program's own setting is back";
+        }
+    }
+}
+
+// What the converter leaves under the output's name is taken only when it is
+// a regular file of its own: a pipe must not hang the program, and a link
+// must not deliver some other file of the user as the result.
+TEST_F(LibreOfficeRunner, AnOutputThatIsNoRegularFileIsAFailedConversion)
+{
+    const QByteArray users = placed("Accounts.pdf", wholePdf());
+    const struct {
+        const char* what;
+        QByteArray make;
+        QString error;
+    } cases[] = {
+        {"pipe", "mkfifo \"$out/document.pdf\"", "The pdf file LibreOffice wrote cannot be taken: it is not a regular file."},
+        {"link to the user's file", "ln -s " + users + " \"$out/document.pdf\"",
+         "The pdf file LibreOffice wrote cannot be taken: it is a symbolic link."},
+        {"folder", "mkdir \"$out/document.pdf\"",
+         "The pdf file LibreOffice wrote cannot be taken: it is a folder, not a file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString out = dir.filePath("out.pdf");
+        converter(c.make + "\n");
+        test::Watchdog watchdog(c.what);
+        QString error;
+        EXPECT_FALSE(LibreOffice::convert(input, "pdf", out, &error, 20000));
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+    EXPECT_EQ(fileBytes(dir.filePath("Accounts.pdf")), wholePdf());
+}
+
+// A document is taken only when whole: a PDF with its trailer and
+// cross-reference, a package whose zip directory reads.
+TEST_F(LibreOfficeRunner, AnOutputIsTakenOnlyWhenWhole)
+{
+    const QString docx = dir.filePath("made.docx");
+    ASSERT_TRUE(test::writeDocx(docx, test::paragraph(test::run("made"))));
+    const QByteArray pdf = wholePdf();
+    QByteArray pointsPastTheEnd = pdf;
+    pointsPastTheEnd.replace("startxref\n" + QByteArray::number(pdf.indexOf("xref\n0 2")),
+                             "startxref\n" + QByteArray::number(pdf.size() * 2));
+    const struct {
+        const char* what;
+        const char* format;
+        QByteArray written;
+        QString error;  // empty: converted
+    } cases[] = {
+        {"whole PDF", "pdf", pdf, ""},
+        {"bare PDF header", "pdf", "%PDF-", "The pdf file LibreOffice wrote is not whole: it was cut short."},
+        {"PDF without its end", "pdf", pdf.left(pdf.size() - 6),
+         "The pdf file LibreOffice wrote is not whole: it was cut short."},
+        {"PDF pointing past its end", "pdf", pointsPastTheEnd,
+         "The pdf file LibreOffice wrote is not whole: it was cut short."},
+        {"whole package", "docx", fileBytes(docx), ""},
+        {"package cut short", "docx", fileBytes(docx).left(fileBytes(docx).size() - 10),
+         "The docx file LibreOffice wrote is damaged."},
+        {"no zip, with the signature", "docx", QByteArray("PK\x03\x04 word/document.xml"),
+         "The docx file LibreOffice wrote is damaged."},
+        {"no zip, with the signature", "odt",
+         QByteArray("PK\x03\x04") + QByteArray(26, 'x') + "mimetypeapplication/vnd.oasis.opendocument.text",
+         "The odt file LibreOffice wrote is damaged."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString out = dir.filePath(QStringLiteral("out.") + c.format);
+        QFile::remove(out);
+        converter("cp " + placed("written", c.written) + " \"$out/document." + c.format + "\"\n");
+        QString error;
+        EXPECT_EQ(LibreOffice::convert(input, c.format, out, &error, 20000), c.error.isEmpty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(fileBytes(out), c.error.isEmpty() ? c.written : QByteArray());
+    }
+}
+
+// What a failing converter said ends its message, however much it said
+// before (more than a pipe holds does not stall the run).
+TEST_F(LibreOfficeRunner, AFailedRunEndsWithWhatTheConverterSaid)
+{
+    converter("head -c 300000 /dev/zero | tr '\\0' x\necho\n"
+              "echo 'Error: source file could not be loaded' >&2\nexit 1\n");
     QString error;
-    ASSERT_TRUE(LibreOffice::convert(input, "pdf", dir.filePath("out.pdf"), &error, 20000)) << error.toStdString();
-    EXPECT_EQ(fileBytes(dir.filePath("out.pdf")), "%PDF-1.4 made");
-    EXPECT_FALSE(running(pid_t(fileBytes(pids).trimmed().toLongLong())));
+    EXPECT_FALSE(LibreOffice::convert(input, "pdf", dir.filePath("out.pdf"), &error, 20000));
+    EXPECT_TRUE(error.startsWith("LibreOffice failed: xxx")) << error.left(40).toStdString();
+    EXPECT_TRUE(error.endsWith("xxx\nError: source file could not be loaded")) << error.right(60).toStdString();
+    EXPECT_LT(error.size(), 5000);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.pdf")));
+}
+
+// The document is copied for the converter only when it is a regular file:
+// one replaced by a pipe after it was chosen must not hang the program.
+TEST_F(LibreOfficeRunner, ADocumentThatIsNoRegularFileIsNotConverted)
+{
+    const QString ran = dir.filePath("ran");
+    converter("touch '" + ran.toUtf8() + "'\n");
+    const QString document = dir.filePath("Pedigree.doc");
+    for (const auto& special : test::specialFiles(0)) {
+        SCOPED_TRACE(special.what);
+        test::removeSpecial(document);
+        special.make(document);
+        test::Watchdog watchdog(special.what);
+        QString error;
+        EXPECT_FALSE(LibreOffice::convert(document, "docx", dir.filePath("out.docx"), &error, 20000));
+        EXPECT_TRUE(error.startsWith("The file \"" + document + "\" cannot be read: ")) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ran)) << "the converter is not started";
+    }
+    test::removeSpecial(document);
 }
 
 TEST_F(LibreOfficeRunner, OutputWithoutTheAskedTypesSignatureIsAFailedConversion)
@@ -126,23 +290,15 @@ TEST_F(LibreOfficeRunner, OutputWithoutTheAskedTypesSignatureIsAFailedConversion
 
 TEST(LibreOfficeSignature, EachTypeByItsOwnBeginning)
 {
-    QTemporaryDir dir;
-    auto file = [&](const QByteArray& bytes) {
-        const QString path = dir.filePath("f");
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return path;
-    };
-    EXPECT_TRUE(LibreOffice::hasSignatureOf(file("%PDF-1.7\n..."), "pdf"));
-    EXPECT_TRUE(LibreOffice::hasSignatureOf(file("{\\rtf1\\ansi}"), "rtf"));
-    EXPECT_TRUE(LibreOffice::hasSignatureOf(file(QByteArray::fromHex("D0CF11E0A1B11AE1") + "rest"), "doc"));
+    EXPECT_TRUE(LibreOffice::hasSignatureOf("%PDF-1.7\n...", "pdf"));
+    EXPECT_TRUE(LibreOffice::hasSignatureOf("{\\rtf1\\ansi}", "rtf"));
+    EXPECT_TRUE(LibreOffice::hasSignatureOf(QByteArray::fromHex("D0CF11E0A1B11AE1") + "rest", "doc"));
     EXPECT_TRUE(LibreOffice::hasSignatureOf(
-        file(QByteArray("PK\x03\x04") + QByteArray(26, 'x') + "mimetypeapplication/vnd.oasis.opendocument.text"), "odt"));
-    EXPECT_TRUE(LibreOffice::hasSignatureOf(file(QByteArray("PK\x03\x04") + "...word/document.xml..."), "docx"));
-    EXPECT_FALSE(LibreOffice::hasSignatureOf(file(QByteArray("PK\x03\x04") + "...content.xml..."), "docx"));
-    EXPECT_FALSE(LibreOffice::hasSignatureOf(dir.filePath("missing"), "pdf"));
-    EXPECT_TRUE(LibreOffice::hasSignatureOf(file("any text"), "txt"));
+        QByteArray("PK\x03\x04") + QByteArray(26, 'x') + "mimetypeapplication/vnd.oasis.opendocument.text", "odt"));
+    EXPECT_TRUE(LibreOffice::hasSignatureOf(QByteArray("PK\x03\x04") + "...word/document.xml...", "docx"));
+    EXPECT_FALSE(LibreOffice::hasSignatureOf(QByteArray("PK\x03\x04") + "...content.xml...", "docx"));
+    EXPECT_FALSE(LibreOffice::hasSignatureOf(QByteArray(), "pdf"));
+    EXPECT_TRUE(LibreOffice::hasSignatureOf("any text", "txt"));
 }
 
 }  // namespace

@@ -96,6 +96,24 @@ TEST(RegularFile, ARegularFileOrALinkToOneIsReadUpToItsLimit)
     EXPECT_EQ(readRegularFile(path, 0), QByteArray()) << "an empty file reads as empty, not as a failure";
 }
 
+// A caller that takes a file only as itself refuses a link, even to a
+// regular file, and still reads the regular file.
+TEST(RegularFile, RefusingLinksRefusesALinkToAnyFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.txt");
+    writeFile(path, "content");
+    ASSERT_TRUE(QFile::link(path, dir.filePath("link.txt")));
+    FileRefusal why;
+    EXPECT_FALSE(readRegularFile(dir.filePath("link.txt"), Limit, &why, LinkPolicy::Refuse));
+    EXPECT_EQ(why.kind, FileRefusal::NotRegular);
+    EXPECT_EQ(why.reason, "it is a symbolic link");
+    QFile file;
+    EXPECT_FALSE(openRegularFile(file, dir.filePath("link.txt"), Limit, &why, LinkPolicy::Refuse));
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(readRegularFile(path, Limit, &why, LinkPolicy::Refuse), QByteArray("content"));
+}
+
 // A copy from a pipe would never end and one from /dev/zero would fill the
 // disk: the copy is refused and the target stays as it was.
 TEST(FileCopy, CopiesOnlyFromARegularFile)
