@@ -3,7 +3,8 @@
 // short pedigree, beside the same reading done plainly (BM_..._Plain): the
 // program's queries prepared once on a plain connection, stepped through
 // raw SQLite inside one read transaction, every row read whole and written
-// into the same texts.
+// into the same texts. Both keep the dates they have written from one read
+// to the next, so neither writes a date twice.
 #include "BenchRegisters.h"
 #include "PlainRelatives.h"
 
@@ -12,6 +13,7 @@
 #include "search/Relatives.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -76,6 +78,18 @@ public:
 private:
     static QDate date(sqlite3_stmt* st, int c) { return QDate::fromString(bench::columnText(st, c).trimmed(), Qt::ISODate); }
 
+    // A date's text, written once and then taken from `texts`.
+    template <typename Write>
+    static QString kept(QHash<QDate, QString>& texts, const QDate& d, Write write)
+    {
+        if (!d.isValid())
+            return QString();
+        auto it = texts.constFind(d);
+        if (it == texts.constEnd())
+            it = texts.insert(d, write(d));
+        return *it;
+    }
+
     // The texts every relative and box share.
     static void common(sqlite3_stmt* st, RelativeRec& r)
     {
@@ -103,8 +117,7 @@ private:
             RelativeRec& r = out.emplace_back();
             common(st, r);
             r.Archive = bench::columnText(st, 10);
-            const QDate dob = date(st, 11);
-            r.DOB = dob.isValid() ? shortDates_.toString(dob, shortFormat_) : QString();
+            r.DOB = kept(listDates_, date(st, 11), [this](const QDate& d) { return shortDates_.toString(d, shortFormat_); });
             r.WeightText = sqlite3_column_type(st, 16) == SQLITE_NULL
                                ? unit
                                : QString::number(sqlite3_column_double(st, 16), 'f', 2) + unit;
@@ -121,8 +134,7 @@ private:
         sqlite3_bind_int64(st_.byNumber, 1, number);
         if (sqlite3_step(st_.byNumber) == SQLITE_ROW) {
             common(st_.byNumber, r);
-            const QDate dob = date(st_.byNumber, 11);
-            r.DOB = dob.isValid() ? dob.toString(app().DateFormat) : QString();
+            r.DOB = kept(boxDates_, date(st_.byNumber, 11), [](const QDate& d) { return d.toString(app().DateFormat); });
             const double weight = sqlite3_column_double(st_.byNumber, 16);  // Null reads as 0
             if (weight > 0)
                 r.WeightText = weights_.toString(weight, 'f', 2) + QLatin1Char(' ') + app().WeightUnit;
@@ -134,6 +146,7 @@ private:
 
     bench::PlainConnection c_;
     bench::RelativesStatements st_;
+    QHash<QDate, QString> listDates_, boxDates_;
     QLocale shortDates_;
     QString shortFormat_ = shortDates_.dateFormat(QLocale::ShortFormat);
     QLocale weights_ = [] {

@@ -121,6 +121,10 @@ QString maskedText(const QLineEdit* box) { return box->displayText(); }
 // Puts the leading digits of `value` into a masked box.
 void setMasked(QLineEdit* box, const QString& value)
 {
+    if (auto* number = qobject_cast<ui::NumberBox*>(box)) {
+        number->setNumber(value);
+        return;
+    }
     QString digits;
     for (const QChar c : value) {
         if (!c.isDigit())

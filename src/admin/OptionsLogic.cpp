@@ -52,12 +52,13 @@ bool readBoolean(const QString& text, bool def)
 }
 
 // The text of a masked box of `positions` digits: the leading digits of the
-// value, padded with "_" to the box's length.
+// value, padded with "_" to the box's length. A longer number is kept whole
+// (the box widens to show it).
 QString maskText(const QString& value, int positions)
 {
     QString digits;
     for (const QChar c : value) {
-        if (!c.isDigit() || digits.size() >= positions)
+        if (!c.isDigit())
             break;
         digits += c;
     }

@@ -46,6 +46,25 @@ GeneticCheckResult runGeneticCheck(const GeneticCheckObserver& observer)
         ui::DoEvents();
         std::unique_ptr<db::Transaction> batch;
         int index = 0;
+        // No write lock is held while the user is asked: what is done is
+        // committed before the question and a new batch begun after it.
+        // Every save is a transaction of its own within the batch, so a
+        // commit between two saves leaves none half-written.
+        struct ListenerGuard {
+            ~ListenerGuard() { MGenes::setQuestionListener({}); }
+        } listenerGuard;
+        MGenes::setQuestionListener([&](bool asking) {
+            if (asking) {
+                if (batch) {
+                    batch->commit();
+                    batch.reset();
+                    result.done = index;
+                }
+                db.endRead();
+            } else if (!batch) {
+                batch = std::make_unique<db::Transaction>(db);
+            }
+        });
         for (const QVariantList& r : animals.rows()) {
             if (observer &&
                 !observer(GeneticCheckAnimal{index, result.total, text(r[1]), parentName(r[2]), parentName(r[3])})) {

@@ -5,8 +5,9 @@
 // every animal is completed from its parents and offspring.
 //
 // The walk reads the animals first, then treats them one by one, committing
-// every BatchSize animals. A stop or a database failure keeps what was
-// committed; the result says how far the walk got.
+// every BatchSize animals and before every question put to the user (no
+// write lock is held while the user answers). A stop or a database failure
+// keeps what was committed; the result says how far the walk got.
 
 #include <QString>
 

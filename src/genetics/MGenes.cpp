@@ -40,6 +40,31 @@ ModuleState& state()
     return s;
 }
 
+QuestionListener& questionListener()
+{
+    static QuestionListener listener;
+    return listener;
+}
+
+// The listener told around a question; `ask` puts the question.
+template <typename Ask>
+auto askUser(Ask ask)
+{
+    // A copy: the listener may replace itself meanwhile.
+    const QuestionListener listener = questionListener();
+    if (listener)
+        listener(true);
+    const auto answer = ask();
+    if (listener)
+        listener(false);
+    return answer;
+}
+
+ui::MsgAnswer askBox(const QString& text, ui::MsgStyle style, const QString& title)
+{
+    return askUser([&] { return ui::MsgBox(text, style, title); });
+}
+
 QString resourceFolder()
 {
     const AppState& a = app();
@@ -113,7 +138,7 @@ void finishExamination(const QString& oldText, const QString& newText, const QSt
 {
     if (newText == oldText) {
         if (!silent)
-            ui::MsgBox(QStringLiteral("No Changes Detected\r\n") + note, ui::vbInformation | ui::vbOKOnly, noChangeTitle);
+            askBox(QStringLiteral("No Changes Detected\r\n") + note, ui::vbInformation | ui::vbOKOnly, noChangeTitle);
         return;
     }
     if (silent && note.isEmpty()) {
@@ -123,7 +148,7 @@ void finishExamination(const QString& oldText, const QString& newText, const QSt
     }
     const QString text = QStringLiteral("Old Genotype   : ") + oldText + QStringLiteral("\r\nNew Genotype : ") + newText +
                          QStringLiteral("\r\n") + note + QStringLiteral("\r\nDo you want to update to this Genotype?");
-    if (ui::MsgBox(text, ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton1, questionTitle) == ui::vbYes) {
+    if (askBox(text, ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton1, questionTitle) == ui::vbYes) {
         WorkGenotype() = newPairs;
         Save_Stock_Genes();
     } else {
@@ -168,6 +193,8 @@ void writeGenotypeText(long number, const QString& text)
 
 }  // namespace
 
+void setQuestionListener(QuestionListener listener) { questionListener() = std::move(listener); }
+
 const Definition& def() { return state().definition; }
 
 void setDefinition(Definition d)
@@ -208,8 +235,8 @@ void Report_Compare_Diagnostic(int o1, int o2, int c1, int c2)
     if (state().compareReported)
         return;
     state().compareReported = true;
-    ui::MsgBox(QStringLiteral("Unexpected Comparison : %1, %2, %3, %4").arg(o1).arg(o2).arg(c1).arg(c2),
-               ui::vbInformation | ui::vbOKOnly, QStringLiteral("Compare"));
+    askBox(QStringLiteral("Unexpected Comparison : %1, %2, %3, %4").arg(o1).arg(o2).arg(c1).arg(c2),
+           ui::vbInformation | ui::vbOKOnly, QStringLiteral("Compare"));
 }
 
 Genotype& WorkGenotype() { return state().work; }
@@ -330,7 +357,8 @@ void Check_Stock_Genetics(const QString& colour, const QString& breed, long numb
             while (index < 0) {
                 gs.MatchColourText = key;
                 // Anything but Ok (also a dialog that could not be shown) is a cancel.
-                const bool ok = ui::ShowModal(QStringLiteral("FmColourMatch")) == QDialog::Accepted;
+                const bool ok =
+                    askUser([] { return ui::ShowModal(QStringLiteral("FmColourMatch")); }) == QDialog::Accepted;
                 name = ok ? gs.MatchColourText : QString();
                 if (name.isEmpty())
                     return;

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace vantor::genetics {
@@ -77,6 +79,14 @@ QString colourKey(const QString& colour, const QString& breed);
 void Check_Stock_Genetics(const QString& colour, const QString& breed, long number, const QString& sex);
 void Examine_Parents(bool silent);
 void Examine_Offspring(const QString& sex, bool silent);
+
+// Told before (true) and after (false) every question the treatment puts to
+// the user: the colour match dialog and its message boxes. A caller that
+// keeps a write transaction across the treatment commits it before the
+// question, so no write lock is held while the user answers. One listener
+// at a time; an empty function removes it.
+using QuestionListener = std::function<void(bool asking)>;
+void setQuestionListener(QuestionListener listener);
 
 }  // namespace MGenes
 

@@ -66,7 +66,7 @@ std::uint32_t ResultRows::value(Utf8 text)
 void ResultRows::append(long number, Utf8 name, Utf8 ringNo, Utf8 sex, const QDate& dob, Utf8 type, Utf8 colour)
 {
     Row r{};
-    r.number = std::int32_t(number);
+    r.setNumber(number);
     r.dob = dob.isValid() ? std::int32_t(dob.toJulianDay()) : NoDate;
     storeTexts(r, name, ringNo);
     r.sex = value(sex);

@@ -61,7 +61,7 @@ public:
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
 
-    long number(std::size_t i) const { return long(rows_[i].number); }
+    long number(std::size_t i) const { return long(rows_[i].number()); }
     QDate dob(std::size_t i) const;
     // The text of a field (the date of birth excluded).
     QString text(std::size_t i, ResultField f) const;
@@ -104,12 +104,22 @@ public:
 
 private:
     struct Row {
-        std::int32_t number;  // an animal's Number is a 32-bit number
-        std::uint32_t text;   // in the text store: the name, then the identifier
+        // The Number in two 32-bit halves, so that a row stays on 4-byte
+        // alignment (36 bytes, where a 64-bit field would pad it to 40).
+        std::uint32_t numberLow, numberHigh;
+        std::uint32_t text;  // in the text store: the name, then the identifier
         std::uint32_t nameLength, ringNoLength;
         std::int32_t dob;                 // the Julian day; NoDate when none
         std::uint32_t sex, type, colour;  // in values_
+
+        void setNumber(std::int64_t n)
+        {
+            numberLow = std::uint32_t(std::uint64_t(n));
+            numberHigh = std::uint32_t(std::uint64_t(n) >> 32);
+        }
+        std::int64_t number() const { return std::int64_t((std::uint64_t(numberHigh) << 32) | numberLow); }
     };
+    static_assert(sizeof(Row) == 36);
     static constexpr std::int32_t NoDate = INT32_MIN;
 
     // The text store: blocks of BlockSize bytes that never move, so

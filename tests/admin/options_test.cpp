@@ -614,6 +614,20 @@ TEST_F(OptionsWindow, FailedCheckShowsItsFrameAndWritesNothing)
     EXPECT_EQ(GetSetting("Vantor", "Rabbits", "Id", kAbsent), "Tattoo");
 }
 
+TEST_F(OptionsWindow, StoredMaximumLongerThanItsBoxIsKeptWhole)
+{
+    putOpt("PointsSystem", "1");
+    putOpt("PointsName", "Points");
+    putOpt("MaxPoints", "120");
+    FmOptions w(inputs());
+    EXPECT_EQ(w.MskMaxPoints->displayText(), "120");
+    w.TxtPoints->setText("Stars");  // the awards options are saved again
+    w.CmdOk_Click();
+    ASSERT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(opt("PointsName"), "Stars");
+    EXPECT_EQ(opt("MaxPoints"), "120");
+}
+
 TEST_F(OptionsWindow, CancelWritesNothing)
 {
     FmOptions w(inputs());

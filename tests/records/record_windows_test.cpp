@@ -275,6 +275,43 @@ TEST_F(RecordWindowsTest, AwardCountsAreTheNumbersTypedWhereverTheBoxIsClicked)
     EXPECT_EQ(count("SELECT count(*) FROM Awards WHERE NoEntered = '' AND NoShown = ''"), 1);
 }
 
+TEST_F(RecordWindowsTest, StoredCountsLongerThanTheBoxesAreShownAndSavedWhole)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    addAward(rex, "2024-01-06", {{"Award", "BOB"}, {"NoEntered", "12345"}, {"NoShown", "123456789"}});
+    current(rex, "Rex");
+    ScriptedMessageService msgs;
+    FmAwards w;
+    showWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    QTest::mouseClick(w.CmdAmend, Qt::LeftButton);
+    ASSERT_EQ(w.panel(), FmAwards::Panel::Edit);
+    EXPECT_EQ(w.AEntered->displayText(), "12345");
+    EXPECT_EQ(w.AShown->displayText(), "123456789");
+    test::press(Qt::Key_Return);  // Ok, the default button
+    auto rows = awardRows(*db, rex);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].noEntered, "12345");
+    EXPECT_EQ(rows[0].noShown, "123456789");
+
+    // The wider box still edits as typed: the last digit taken back.
+    QTest::mouseClick(w.CmdAmend, Qt::LeftButton);
+    clickAtEnd(w.AEntered);
+    test::press(Qt::Key_End);
+    test::press(Qt::Key_Backspace);
+    EXPECT_EQ(w.AEntered->displayText(), "1234_");
+    test::press(Qt::Key_Return);
+    EXPECT_EQ(awardRows(*db, rex)[0].noEntered, "1234");
+
+    // A new award's boxes are back to their four places.
+    QTest::mouseClick(w.CmdNew, Qt::LeftButton);
+    EXPECT_EQ(w.AShown->displayText(), "____");
+    clickAtEnd(w.AShown);
+    test::type("123456");
+    EXPECT_EQ(w.AShown->number(), "1234");
+}
+
 TEST_F(RecordWindowsTest, EveryButtonOfABarHasAnAltKeyOfItsOwn)
 {
     const long rex = addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});

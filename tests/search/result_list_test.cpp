@@ -3,6 +3,7 @@
 
 #include "platform/print/RecordingSurface.h"
 #include "search_fixture.h"
+#include "support/KeyDriver.h"
 #include "support/RecordingOpener.h"
 #include "support/ScriptedMessageService.h"
 #include "support/XlsxReadBack.h"
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 
 namespace vantor::search::test {
@@ -140,6 +142,33 @@ TEST_F(ResultListTest, FirstRowPreviousDoesNothingAndBackRestoresTheSire)
     EXPECT_EQ(results.Model().rowCount(), 0);
     EXPECT_EQ(host.panels.back(), 2);
     EXPECT_EQ(host.cancel, panel.CmdSearchCancel);
+}
+
+TEST_F(ResultListTest, NumbersBeyond32BitsComeBackWhole)
+{
+    // Cut to 32 bits, the first turns negative and the second names alpha (2).
+    const long past31 = 2147483649L, past32 = 4294967298L;
+    animal({{"Number", qlonglong(past31)}, {"Name", "Foxtrot"}, {"Type", "Rex"}});
+    animal({{"Number", qlonglong(past32)}, {"Name", "Golf"}, {"Type", "Lop"}});
+    search.Connect();  // the list's keys wired as the main window wires them
+    results.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&results));
+    search.CmdSearchOk_Click();
+    ASSERT_EQ(shown().mid(5), (QStringList{"Foxtrot", "Golf"}));
+    EXPECT_EQ(results.Model().number(5), past31);
+    EXPECT_EQ(results.Model().index(6, 0).data(Qt::UserRole).toString(), "X 4294967298");
+
+    // Sorted by breed, Golf (Lop) stands third; opened from the keyboard.
+    search.lvslist_ColumnClick(4);
+    ASSERT_EQ(shown().mid(0, 3), (QStringList{"Delta", "alpha", "Golf"}));
+    EXPECT_EQ(results.Model().row(2).Number, past32);
+    results.lvSList->setFocus();
+    vantor::test::press(Qt::Key_Home, Qt::ControlModifier);
+    vantor::test::press(Qt::Key_Down);
+    vantor::test::press(Qt::Key_Down);
+    vantor::test::press(Qt::Key_Return);
+    ASSERT_FALSE(host.opened.empty());
+    EXPECT_EQ(host.opened.back(), past32);
 }
 
 TEST_F(ResultListTest, DeletedResultLeavesTheResultsAsTheyWere)

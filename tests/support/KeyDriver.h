@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace vantor::test {
@@ -35,6 +36,16 @@ inline void type(const QString& text)
         QTest::keyClicks(target, QString(c));
         QCoreApplication::processEvents();
     }
+}
+
+// A key as the platform delivers it to a shown window: its Alt keys and
+// other shortcuts act, the rest goes to the focused control.
+inline void pressOn(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWindow* handle = window.window()->windowHandle();
+    ASSERT_NE(handle, nullptr) << "the window is not shown";
+    QTest::keyClick(handle, key, modifiers);
+    QCoreApplication::processEvents();
 }
 
 inline bool listOpen(const QComboBox* box) { return box->view() && box->view()->isVisible(); }

@@ -3,6 +3,8 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace vantor::ui {
 
 namespace {
@@ -168,7 +170,10 @@ void DateBox::focusInEvent(QFocusEvent* e)
         moveToFirstEmpty();
 }
 
-NumberBox::NumberBox(int places, QWidget* parent) : DateBox(QString(places, QLatin1Char('#')), parent) {}
+NumberBox::NumberBox(int places, QWidget* parent)
+    : DateBox(QString(places, QLatin1Char('#')), parent), places_(places)
+{
+}
 
 QString NumberBox::number() const
 {
@@ -187,6 +192,9 @@ void NumberBox::setNumber(const QString& value)
             break;
         digits += c;
     }
+    const QString mask(std::max(places_, int(digits.size())), QLatin1Char('#'));
+    if (mask != dateMask())
+        setDateMask(mask);
     setText(digits);
 }
 

@@ -68,8 +68,15 @@ public:
     explicit NumberBox(int places, QWidget* parent = nullptr);
     // The digits typed, in order, placeholders left out ("" when none).
     QString number() const;
-    // Shows the leading digits of `value` from the first place.
+    // Shows the leading digits of `value` from the first place. A value
+    // with more digits than the box's places widens the mask to hold them
+    // all, so a stored number is shown and read back whole; a shorter one
+    // puts the box back to its own places.
     void setNumber(const QString& value);
+    int places() const { return places_; }
+
+private:
+    int places_;
 };
 
 }  // namespace vantor::ui
