@@ -52,20 +52,22 @@ protected:
     }
 
     // Rabbits with a stud name, and a register holding two bucks, two does
-    // and two breeds.
+    // and two of each breed, colour, breeder and status.
     void registerRabbits()
     {
         const QString type = "Rabbits";
         registerType(type, {"Ear Tattoo", "Ring No", "Registration No"});
         auto db = db::Database::open(registerFile(type), false);
-        const char* rows[][4] = {{"Hillside Bracken", "Buck", "Rex", "No"},
-                                 {"Hillside Ash", "Buck", "Dutch", "No"},
-                                 {"Meadow Bluebell", "Doe", "Rex", "No"},
-                                 {"Meadow Clover", "Doe", "Dutch", "No"}};
+        const char* rows[][7] = {{"Hillside Bracken", "Buck", "Rex", "No", "Black", "Hillside", "Show"},
+                                 {"Hillside Ash", "Buck", "Dutch", "No", "Blue", "Hillside", "Pet"},
+                                 {"Meadow Bluebell", "Doe", "Rex", "No", "Black", "Meadow", "Show"},
+                                 {"Meadow Clover", "Doe", "Dutch", "No", "Blue", "Meadow", "Pet"}};
         const QString genotype = "aa Aa B_ C_ D_ Dudu E_ En_ Si_ V_ W_ Y_ Wb_ Sa_ _";
         for (const auto& r : rows) {
-            db->exec("INSERT INTO Stock (Name, Sex, Type, Archive, GenoType) VALUES (?, ?, ?, ?, ?)",
-                     {QString(r[0]), QString(r[1]), QString(r[2]), QString(r[3]), genotype});
+            db->exec("INSERT INTO Stock (Name, Sex, Type, Archive, Colour, Breeder, Status, GenoType) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                     {QString(r[0]), QString(r[1]), QString(r[2]), QString(r[3]), QString(r[4]), QString(r[5]),
+                      QString(r[6]), genotype});
             ids[r[0]] = long(db->lastInsertRowId());
         }
     }
@@ -235,6 +237,92 @@ TEST_F(MainWindowKeyboardTest, TabFromAnOpenBreedListKeepsTheTypedText)
     press(Qt::Key_Home);
     press(Qt::Key_Tab);
     EXPECT_EQ(c.Rtype->currentText().toStdString(), c.Rtype->itemText(0).toStdString());
+    w.close();
+}
+
+TEST_F(MainWindowKeyboardTest, ShiftTabFromAnOpenListKeepsTheTypedTextOrTheEntryPicked)
+{
+    // Shift+Tab as a keyboard sends it: Shift goes down first, while the
+    // list is still open, then Backtab.
+    using Box = std::function<QComboBox*(FmStock&)>;
+    struct PanelCase {
+        const char* what;
+        FmStock::Panel panel;
+        std::function<QToolButton*(FmStock&)> opener;
+        std::vector<std::pair<const char*, Box>> boxes;
+    };
+    auto record = [](FmStock& w) -> RecordPanelControls& { return w.Record()->Controls(); };
+    auto litter = [](FmStock& w) -> LitterControls& {
+        return qobject_cast<LitterPanel*>(w.Panel_Widget(FmStock::PanelNewLitter))->Controls();
+    };
+    auto search = [](FmStock& w) -> search::SearchPanel& { return w.Search()->Panel(); };
+    const PanelCase panels[] = {
+        {"new animal", FmStock::PanelRecord, [](FmStock& w) { return w.frmControl()->CmdNew; },
+         {{"sex", [=](FmStock& w) { return record(w).RSex; }},
+          {"breed", [=](FmStock& w) { return record(w).Rtype; }},
+          {"colour", [=](FmStock& w) { return record(w).RColour; }},
+          {"breeder", [=](FmStock& w) { return record(w).RBreeder; }},
+          {"status", [=](FmStock& w) { return record(w).RStatus; }},
+          {"archive", [=](FmStock& w) { return record(w).RArchive; }},
+          {"sire", [=](FmStock& w) { return record(w).RSire; }},
+          {"dam", [=](FmStock& w) { return record(w).RDam; }}}},
+        {"new litter", FmStock::PanelNewLitter, [](FmStock& w) { return w.frmControl()->CMdNewLit; },
+         {{"breed", [=](FmStock& w) { return litter(w).NlType; }},
+          {"colour", [=](FmStock& w) { return litter(w).NlColour; }},
+          {"breeder", [=](FmStock& w) { return litter(w).NLBreeder; }},
+          {"status", [=](FmStock& w) { return litter(w).NlStatus; }},
+          {"sire", [=](FmStock& w) { return litter(w).NLSire; }},
+          {"dam", [=](FmStock& w) { return litter(w).NLDam; }},
+          {"archive", [=](FmStock& w) { return litter(w).NlArchive; }}}},
+        {"search", FmStock::PanelSearch, [](FmStock& w) { return w.frmControl()->CmdSearch; },
+         {{"sex", [=](FmStock& w) { return search(w).SSex; }},
+          {"breed", [=](FmStock& w) { return search(w).Stype; }},
+          {"colour", [=](FmStock& w) { return search(w).SColour; }},
+          {"breeder", [=](FmStock& w) { return search(w).SBreeder; }},
+          {"status", [=](FmStock& w) { return search(w).SStatus; }},
+          {"archive", [=](FmStock& w) { return search(w).SArchive; }},
+          {"sire", [=](FmStock& w) { return search(w).SSire; }},
+          {"dam", [=](FmStock& w) { return search(w).SDam; }}}},
+    };
+    FmStock w;
+    start(w);
+    for (const PanelCase& p : panels) {
+        p.opener(w)->setFocus();
+        press(Qt::Key_Space);
+        ASSERT_EQ(w.Current_Panel(), p.panel) << p.what;
+        for (const auto& [what, boxOf] : p.boxes) {
+            SCOPED_TRACE(std::string(p.what) + ", " + what);
+            QComboBox* box = boxOf(w);
+            ASSERT_GE(box->count(), 2);
+            const QString last = box->itemText(box->count() - 1);
+
+            // An entry picked with a key that moves the highlight is kept.
+            tabTo(box);
+            press(Qt::Key_F4);
+            ASSERT_TRUE(listOpen(box));
+            press(Qt::Key_End);
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_FALSE(listOpen(box));
+            EXPECT_FALSE(box->hasFocus()) << "Shift+Tab moved back";
+            EXPECT_EQ(box->currentText(), last);
+            if (!box->isEditable())
+                continue;
+
+            // A new value typed over it stays, though the list opens with
+            // the picked entry highlighted.
+            tabTo(box);
+            type("Lionhead");
+            press(Qt::Key_F4);
+            ASSERT_TRUE(listOpen(box));
+            ASSERT_EQ(box->view()->currentIndex().row(), box->count() - 1);
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_FALSE(listOpen(box));
+            EXPECT_FALSE(box->hasFocus());
+            EXPECT_EQ(box->currentText().toStdString(), "Lionhead");
+        }
+        press(Qt::Key_Escape);
+        ASSERT_EQ(w.Current_Panel(), FmStock::PanelMainMenu) << p.what;
+    }
     w.close();
 }
 

@@ -1,0 +1,170 @@
+// Keys pressed while a drop-down list is open, sent as a keyboard sends
+// them: a modifier's own press comes before the key it modifies.
+
+#include "platform/ui/ListKeys.h"
+#include "support/KeyDriver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using vantor::test::listOpen;
+using vantor::test::press;
+
+namespace {
+
+// A window with a text box, a list and a second text box, so that Tab and
+// Shift+Tab have somewhere to go.
+struct ListWindow {
+    QWidget window;
+    QLineEdit* before = new QLineEdit(&window);
+    QComboBox* box = new QComboBox(&window);
+    QLineEdit* after = new QLineEdit(&window);
+
+    explicit ListWindow(bool editable)
+    {
+        vantor::ui::Install_List_Keys();
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(box);
+        layout->addWidget(after);
+        box->setEditable(editable);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItems({"Dutch", "Lop", "Rex"});
+        box->setCurrentIndex(1);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        QCoreApplication::processEvents();
+    }
+
+    void open()
+    {
+        press(Qt::Key_F4);
+        ASSERT_TRUE(listOpen(box));
+    }
+};
+
+struct KeyCase {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* kept;  // the box's text after the key and Shift+Tab
+};
+
+// Shift+Tab as the keyboard sends it (Shift down, then Backtab with Shift).
+void shiftTab() { press(Qt::Key_Backtab, Qt::ShiftModifier); }
+
+// A key with the text a keyboard gives it: a letter's own, none for the
+// rest (QTest has no text of its own for AltGr and the like).
+void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QString text;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        text = QChar(char16_t(key));
+        if (!(modifiers & Qt::ShiftModifier))
+            text = text.toLower();
+    }
+    QWidget* target = vantor::test::keyTarget();
+    ASSERT_NE(target, nullptr);
+    QTest::sendKeyEvent(QTest::Click, target, key, text, modifiers);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+TEST(ListKeys, OnlyKeysThatMoveOrSearchTheListPickOverTypedText)
+{
+    // "Lop" is the box's entry, so the list opens with it highlighted, and
+    // "Lionhead" is typed over it.
+    const KeyCase cases[] = {
+        {"nothing but Shift+Tab", Qt::Key_unknown, Qt::NoModifier, "Lionhead"},
+        {"Shift", Qt::Key_Shift, Qt::NoModifier, "Lionhead"},
+        {"Control", Qt::Key_Control, Qt::NoModifier, "Lionhead"},
+        {"Alt", Qt::Key_Alt, Qt::NoModifier, "Lionhead"},
+        {"AltGr", Qt::Key_AltGr, Qt::NoModifier, "Lionhead"},
+        {"Meta", Qt::Key_Meta, Qt::NoModifier, "Lionhead"},
+        {"Super", Qt::Key_Super_L, Qt::NoModifier, "Lionhead"},
+        {"Caps Lock", Qt::Key_CapsLock, Qt::NoModifier, "Lionhead"},
+        {"Num Lock", Qt::Key_NumLock, Qt::NoModifier, "Lionhead"},
+        {"Scroll Lock", Qt::Key_ScrollLock, Qt::NoModifier, "Lionhead"},
+        {"Left", Qt::Key_Left, Qt::NoModifier, "Lionhead"},
+        {"Right", Qt::Key_Right, Qt::NoModifier, "Lionhead"},
+        {"F5", Qt::Key_F5, Qt::NoModifier, "Lionhead"},
+        {"Control+R", Qt::Key_R, Qt::ControlModifier, "Lionhead"},
+        {"Down", Qt::Key_Down, Qt::NoModifier, "Rex"},
+        {"Up", Qt::Key_Up, Qt::NoModifier, "Dutch"},
+        {"Home", Qt::Key_Home, Qt::NoModifier, "Dutch"},
+        {"End", Qt::Key_End, Qt::NoModifier, "Rex"},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier, "Dutch"},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier, "Rex"},
+        {"keypad Down", Qt::Key_Down, Qt::KeypadModifier, "Rex"},
+        {"typed r", Qt::Key_R, Qt::NoModifier, "Rex"},
+        {"typed Shift+D", Qt::Key_D, Qt::ShiftModifier, "Dutch"},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow w(true);
+        w.box->lineEdit()->selectAll();
+        vantor::test::type("Lionhead");
+        w.open();
+        if (c.key != Qt::Key_unknown)
+            key(c.key, c.modifiers);
+        ASSERT_TRUE(listOpen(w.box)) << "the key left the list open";
+        shiftTab();
+        EXPECT_FALSE(listOpen(w.box));
+        EXPECT_TRUE(w.before->hasFocus()) << "Shift+Tab moved back";
+        EXPECT_EQ(w.box->currentText().toStdString(), c.kept);
+    }
+}
+
+TEST(ListKeys, ModifiersBeforeTabLeaveTheTypedTextWhateverTheDirection)
+{
+    ListWindow w(true);
+    w.box->lineEdit()->selectAll();
+    vantor::test::type("Lionhead");
+    w.open();
+    // Caps Lock and Num Lock on and off, Control and Alt held and let go.
+    for (Qt::Key k : {Qt::Key_CapsLock, Qt::Key_CapsLock, Qt::Key_NumLock, Qt::Key_Control, Qt::Key_Alt})
+        key(k);
+    press(Qt::Key_Tab);
+    EXPECT_FALSE(listOpen(w.box));
+    EXPECT_TRUE(w.after->hasFocus());
+    EXPECT_EQ(w.box->currentText().toStdString(), "Lionhead");
+
+    // A pick made before the modifiers is still kept.
+    w.box->setFocus();
+    w.open();
+    press(Qt::Key_Down);
+    key(Qt::Key_Shift);
+    key(Qt::Key_Control);
+    shiftTab();
+    EXPECT_TRUE(w.before->hasFocus());
+    EXPECT_EQ(w.box->currentText().toStdString(), "Rex");
+}
+
+TEST(ListKeys, ASelectionOnlyListKeepsItsEntryOrTheOneTheKeysReached)
+{
+    const KeyCase cases[] = {
+        {"nothing but Shift+Tab", Qt::Key_unknown, Qt::NoModifier, "Lop"},
+        {"Control", Qt::Key_Control, Qt::NoModifier, "Lop"},
+        {"Caps Lock", Qt::Key_CapsLock, Qt::NoModifier, "Lop"},
+        {"Down", Qt::Key_Down, Qt::NoModifier, "Rex"},
+        {"typed d", Qt::Key_D, Qt::NoModifier, "Dutch"},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow w(false);
+        w.open();
+        if (c.key != Qt::Key_unknown)
+            key(c.key, c.modifiers);
+        shiftTab();
+        EXPECT_FALSE(listOpen(w.box));
+        EXPECT_TRUE(w.before->hasFocus());
+        EXPECT_EQ(w.box->currentText().toStdString(), c.kept);
+    }
+}
