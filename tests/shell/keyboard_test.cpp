@@ -244,55 +244,29 @@ TEST_F(MainWindowKeyboardTest, ShiftTabFromAnOpenListKeepsTheTypedTextOrTheEntry
 {
     // Shift+Tab as a keyboard sends it: Shift goes down first, while the
     // list is still open, then Backtab.
-    using Box = std::function<QComboBox*(FmStock&)>;
     struct PanelCase {
-        const char* what;
         FmStock::Panel panel;
         std::function<QToolButton*(FmStock&)> opener;
-        std::vector<std::pair<const char*, Box>> boxes;
+        QStringList boxes;
     };
-    auto record = [](FmStock& w) -> RecordPanelControls& { return w.Record()->Controls(); };
-    auto litter = [](FmStock& w) -> LitterControls& {
-        return qobject_cast<LitterPanel*>(w.Panel_Widget(FmStock::PanelNewLitter))->Controls();
-    };
-    auto search = [](FmStock& w) -> search::SearchPanel& { return w.Search()->Panel(); };
     const PanelCase panels[] = {
-        {"new animal", FmStock::PanelRecord, [](FmStock& w) { return w.frmControl()->CmdNew; },
-         {{"sex", [=](FmStock& w) { return record(w).RSex; }},
-          {"breed", [=](FmStock& w) { return record(w).Rtype; }},
-          {"colour", [=](FmStock& w) { return record(w).RColour; }},
-          {"breeder", [=](FmStock& w) { return record(w).RBreeder; }},
-          {"status", [=](FmStock& w) { return record(w).RStatus; }},
-          {"archive", [=](FmStock& w) { return record(w).RArchive; }},
-          {"sire", [=](FmStock& w) { return record(w).RSire; }},
-          {"dam", [=](FmStock& w) { return record(w).RDam; }}}},
-        {"new litter", FmStock::PanelNewLitter, [](FmStock& w) { return w.frmControl()->CMdNewLit; },
-         {{"breed", [=](FmStock& w) { return litter(w).NlType; }},
-          {"colour", [=](FmStock& w) { return litter(w).NlColour; }},
-          {"breeder", [=](FmStock& w) { return litter(w).NLBreeder; }},
-          {"status", [=](FmStock& w) { return litter(w).NlStatus; }},
-          {"sire", [=](FmStock& w) { return litter(w).NLSire; }},
-          {"dam", [=](FmStock& w) { return litter(w).NLDam; }},
-          {"archive", [=](FmStock& w) { return litter(w).NlArchive; }}}},
-        {"search", FmStock::PanelSearch, [](FmStock& w) { return w.frmControl()->CmdSearch; },
-         {{"sex", [=](FmStock& w) { return search(w).SSex; }},
-          {"breed", [=](FmStock& w) { return search(w).Stype; }},
-          {"colour", [=](FmStock& w) { return search(w).SColour; }},
-          {"breeder", [=](FmStock& w) { return search(w).SBreeder; }},
-          {"status", [=](FmStock& w) { return search(w).SStatus; }},
-          {"archive", [=](FmStock& w) { return search(w).SArchive; }},
-          {"sire", [=](FmStock& w) { return search(w).SSire; }},
-          {"dam", [=](FmStock& w) { return search(w).SDam; }}}},
+        {FmStock::PanelRecord, [](FmStock& w) { return w.frmControl()->CmdNew; },
+         {"RSex", "Rtype", "RColour", "RBreeder", "RStatus", "RArchive", "RSire", "RDam"}},
+        {FmStock::PanelNewLitter, [](FmStock& w) { return w.frmControl()->CMdNewLit; },
+         {"NlType", "NlColour", "NLBreeder", "NlStatus", "NLSire", "NLDam", "NlArchive"}},
+        {FmStock::PanelSearch, [](FmStock& w) { return w.frmControl()->CmdSearch; },
+         {"SSex", "Stype", "SColour", "SBreeder", "SStatus", "SArchive", "SSire", "SDam"}},
     };
     FmStock w;
     start(w);
     for (const PanelCase& p : panels) {
         p.opener(w)->setFocus();
         press(Qt::Key_Space);
-        ASSERT_EQ(w.Current_Panel(), p.panel) << p.what;
-        for (const auto& [what, boxOf] : p.boxes) {
-            SCOPED_TRACE(std::string(p.what) + ", " + what);
-            QComboBox* box = boxOf(w);
+        ASSERT_EQ(w.Current_Panel(), p.panel);
+        for (const QString& name : p.boxes) {
+            SCOPED_TRACE(name.toStdString());
+            auto* box = w.Panel_Widget(p.panel)->findChild<QComboBox*>(name);
+            ASSERT_NE(box, nullptr);
             ASSERT_GE(box->count(), 2);
             const QString last = box->itemText(box->count() - 1);
 
@@ -321,7 +295,7 @@ TEST_F(MainWindowKeyboardTest, ShiftTabFromAnOpenListKeepsTheTypedTextOrTheEntry
             EXPECT_EQ(box->currentText().toStdString(), "Lionhead");
         }
         press(Qt::Key_Escape);
-        ASSERT_EQ(w.Current_Panel(), FmStock::PanelMainMenu) << p.what;
+        ASSERT_EQ(w.Current_Panel(), FmStock::PanelMainMenu);
     }
     w.close();
 }

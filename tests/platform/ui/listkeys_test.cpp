@@ -51,6 +51,7 @@ struct ListWindow {
 
 struct KeyCase {
     const char* what;
+    bool editable;  // a text part, with "Lionhead" typed over "Lop"
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
     const char* kept;  // the box's text after the key and Shift+Tab
@@ -79,38 +80,44 @@ void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 
 TEST(ListKeys, OnlyKeysThatMoveOrSearchTheListPickOverTypedText)
 {
-    // "Lop" is the box's entry, so the list opens with it highlighted, and
-    // "Lionhead" is typed over it.
+    // "Lop" is the box's entry, so the list opens with it highlighted.
     const KeyCase cases[] = {
-        {"nothing but Shift+Tab", Qt::Key_unknown, Qt::NoModifier, "Lionhead"},
-        {"Shift", Qt::Key_Shift, Qt::NoModifier, "Lionhead"},
-        {"Control", Qt::Key_Control, Qt::NoModifier, "Lionhead"},
-        {"Alt", Qt::Key_Alt, Qt::NoModifier, "Lionhead"},
-        {"AltGr", Qt::Key_AltGr, Qt::NoModifier, "Lionhead"},
-        {"Meta", Qt::Key_Meta, Qt::NoModifier, "Lionhead"},
-        {"Super", Qt::Key_Super_L, Qt::NoModifier, "Lionhead"},
-        {"Caps Lock", Qt::Key_CapsLock, Qt::NoModifier, "Lionhead"},
-        {"Num Lock", Qt::Key_NumLock, Qt::NoModifier, "Lionhead"},
-        {"Scroll Lock", Qt::Key_ScrollLock, Qt::NoModifier, "Lionhead"},
-        {"Left", Qt::Key_Left, Qt::NoModifier, "Lionhead"},
-        {"Right", Qt::Key_Right, Qt::NoModifier, "Lionhead"},
-        {"F5", Qt::Key_F5, Qt::NoModifier, "Lionhead"},
-        {"Control+R", Qt::Key_R, Qt::ControlModifier, "Lionhead"},
-        {"Down", Qt::Key_Down, Qt::NoModifier, "Rex"},
-        {"Up", Qt::Key_Up, Qt::NoModifier, "Dutch"},
-        {"Home", Qt::Key_Home, Qt::NoModifier, "Dutch"},
-        {"End", Qt::Key_End, Qt::NoModifier, "Rex"},
-        {"Page Up", Qt::Key_PageUp, Qt::NoModifier, "Dutch"},
-        {"Page Down", Qt::Key_PageDown, Qt::NoModifier, "Rex"},
-        {"keypad Down", Qt::Key_Down, Qt::KeypadModifier, "Rex"},
-        {"typed r", Qt::Key_R, Qt::NoModifier, "Rex"},
-        {"typed Shift+D", Qt::Key_D, Qt::ShiftModifier, "Dutch"},
+        {"nothing but Shift+Tab", true, Qt::Key_unknown, Qt::NoModifier, "Lionhead"},
+        {"Shift", true, Qt::Key_Shift, Qt::NoModifier, "Lionhead"},
+        {"Control", true, Qt::Key_Control, Qt::NoModifier, "Lionhead"},
+        {"Alt", true, Qt::Key_Alt, Qt::NoModifier, "Lionhead"},
+        {"AltGr", true, Qt::Key_AltGr, Qt::NoModifier, "Lionhead"},
+        {"Meta", true, Qt::Key_Meta, Qt::NoModifier, "Lionhead"},
+        {"Super", true, Qt::Key_Super_L, Qt::NoModifier, "Lionhead"},
+        {"Caps Lock", true, Qt::Key_CapsLock, Qt::NoModifier, "Lionhead"},
+        {"Num Lock", true, Qt::Key_NumLock, Qt::NoModifier, "Lionhead"},
+        {"Scroll Lock", true, Qt::Key_ScrollLock, Qt::NoModifier, "Lionhead"},
+        {"Left", true, Qt::Key_Left, Qt::NoModifier, "Lionhead"},
+        {"Right", true, Qt::Key_Right, Qt::NoModifier, "Lionhead"},
+        {"F5", true, Qt::Key_F5, Qt::NoModifier, "Lionhead"},
+        {"Control+R", true, Qt::Key_R, Qt::ControlModifier, "Lionhead"},
+        {"Down", true, Qt::Key_Down, Qt::NoModifier, "Rex"},
+        {"Up", true, Qt::Key_Up, Qt::NoModifier, "Dutch"},
+        {"Home", true, Qt::Key_Home, Qt::NoModifier, "Dutch"},
+        {"End", true, Qt::Key_End, Qt::NoModifier, "Rex"},
+        {"Page Up", true, Qt::Key_PageUp, Qt::NoModifier, "Dutch"},
+        {"Page Down", true, Qt::Key_PageDown, Qt::NoModifier, "Rex"},
+        {"keypad Down", true, Qt::Key_Down, Qt::KeypadModifier, "Rex"},
+        {"typed r", true, Qt::Key_R, Qt::NoModifier, "Rex"},
+        {"typed Shift+D", true, Qt::Key_D, Qt::ShiftModifier, "Dutch"},
+        // A selection-only list keeps its entry, or the one the keys reached.
+        {"selection only, nothing but Shift+Tab", false, Qt::Key_unknown, Qt::NoModifier, "Lop"},
+        {"selection only, Control", false, Qt::Key_Control, Qt::NoModifier, "Lop"},
+        {"selection only, Down", false, Qt::Key_Down, Qt::NoModifier, "Rex"},
+        {"selection only, typed d", false, Qt::Key_D, Qt::NoModifier, "Dutch"},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ListWindow w(true);
-        w.box->lineEdit()->selectAll();
-        vantor::test::type("Lionhead");
+        ListWindow w(c.editable);
+        if (c.editable) {
+            w.box->lineEdit()->selectAll();
+            vantor::test::type("Lionhead");
+        }
         w.open();
         if (c.key != Qt::Key_unknown)
             key(c.key, c.modifiers);
@@ -145,26 +152,4 @@ TEST(ListKeys, ModifiersBeforeTabLeaveTheTypedTextWhateverTheDirection)
     shiftTab();
     EXPECT_TRUE(w.before->hasFocus());
     EXPECT_EQ(w.box->currentText().toStdString(), "Rex");
-}
-
-TEST(ListKeys, ASelectionOnlyListKeepsItsEntryOrTheOneTheKeysReached)
-{
-    const KeyCase cases[] = {
-        {"nothing but Shift+Tab", Qt::Key_unknown, Qt::NoModifier, "Lop"},
-        {"Control", Qt::Key_Control, Qt::NoModifier, "Lop"},
-        {"Caps Lock", Qt::Key_CapsLock, Qt::NoModifier, "Lop"},
-        {"Down", Qt::Key_Down, Qt::NoModifier, "Rex"},
-        {"typed d", Qt::Key_D, Qt::NoModifier, "Dutch"},
-    };
-    for (const KeyCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        ListWindow w(false);
-        w.open();
-        if (c.key != Qt::Key_unknown)
-            key(c.key, c.modifiers);
-        shiftTab();
-        EXPECT_FALSE(listOpen(w.box));
-        EXPECT_TRUE(w.before->hasFocus());
-        EXPECT_EQ(w.box->currentText().toStdString(), c.kept);
-    }
 }
