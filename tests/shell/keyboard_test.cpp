@@ -52,20 +52,22 @@ protected:
     }
 
     // Rabbits with a stud name, and a register holding two bucks, two does
-    // and two breeds.
+    // and two of each breed, colour, breeder and status.
     void registerRabbits()
     {
         const QString type = "Rabbits";
         registerType(type, {"Ear Tattoo", "Ring No", "Registration No"});
         auto db = db::Database::open(registerFile(type), false);
-        const char* rows[][4] = {{"Hillside Bracken", "Buck", "Rex", "No"},
-                                 {"Hillside Ash", "Buck", "Dutch", "No"},
-                                 {"Meadow Bluebell", "Doe", "Rex", "No"},
-                                 {"Meadow Clover", "Doe", "Dutch", "No"}};
+        const char* rows[][7] = {{"Hillside Bracken", "Buck", "Rex", "No", "Black", "Hillside", "Show"},
+                                 {"Hillside Ash", "Buck", "Dutch", "No", "Blue", "Hillside", "Pet"},
+                                 {"Meadow Bluebell", "Doe", "Rex", "No", "Black", "Meadow", "Show"},
+                                 {"Meadow Clover", "Doe", "Dutch", "No", "Blue", "Meadow", "Pet"}};
         const QString genotype = "aa Aa B_ C_ D_ Dudu E_ En_ Si_ V_ W_ Y_ Wb_ Sa_ _";
         for (const auto& r : rows) {
-            db->exec("INSERT INTO Stock (Name, Sex, Type, Archive, GenoType) VALUES (?, ?, ?, ?, ?)",
-                     {QString(r[0]), QString(r[1]), QString(r[2]), QString(r[3]), genotype});
+            db->exec("INSERT INTO Stock (Name, Sex, Type, Archive, Colour, Breeder, Status, GenoType) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                     {QString(r[0]), QString(r[1]), QString(r[2]), QString(r[3]), QString(r[4]), QString(r[5]),
+                      QString(r[6]), genotype});
             ids[r[0]] = long(db->lastInsertRowId());
         }
     }
@@ -235,6 +237,66 @@ TEST_F(MainWindowKeyboardTest, TabFromAnOpenBreedListKeepsTheTypedText)
     press(Qt::Key_Home);
     press(Qt::Key_Tab);
     EXPECT_EQ(c.Rtype->currentText().toStdString(), c.Rtype->itemText(0).toStdString());
+    w.close();
+}
+
+TEST_F(MainWindowKeyboardTest, ShiftTabFromAnOpenListKeepsTheTypedTextOrTheEntryPicked)
+{
+    // Shift+Tab as a keyboard sends it: Shift goes down first, while the
+    // list is still open, then Backtab.
+    struct PanelCase {
+        FmStock::Panel panel;
+        std::function<QToolButton*(FmStock&)> opener;
+        QStringList boxes;
+    };
+    const PanelCase panels[] = {
+        {FmStock::PanelRecord, [](FmStock& w) { return w.frmControl()->CmdNew; },
+         {"RSex", "Rtype", "RColour", "RBreeder", "RStatus", "RArchive", "RSire", "RDam"}},
+        {FmStock::PanelNewLitter, [](FmStock& w) { return w.frmControl()->CMdNewLit; },
+         {"NlType", "NlColour", "NLBreeder", "NlStatus", "NLSire", "NLDam", "NlArchive"}},
+        {FmStock::PanelSearch, [](FmStock& w) { return w.frmControl()->CmdSearch; },
+         {"SSex", "Stype", "SColour", "SBreeder", "SStatus", "SArchive", "SSire", "SDam"}},
+    };
+    FmStock w;
+    start(w);
+    for (const PanelCase& p : panels) {
+        p.opener(w)->setFocus();
+        press(Qt::Key_Space);
+        ASSERT_EQ(w.Current_Panel(), p.panel);
+        for (const QString& name : p.boxes) {
+            SCOPED_TRACE(name.toStdString());
+            auto* box = w.Panel_Widget(p.panel)->findChild<QComboBox*>(name);
+            ASSERT_NE(box, nullptr);
+            ASSERT_GE(box->count(), 2);
+            const QString last = box->itemText(box->count() - 1);
+
+            // An entry picked with a key that moves the highlight is kept.
+            tabTo(box);
+            press(Qt::Key_F4);
+            ASSERT_TRUE(listOpen(box));
+            press(Qt::Key_End);
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_FALSE(listOpen(box));
+            EXPECT_FALSE(box->hasFocus()) << "Shift+Tab moved back";
+            EXPECT_EQ(box->currentText(), last);
+            if (!box->isEditable())
+                continue;
+
+            // A new value typed over it stays, though the list opens with
+            // the picked entry highlighted.
+            tabTo(box);
+            type("Lionhead");
+            press(Qt::Key_F4);
+            ASSERT_TRUE(listOpen(box));
+            ASSERT_EQ(box->view()->currentIndex().row(), box->count() - 1);
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_FALSE(listOpen(box));
+            EXPECT_FALSE(box->hasFocus());
+            EXPECT_EQ(box->currentText().toStdString(), "Lionhead");
+        }
+        press(Qt::Key_Escape);
+        ASSERT_EQ(w.Current_Panel(), FmStock::PanelMainMenu);
+    }
     w.close();
 }
 

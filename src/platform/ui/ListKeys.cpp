@@ -37,6 +37,33 @@ bool isEscape(const QKeyEvent* k)
     return k->key() == Qt::Key_Escape && !(k->modifiers() & ~Qt::KeypadModifier);
 }
 
+// A key the open list moves its highlight with.
+bool movesHighlight(const QKeyEvent* k)
+{
+    switch (k->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A key the open list searches its entries with: printable text typed
+// without Control, Alt or Meta. A modifier or lock key on its own (Shift,
+// Control, Alt, AltGr, Meta, Super, Caps Lock, Num Lock, Scroll Lock)
+// brings no text.
+bool searchesList(const QKeyEvent* k)
+{
+    const QString text = k->text();
+    return !text.isEmpty() && text.at(0).isPrint() &&
+           !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 // The list's highlighted row, when it is one the user can choose.
 int highlightedRow(QComboBox* box)
 {
@@ -112,9 +139,11 @@ private:
                 leaveByTab(box, k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
                 return true;
             }
-            // Any other key the list takes (arrows, pages, a typed search)
-            // picks out an entry.
-            box->setProperty(kPicked, true);
+            // A key that moves the highlight or searches the list picks out
+            // an entry; any other key (a modifier pressed before Tab among
+            // them) leaves the typed text as the one to keep.
+            if (movesHighlight(k) || searchesList(k))
+                box->setProperty(kPicked, true);
             return false;
         }
         auto* box = qobject_cast<QComboBox*>(watched);

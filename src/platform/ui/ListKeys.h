@@ -7,7 +7,10 @@
 // - Tab and Shift+Tab close the list and move on. A selection-only list
 //   keeps the entry the typing reached (it is chosen as by Enter); a list
 //   with a text part keeps the typed text unless an entry was picked out in
-//   the list with the arrow keys.
+//   the list: with a key that moves the highlight (arrows, Page Up/Down,
+//   Home, End) or by typing in the list to search it. A modifier or lock
+//   key on its own (Shift before Tab, Control, Alt, AltGr, Meta, Caps Lock,
+//   Num Lock) picks nothing.
 // - Escape with any other pop-up open (a menu, a completer) belongs to the
 //   pop-up as well, never to a window's shortcut.
 // A blank typed into a closed selection-only list while its typed search
