@@ -8,6 +8,7 @@
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
 #include "support/DataFixture.h"
+#include "support/RegisterFiles.h"
 #include "support/ScriptedMessageService.h"
 #include "support/fixtures.h"
 
@@ -25,23 +26,10 @@ namespace vantor::admin {
 namespace {
 
 using test::animalsIn;
+using test::makeDatabase;
 
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr auto kEverything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-
-// A register of `animals` animals with some notes, so that removing animals
-// leaves room a compaction gives back.
-void makeRegister(const QString& path, int animals)
-{
-    QFile::remove(path);
-    ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb", path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    auto db = db::Database::open(path);
-    db::Transaction t(*db);
-    for (int i = 1; i <= animals; ++i)
-        db->exec("INSERT INTO Stock (Name, Notes) VALUES (?1, ?2)", {QString("Animal%1").arg(i), QString(300, 'n')});
-    t.commit();
-}
 
 QByteArray linkText(const QString& path)
 {
@@ -127,7 +115,7 @@ const Job kJobs[] = {
     // is settled there, never rolled into the restored file.
     {"restore", 9,
      [](Folders& f) {
-         makeRegister(f.data + "/Rabbits_2.mdb", 4);
+         makeDatabase(f.data + "/Rabbits_2.mdb", 4);
          test::leaveHotJournal(f.linked);
      },
      [](Folders& f, test::ScriptedMessageService&) {
@@ -137,7 +125,7 @@ const Job kJobs[] = {
      4, false, {"Rabbits.mdb", "Rabbits_2.mdb"}},
     {"import", 9,
      [](Folders& f) {
-         makeRegister(f.drive + "/Rabbits.mdb", 7);
+         makeDatabase(f.drive + "/Rabbits.mdb", 7);
          test::leaveHotJournal(f.linked);
      },
      importFromDrive, 7, false, {"Rabbits.mdb"}},
@@ -157,7 +145,7 @@ TEST(LinkedRegister, EveryReplacementReplacesTheLinkedFileAndKeepsTheLink)
             resetAppState();
             Folders f(elsewhere.path());
             f.makeLink();
-            makeRegister(f.linked, job.animalsBefore);
+            makeDatabase(f.linked, job.animalsBefore);
             job.prepare(f);
             const QByteArray before = test::fileBytes(f.linked);
 
@@ -212,12 +200,54 @@ TEST(LinkedRegister, ALinkNamingNothingIsRefusedAndLeftAsItIs)
         QTemporaryDir elsewhere;
         Folders f(elsewhere.path());
         f.makeLink();  // the register it names is gone
-        makeRegister(f.data + "/Rabbits_2.mdb", 4);
-        makeRegister(f.drive + "/Rabbits.mdb", 7);
+        makeDatabase(f.data + "/Rabbits_2.mdb", 4);
+        makeDatabase(f.drive + "/Rabbits.mdb", 7);
         job.run(f);
         EXPECT_EQ(linkText(f.link), f.text);
         EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name), (QStringList{"Rabbits.mdb", "Rabbits_2.mdb"}));
         EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything, QDir::Name), QStringList());
+    }
+}
+
+// An import that fails part way puts the linked register back as it was,
+// also when it lies on another file system than the data folder (where the
+// old file is kept as a copy, not as a second name).
+TEST(LinkedRegister, AFailedImportPutsTheLinkedRegisterBack)
+{
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "another file system" : "same file system");
+        QTemporaryDir elsewhere(apart ? QStringLiteral("/dev/shm/vantor-linked-XXXXXX")
+                                      : QDir::tempPath() + QStringLiteral("/vantor-linked-XXXXXX"));
+        if (!elsewhere.isValid())
+            continue;
+        resetAppState();
+        Folders f(elsewhere.path());
+        f.makeLink();
+        makeDatabase(f.linked, 9);
+        makeDatabase(f.data + "/Cavies.mdb", 3);
+        makeDatabase(f.drive + "/Rabbits.mdb", 7);
+        makeDatabase(f.drive + "/Cavies.mdb", 5);
+        // The Cavies' journal cannot be removed: its file may not be replaced.
+        ASSERT_TRUE(QDir(f.data).mkpath("Cavies.mdb-journal/stuck"));
+        const QByteArray before = test::fileBytes(f.linked);
+        const QByteArray cavies = test::fileBytes(f.data + "/Cavies.mdb");
+
+        test::ScriptedMessageService msgs;
+        msgs.expect("The following database(s) will be imported imported : " + kCrLf + "Rabbits.mdb" + kCrLf +
+                        "Cavies.mdb" + kCrLf + kCrLf +
+                        "Any Data you have on this computer in these databases will be overwritten" + kCrLf + kCrLf +
+                        "Continue ?",
+                    ui::vbYes);
+        msgs.expectBox(test::containing("No database has been imported: the databases on this computer are as they were.",
+                                        "Error Importing Database"));
+        EXPECT_FALSE(ImportExport::Import_Databases(f.drive, {"Rabbits", "Cavies"}, f.data));
+
+        EXPECT_EQ(linkText(f.link), f.text);
+        EXPECT_EQ(test::fileBytes(f.linked), before);
+        EXPECT_EQ(test::fileBytes(f.data + "/Cavies.mdb"), cavies);
+        EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name),
+                  (QStringList{"Cavies.mdb", "Cavies.mdb-journal", "Rabbits.mdb"}));
+        EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything, QDir::Name), QStringList{"Rabbits.mdb"});
     }
 }
 
@@ -229,7 +259,7 @@ TEST(LinkedRegister, CopiesLeftBesideTheLinkedFileGoAtStart)
     QTemporaryDir elsewhere;
     Folders f(elsewhere.path());
     f.makeLink();
-    makeRegister(f.linked, 1);
+    makeDatabase(f.linked, 1);
     const QString id = "0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77";
     const QStringList leftovers = {".Rabbits.mdb." + id + ".partial", ".Rabbits.mdb." + id + ".partial-journal"};
     const QStringList others = {".Cavies.mdb." + id + ".partial", ".Rabbits.mdb.5d1f.partial", "Rabbits.mdb.aB3dE9",
