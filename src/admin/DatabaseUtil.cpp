@@ -344,18 +344,20 @@ FileCheck checkLivestockFile(const QString& path)
 
 bool Replace_Database_File(const QString& newFile, const QString& target, QString* error)
 {
-    const QString abs = QFileInfo(target).absoluteFilePath();
+    // A register linked in from another folder stays linked: the file the
+    // link names is replaced.
+    QString why;
+    const QString abs = os::finalFile(target, &why);
     // A journal left by a run that ended mid-change belongs to the old file;
     // it is settled before the rename, so that it can never be rolled into
     // the new one.
-    QString why;
-    if (db::settleJournal(abs, &why) == db::JournalState::Stuck) {
+    if (abs.isEmpty() || db::settleJournal(abs, &why) == db::JournalState::Stuck) {
         if (error)
             *error = why;
         QFile::remove(newFile);
         return false;
     }
-    if (std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(abs).constData()) != 0) {
+    if (!os::renameOver(newFile, abs)) {
         if (error)
             *error = QStringLiteral("The new file could not be put in place of %1.").arg(target);
         QFile::remove(newFile);
@@ -376,6 +378,23 @@ QStringList Remove_Leftover_Copies(const QString& dataFolder)
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (leftover.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
             removed << name;
+    }
+    // A register linked in from another folder gets its new copies made
+    // beside it there: only those copies of that very file go.
+    for (const QFileInfo& link : folder.entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name)) {
+        if (!link.isSymLink())
+            continue;
+        const QFileInfo linked(os::finalFile(link.filePath()));
+        if (linked.fileName().isEmpty() || linked.absoluteDir() == folder)
+            continue;
+        const QRegularExpression copyOf(
+            QStringLiteral("^\\.") + QRegularExpression::escape(linked.fileName()) +
+            QStringLiteral("\\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.partial(-journal|-wal|-shm)?$"));
+        const QDir there = linked.absoluteDir();
+        for (const QString& name : there.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            if (copyOf.match(name).hasMatch() && QFile::remove(there.filePath(name)))
+                removed << there.filePath(name);
+        }
     }
     return removed;
 }
@@ -416,7 +435,9 @@ bool putCopyInPlace(const QString& temp, const QString& path, const QString& kee
 FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy)
 {
     FileJobResult result;
-    const QString temp = os::temporaryNameBeside(path);
+    const QString temp = os::temporaryNameFor(path, &result.error);
+    if (temp.isEmpty())
+        return result;
     try {
         {
             // Opened for writing so that a change left half done by an
@@ -493,9 +514,9 @@ RepairResult Repair_Database_File(const QString& path, const QString& templateFi
         }
 
         // A fresh file made from the empty database takes the rows.
-        const QString temp = os::temporaryNameBeside(path);
         QString why;
-        if (!os::copyPrivateFileAtomically(templateFile, temp, &why)) {
+        const QString temp = os::temporaryNameFor(path, &why);
+        if (temp.isEmpty() || !os::copyPrivateFileAtomically(templateFile, temp, &why)) {
             result.error = QStringLiteral("The empty database could not be copied: ") + why;
             return result;
         }
@@ -541,8 +562,10 @@ bool Restore_Database_File(const QString& source, const QString& target, QString
     if (dst.exists() && src.canonicalFilePath() == dst.canonicalFilePath())
         return fail(QStringLiteral("The backup copy is the database itself."));
 
-    const QString temp = os::temporaryNameBeside(target);
     QString why;
+    const QString temp = os::temporaryNameFor(target, &why);
+    if (temp.isEmpty())
+        return fail(why);
     if (!os::copyPrivateFileAtomically(source, temp, &why)) {
         removeIfThere(temp);
         return fail(why);

@@ -72,8 +72,11 @@ bool Replace_Database_File(const QString& newFile, const QString& target, QStrin
 // left in the data folder: the hidden temporary copies (".<name>.<id>.partial"),
 // the half-written copies of database files ("<name>.mdb" followed by a dot and
 // six letters or digits) and the journals beside either. Never a database,
-// a rotating copy or a work copy. Run at start, while this program holds the
-// single-instance lock. Returns the names removed.
+// a rotating copy or a work copy. Beside a register linked in from another
+// folder, the temporary copies of that file made there go as well (only
+// ".<its name>.<uuid>.partial" and their journals). Run at start, while this
+// program holds the single-instance lock. Returns the names removed (a full
+// path for one in another folder).
 QStringList Remove_Leftover_Copies(const QString& dataFolder);
 
 // ---- the work on files ----------------------------------------------------

@@ -76,14 +76,31 @@ void removeSideFiles(const QString& path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-// Keeps `path` as it is under the new name `kept`: a second link to the same
-// file when the file system allows it (the rename of the new file over
-// `path` then leaves it untouched), otherwise a complete copy.
+// Keeps the file `path` names as it is under the new name `kept`: a second
+// name of that file when the file system allows it (the rename of the new
+// file over it then leaves it untouched), otherwise a complete copy. Either
+// way `kept` holds the content, never a link.
 bool keepFile(const QString& path, const QString& kept, QString* error)
 {
-    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0)
+    const QString file = os::finalFile(path, error);
+    if (file.isEmpty())
+        return false;
+    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) == 0)
         return true;
-    return os::copyPrivateFileAtomically(path, kept, error);
+    return os::copyPrivateFileAtomically(file, kept, error);
+}
+
+// Puts the kept file back in place of the file `target` names: by rename,
+// or, when that file lies on another file system, by a complete copy, after
+// which the kept file goes.
+bool putKeptBack(const QString& kept, const QString& target)
+{
+    if (os::renameOver(kept, target))
+        return true;
+    if (!os::copyPrivateFileAtomically(kept, target))
+        return false;
+    QFile::remove(kept);
+    return true;
 }
 
 // Types whose name can become a file name, each with its file name.
@@ -300,11 +317,7 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
             if (!it->replaced)
                 continue;
-            const bool back =
-                it->kept.isEmpty()
-                    ? QFile::remove(it->target)
-                    : std::rename(QFile::encodeName(it->kept).constData(),
-                                  QFile::encodeName(it->target).constData()) == 0;
+            const bool back = it->kept.isEmpty() ? QFile::remove(it->target) : putKeptBack(it->kept, it->target);
             if (back) {
                 it->kept.clear();
                 it->replaced = false;
@@ -356,8 +369,11 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         requireRoom(dataFolder, incoming);
         for (const auto& [f, source] : present) {
             const QString target = QDir(dataFolder).filePath(f.fileName);
-            Staged s{f.fileName, os::temporaryNameBeside(target), target, QString(), false};
             QString why;
+            // A linked file is replaced where it is: its new copy is made beside it.
+            Staged s{f.fileName, os::temporaryNameFor(target, &why), target, QString(), false};
+            if (s.temp.isEmpty())
+                throw VbError(kErrFileAccess, why);
             if (!os::copyPrivateFileAtomically(source, s.temp, &why))
                 throw VbError(kErrFileAccess,
                               QStringLiteral("Cannot copy %1: %2").arg(QDir::toNativeSeparators(source), why));

@@ -9,6 +9,7 @@
 #include "admin/DatabaseUtil.h"
 #include "admin/FmDatabaseUtil.h"
 #include "support/DataFixture.h"
+#include "support/RegisterFiles.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
@@ -44,21 +45,7 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// A database of `animals` animals named "Animal0001"... with some notes so
-// that the table spans many pages.
-void makeDatabase(const QString& path, int animals)
-{
-    QFile::remove(path);
-    ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb", path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    auto db = db::Database::open(path);
-    db::Transaction t(*db);
-    for (int i = 1; i <= animals; ++i)
-        db->exec("INSERT INTO Stock (Name, Notes) VALUES (?1, ?2)",
-                 {QString("Animal%1").arg(i, 4, 10, QChar('0')), QString(300, QChar('n'))});
-    db->exec("INSERT INTO BreedNote (\"Number\", \"Date\", Notes) VALUES (1, '2026-01-02', 'Mated')");
-    t.commit();
-}
+using test::makeDatabase;
 
 // Page size and the first page of a named index or table.
 std::pair<int, int> pageOf(const QString& path, const QString& name)

@@ -695,7 +695,11 @@ bool sideFileThere(const QString& path)
 
 JournalState settleJournal(const QString& path, QString* error)
 {
-    const QString abs = QFileInfo(path).absoluteFilePath();
+    // SQLite keeps the journal beside the file a link names, under that
+    // file's name; a link that names nothing has no journal of its own.
+    QString abs = os::finalFile(path);
+    if (abs.isEmpty())
+        abs = QFileInfo(path).absoluteFilePath();
     bool any = false;
     for (const char* suffix : kSideFiles)
         any = any || sideFileThere(abs + QLatin1String(suffix));
@@ -729,10 +733,12 @@ void Database::backupTo(const QString& target)
     if (depth_ > 0)
         throw DbError(QStringLiteral("A copy of the database cannot be made while changes are in progress."));
     endRead();
-    const QFileInfo info(target);
-    const QString abs = info.absoluteFilePath();
+    // A link at `target` stays a link: the copy replaces the file it names.
+    QString why;
+    const QString abs = os::finalFile(target, &why);
+    if (abs.isEmpty())
+        throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, why));
     const QString temp = os::temporaryNameBeside(abs);
-    QFile::remove(temp);
     // The copy is the breeder's private file from its first byte: it is
     // created empty, readable and writable by its owner only, and filled by
     // VACUUM INTO (which takes an empty file and keeps its permissions).
@@ -747,12 +753,11 @@ void Database::backupTo(const QString& target)
         QFile::remove(temp);
         throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, e.message()), e.code());
     }
-    QString why;
-    if (abs != path_ && settleJournal(abs, &why) == JournalState::Stuck) {
+    if (abs != os::finalFile(path_) && settleJournal(abs, &why) == JournalState::Stuck) {
         QFile::remove(temp);
         throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(abs).constData()) != 0) {
+    if (!os::renameOver(temp, abs)) {
         QFile::remove(temp);
         throw DbError(QStringLiteral("The copy \"%1\" could not be put in place.").arg(target));
     }

@@ -7,6 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace vantor::db;
 
@@ -343,6 +347,40 @@ TEST(SettleJournal, BackupOverAFileWithACrashJournalStaysSound)
     auto db = Database::open(target.path);
     EXPECT_EQ(db->integrityCheck(), "ok");
     EXPECT_EQ(db->query("SELECT Name FROM Stock").rows(), (QVector<QVariantList>{{QString("Fresh")}}));
+}
+
+// SQLite keeps the journal of a file reached through a link beside the file
+// the link names, under that file's name: a crash journal is settled there,
+// and a copy written over the link replaces that file, the link staying.
+TEST(SettleJournal, ALinkedFilesJournalIsBesideTheFileTheLinkNames)
+{
+    vantor::test::TemplateCopy linked;
+    Database::open(linked.path)->exec("INSERT INTO Stock (Name) VALUES ('Kept')");
+    QTemporaryDir data;
+    const QString link = data.filePath("Rabbits.mdb");
+    ASSERT_EQ(::symlink(QFile::encodeName(linked.path).constData(), QFile::encodeName(link).constData()), 0);
+    {
+        auto db = Database::open(link);
+        db->begin();
+        db->exec("INSERT INTO Stock (Name) VALUES ('Undone')");
+        EXPECT_TRUE(QFile::exists(linked.path + "-journal"));
+        EXPECT_FALSE(QFile::exists(link + "-journal"));
+        db->rollback();
+    }
+
+    vantor::test::leaveHotJournal(linked.path);
+    EXPECT_EQ(settleJournal(link), JournalState::RolledBack);
+    EXPECT_FALSE(QFile::exists(linked.path + "-journal"));
+
+    vantor::test::TemplateCopy source("Source.mdb");
+    Database::open(source.path)->exec("INSERT INTO Stock (Name) VALUES ('Fresh')");
+    Database::open(source.path)->backupTo(link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), linked.path);
+    EXPECT_EQ(Database::open(linked.path)->scalar("SELECT group_concat(Name) FROM Stock").toString(), "Fresh");
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(data.path()).entryList(all), QStringList{"Rabbits.mdb"});
+    EXPECT_EQ(QDir(linked.dir.path()).entryList(all), QStringList{"Rabbits.mdb"});
 }
 
 TEST(RowReader, ReadsEveryKindOfValueAsASnapshotGivesIt)

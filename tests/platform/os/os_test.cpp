@@ -327,3 +327,86 @@ TEST(FileCopy, PrivateCopyIsItsOwnersAloneWhateverTheSourceAndTarget)
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"Rabbits.mdb", "Rabbits_2.mdb"}));
 }
+
+namespace {
+
+// What the link `path` holds, as written ("" when it is no link).
+QByteArray linkText(const QString& path)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return n < 0 ? QByteArray() : QByteArray(buffer, int(n));
+}
+
+void makeLink(const QByteArray& text, const QString& at)
+{
+    ASSERT_EQ(::symlink(text.constData(), QFile::encodeName(at).constData()), 0) << at.toStdString();
+}
+
+}  // namespace
+
+// A register kept in a synchronised folder is linked into the data folder,
+// perhaps through more than one link, relative or absolute.
+TEST(FileCopy, FinalFileFollowsEveryLinkToTheFileItNames)
+{
+    QTemporaryDir tmp;
+    const QString base = QFileInfo(tmp.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(base).mkpath("data") && QDir(base).mkpath("sync/deep"));
+    writeFile(base + "/sync/deep/Rabbits.mdb", "register");
+    makeLink("../sync/deep/Rabbits.mdb", base + "/data/Relative.mdb");
+    makeLink(QFile::encodeName(base + "/data/Relative.mdb"), base + "/sync/Absolute.mdb");
+    makeLink("../sync/Absolute.mdb", base + "/data/Chain.mdb");
+    makeLink(QFile::encodeName(base + "/sync"), base + "/data/synced");  // a linked folder
+    makeLink("deep/Rabbits.mdb", base + "/sync/Inner.mdb");
+    makeLink("../sync/Gone.mdb", base + "/data/Dangling.mdb");
+    makeLink("Loop2.mdb", base + "/data/Loop1.mdb");
+    makeLink("Loop1.mdb", base + "/data/Loop2.mdb");
+
+    const QString target = base + "/sync/deep/Rabbits.mdb";
+    const struct {
+        QString path, final;
+    } cases[] = {
+        {base + "/sync/deep/Rabbits.mdb", target},
+        {base + "/data/Relative.mdb", target},
+        {base + "/data/Chain.mdb", target},
+        // read against the folder the link is in, which is named as it is
+        {base + "/data/synced/Inner.mdb", target},
+        {base + "/data/Missing.mdb", base + "/data/Missing.mdb"},  // no file yet: the name itself
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_EQ(finalFile(c.path, &error), c.final) << c.path.toStdString() << ": " << error.toStdString();
+    }
+    for (const char* bad : {"/data/Dangling.mdb", "/data/Loop1.mdb"}) {
+        QString error;
+        EXPECT_EQ(finalFile(base + bad, &error), QString()) << bad;
+        EXPECT_TRUE(error.contains(base + bad)) << error.toStdString();
+    }
+}
+
+// A copy over a link replaces the file the link names and leaves the link;
+// a link naming nothing is a failure that creates nothing.
+TEST(FileCopy, CopyOverALinkReplacesTheLinkedFileAndKeepsTheLink)
+{
+    QTemporaryDir tmp;
+    const QString base = tmp.path();
+    ASSERT_TRUE(QDir(base).mkpath("data") && QDir(base).mkpath("sync"));
+    writeFile(base + "/new.mdb", "new register");
+    writeFile(base + "/sync/Rabbits.mdb", "old register");
+    makeLink("../sync/Rabbits.mdb", base + "/data/Rabbits.mdb");
+    makeLink("../sync/Gone.mdb", base + "/data/Cavies.mdb");
+
+    QString error;
+    ASSERT_TRUE(copyPrivateFileAtomically(base + "/new.mdb", base + "/data/Rabbits.mdb", &error))
+        << error.toStdString();
+    EXPECT_EQ(linkText(base + "/data/Rabbits.mdb"), "../sync/Rabbits.mdb");
+    EXPECT_EQ(readAll(base + "/sync/Rabbits.mdb"), "new register");
+
+    EXPECT_FALSE(copyPrivateFileAtomically(base + "/new.mdb", base + "/data/Cavies.mdb", &error));
+    EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
+    EXPECT_EQ(linkText(base + "/data/Cavies.mdb"), "../sync/Gone.mdb");
+
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(base + "/data").entryList(all, QDir::Name), (QStringList{"Cavies.mdb", "Rabbits.mdb"}));
+    EXPECT_EQ(QDir(base + "/sync").entryList(all, QDir::Name), QStringList{"Rabbits.mdb"});
+}
