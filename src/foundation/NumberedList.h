@@ -66,9 +66,36 @@ public:
     std::size_t bytes() const;
 
 private:
+    // Bytes grown and given back with realloc: a large block then grows and
+    // shrinks where it lies (the system moves its pages), where a string
+    // would copy it at each doubling and once more to give back its spare
+    // room. Filling a list of a large register is mostly this.
+    class Bytes {
+    public:
+        Bytes() = default;
+        Bytes(Bytes&& other) noexcept;
+        Bytes& operator=(Bytes&& other) noexcept;
+        Bytes(const Bytes&) = delete;
+        Bytes& operator=(const Bytes&) = delete;
+        ~Bytes();
+
+        void reserve(std::size_t bytes);
+        void append(std::string_view bytes);
+        void squeeze();
+        std::size_t size() const { return size_; }
+        std::size_t capacity() const { return capacity_; }
+        std::string_view view() const { return std::string_view(data_, size_); }
+
+    private:
+        void setCapacity(std::size_t bytes);
+        char* data_ = nullptr;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
     void buildIndex() const;
 
-    std::string text_;
+    Bytes text_;
     std::vector<std::uint32_t> ends_;
     std::vector<qint32> narrow_;  // the numbers while each fits in 32 bits
     std::vector<qint64> wide_;    // all the numbers once one does not
@@ -88,7 +115,8 @@ class NumberedListModel : public QAbstractListModel {
 public:
     explicit NumberedListModel(QObject* parent = nullptr);
 
-    // The model of `box`, made and set on it when it has another one.
+    // The model of `box`, made and set on it when it has another one. The
+    // box's open list then gives every row the size of one.
     static NumberedListModel& Of(QComboBox& box);
     // The box's model when it is a NumberedListModel, otherwise null.
     static NumberedListModel* Find(const QComboBox& box);

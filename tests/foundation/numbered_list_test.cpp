@@ -4,7 +4,9 @@
 #include "foundation/MStockText.h"
 #include "foundation/NumberedList.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QListView>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
 
@@ -217,3 +219,29 @@ TEST(NumberedListModelTest, CopyComboSharesTheListAndCopiesOwnRows)
 }
 
 }  // namespace
+
+// The open list sizes one row for all: the blank first row and every name
+// are as high as each measured alone, at each size of the box's font.
+TEST(NumberedListModelTest, OpenListRowsAreAsHighAsEachMeasuredAlone)
+{
+    auto list = std::make_shared<NumberedList>();
+    list->append(QString(), -1);
+    list->append(QStringLiteral("Bramble"), 12);
+    list->append(QStringLiteral("Hillside Juniper of the Long Meadow"), 7);
+    QComboBox box;
+    NumberedListModel& model = NumberedListModel::Of(box);
+    model.setList(list);
+    auto* view = qobject_cast<QListView*>(box.view());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->uniformItemSizes());
+    for (const double points : {8.0, 9.0, 14.0, 22.0}) {
+        QFont f = QApplication::font();
+        f.setPointSizeF(points);
+        box.setFont(f);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row);
+            EXPECT_EQ(view->visualRect(index).height(), view->sizeHintForIndex(index).height())
+                << points << " points, row " << row;
+        }
+    }
+}
