@@ -124,6 +124,7 @@ void NumberedList::append(std::string_view utf8, qint64 number)
     else
         wide_.push_back(number);
     indexed_ = false;
+    scans_ = 0;
 }
 
 void NumberedList::append(const QString& text, qint64 number)
@@ -218,6 +219,21 @@ void NumberedList::buildIndex() const
 
 int NumberedList::firstOf(qint64 wanted) const
 {
+    // Showing the first record of a large register looks up its parents in
+    // lists of hundreds of thousands: reading their numbers through costs
+    // less than the table by number (megabytes to fill), which waits until
+    // the lists are looked up often.
+    if (!indexed_ && scans_ < ScansBeforeIndex) {
+        ++scans_;
+        if (wide_.empty()) {
+            if (wanted < std::numeric_limits<qint32>::min() || wanted > std::numeric_limits<qint32>::max())
+                return -1;
+            const auto it = std::find(narrow_.begin(), narrow_.end(), qint32(wanted));
+            return it == narrow_.end() ? -1 : int(it - narrow_.begin());
+        }
+        const auto it = std::find(wide_.begin(), wide_.end(), wanted);
+        return it == wide_.end() ? -1 : int(it - wide_.begin());
+    }
     if (!indexed_)
         buildIndex();
     if (index_.empty())

@@ -57,8 +57,9 @@ public:
 
     // Whether every entry sorts no earlier than the one before it.
     bool sorted() const { return sorted_; }
-    // The first entry whose number is `number`, or -1. A look-up by number
-    // is built at the first call.
+    // The first entry whose number is `number`, or -1. The first few calls
+    // read the numbers through (a fraction of a millisecond for a million
+    // animals); later ones build a look-up by number and use it.
     int firstOf(qint64 number) const;
     // Whether some number is held by more than one entry.
     bool numbersRepeat() const;
@@ -103,6 +104,8 @@ private:
 
     // Look-up by number: either a table by number (from indexBase_) holding
     // each number's first entry or -1, or the entries ordered by number.
+    static constexpr int ScansBeforeIndex = 32;
+    mutable int scans_ = 0;  // look-ups read through since the last change
     mutable bool indexed_ = false;
     mutable bool dense_ = false;
     mutable bool repeats_ = false;

@@ -101,15 +101,21 @@ TEST(NumberedListTest, LookUpByNumberCloseTogetherFarApartAndRepeated)
         NumberedList list;
         for (qint64 n : c.numbers)
             list.append(QStringLiteral("x"), n);
+        // The first look-ups read the numbers through, later ones use the
+        // look-up built for them: both find the same entries.
+        for (const char* pass : {"read through", "built"}) {
+            for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+                EXPECT_EQ(list.number(int(i)), c.numbers[i]) << c.name;
+                const auto first = std::find(c.numbers.begin(), c.numbers.end(), c.numbers[i]) - c.numbers.begin();
+                EXPECT_EQ(list.firstOf(c.numbers[i]), int(first)) << c.name << " " << c.numbers[i] << " " << pass;
+            }
+            for (qint64 absent : {qint64(0), qint64(-2), qint64(1) << 50, qint64(10'000)})
+                EXPECT_EQ(list.firstOf(absent), -1) << c.name << " " << absent << " " << pass;
+            for (int i = 0; i < 40; ++i)
+                list.firstOf(c.numbers[1]);
+        }
         const bool repeats = std::set<qint64>(c.numbers.begin(), c.numbers.end()).size() != c.numbers.size();
         EXPECT_EQ(list.numbersRepeat(), repeats) << c.name;
-        for (std::size_t i = 0; i < c.numbers.size(); ++i) {
-            EXPECT_EQ(list.number(int(i)), c.numbers[i]) << c.name;
-            const auto first = std::find(c.numbers.begin(), c.numbers.end(), c.numbers[i]) - c.numbers.begin();
-            EXPECT_EQ(list.firstOf(c.numbers[i]), int(first)) << c.name << " " << c.numbers[i];
-        }
-        for (qint64 absent : {qint64(0), qint64(-2), qint64(1) << 50, qint64(10'000)})
-            EXPECT_EQ(list.firstOf(absent), -1) << c.name << " " << absent;
     }
     EXPECT_EQ(NumberedList().firstOf(1), -1);
 }
