@@ -33,19 +33,30 @@ namespace {
 
 using namespace vantor;
 
-// A main window with the generated register of `animals` animals registered
-// as "Rabbits" in private settings and data folders.
-struct Session {
+// Private settings and data folders, message boxes printed, and room for a
+// main window; all given back when the session ends.
+struct SessionBase {
     QTemporaryDir home;
     bench::PrintingMessages messages;
-    ui::MessageService* previous = nullptr;
+    ui::MessageService* previous = ui::MessageService::install(&messages);
     std::unique_ptr<shell::FmStock> window;
 
+    SessionBase() { settings::setConfigHome(home.filePath("config")); }
+    ~SessionBase()
+    {
+        window.reset();
+        data().releaseAll();
+        ui::MessageService::install(previous);
+        settings::setConfigHome(QString());
+    }
+};
+
+// A main window with the generated register of `animals` animals registered
+// as "Rabbits" in private settings and data folders.
+struct Session : SessionBase {
     explicit Session(int animals)
     {
-        previous = ui::MessageService::install(&messages);
         qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        settings::setConfigHome(home.filePath("config"));
         QDir().mkpath(home.filePath("data"));
         QFile::copy(bench::registerPath(animals), home.filePath("data/Rabbits.mdb"));
         QFile::setPermissions(home.filePath("data/Rabbits.mdb"), QFile::ReadOwner | QFile::WriteOwner);
@@ -66,14 +77,7 @@ struct Session {
         a.RepositionEnabled = true;
         window->Set_Display_Enabled(true);
     }
-    ~Session()
-    {
-        shell::Close_Databases(*window);
-        window.reset();
-        data().releaseAll();
-        ui::MessageService::install(previous);
-        settings::setConfigHome(QString());
-    }
+    ~Session() { shell::Close_Databases(*window); }
     RecordPanel& record() { return *window->Record(); }
 };
 
@@ -316,16 +320,9 @@ BENCHMARK(BM_Browse1000RecordsShown)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 // The main window started as the program starts it (its resizer recording
 // the designed layout), shown, with the first animal of the generated
 // register on show in the record panel.
-struct ShownSession {
-    QTemporaryDir home;
-    bench::PrintingMessages messages;
-    ui::MessageService* previous = nullptr;
-    std::unique_ptr<shell::FmStock> window;
-
+struct ShownSession : SessionBase {
     explicit ShownSession(int animals)
     {
-        previous = ui::MessageService::install(&messages);
-        settings::setConfigHome(home.filePath("config"));
         const QString dataFolder = home.filePath("common/Vantor");
         QDir().mkpath(dataFolder);
         QFile::copy(bench::registerPath(animals), dataFolder + "/Rabbits.mdb");
@@ -360,12 +357,8 @@ struct ShownSession {
     ~ShownSession()
     {
         window->close();
-        window.reset();
-        data().releaseAll();
         shell::FmStock::Set_Word_Probe({});
         shell::FmStock::Set_Excel_Probe({});
-        ui::MessageService::install(previous);
-        settings::setConfigHome(QString());
     }
 
     // Resizes the window as the window system would, and lets it lay out
@@ -383,7 +376,7 @@ struct ShownSession {
 
 // A user dragging the window's corner from 800 x 600 to 1280 x 960 and
 // back, in steps of 12 x 9 pixels (80 resizes): most steps keep the fonts'
-// whole points, one in five takes the next. The time is the whole drag's;
+// whole points, about one in six takes the next. The time is the whole drag's;
 // "per_resize" is one step's share of it.
 void BM_ResizeMainWindow(benchmark::State& state)
 {
