@@ -1,6 +1,7 @@
 // The breeder's daily road through the main window on a generated register:
 // opening the database to the first shown record, filling every value list,
 // showing one animal, and browsing forward.
+#include "BenchMainWindow.h"
 #include "BenchRegisters.h"
 #include "PlainRelatives.h"
 
@@ -13,11 +14,14 @@
 #include "shell/FmStock.h"
 #include "shell/LivestockDatabase.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <cstdio>
@@ -29,30 +33,30 @@ namespace {
 
 using namespace vantor;
 
-// No box may wait for an answer in a benchmark: print it and go on.
-class PrintingMessages : public ui::MessageService {
-protected:
-    ui::MsgAnswer showMessage(const ui::MessageBoxRequest& box) override
+// Private settings and data folders, message boxes printed, and room for a
+// main window; all given back when the session ends.
+struct SessionBase {
+    QTemporaryDir home;
+    bench::PrintingMessages messages;
+    ui::MessageService* previous = ui::MessageService::install(&messages);
+    std::unique_ptr<shell::FmStock> window;
+
+    SessionBase() { settings::setConfigHome(home.filePath("config")); }
+    ~SessionBase()
     {
-        std::fprintf(stderr, "message: %s\n", qPrintable(box.text));
-        return ui::MsgAnswer::OK;
+        window.reset();
+        data().releaseAll();
+        ui::MessageService::install(previous);
+        settings::setConfigHome(QString());
     }
-    std::optional<QString> showInput(const ui::InputBoxRequest&) override { return std::nullopt; }
 };
 
 // A main window with the generated register of `animals` animals registered
 // as "Rabbits" in private settings and data folders.
-struct Session {
-    QTemporaryDir home;
-    PrintingMessages messages;
-    ui::MessageService* previous = nullptr;
-    std::unique_ptr<shell::FmStock> window;
-
+struct Session : SessionBase {
     explicit Session(int animals)
     {
-        previous = ui::MessageService::install(&messages);
         qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        settings::setConfigHome(home.filePath("config"));
         QDir().mkpath(home.filePath("data"));
         QFile::copy(bench::registerPath(animals), home.filePath("data/Rabbits.mdb"));
         QFile::setPermissions(home.filePath("data/Rabbits.mdb"), QFile::ReadOwner | QFile::WriteOwner);
@@ -64,11 +68,7 @@ struct Session {
         a.DateFormat = "dd/MM/yyyy";
         a.DateMask = "##/##/####";
         a.EmptyDateMask = "__/__/____";
-        const QString app = a.AppRegName;
-        settings::SaveSetting(app, "Databases", "Rabbits", "");
-        for (auto [key, value] : {std::pair{"StudName", "Hillside Stud"}, {"Female", "Doe"}, {"Male", "Buck"},
-                                  {"Mother", "Dam"}, {"Father", "Sire"}, {"Id", "Ear Tattoo"}})
-            settings::SaveSetting(app, "Rabbits", key, value);
+        bench::registerRabbits(a.AppRegName, QString());
 
         window = std::make_unique<shell::FmStock>();
         window->resize(1280, 960);
@@ -77,14 +77,7 @@ struct Session {
         a.RepositionEnabled = true;
         window->Set_Display_Enabled(true);
     }
-    ~Session()
-    {
-        shell::Close_Databases(*window);
-        window.reset();
-        data().releaseAll();
-        ui::MessageService::install(previous);
-        settings::setConfigHome(QString());
-    }
+    ~Session() { shell::Close_Databases(*window); }
     RecordPanel& record() { return *window->Record(); }
 };
 
@@ -323,5 +316,93 @@ void BM_Browse1000RecordsShown(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Browse1000RecordsShown)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The main window started as the program starts it (its resizer recording
+// the designed layout), shown, with the first animal of the generated
+// register on show in the record panel.
+struct ShownSession : SessionBase {
+    explicit ShownSession(int animals)
+    {
+        const QString dataFolder = home.filePath("common/Vantor");
+        QDir().mkpath(dataFolder);
+        QFile::copy(bench::registerPath(animals), dataFolder + "/Rabbits.mdb");
+        QFile::setPermissions(dataFolder + "/Rabbits.mdb", QFile::ReadOwner | QFile::WriteOwner);
+        resetAppState();
+        shell::FmStock::Set_Word_Probe([] { return false; });
+        shell::FmStock::Set_Excel_Probe([] { return false; });
+        bench::registerRabbits(QStringLiteral("Vantor"), QStringLiteral("Rabbits"));
+
+        shell::StartupInputs in;
+        in.programFolder = home.path();
+        in.currentFolder = bench::resourceFolder();
+        in.version = std::make_pair(6L, 1L);
+        const QString common = home.filePath("common") + "/";
+        in.specialFolder = [common](long csidl) -> std::optional<QString> {
+            if (csidl == 35 || csidl == 28)  // common and local application data
+                return common;
+            return std::nullopt;
+        };
+        window = std::make_unique<shell::FmStock>();
+        window->Form_Load(in);
+        window->show();
+        for (int i = 0; i < 100 && !window->Activated; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        if (!window->Activated)
+            throw std::runtime_error("the main window was never activated");
+        window->Record()->CmdBrowse_Click();
+        QCoreApplication::processEvents();
+    }
+    ~ShownSession()
+    {
+        window->close();
+        shell::FmStock::Set_Word_Probe({});
+        shell::FmStock::Set_Excel_Probe({});
+    }
+
+    // Resizes the window as the window system would, and lets it lay out
+    // and paint.
+    void resizeTo(QSize size)
+    {
+        window->resize(size);
+        for (int i = 0; i < 10 && window->size() != size; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        if (window->size() != size)
+            throw std::runtime_error("the main window did not take its new size");
+    }
+};
+
+// A user dragging the window's corner from 800 x 600 to 1280 x 960 and
+// back, in steps of 12 x 9 pixels (80 resizes): most steps keep the fonts'
+// whole points, about one in six takes the next. The time is the whole drag's;
+// "per_resize" is one step's share of it.
+void BM_ResizeMainWindow(benchmark::State& state)
+{
+    ShownSession s(int(state.range(0)));
+    std::vector<QSize> path;
+    for (int i = 0; i <= 40; ++i)
+        path.emplace_back(800 + 12 * i, 600 + 9 * i);
+    for (int i = 39; i > 0; --i)
+        path.push_back(path[std::size_t(i)]);
+    s.resizeTo(path.back());
+    for (auto _ : state)
+        for (const QSize& size : path)
+            s.resizeTo(size);
+    benchmark::DoNotOptimize(s.window->Record()->Controls().RSire->currentText());
+    state.counters["per_resize"] = benchmark::Counter(double(path.size()),
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+// The 1,000,000-animal register joins when VANTOR_BENCH_LARGE names its file.
+BENCHMARK(BM_ResizeMainWindow)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (bench::largeRegisterWanted())
+            b->Arg(bench::LargeRegister);
+    })
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "RegisterGenerator.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <memory>
@@ -23,8 +24,19 @@ QMap<int, QString>& made()
 
 QString resourceFolder() { return QStringLiteral(VANTOR_BENCH_RESOURCE_DIR); }
 
+bool largeRegisterWanted() { return !qEnvironmentVariableIsEmpty("VANTOR_BENCH_LARGE"); }
+
 QString registerPath(int animals)
 {
+    if (animals == LargeRegister && largeRegisterWanted()) {
+        const QString path = qEnvironmentVariable("VANTOR_BENCH_LARGE");
+        if (!QFileInfo::exists(path)) {
+            RegisterSpec spec;
+            spec.animals = animals;
+            generateRegister(resourceFolder() + "/EmptyStock.mdb", path, spec);
+        }
+        return path;
+    }
     if (!folder())
         folder() = std::make_unique<QTemporaryDir>();
     auto it = made().find(animals);

@@ -1,5 +1,7 @@
 #include "foundation/ClsResizer.h"
 
+#include "foundation/NumberedList.h"
+
 #include "platform/ui/VbError.h"
 
 #include <QAbstractScrollArea>
@@ -356,10 +358,12 @@ void ClsResizer::layOutControl(const ControlSizeRec& r, double x, double y, doub
     QWidget* c = r.control;
 
     // Font first: natural heights below depend on it. A size below one point
-    // is refused, as the toolkit would, and the font stays as it is.
+    // is refused, as the toolkit would, and the font stays as it is. Most
+    // steps of a drag keep the whole points: a font set again would have a
+    // box with a long list measure all its rows once more.
     if (r.FontSize > 0) {
         const double points = std::floor(r.FontSize * m);
-        if (points >= 1) {
+        if (points >= 1 && c->font().pointSizeF() != points) {
             QFont f = c->font();
             f.setPointSizeF(points);
             c->setFont(f);
@@ -386,8 +390,8 @@ void ClsResizer::layOutControl(const ControlSizeRec& r, double x, double y, doub
         break;
     default:
         // A combo box keeps the natural height of its font.
-        if (qobject_cast<QComboBox*>(c))
-            height = c->sizeHint().height();
+        if (auto* box = qobject_cast<QComboBox*>(c))
+            height = comboHeight(*box);
         break;
     }
     c->setGeometry(left, top, qMax(width, 0), qMax(height, 0));
@@ -408,6 +412,26 @@ void ClsResizer::layOutControl(const ControlSizeRec& r, double x, double y, doub
             frame->setLineWidth(b < 1 ? 1 : b);
         }
     }
+}
+
+int ClsResizer::comboHeight(QComboBox& box)
+{
+    // The toolkit finds a box's natural height by measuring every row's text
+    // (only an icon among them could make it taller). A numbered list's rows
+    // are texts alone, and may be hundreds of thousands: such a box takes the
+    // height of an empty box set up as it is.
+    if (!NumberedListModel::Find(box) || box.style() != QApplication::style() || !box.styleSheet().isEmpty())
+        return box.sizeHint().height();
+    if (!emptyBox_)
+        emptyBox_ = std::make_unique<QComboBox>();
+    QComboBox& empty = *emptyBox_;
+    if (empty.isEditable() != box.isEditable())
+        empty.setEditable(box.isEditable());
+    if (empty.hasFrame() != box.hasFrame())
+        empty.setFrame(box.hasFrame());
+    if (empty.font() != box.font())
+        empty.setFont(box.font());
+    return empty.sizeHint().height();
 }
 
 void ClsResizer::Attach(QWidget* window)

@@ -22,7 +22,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
+
+class QComboBox;
 
 namespace vantor {
 
@@ -93,6 +96,8 @@ protected:
 private:
     void layOut(QWidget* window, double x, double y);
     void layOutControl(const ControlSizeRec& r, double x, double y, double m, int& textHeight);
+    // The natural height of a combo box for its font.
+    int comboHeight(QComboBox& box);
 
     long minWidth_ = 0;
     long minHeight_ = 0;
@@ -105,6 +110,7 @@ private:
     int lastHeight_ = 0;
     std::vector<ControlSizeRec> sizes_;
     QPointer<QWidget> attached_;
+    std::unique_ptr<QComboBox> emptyBox_;  // measures boxes with long lists
 };
 
 namespace MStock {

@@ -1,14 +1,76 @@
 #include "foundation/NumberedList.h"
 
 #include <QComboBox>
+#include <QListView>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <numeric>
+#include <utility>
 
 namespace vantor {
 
 // ---- NumberedList -----------------------------------------------------------
+
+NumberedList::Bytes::Bytes(Bytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0))
+{
+}
+
+NumberedList::Bytes& NumberedList::Bytes::operator=(Bytes&& other) noexcept
+{
+    if (this != &other) {
+        std::free(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+NumberedList::Bytes::~Bytes() { std::free(data_); }
+
+void NumberedList::Bytes::setCapacity(std::size_t bytes)
+{
+    if (bytes == 0) {
+        std::free(data_);
+        data_ = nullptr;
+        capacity_ = 0;
+        return;
+    }
+    void* moved = std::realloc(data_, bytes);
+    if (!moved)
+        throw std::bad_alloc();
+    data_ = static_cast<char*>(moved);
+    capacity_ = bytes;
+}
+
+void NumberedList::Bytes::reserve(std::size_t bytes)
+{
+    if (bytes > capacity_)
+        setCapacity(bytes);
+}
+
+void NumberedList::Bytes::append(std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    if (bytes.size() > capacity_ - size_)
+        setCapacity(std::max({size_ + bytes.size(), capacity_ * 2, std::size_t(4096)}));
+    std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+}
+
+void NumberedList::Bytes::squeeze()
+{
+    if (capacity_ > size_)
+        setCapacity(size_);
+}
 
 bool NumberedList::Text_Before(std::string_view a, std::string_view b)
 {
@@ -62,6 +124,7 @@ void NumberedList::append(std::string_view utf8, qint64 number)
     else
         wide_.push_back(number);
     indexed_ = false;
+    scans_ = 0;
 }
 
 void NumberedList::append(const QString& text, qint64 number)
@@ -73,7 +136,7 @@ void NumberedList::append(const QString& text, qint64 number)
 std::string_view NumberedList::utf8(int i) const
 {
     const std::uint32_t begin = i > 0 ? ends_[std::size_t(i) - 1] : 0;
-    return std::string_view(text_).substr(begin, ends_[std::size_t(i)] - begin);
+    return text_.view().substr(begin, ends_[std::size_t(i)] - begin);
 }
 
 void NumberedList::sortByText()
@@ -95,7 +158,7 @@ void NumberedList::sortByText()
 
 void NumberedList::squeeze()
 {
-    text_.shrink_to_fit();
+    text_.squeeze();
     ends_.shrink_to_fit();
     narrow_.shrink_to_fit();
     wide_.shrink_to_fit();
@@ -156,6 +219,21 @@ void NumberedList::buildIndex() const
 
 int NumberedList::firstOf(qint64 wanted) const
 {
+    // Showing the first record of a large register looks up its parents in
+    // lists of hundreds of thousands: reading their numbers through costs
+    // less than the table by number (megabytes to fill), which waits until
+    // the lists are looked up often.
+    if (!indexed_ && scans_ < ScansBeforeIndex) {
+        ++scans_;
+        if (wide_.empty()) {
+            if (wanted < std::numeric_limits<qint32>::min() || wanted > std::numeric_limits<qint32>::max())
+                return -1;
+            const auto it = std::find(narrow_.begin(), narrow_.end(), qint32(wanted));
+            return it == narrow_.end() ? -1 : int(it - narrow_.begin());
+        }
+        const auto it = std::find(wide_.begin(), wide_.end(), wanted);
+        return it == wide_.end() ? -1 : int(it - wide_.begin());
+    }
     if (!indexed_)
         buildIndex();
     if (index_.empty())
@@ -197,12 +275,18 @@ NumberedListModel* NumberedListModel::Find(const QComboBox& box)
 
 NumberedListModel& NumberedListModel::Of(QComboBox& box)
 {
-    if (NumberedListModel* model = Find(box))
-        return *model;
-    auto* model = new NumberedListModel(&box);
-    box.setRootModelIndex(QModelIndex());
-    box.setModelColumn(0);
-    box.setModel(model);  // the box's former model goes with it when the box made it
+    NumberedListModel* model = Find(box);
+    if (!model) {
+        model = new NumberedListModel(&box);
+        box.setRootModelIndex(QModelIndex());
+        box.setModelColumn(0);
+        box.setModel(model);  // the box's former model goes with it when the box made it
+    }
+    // Every row is one line of text in the box's font: the open list sizes
+    // one row for all, where it would measure every name again at each
+    // change of the font.
+    if (auto* view = qobject_cast<QListView*>(box.view()))
+        view->setUniformItemSizes(true);
     return *model;
 }
 

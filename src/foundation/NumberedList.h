@@ -57,8 +57,9 @@ public:
 
     // Whether every entry sorts no earlier than the one before it.
     bool sorted() const { return sorted_; }
-    // The first entry whose number is `number`, or -1. A look-up by number
-    // is built at the first call.
+    // The first entry whose number is `number`, or -1. The first few calls
+    // read the numbers through (a fraction of a millisecond for a million
+    // animals); later ones build a look-up by number and use it.
     int firstOf(qint64 number) const;
     // Whether some number is held by more than one entry.
     bool numbersRepeat() const;
@@ -66,9 +67,36 @@ public:
     std::size_t bytes() const;
 
 private:
+    // Bytes grown and given back with realloc: a large block then grows and
+    // shrinks where it lies (the system moves its pages), where a string
+    // would copy it at each doubling and once more to give back its spare
+    // room. Filling a list of a large register is mostly this.
+    class Bytes {
+    public:
+        Bytes() = default;
+        Bytes(Bytes&& other) noexcept;
+        Bytes& operator=(Bytes&& other) noexcept;
+        Bytes(const Bytes&) = delete;
+        Bytes& operator=(const Bytes&) = delete;
+        ~Bytes();
+
+        void reserve(std::size_t bytes);
+        void append(std::string_view bytes);
+        void squeeze();
+        std::size_t size() const { return size_; }
+        std::size_t capacity() const { return capacity_; }
+        std::string_view view() const { return std::string_view(data_, size_); }
+
+    private:
+        void setCapacity(std::size_t bytes);
+        char* data_ = nullptr;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
     void buildIndex() const;
 
-    std::string text_;
+    Bytes text_;
     std::vector<std::uint32_t> ends_;
     std::vector<qint32> narrow_;  // the numbers while each fits in 32 bits
     std::vector<qint64> wide_;    // all the numbers once one does not
@@ -76,6 +104,8 @@ private:
 
     // Look-up by number: either a table by number (from indexBase_) holding
     // each number's first entry or -1, or the entries ordered by number.
+    static constexpr int ScansBeforeIndex = 32;
+    mutable int scans_ = 0;  // look-ups read through since the last change
     mutable bool indexed_ = false;
     mutable bool dense_ = false;
     mutable bool repeats_ = false;
@@ -88,7 +118,8 @@ class NumberedListModel : public QAbstractListModel {
 public:
     explicit NumberedListModel(QObject* parent = nullptr);
 
-    // The model of `box`, made and set on it when it has another one.
+    // The model of `box`, made and set on it when it has another one. The
+    // box's open list then gives every row the size of one.
     static NumberedListModel& Of(QComboBox& box);
     // The box's model when it is a NumberedListModel, otherwise null.
     static NumberedListModel* Find(const QComboBox& box);

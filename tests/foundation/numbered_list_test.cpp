@@ -4,7 +4,9 @@
 #include "foundation/MStockText.h"
 #include "foundation/NumberedList.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QListView>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
 
@@ -99,15 +101,21 @@ TEST(NumberedListTest, LookUpByNumberCloseTogetherFarApartAndRepeated)
         NumberedList list;
         for (qint64 n : c.numbers)
             list.append(QStringLiteral("x"), n);
+        // The first look-ups read the numbers through, later ones use the
+        // look-up built for them: both find the same entries.
+        for (const char* pass : {"read through", "built"}) {
+            for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+                EXPECT_EQ(list.number(int(i)), c.numbers[i]) << c.name;
+                const auto first = std::find(c.numbers.begin(), c.numbers.end(), c.numbers[i]) - c.numbers.begin();
+                EXPECT_EQ(list.firstOf(c.numbers[i]), int(first)) << c.name << " " << c.numbers[i] << " " << pass;
+            }
+            for (qint64 absent : {qint64(0), qint64(-2), qint64(1) << 50, qint64(10'000)})
+                EXPECT_EQ(list.firstOf(absent), -1) << c.name << " " << absent << " " << pass;
+            for (int i = 0; i < 40; ++i)
+                list.firstOf(c.numbers[1]);
+        }
         const bool repeats = std::set<qint64>(c.numbers.begin(), c.numbers.end()).size() != c.numbers.size();
         EXPECT_EQ(list.numbersRepeat(), repeats) << c.name;
-        for (std::size_t i = 0; i < c.numbers.size(); ++i) {
-            EXPECT_EQ(list.number(int(i)), c.numbers[i]) << c.name;
-            const auto first = std::find(c.numbers.begin(), c.numbers.end(), c.numbers[i]) - c.numbers.begin();
-            EXPECT_EQ(list.firstOf(c.numbers[i]), int(first)) << c.name << " " << c.numbers[i];
-        }
-        for (qint64 absent : {qint64(0), qint64(-2), qint64(1) << 50, qint64(10'000)})
-            EXPECT_EQ(list.firstOf(absent), -1) << c.name << " " << absent;
     }
     EXPECT_EQ(NumberedList().firstOf(1), -1);
 }
@@ -217,3 +225,29 @@ TEST(NumberedListModelTest, CopyComboSharesTheListAndCopiesOwnRows)
 }
 
 }  // namespace
+
+// The open list sizes one row for all: the blank first row and every name
+// are as high as each measured alone, at each size of the box's font.
+TEST(NumberedListModelTest, OpenListRowsAreAsHighAsEachMeasuredAlone)
+{
+    auto list = std::make_shared<NumberedList>();
+    list->append(QString(), -1);
+    list->append(QStringLiteral("Bramble"), 12);
+    list->append(QStringLiteral("Hillside Juniper of the Long Meadow"), 7);
+    QComboBox box;
+    NumberedListModel& model = NumberedListModel::Of(box);
+    model.setList(list);
+    auto* view = qobject_cast<QListView*>(box.view());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->uniformItemSizes());
+    for (const double points : {8.0, 9.0, 14.0, 22.0}) {
+        QFont f = QApplication::font();
+        f.setPointSizeF(points);
+        box.setFont(f);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row);
+            EXPECT_EQ(view->visualRect(index).height(), view->sizeHintForIndex(index).height())
+                << points << " points, row " << row;
+        }
+    }
+}

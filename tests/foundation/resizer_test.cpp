@@ -1,4 +1,5 @@
 #include "foundation/ClsResizer.h"
+#include "foundation/NumberedList.h"
 #include "platform/ui/DateBox.h"
 #include "platform/ui/VbError.h"
 
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -74,6 +76,19 @@ struct TestWindow {
         box->setGeometry(20, 240, 60, 40);
         combo = new QComboBox(w);
         combo->setGeometry(240, 40, 100, 21);
+    }
+};
+
+// A sire or dam list that counts the texts read from it.
+class CountingList : public NumberedListModel {
+public:
+    using NumberedListModel::NumberedListModel;
+    mutable int textsRead = 0;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            ++textsRead;
+        return NumberedListModel::data(index, role);
     }
 };
 
@@ -213,6 +228,38 @@ TEST_F(Resizer, EntryBoxesKeepTheirNaturalHeight)
     EXPECT_EQ(t.earlyDate->height(), 33);      // before it: the main window's sizing box
     EXPECT_EQ(t.combo->height(), t.combo->sizeHint().height());
     EXPECT_EQ(t.group->height(), 450);
+}
+
+// A box showing thousands of names is laid out without reading them: its
+// height is still the one the toolkit finds by measuring every row.
+TEST_F(Resizer, BoxWithALongListTakesItsNaturalHeightWithoutReadingIt)
+{
+    auto names = std::make_shared<NumberedList>();
+    names->append(QString(), -1);
+    for (int i = 0; i < 2000; ++i)
+        names->append(QStringLiteral("Bramble ") + QString(i % 23, QChar('w')) + QString::number(i), i);
+    for (const bool editable : {false, true}) {
+        TestWindow t;
+        t.combo->setFont(fontOf(10));
+        t.combo->setEditable(editable);
+        auto* model = new CountingList(t.combo);
+        t.combo->setModel(model);
+        NumberedListModel::Of(*t.combo).setList(names);
+        ClsResizer r;
+        r.Initialise(t.window.get());
+        const struct {
+            QSize size;
+            double points;
+        } steps[] = {{{600, 450}, 15}, {{620, 465}, 15}, {{900, 675}, 22}, {{500, 375}, 12}};
+        for (const auto& step : steps) {
+            t.window->resize(step.size);
+            model->textsRead = 0;
+            r.Resize(t.window.get());
+            EXPECT_LT(model->textsRead, 10) << step.size.width() << (editable ? " editable" : "");
+            ASSERT_EQ(t.combo->font().pointSizeF(), step.points);
+            EXPECT_EQ(t.combo->height(), t.combo->sizeHint().height()) << step.size.width();
+        }
+    }
 }
 
 TEST_F(Resizer, UnchangedSizeLaysOutNothing)
