@@ -4,8 +4,12 @@
 #include "platform/db/Database.h"
 
 #include <QMap>
+#include <QMultiHash>
+#include <QSet>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace vantor::admin {
 
@@ -482,16 +486,50 @@ QStringList foreignSchemaObjects(db::Database& database)
     sqlite3* const h = database.handle();
     SchemaDef got = describe(h, Detail::Tables);
     QStringList found = got.others;
+    // The generated columns of every plain table, and the indexes on an
+    // expression or with a WHERE clause, each found by one reading: a
+    // register has none of the first and few of the others. A file that
+    // cannot be read so is read table by table and index by index.
+    QMultiHash<QString, QString> generatedColumns;
+    QSet<QString> unusualIndexes;
+    bool eachOnItsOwn = false;
+    try {
+        Rows generated(h,
+                       "SELECT m.name, x.name FROM sqlite_master AS m, pragma_table_xinfo(m.name) AS x "
+                       "WHERE m.type = 'table' AND m.sql LIKE 'CREATE TABLE%' AND x.hidden IN (2, 3)");
+        while (generated.next())
+            generatedColumns.insert(key(generated.text(0)), generated.text(1));
+        Rows unusual(h,
+                     "SELECT m.name FROM sqlite_master AS m, pragma_index_list(m.tbl_name) AS l "
+                     "WHERE m.type = 'index' AND l.name = m.name AND (l.partial OR EXISTS "
+                     "(SELECT 1 FROM pragma_index_xinfo(m.name) AS x WHERE x.cid = -2))");
+        while (unusual.next())
+            unusualIndexes.insert(key(unusual.text(0)));
+    } catch (const db::DbError&) {
+        // Read again below, one object at a time, where each error is named.
+        eachOnItsOwn = true;
+    }
+
     for (const TableDef& want : ref.tables) {
         const auto it = got.tables.constFind(key(want.name));
         if (it == got.tables.cend() || !it->unreadable.isEmpty())
             continue;
         found << checksOfItsOwnText(want, *it);
-        Rows generated(h, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)", it->name);
-        while (generated.next())
-            found << QStringLiteral("Its table \"%1\" has a generated column \"%2\".").arg(want.name, generated.text(0));
+        QStringList columns;
+        if (eachOnItsOwn) {
+            Rows generated(h, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)", it->name);
+            while (generated.next())
+                columns << generated.text(0);
+        } else {
+            columns = generatedColumns.values(key(it->name));
+            std::reverse(columns.begin(), columns.end());  // in the order read
+        }
+        for (const QString& column : std::as_const(columns))
+            found << QStringLiteral("Its table \"%1\" has a generated column \"%2\".").arg(want.name, column);
     }
     for (IndexDef& i : got.indexes) {
+        if (!eachOnItsOwn && !unusualIndexes.contains(key(i.name)))
+            continue;
         readIndex(h, i);
         if (!i.expression && !i.partial)
             continue;

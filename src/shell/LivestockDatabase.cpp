@@ -201,20 +201,20 @@ ProbeResult Probe_Database(std::shared_ptr<db::Database>& database, QString& fai
     if (!file.exists())
         return ProbeResult::NotFound;
     try {
-        {
-            // Looked at before anything is bound or written, on a connection
-            // without the program's SQL functions: a schema that calls them
-            // cannot be read on one that has them, and is named here instead.
-            auto inspection = db::Database::open(a.DatabaseFile, false, db::SqlFunctionUse::Withheld);
-            if (!inspection->hasTable(QStringLiteral("Genes")))
-                return ProbeResult::NotFound;
-            const QStringList foreign = foreignSchemaObjects(*inspection);
-            if (!foreign.isEmpty()) {
-                failure = foreignObjectsText(foreign);
-                return ProbeResult::Failed;
-            }
+        // Looked at before anything is bound or written, on a connection
+        // without the program's SQL functions: a schema that calls them
+        // cannot be read on one that has them, and is named here instead.
+        // Only a file found clean gets them, on the same connection.
+        auto inspection = db::Database::open(a.DatabaseFile, false, db::SqlFunctionUse::Withheld);
+        if (!inspection->hasTable(QStringLiteral("Genes")))
+            return ProbeResult::NotFound;
+        const QStringList foreign = foreignSchemaObjects(*inspection);
+        if (!foreign.isEmpty()) {
+            failure = foreignObjectsText(foreign);
+            return ProbeResult::Failed;
         }
-        database = db::Database::open(a.DatabaseFile);
+        inspection->registerFunctions();
+        database = std::move(inspection);
         DataHolding::bind(data().DbGene, database);
         passOver([&] { Upgrade_Images_Table(*database); });
         if (!database->hasTable(QStringLiteral("Images"))) {

@@ -194,6 +194,11 @@ std::shared_ptr<Database> Database::open(const QString& path, bool readOnly, Sql
     return db;
 }
 
+void Database::registerFunctions()
+{
+    registerSqlFunctions(db_);
+}
+
 Database::Database(sqlite3* db, QString path, bool readOnly)
     : db_(db), path_(std::move(path)), readOnly_(readOnly), self_(std::make_shared<Database*>(this))
 {

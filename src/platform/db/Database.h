@@ -138,6 +138,10 @@ public:
                                           SqlFunctionUse functions = SqlFunctionUse::Registered);
     ~Database();
     Database(const Database&) = delete;
+    // Gives a connection opened with its functions withheld the program's SQL
+    // functions, once its schema has been looked at (a schema object can
+    // never call them: they are direct-only).
+    void registerFunctions();
     Database& operator=(const Database&) = delete;
 
     QString path() const { return path_; }
