@@ -1,5 +1,7 @@
 #include "platform/office/ZipPackage.h"
 
+#include "platform/os/FileCopy.h"
+
 #include "platform/os/RegularFile.h"
 
 #include <QDir>
@@ -9,7 +11,6 @@
 
 #include <zip.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -156,7 +157,14 @@ bool ZipPackage::parse(const QByteArray& raw, const QString& path, QString* erro
 
 bool ZipPackage::save(const QString& path, QString* error) const
 {
-    const QFileInfo target(path);
+    // A link at `path` stays a link: the file it names is replaced.
+    QString why;
+    const QString file = os::finalFile(path, &why);
+    if (file.isEmpty()) {
+        setError(error, QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, why));
+        return false;
+    }
+    const QFileInfo target(file);
     QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
     if (!temp.open()) {
         setError(error, QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, temp.errorString()));
@@ -187,8 +195,7 @@ bool ZipPackage::save(const QString& path, QString* error) const
         return false;
     }
     QFile::setPermissions(tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) !=
-        0) {
+    if (!os::renameOver(tempPath, file)) {
         setError(error, QStringLiteral("The file \"%1\" cannot be replaced.").arg(path));
         return false;  // the temporary file goes with `temp`
     }

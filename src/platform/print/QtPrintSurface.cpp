@@ -1,6 +1,7 @@
 #include "platform/print/QtPrintSurface.h"
 
 #include "platform/print/PdfCheck.h"
+#include "platform/os/FileCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +13,8 @@
 #include <QUuid>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <system_error>
 
 namespace vantor::print {
 
@@ -231,7 +230,15 @@ bool QtPrintSurface::beginJob(QString& error)
     if (jobPdf_.isEmpty() && printerName_.isEmpty())
         printerName_ = QPrinterInfo::defaultPrinterName();  // installed since
     if (!jobPdf_.isEmpty()) {
-        const QFileInfo target(jobPdf_);
+        // A link at the chosen name stays a link: the file it names is
+        // replaced.
+        QString why;
+        const QString file = os::finalFile(jobPdf_, &why);
+        if (file.isEmpty()) {
+            error = QStringLiteral("The file \"%1\" could not be written: %2.").arg(jobPdf_, why);
+            return false;
+        }
+        const QFileInfo target(file);
         if (!target.absoluteDir().exists()) {
             error = QStringLiteral("The folder for the file \"%1\" does not exist.").arg(jobPdf_);
             return false;
@@ -341,10 +348,7 @@ bool QtPrintSurface::finishJob(QString& error)
             error = QStringLiteral("The file \"%1\" could not be written: %2.").arg(jobPdf_, why);
             return false;
         }
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(QFile::encodeName(tempPdf_).toStdString()),
-                                std::filesystem::path(QFile::encodeName(QFileInfo(jobPdf_).absoluteFilePath()).toStdString()), ec);
-        if (ec) {
+        if (!os::renameOver(tempPdf_, jobPdf_)) {
             QFile::remove(tempPdf_);
             tempPdf_.clear();
             error = QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_);

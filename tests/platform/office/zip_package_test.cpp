@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,6 +33,39 @@ TEST(ZipPackage, RoundTripKeepsEntriesInOrderAndReplacesAtomically)
     EXPECT_EQ(again.entry("word/document.xml"), "<w:document/>");
     // Only the package itself in the folder: no temporary file left.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.docx"});
+}
+
+// A document kept in another folder and linked in stays linked when saved:
+// the file the link names gets the new package, and a link naming nothing is
+// refused without creating anything.
+TEST(ZipPackage, SavedOntoALinkReplacesTheFileItNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    const QString real = dir.filePath("elsewhere/merged.docx");
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const QString link = dir.filePath("merged.docx");
+    ASSERT_TRUE(QFile::link("elsewhere/merged.docx", link));
+
+    ZipPackage out;
+    out.setEntry("word/document.xml", "<w:document/>");
+    QString error;
+    ASSERT_TRUE(out.save(link, &error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(real).absoluteFilePath());
+    ZipPackage in;
+    ASSERT_TRUE(in.load(real));
+    EXPECT_EQ(in.entry("word/document.xml"), "<w:document/>");
+    EXPECT_EQ(QDir(dir.filePath("elsewhere")).entryList(QDir::Files | QDir::Hidden), QStringList{"merged.docx"});
+
+    const QString dangling = dir.filePath("gone.docx");
+    ASSERT_TRUE(QFile::link("elsewhere/nothing.docx", dangling));
+    EXPECT_FALSE(out.save(dangling, &error));
+    EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere/nothing.docx")));
 }
 
 TEST(ZipPackage, RefusesWhatIsNoPackageOrBreaksALimit)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QPrinterInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -373,6 +374,30 @@ TEST(QtPrintSurface, PdfFileIsReplacedOnlyBySuccessfulJob)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.pdf"});
+}
+
+// A PDF file kept in another folder and linked in stays linked when printed
+// to again: the file the link names gets the new printout.
+TEST(QtPrintSurface, PdfPrintedOntoALinkReplacesTheFileItNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    const QString real = dir.filePath("elsewhere/details.pdf");
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const QString link = dir.filePath("details.pdf");
+    ASSERT_TRUE(QFile::link(real, link));
+    auto s = QtPrintSurface::forPdf(link);
+    s->printLine("Champion Doe");
+    ASSERT_TRUE(s->endDoc()) << s->errorMessage().toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    QFile f(real);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("%PDF-"));
+    EXPECT_EQ(QDir(dir.filePath("elsewhere")).entryList(QDir::Files | QDir::Hidden), QStringList{"details.pdf"});
 }
 
 // The PDF writer does not report a failed write itself: a file cut short by a
