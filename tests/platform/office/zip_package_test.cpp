@@ -1,4 +1,5 @@
 #include "platform/office/ZipPackage.h"
+#include "support/LinkedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,15 +42,10 @@ TEST(ZipPackage, RoundTripKeepsEntriesInOrderAndReplacesAtomically)
 TEST(ZipPackage, SavedOntoALinkReplacesTheFileItNames)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
-    const QString real = dir.filePath("elsewhere/merged.docx");
-    {
-        QFile f(real);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old");
-    }
-    const QString link = dir.filePath("merged.docx");
-    ASSERT_TRUE(QFile::link("elsewhere/merged.docx", link));
+    vantor::test::LinkedFile file;
+    ASSERT_NO_FATAL_FAILURE(vantor::test::makeLinkedFile(dir, "merged.docx", file));
+    const QString& link = file.link;
+    const QString& real = file.linked;
 
     ZipPackage out;
     out.setEntry("word/document.xml", "<w:document/>");

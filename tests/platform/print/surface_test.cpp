@@ -4,6 +4,7 @@
 
 #include "platform/print/QtPrintSurface.h"
 #include "platform/print/RecordingSurface.h"
+#include "support/LinkedFile.h"
 
 #include <QDir>
 #include <QPrinterInfo>
@@ -381,19 +382,14 @@ TEST(QtPrintSurface, PdfFileIsReplacedOnlyBySuccessfulJob)
 TEST(QtPrintSurface, PdfPrintedOntoALinkReplacesTheFileItNames)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
-    const QString real = dir.filePath("elsewhere/details.pdf");
-    {
-        QFile f(real);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old");
-    }
-    const QString link = dir.filePath("details.pdf");
-    ASSERT_TRUE(QFile::link(real, link));
+    vantor::test::LinkedFile file;
+    ASSERT_NO_FATAL_FAILURE(vantor::test::makeLinkedFile(dir, "details.pdf", file));
+    const QString& link = file.link;
+    const QString& real = file.linked;
     auto s = QtPrintSurface::forPdf(link);
     s->printLine("Champion Doe");
     ASSERT_TRUE(s->endDoc()) << s->errorMessage().toStdString();
-    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(real).absoluteFilePath());
     QFile f(real);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith("%PDF-"));
