@@ -48,6 +48,38 @@ inline void pressOn(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifier
     QCoreApplication::processEvents();
 }
 
+// Makes `window` the active window, as the user's click on it or the window
+// manager does; the focus goes back to the control that had it.
+inline void activate(QWidget& window)
+{
+    window.window()->activateWindow();
+    QApplication::setActiveWindow(window.window());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.window())) << "the window did not become active";
+    QCoreApplication::processEvents();
+}
+
+// Another program's window, shown and given the keyboard: the user switching
+// away (to a browser, say) while a box has the focus.
+struct OtherWindow {
+    QWidget window;
+    OtherWindow()
+    {
+        window.setWindowTitle(QStringLiteral("Another program"));
+        window.resize(200, 100);
+        window.show();
+        activate(window);
+    }
+};
+
+// A click on a control, as the mouse gives it: the focus moves to it when it
+// takes focus by click.
+inline void clickOn(QWidget* widget, QPoint at = QPoint())
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
+    QCoreApplication::processEvents();
+}
+
 inline bool listOpen(const QComboBox* box) { return box->view() && box->view()->isVisible(); }
 
 }  // namespace vantor::test

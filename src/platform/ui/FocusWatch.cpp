@@ -1,0 +1,70 @@
+#include "platform/ui/FocusWatch.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+
+namespace vantor::ui {
+
+namespace {
+
+// One watch per box, holding both rules and whether the user is in the box.
+class FocusWatch : public QObject {
+public:
+    explicit FocusWatch(QWidget& box) : QObject(&box) { box.installEventFilter(this); }
+
+    static FocusWatch& of(QWidget& box)
+    {
+        if (auto* w = box.findChild<FocusWatch*>(QString(), Qt::FindDirectChildrenOnly))
+            return *w;
+        return *new FocusWatch(box);
+    }
+
+    std::function<void()> entered;
+    std::function<void(const FocusMove&)> left;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            if (!inside_) {
+                inside_ = true;
+                if (const auto rule = entered)
+                    rule();
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            const auto* fe = static_cast<QFocusEvent*>(event);
+            if (inside_ && Is_Visit_Change(*fe)) {
+                inside_ = false;
+                // Qt has already made the next control the focus widget; the
+                // rule may move the focus back. A copy runs, as the rule may
+                // replace itself.
+                if (const auto rule = left)
+                    rule(FocusMove{QApplication::focusWidget(), fe->reason()});
+            }
+        }
+        return false;
+    }
+
+private:
+    bool inside_ = false;
+};
+
+}  // namespace
+
+bool Is_Visit_Change(const QFocusEvent& event)
+{
+    return event.reason() != Qt::PopupFocusReason && event.reason() != Qt::ActiveWindowFocusReason;
+}
+
+void On_Enter(QWidget& box, std::function<void()> entered)
+{
+    FocusWatch::of(box).entered = std::move(entered);
+}
+
+void On_Leave(QWidget& box, std::function<void(const FocusMove&)> left)
+{
+    FocusWatch::of(box).left = std::move(left);
+}
+
+}  // namespace vantor::ui

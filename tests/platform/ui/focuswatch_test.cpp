@@ -1,0 +1,105 @@
+// Entering and leaving a box through the events the user causes: Tab,
+// Shift+Tab, a click, the box's own list, a message box, another window.
+
+#include "platform/ui/FocusWatch.h"
+#include "platform/ui/ListKeys.h"
+#include "support/KeyDriver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace vantor::test;
+
+namespace {
+
+struct WatchedWindow {
+    QWidget window;
+    QLineEdit* before = new QLineEdit(&window);
+    QComboBox* box = new QComboBox(&window);
+    QLineEdit* after = new QLineEdit(&window);
+    QStringList seen;  // "in", "out:<next control's name>"
+
+    explicit WatchedWindow(bool editable)
+    {
+        vantor::ui::Install_List_Keys();
+        before->setObjectName("before");
+        after->setObjectName("after");
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(box);
+        layout->addWidget(after);
+        box->setEditable(editable);
+        box->addItems({"Dutch", "Lop", "Rex"});
+        vantor::ui::On_Enter(*box, [this] { seen << "in"; });
+        vantor::ui::On_Leave(*box, [this](const vantor::ui::FocusMove& m) {
+            seen << "out:" + (m.next ? m.next->objectName() : QString());
+            // The move has happened when the rule runs.
+            EXPECT_EQ(QApplication::focusWidget(), m.next);
+        });
+        window.show();
+        activate(window);
+        before->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    }
+};
+
+class FocusWatchTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FocusWatchTest, TabAndClickEnterAndLeaveOnce)
+{
+    WatchedWindow w(GetParam());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(w.seen, QStringList{"in"});
+    press(Qt::Key_Tab);
+    EXPECT_EQ(w.seen, (QStringList{"in", "out:after"}));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(w.seen, (QStringList{"in", "out:after", "in", "out:before"}));
+    clickOn(w.box);
+    clickOn(w.after);
+    EXPECT_EQ(w.seen, (QStringList{"in", "out:after", "in", "out:before", "in", "out:after"}));
+}
+
+TEST_P(FocusWatchTest, OwnListMessageBoxAndOtherWindowAreNotLeaving)
+{
+    WatchedWindow w(GetParam());
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.box);
+
+    // The box's own list opened with F4 and closed with Escape.
+    press(Qt::Key_F4);
+    ASSERT_TRUE(listOpen(w.box));
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(listOpen(w.box));
+
+    // A message box over the window, answered.
+    QTimer::singleShot(0, [] {
+        if (QWidget* m = QApplication::activeModalWidget())
+            QTest::keyClick(m, Qt::Key_Escape);
+    });
+    QMessageBox::information(&w.window, "Note", "A message");
+    QCoreApplication::processEvents();
+
+    // Another program's window, then back to this one.
+    {
+        OtherWindow other;
+        EXPECT_FALSE(w.box->hasFocus());
+    }
+    activate(w.window);
+    ASSERT_EQ(QApplication::focusWidget(), w.box);
+    EXPECT_EQ(w.seen, QStringList{"in"});
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(w.seen, (QStringList{"in", "out:after"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(TextAndPickOnly, FocusWatchTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithText" : "PickOnly"; });
+
+}  // namespace
