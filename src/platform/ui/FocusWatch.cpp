@@ -8,15 +8,23 @@ namespace vantor::ui {
 
 namespace {
 
+const char* const kName = "vantorFocusWatch";
+
 // One watch per box, holding both rules and whether the user is in the box.
 class FocusWatch : public QObject {
 public:
-    explicit FocusWatch(QWidget& box) : QObject(&box) { box.installEventFilter(this); }
+    explicit FocusWatch(QWidget& box) : QObject(&box)
+    {
+        setObjectName(kName);
+        box.installEventFilter(this);
+    }
 
     static FocusWatch& of(QWidget& box)
     {
-        if (auto* w = box.findChild<FocusWatch*>(QString(), Qt::FindDirectChildrenOnly))
-            return *w;
+        for (QObject* child : box.children())
+            if (child->objectName() == kName)
+                if (auto* w = dynamic_cast<FocusWatch*>(child))
+                    return *w;
         return *new FocusWatch(box);
     }
 
@@ -24,7 +32,7 @@ public:
     std::function<void(const FocusMove&)> left;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::FocusIn) {
             if (!inside_) {
@@ -34,13 +42,21 @@ protected:
             }
         } else if (event->type() == QEvent::FocusOut) {
             const auto* fe = static_cast<QFocusEvent*>(event);
-            if (inside_ && Is_Visit_Change(*fe)) {
+            // The box is left for another control of its own window. Focus
+            // that goes into a pop-up (a list sets the focus on its view as
+            // it opens) stays in the box; focus that goes nowhere is a box or
+            // its window being taken down (or the focus cleared on purpose),
+            // and a rule run then would reach a window part way through its
+            // destruction.
+            QWidget* next = QApplication::focusWidget();
+            const auto* box = static_cast<QWidget*>(watched);
+            if (inside_ && Is_Visit_Change(*fe) && next && next->window() == box->window()) {
                 inside_ = false;
                 // Qt has already made the next control the focus widget; the
                 // rule may move the focus back. A copy runs, as the rule may
                 // replace itself.
                 if (const auto rule = left)
-                    rule(FocusMove{QApplication::focusWidget(), fe->reason()});
+                    rule(FocusMove{next, fe->reason()});
             }
         }
         return false;

@@ -19,11 +19,11 @@ using namespace vantor::test;
 namespace {
 
 struct WatchedWindow {
+    QStringList seen;  // "in", "out:<next control's name>"
     QWidget window;
     QLineEdit* before = new QLineEdit(&window);
     QComboBox* box = new QComboBox(&window);
     QLineEdit* after = new QLineEdit(&window);
-    QStringList seen;  // "in", "out:<next control's name>"
 
     explicit WatchedWindow(bool editable)
     {
@@ -62,6 +62,10 @@ TEST_P(FocusWatchTest, TabAndClickEnterAndLeaveOnce)
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(w.seen, (QStringList{"in", "out:after", "in", "out:before"}));
     clickOn(w.box);
+    // A click opens a pick-only list; a click outside an open list only
+    // closes it, so the list is closed first.
+    if (listOpen(w.box))
+        press(Qt::Key_Escape);
     clickOn(w.after);
     EXPECT_EQ(w.seen, (QStringList{"in", "out:after", "in", "out:before", "in", "out:after"}));
 }
@@ -97,6 +101,17 @@ TEST_P(FocusWatchTest, OwnListMessageBoxAndOtherWindowAreNotLeaving)
 
     press(Qt::Key_Tab);
     EXPECT_EQ(w.seen, (QStringList{"in", "out:after"}));
+}
+
+TEST(FocusWatch, AWindowTakenDownWithTheFocusInABoxRunsNoRule)
+{
+    int left = 0;
+    auto* window = new WatchedWindow(true);
+    vantor::ui::On_Leave(*window->box, [&left](const vantor::ui::FocusMove&) { ++left; });
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window->box);
+    delete window;
+    EXPECT_EQ(left, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(TextAndPickOnly, FocusWatchTest, ::testing::Bool(),
