@@ -7,10 +7,12 @@
 #include "pedigree_fixture.h"
 #include "platform/office/DocxDocument.h"
 #include "platform/office/LibreOffice.h"
+#include "platform/os/Folders.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace vantor;
@@ -106,6 +108,10 @@ TEST_F(ShippedTemplate, MergedValuesCanBeReadBackFromTheSavedDocument)
 
     if (!office::LibreOffice::available())
         GTEST_SKIP() << "LibreOffice is not installed";
+    // A LibreOffice profile of the test's own: a run of another test program
+    // on the same profile at the same time would take this one's work.
+    os::setTempFolder(dir.filePath(QStringLiteral("tmp")));
+    const auto restore = qScopeGuard([] { os::setTempFolder(QString()); });
     const QString txt = dir.filePath(QStringLiteral("merged.txt"));
     const QString pdf = dir.filePath(QStringLiteral("merged.pdf"));
     QString error;

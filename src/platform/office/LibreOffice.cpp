@@ -8,7 +8,6 @@
 #include "platform/print/PdfCheck.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -144,10 +143,14 @@ bool run(const QStringList& args, QString* error, int timeoutMs)
     return true;
 }
 
-// What LibreOffice wrote as `produced`, when it is a whole file of `format`;
-// nullopt with a reason otherwise. Only the file itself is taken: a link
-// would hand over some other file, a pipe would never end.
-std::optional<QByteArray> takeOutput(const QString& produced, const QString& format, QString* error)
+// What LibreOffice wrote as `produced` in the output folder, when it is a
+// whole file of `format`; nullopt with a reason otherwise. Only the file
+// itself is taken, through the folder held since it was made: a link in its
+// place or a second name of another file would hand over that file, the
+// folder swapped for a link would hand over what another folder holds, a
+// pipe would never end.
+std::optional<QByteArray> takeOutput(const os::HeldFolder& folder, const QString& produced, const QString& format,
+                                     QString* error)
 {
     auto fail = [error](const QString& text) {
         if (error)
@@ -155,8 +158,7 @@ std::optional<QByteArray> takeOutput(const QString& produced, const QString& for
         return std::nullopt;
     };
     os::FileRefusal refusal;
-    const std::optional<QByteArray> bytes =
-        os::readRegularFile(produced, kMaxDocumentBytes, &refusal, os::LinkPolicy::Refuse);
+    const std::optional<QByteArray> bytes = folder.readFile(produced, kMaxDocumentBytes, &refusal);
     if (!bytes) {
         switch (refusal.kind) {
         case os::FileRefusal::Missing:
@@ -177,6 +179,9 @@ std::optional<QByteArray> takeOutput(const QString& produced, const QString& for
         QString why;
         if (!print::pdfIsWhole(buffer, &why))
             return fail(QStringLiteral("The %1 file LibreOffice wrote is not whole: %2.").arg(format, why));
+        // A PDF of no page converted nothing.
+        if (!print::pdfHasPages(*bytes))
+            return fail(QStringLiteral("The %1 file LibreOffice wrote has no page.").arg(format));
     } else if (fmt == QLatin1String("docx") || fmt == QLatin1String("odt")) {
         ZipPackage package;
         if (!package.parse(*bytes, produced))
@@ -253,15 +258,19 @@ bool LibreOffice::convert(const QString& input, const QString& format, const QSt
     }
     if (!os::writeFileAtomically(*document, source, error))
         return false;
-    const QString outDir = work.filePath(QStringLiteral("out"));
-    QDir().mkpath(outDir);
+    os::HeldFolder outDir;
+    if (!outDir.make(work.filePath(QStringLiteral("out")))) {
+        if (error)
+            *error = QStringLiteral("No private folder for the conversion could be made.");
+        return false;
+    }
     QString filter = format;
     if (format == QLatin1String("txt"))
         filter = QStringLiteral("txt:Text (encoded):UTF8");
-    if (!run({QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir, source}, error, timeoutMs))
+    if (!run({QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir.path(), source}, error,
+             timeoutMs))
         return false;
-    const std::optional<QByteArray> converted =
-        takeOutput(QDir(outDir).filePath(QStringLiteral("document.") + format), format, error);
+    const std::optional<QByteArray> converted = takeOutput(outDir, QStringLiteral("document.") + format, format, error);
     return converted && os::writeFileAtomically(*converted, QFileInfo(output).absoluteFilePath(), error);
 }
 

@@ -20,10 +20,12 @@ public:
     // Converts `input` (a regular file, or a link to one) to `format`
     // ("docx", "doc", "odt", "rtf", "pdf", "txt") as `output` (replaced only
     // once complete). False, with a reason, on failure, and also when what
-    // LibreOffice wrote is not a regular file of its own, does not carry the
-    // signature of the asked type, or is not whole (a PDF without its
-    // trailer, a package whose zip directory does not read). A run past its
-    // time ends with every process it started; so does any run.
+    // LibreOffice wrote is not a regular file of its own (a link, a second
+    // name of another file, or found in a folder put in the place of the
+    // one made for it), does not carry the signature of the asked type, or
+    // is not whole (a PDF without its trailer or without a page, a package
+    // whose zip directory does not read). A run past its time ends with
+    // every process it started; so does any run.
     static bool convert(const QString& input, const QString& format, const QString& output,
                         QString* error = nullptr, int timeoutMs = 120000);
     // True when `bytes` begin as a file of `format` does (PDF, RTF, the old

@@ -15,6 +15,8 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 class QFile;
 
 namespace vantor::os {
@@ -58,5 +60,41 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
 // opened for reading (it is opened and closed again, nothing is read): for a
 // file that another program will read.
 bool isReadableRegularFile(const QString& path, qint64 maxBytes, FileRefusal* why = nullptr);
+
+// A folder the program makes for another program to write into, held open
+// from its making on. What is taken from it is read through the held folder
+// and never through its path: the folder swapped for a link to another one,
+// a link put in the place of a file, or a second name given to another file
+// of the user (a hard link) cannot hand that file over.
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    // Makes the folder `path` (permissions 0700; nothing may stand there
+    // yet) and holds it, opened without following a link. False, with a
+    // reason, otherwise.
+    bool make(const QString& path, QString* error = nullptr);
+    const QString& path() const { return path_; }
+    // True when the path still names the held folder itself: no link, the
+    // same device and inode.
+    bool isInPlace() const;
+
+    // The whole content of the file `name` (a name without a folder) in the
+    // held folder, when it is a regular file of at most `maxBytes` that has
+    // no other name: a symbolic link is not followed, a file with a second
+    // name (a hard link) is refused, and so is every file once the folder's
+    // path no longer names the held folder. nullopt with the reason
+    // otherwise.
+    std::optional<QByteArray> readFile(const QString& name, qint64 maxBytes, FileRefusal* why = nullptr) const;
+
+private:
+    int fd_ = -1;
+    QString path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+};
 
 }  // namespace vantor::os

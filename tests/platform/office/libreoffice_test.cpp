@@ -6,6 +6,7 @@
 #include "platform/os/Folders.h"
 #include "support/SpecialFiles.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -69,13 +70,27 @@ struct LibreOfficeRunner : ::testing::Test {
     }
 };
 
-// The smallest PDF that is whole: a catalogue, the cross-reference table and
-// the trailer pointing at it.
-QByteArray wholePdf()
+// The smallest PDF that is whole: a catalogue, its page tree of `pages`
+// pages (one page object, however many are counted: the check reads the
+// count), the cross-reference table and the trailer pointing at it.
+QByteArray wholePdf(int pages = 1)
 {
-    QByteArray pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + QByteArray(pages > 0 ? "3 0 R" : "") + "] /Count " + QByteArray::number(pages) + " >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+    };
+    for (int i = 0; i < (pages > 0 ? 3 : 2); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
     const qsizetype xref = pdf.size();
-    pdf += "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< /Size 2 /Root 1 0 R >>\nstartxref\n" +
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype at : offsets)
+        pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
@@ -171,6 +186,8 @@ TEST_F(LibreOfficeRunner, AnOutputThatIsNoRegularFileIsAFailedConversion)
         {"pipe", "mkfifo \"$out/document.pdf\"", "The pdf file LibreOffice wrote cannot be taken: it is not a regular file."},
         {"link to the user's file", "ln -s " + users + " \"$out/document.pdf\"",
          "The pdf file LibreOffice wrote cannot be taken: it is a symbolic link."},
+        {"hard link to the user's file", "ln " + users + " \"$out/document.pdf\"",
+         "The pdf file LibreOffice wrote cannot be taken: it has another name as well (a hard link)."},
         {"folder", "mkdir \"$out/document.pdf\"",
          "The pdf file LibreOffice wrote cannot be taken: it is a folder, not a file."},
     };
@@ -187,6 +204,64 @@ TEST_F(LibreOfficeRunner, AnOutputThatIsNoRegularFileIsAFailedConversion)
     EXPECT_EQ(fileBytes(dir.filePath("Accounts.pdf")), wholePdf());
 }
 
+// A helper that outlives the converter may swap what the converter wrote
+// for another file of the user (a hard link to it, made in place of the
+// output), or the output folder for a link to another folder. Neither hands
+// over the user's file, nor changes it, however late the swap comes; a
+// sound conversion beside them is still delivered.
+TEST_F(LibreOfficeRunner, AHelperThatSwapsTheOutputDeliversNothing)
+{
+    const QByteArray users = placed("Accounts.pdf", wholePdf(3));
+    const QString usersFolder = dir.filePath("Documents");
+    ASSERT_TRUE(QDir().mkdir(usersFolder));
+    placed("Documents/document.pdf", wholePdf(3));
+    const QByteArray folder = "'" + usersFolder.toUtf8() + "'";
+    const QByteArray written = placed("written.pdf", wholePdf());
+    const QString swapped = dir.filePath("swapped");
+    // The converter writes a sound result, then leaves a helper behind that
+    // swaps it and lives on; the converter ends once the swap is made.
+    const auto helper = [&](const QByteArray& swap) {
+        return "cp " + written + " \"$out/document.pdf\"\n"
+               "( " + swap + "; touch '" + swapped.toUtf8() + "'; exec sleep 300 ) &\n"
+               "while [ ! -e '" + swapped.toUtf8() + "' ]; do sleep 0.01; done\n";
+    };
+    const struct {
+        const char* what;
+        QByteArray converter;
+        QString error;  // empty: delivered
+    } cases[] = {
+        {"output swapped for a hard link to the user's file",
+         helper("ln -f " + users + " \"$out/document.pdf\""),
+         "The pdf file LibreOffice wrote cannot be taken: it has another name as well (a hard link)."},
+        {"output folder swapped for a link to the user's folder",
+         helper("mv \"$out\" \"$out.gone\" && ln -s " + folder + " \"$out\""),
+         "The pdf file LibreOffice wrote cannot be taken: the folder it was written to was replaced."},
+        {"output folder swapped for a folder holding a hard link",
+         helper("mv \"$out\" \"$out.gone\" && mkdir \"$out\" && ln " + users + " \"$out/document.pdf\""),
+         "The pdf file LibreOffice wrote cannot be taken: the folder it was written to was replaced."},
+        {"a helper that changes nothing", helper("true"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString out = dir.filePath("out.pdf");
+        QFile::remove(out);
+        QFile::remove(swapped);
+        converter(c.converter);
+        QString error;
+        EXPECT_EQ(LibreOffice::convert(input, "pdf", out, &error, 20000), c.error.isEmpty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(QFileInfo::exists(swapped)) << "the swap was made";
+        EXPECT_EQ(fileBytes(out), c.error.isEmpty() ? wholePdf() : QByteArray());
+        EXPECT_EQ(fileBytes(dir.filePath("Accounts.pdf")), wholePdf(3));
+        EXPECT_EQ(fileBytes(usersFolder + "/document.pdf"), wholePdf(3));
+        EXPECT_EQ(QDir(usersFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  QStringList{"document.pdf"});
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("Accounts.pdf")).constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << "no name of the user's file is left behind";
+    }
+}
+
 // A document is taken only when whole: a PDF with its trailer and
 // cross-reference, a package whose zip directory reads.
 TEST_F(LibreOfficeRunner, AnOutputIsTakenOnlyWhenWhole)
@@ -195,8 +270,9 @@ TEST_F(LibreOfficeRunner, AnOutputIsTakenOnlyWhenWhole)
     ASSERT_TRUE(test::writeDocx(docx, test::paragraph(test::run("made"))));
     const QByteArray pdf = wholePdf();
     QByteArray pointsPastTheEnd = pdf;
-    pointsPastTheEnd.replace("startxref\n" + QByteArray::number(pdf.indexOf("xref\n0 2")),
+    pointsPastTheEnd.replace("startxref\n" + QByteArray::number(pdf.indexOf("xref\n0 4")),
                              "startxref\n" + QByteArray::number(pdf.size() * 2));
+    ASSERT_NE(pointsPastTheEnd, pdf);
     const struct {
         const char* what;
         const char* format;
@@ -209,6 +285,8 @@ TEST_F(LibreOfficeRunner, AnOutputIsTakenOnlyWhenWhole)
          "The pdf file LibreOffice wrote is not whole: it was cut short."},
         {"PDF pointing past its end", "pdf", pointsPastTheEnd,
          "The pdf file LibreOffice wrote is not whole: it was cut short."},
+        {"PDF of two pages", "pdf", wholePdf(2), ""},
+        {"PDF of no page", "pdf", wholePdf(0), "The pdf file LibreOffice wrote has no page."},
         {"whole package", "docx", fileBytes(docx), ""},
         {"package cut short", "docx", fileBytes(docx).left(fileBytes(docx).size() - 10),
          "The docx file LibreOffice wrote is damaged."},

@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vantor::os;
 using vantor::test::removeSpecial;
 using vantor::test::specialFiles;
@@ -112,6 +117,92 @@ TEST(RegularFile, RefusingLinksRefusesALinkToAnyFile)
     EXPECT_FALSE(openRegularFile(file, dir.filePath("link.txt"), Limit, &why, LinkPolicy::Refuse));
     EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(readRegularFile(path, Limit, &why, LinkPolicy::Refuse), QByteArray("content"));
+}
+
+// A folder made for another program to write into gives back only a file
+// of its own: not a link put in the file's place, not a second name of
+// another file, nothing once the folder itself was swapped for another.
+TEST(HeldFolder, GivesOnlyAFileOfItsOwnWithOneName)
+{
+    QTemporaryDir dir;
+    const QString users = dir.filePath("Accounts.pdf");
+    writeFile(users, "the user's own file");
+    const QString usersFolder = dir.filePath("Documents");
+    ASSERT_TRUE(QDir().mkdir(usersFolder));
+    writeFile(usersFolder + "/result.pdf", "another file of the user");
+    const auto inFolder = [](const QString& folder) { return folder + "/result.pdf"; };
+
+    const struct {
+        const char* what;
+        std::function<bool(const QString& folder)> make;  // what the other program leaves
+        FileRefusal::Kind kind;
+        QString reason;  // empty: the file is taken
+    } cases[] = {
+        {"a file of its own", [&](const QString& f) { return QFile::copy(users, inFolder(f)); }, FileRefusal::None, ""},
+        {"nothing", [](const QString&) { return true; }, FileRefusal::Missing, "No such file or directory"},
+        {"a symbolic link to the user's file", [&](const QString& f) { return QFile::link(users, inFolder(f)); },
+         FileRefusal::NotRegular, "it is a symbolic link"},
+        {"a hard link to the user's file",
+         [&](const QString& f) { return ::link(QFile::encodeName(users), QFile::encodeName(inFolder(f))) == 0; },
+         FileRefusal::NotRegular, "it has another name as well (a hard link)"},
+        {"a file given a second name of its own",
+         [&](const QString& f) {
+             return QFile::copy(users, inFolder(f)) &&
+                    ::link(QFile::encodeName(inFolder(f)), QFile::encodeName(f + "/copy.pdf")) == 0;
+         },
+         FileRefusal::NotRegular, "it has another name as well (a hard link)"},
+        {"the folder swapped for a link to the user's folder",
+         [&](const QString& f) {
+             return QFile::copy(users, inFolder(f)) && QDir().rename(f, f + ".gone") && QFile::link(usersFolder, f);
+         },
+         FileRefusal::NotRegular, "the folder it was written to was replaced"},
+        {"the folder swapped for another folder",
+         [&](const QString& f) {
+             return QDir().rename(f, f + ".gone") && QDir().mkdir(f) && QFile::copy(users, inFolder(f));
+         },
+         FileRefusal::NotRegular, "the folder it was written to was replaced"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QStringLiteral("out%1").arg(++run));
+        HeldFolder held;
+        ASSERT_TRUE(held.make(folder));
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_TRUE(held.isInPlace());
+        ASSERT_TRUE(c.make(folder));
+        FileRefusal why;
+        const std::optional<QByteArray> bytes = held.readFile("result.pdf", Limit, &why);
+        EXPECT_EQ(why.kind, c.kind);
+        EXPECT_EQ(why.reason, c.reason);
+        EXPECT_EQ(bytes, c.reason.isEmpty() ? std::optional<QByteArray>("the user's own file") : std::nullopt);
+    }
+    QFile accounts(users);
+    ASSERT_TRUE(accounts.open(QIODevice::ReadOnly));
+    EXPECT_EQ(accounts.readAll(), "the user's own file");
+    QFile other(usersFolder + "/result.pdf");
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "another file of the user");
+
+    // Only a plain name in the folder; a folder is made, never taken over.
+    HeldFolder held;
+    ASSERT_TRUE(held.make(dir.filePath("plain")));
+    writeFile(dir.filePath("plain/x"), "x");
+    FileRefusal why;
+    for (const QString& name : {QString(), QStringLiteral("../Accounts.pdf"), QStringLiteral(".."), QStringLiteral(".")}) {
+        EXPECT_FALSE(held.readFile(name, Limit, &why)) << name.toStdString();
+        EXPECT_EQ(why.kind, FileRefusal::Missing);
+    }
+    EXPECT_EQ(held.readFile("x", Limit), QByteArray("x"));
+    HeldFolder again;
+    QString error;
+    EXPECT_FALSE(again.make(dir.filePath("plain"), &error));
+    EXPECT_EQ(error, "File exists");
+    EXPECT_FALSE(again.make(usersFolder + "/result.pdf", &error));
+    EXPECT_FALSE(again.isInPlace());
+    EXPECT_FALSE(again.readFile("x", Limit));
 }
 
 // A copy from a pipe would never end and one from /dev/zero would fill the
