@@ -110,14 +110,16 @@ TEST_F(LibreOfficeRunner, AHungConverterEndsWithEveryProcessItStartedEveryTime)
 {
     const QString pids = dir.filePath("pids");
     // A helper in the background, another one that starts its own helper,
-    // and the converter itself hanging.
+    // and the converter itself hanging once both have said who they are (on
+    // a loaded machine the second may take a while to start).
     converter("sleep 300 & echo $! >> '" + pids.toUtf8() + "'\n"
               "sh -c 'sleep 300 & echo $! >> \"" + pids.toUtf8() + "\"; sleep 300' &\n"
+              "while [ \"$(grep -c . '" + pids.toUtf8() + "')\" -lt 2 ]; do sleep 0.01; done\n"
               "sleep 300\n");
     for (int trial = 0; trial < 7; ++trial) {
         QFile::remove(pids);
         QString error;
-        EXPECT_FALSE(LibreOffice::convert(input, "pdf", dir.filePath("out.pdf"), &error, 400));
+        EXPECT_FALSE(LibreOffice::convert(input, "pdf", dir.filePath("out.pdf"), &error, 1500));
         EXPECT_EQ(error, "LibreOffice did not finish in time.");
         const QList<QByteArray> started = fileBytes(pids).split('\n');
         int seen = 0;
