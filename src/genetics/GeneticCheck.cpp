@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <sqlite3.h>
+
 #include <memory>
 
 namespace vantor::genetics {
@@ -47,25 +49,27 @@ GeneticCheckResult runGeneticCheck(const GeneticCheckObserver& observer)
         std::unique_ptr<db::Transaction> batch;
         int index = 0;
         // No write lock is held while the user is asked: what is done is
-        // committed before the question and a new batch begun after it.
-        // Every save is a transaction of its own within the batch, so a
-        // commit between two saves leaves none half-written.
+        // committed before the question. Every save is a transaction of its
+        // own within the batch, so a commit between two saves leaves none
+        // half-written. After the answer no batch is begun: the answer's
+        // save and the rest of that animal's treatment are transactions of
+        // their own, each waiting for a register another program holds busy
+        // as every write does, and the next animal begins a new batch.
         struct ListenerGuard {
             ~ListenerGuard() { MGenes::setQuestionListener({}); }
         } listenerGuard;
         MGenes::setQuestionListener([&](bool asking) {
-            if (asking) {
-                if (batch) {
-                    batch->commit();
-                    batch.reset();
-                    result.done = index;
-                }
-                db.endRead();
-            } else if (!batch) {
-                batch = std::make_unique<db::Transaction>(db);
+            if (!asking)
+                return;
+            if (batch) {
+                batch->commit();
+                batch.reset();
+                result.done = index;
             }
+            db.endRead();
         });
         for (const QVariantList& r : animals.rows()) {
+            result.stoppedAt = text(r[1]);
             if (observer &&
                 !observer(GeneticCheckAnimal{index, result.total, text(r[1]), parentName(r[2]), parentName(r[3])})) {
                 result.stopped = true;
@@ -75,19 +79,24 @@ GeneticCheckResult runGeneticCheck(const GeneticCheckObserver& observer)
                 batch = std::make_unique<db::Transaction>(db);
             MGenes::Check_Stock_Genetics(text(r[4]), text(r[5]), long(r[0].toLongLong()), text(r[6]));
             ++index;
-            if (index % GeneticCheckBatchSize == 0) {
+            if (batch && index % GeneticCheckBatchSize == 0) {
                 batch->commit();
                 batch.reset();
-                result.done = index;
             }
+            if (!batch)
+                result.done = index;
         }
         if (batch)
             batch->commit();
         result.done = index;
+        if (!result.stopped)
+            result.stoppedAt.clear();
     } catch (const db::DbError& e) {
         // The batch in hand was rolled back when its guard went; done holds
         // the animals of the committed batches.
         result.failure = e.message();
+        const int primary = e.code() & 0xff;
+        result.busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
     }
     return result;
 }
