@@ -152,9 +152,8 @@ int FmGenCheck::Run_Genetic_Check()
     if (!r.failure.isEmpty()) {
         QString text = QStringLiteral("The check stopped after %1 of %2 animals.").arg(r.done).arg(r.total);
         if (!r.stoppedAt.isEmpty())
-            text += QStringLiteral(" Everything saved before \"%1\" is kept; \"%1\" and the animals after it were "
-                                   "not completed.")
-                        .arg(r.stoppedAt);
+            text += QStringLiteral(" \"%1\" and the animals after it were not completed").arg(r.stoppedAt) +
+                    (r.done > 0 ? QStringLiteral("; the animals before it are saved.") : QStringLiteral("."));
         if (r.busy)
             text += QStringLiteral("\r\n\r\nThe register is in use by another program and stayed in use beyond the "
                                    "wait. Run the check again when the other program has finished with it.");

@@ -7,6 +7,7 @@
 #include "platform/ui/EventPump.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -26,6 +27,7 @@ GeneticCheckResult runGeneticCheck(const GeneticCheckObserver& observer)
     MGenes::Ensure_Genetics_Loaded();
     if (!app().GeneticsLoaded)
         return result;
+    QStringList walk;  // the animals' names in the order of the walk
     try {
         db::Database& db = vantor::data().openDatabase();
         // Every animal first, in name order; the walk then writes.
@@ -35,8 +37,10 @@ GeneticCheckResult runGeneticCheck(const GeneticCheckObserver& observer)
         if (result.total == 0)
             return result;
         QHash<long, QString> names;
-        for (const QVariantList& r : animals.rows())
+        for (const QVariantList& r : animals.rows()) {
             names.insert(long(r[0].toLongLong()), text(r[1]));
+            walk << text(r[1]);
+        }
         auto parentName = [&](const QVariant& v) {
             const long n = v.isNull() ? 0 : long(v.toLongLong());
             if (n < 1)
@@ -69,7 +73,6 @@ GeneticCheckResult runGeneticCheck(const GeneticCheckObserver& observer)
             db.endRead();
         });
         for (const QVariantList& r : animals.rows()) {
-            result.stoppedAt = text(r[1]);
             if (observer &&
                 !observer(GeneticCheckAnimal{index, result.total, text(r[1]), parentName(r[2]), parentName(r[3])})) {
                 result.stopped = true;
@@ -89,8 +92,6 @@ GeneticCheckResult runGeneticCheck(const GeneticCheckObserver& observer)
         if (batch)
             batch->commit();
         result.done = index;
-        if (!result.stopped)
-            result.stoppedAt.clear();
     } catch (const db::DbError& e) {
         // The batch in hand was rolled back when its guard went; done holds
         // the animals of the committed batches.
@@ -98,6 +99,8 @@ GeneticCheckResult runGeneticCheck(const GeneticCheckObserver& observer)
         const int primary = e.code() & 0xff;
         result.busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
     }
+    if ((result.stopped || !result.failure.isEmpty()) && result.done < walk.size())
+        result.stoppedAt = walk.at(result.done);
     return result;
 }
 

@@ -36,8 +36,8 @@ struct GeneticCheckResult {
     QString failure;    // a database failure's message
     bool busy = false;  // the failure: the register stayed in use by another
                         // program beyond the wait of every write
-    QString stoppedAt;  // on a stop or failure: the animal the walk stopped at
-                        // (the failure: the one in hand, not completed)
+    QString stoppedAt;  // on a stop or failure: the first animal not saved
+                        // (every one before it in the walk is)
 };
 
 inline constexpr int GeneticCheckBatchSize = 200;

@@ -1,6 +1,7 @@
 #include "GeneticsDb.h"
 
 #include "genetics/FmGenCheck.h"
+#include "genetics/GeneticCheck.h"
 #include "support/KeyDriver.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -235,8 +236,8 @@ TEST_F(GenCheck, ARegisterHeldBusyBeyondTheWaitStopsTheCheckAndLosesNothing)
         return int(QDialog::Accepted);
     });
     msgs.expectBox(vantor::test::containing(
-        "The check stopped after 1 of 3 animals. Everything saved before \"B Doe\" is kept; \"B Doe\" and the "
-        "animals after it were not completed.\r\n\r\nThe register is in use by another program and stayed in use "
+        "The check stopped after 1 of 3 animals. \"B Doe\" and the animals after it were not completed; the "
+        "animals before it are saved.\r\n\r\nThe register is in use by another program and stayed in use "
         "beyond the wait. Run the check again when the other program has finished with it.\r\n\r\n",
         "Automatic Genetic Check", ui::vbCritical));
     FmGenCheck w;
@@ -264,4 +265,36 @@ TEST_F(GenCheck, ARegisterHeldBusyBeyondTheWaitStopsTheCheckAndLosesNothing)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(genesOf(doe), QStringList({"1:3,3", "2:2,2", "4:1,0"}));
     EXPECT_EQ(genesOf(kit), QStringList({"1:3,3", "2:1,2", "4:1,0"}));
+}
+
+// The register held busy when the walk commits before a question: the batch
+// in hand is rolled back whole, and the result names the first animal that
+// is not saved.
+TEST_F(GenCheck, ABatchTheRegisterCannotTakeIsNamedFromItsFirstAnimal)
+{
+    animal("A Buck", "Buck", 0, 0, "Black");
+    animal("B Doe", "Doe", 0, 0, "Mystery");
+    sqlite3_busy_timeout(db->handle(), 200);
+    OtherProgram reader(db->path());
+    int asked = 0;
+    launcher.onShow("FmColourMatch", [&](QDialog*) {
+        ++asked;
+        return int(QDialog::Rejected);
+    });
+    int reading = -1;
+    const GeneticCheckResult r = runGeneticCheck([&](const GeneticCheckAnimal& a) {
+        if (a.index == 1)  // another program reads while the first animal waits to be committed
+            reading = sqlite3_exec(reader.h, "BEGIN; SELECT count(*) FROM Stock", nullptr, nullptr, nullptr);
+        return true;
+    });
+    sqlite3_exec(reader.h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db->handle(), 5000);
+    ASSERT_EQ(reading, SQLITE_OK);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(r.busy);
+    EXPECT_EQ(r.done, 0);
+    EXPECT_EQ(r.total, 2);
+    EXPECT_EQ(r.stoppedAt, "A Buck");
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Genes").toInt(), 0);
+    EXPECT_FALSE(db->inTransaction());
 }
