@@ -481,10 +481,16 @@ RepairResult Repair_Database_File(const QString& path, const QString& templateFi
             // A file with objects of its own is copied into a new file, which
             // takes the rows and makes its own indexes: only the tables need
             // to be sound, and the file's own index expressions stay
-            // unevaluated.
+            // unevaluated. Its CHECK constraints are left out of the check
+            // too: a rule of its own (one calling the program's functions,
+            // or one its rows were never made to keep) is no damage, and the
+            // new file applies the register's rules to every row it takes.
+            const bool ownRules = !result.foreign.isEmpty();
             QString check;
             try {
-                check = db->integrityCheck(/*tablesOnly=*/!result.foreign.isEmpty());
+                if (ownRules)
+                    db->exec(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
+                check = db->integrityCheck(/*tablesOnly=*/ownRules);
             } catch (const db::DbError& e) {
                 check = e.message();
             }
@@ -696,7 +702,9 @@ bool Repair(const QString& type, const StatusFn& status, QWidget* form)
         break;
     case RepairResult::Outcome::Rebuilt:
         ui::MsgBox(QStringLiteral("The ") + type +
-                       QStringLiteral(" Database held objects that are never part of a livestock database:") + kCrLf +
+                       QStringLiteral(" Database is not damaged, but it held objects that are never part of a "
+                                      "livestock database:") +
+                       kCrLf +
                        findingsText(r.foreign) + kCrLf + kCrLf +
                        (r.leftOut.isEmpty()
                             ? QStringLiteral("Its data have been copied into a new database without them; every "

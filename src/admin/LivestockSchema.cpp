@@ -2,6 +2,7 @@
 
 #include "admin/SchemaText.h"
 #include "platform/db/Database.h"
+#include "platform/db/SqlTokens.h"
 
 #include <QMap>
 #include <QMultiHash>
@@ -34,18 +35,10 @@ struct ColumnDef {
     }
 };
 
-// One CHECK constraint of a table: its text as written, and the same with
-// letter case, quoting of names, blanks and comments evened out, so that two
-// ways of writing one rule compare equal.
-struct CheckDef {
-    QString text;
-    QString normal;
-};
-
 struct TableDef {
     QString name;
     QMap<QString, ColumnDef> columns;  // by lower-case name
-    QList<CheckDef> checks;
+    QList<db::SqlCheck> checks;
     QString unreadable;                // why its columns could not be read
 };
 
@@ -173,133 +166,15 @@ void readIndex(sqlite3* h, IndexDef& index)
     }
 }
 
-// ---- CHECK constraints, read from a table's CREATE TABLE text --------------
-// SQLite keeps no list of a table's CHECK constraints; the statement that
-// made the table is the only record of them. It is split into SQLite's
-// tokens (names, quoted names, strings, numbers, single characters), which
-// is all it takes to find each CHECK keyword and its bracketed expression.
-
-struct Token {
-    enum Kind { Word, Name, String, Other } kind;
-    qsizetype begin;
-    qsizetype end;  // one past the last character
-};
-
-QList<Token> tokens(const QString& sql)
-{
-    QList<Token> out;
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    auto isWordChar = [](QChar c) {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() >= 0x80;
-    };
-    // The end of a quoted run opened at `from` by `close`; a doubled closing
-    // character stands for itself.
-    auto quotedEnd = [&](qsizetype from, QChar close) {
-        qsizetype j = from + 1;
-        while (j < n) {
-            if (sql[j] == close) {
-                if (close != QLatin1Char(']') && j + 1 < n && sql[j + 1] == close) {
-                    j += 2;
-                    continue;
-                }
-                return j + 1;
-            }
-            ++j;
-        }
-        return n;
-    };
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = close < 0 ? n : close + 2;
-        } else if (c == QLatin1Char('\'')) {
-            const qsizetype e = quotedEnd(i, c);
-            out.append({Token::String, i, e});
-            i = e;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            const qsizetype e = quotedEnd(i, c);
-            out.append({Token::Name, i, e});
-            i = e;
-        } else if (c == QLatin1Char('[')) {
-            const qsizetype e = quotedEnd(i, QLatin1Char(']'));
-            out.append({Token::Name, i, e});
-            i = e;
-        } else if (isWordChar(c)) {
-            qsizetype e = i + 1;
-            while (e < n && isWordChar(sql[e]))
-                ++e;
-            out.append({Token::Word, i, e});
-            i = e;
-        } else {
-            out.append({Token::Other, i, i + 1});
-            ++i;
-        }
-    }
-    return out;
-}
-
-// A token as it compares: a name without its quotes and a word in lower
-// case (SQLite matches both without regard to ASCII case); a string as it
-// stands.
-QString normalToken(const QString& sql, const Token& t)
-{
-    QString text = sql.mid(t.begin, t.end - t.begin);
-    if (t.kind == Token::Name && text.size() >= 2) {
-        const QChar close = text.front() == QLatin1Char('[') ? QLatin1Char(']') : text.front();
-        text = text.mid(1, text.size() - 2);
-        if (close != QLatin1Char(']'))
-            text.replace(QString(2, close), QString(close));
-        return text.toLower();
-    }
-    return t.kind == Token::String ? text : text.toLower();
-}
-
-QList<CheckDef> checksOf(const QString& createSql)
-{
-    QList<CheckDef> out;
-    const QList<Token> t = tokens(createSql);
-    for (qsizetype i = 0; i + 1 < t.size(); ++i) {
-        if (t[i].kind != Token::Word || createSql.mid(t[i].begin, t[i].end - t[i].begin).compare(
-                                            QLatin1String("check"), Qt::CaseInsensitive) != 0)
-            continue;
-        if (createSql[t[i + 1].begin] != QLatin1Char('('))
-            continue;
-        int depth = 0;
-        qsizetype j = i + 1;
-        QStringList normal{QStringLiteral("check")};
-        for (; j < t.size(); ++j) {
-            normal << normalToken(createSql, t[j]);
-            if (t[j].kind != Token::Other)
-                continue;
-            const QChar c = createSql[t[j].begin];
-            if (c == QLatin1Char('('))
-                ++depth;
-            else if (c == QLatin1Char(')') && --depth == 0)
-                break;
-        }
-        const qsizetype end = j < t.size() ? t[j].end : createSql.size();
-        out.append({createSql.mid(t[i].begin, end - t[i].begin).simplified(), normal.join(QLatin1Char(' '))});
-        i = j;
-    }
-    return out;
-}
-
 // The checks of `got` that `want` does not have, each as often as it is
 // there more often.
-QList<CheckDef> checksOfItsOwn(const QList<CheckDef>& got, const QList<CheckDef>& want)
+QList<db::SqlCheck> checksOfItsOwn(const QList<db::SqlCheck>& got, const QList<db::SqlCheck>& want)
 {
     QStringList left;
-    for (const CheckDef& c : want)
+    for (const db::SqlCheck& c : want)
         left << c.normal;
-    QList<CheckDef> own;
-    for (const CheckDef& c : got) {
+    QList<db::SqlCheck> own;
+    for (const db::SqlCheck& c : got) {
         const qsizetype at = left.indexOf(c.normal);
         if (at >= 0)
             left.removeAt(at);
@@ -331,7 +206,7 @@ SchemaDef describe(sqlite3* h, Detail detail = Detail::Full)
             if (!objects.text(3).trimmed().startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
                 t.unreadable = QStringLiteral("it is not a plain table");
             else
-                t.checks = checksOf(objects.text(3));
+                t.checks = db::sqlCheckConstraints(objects.text(3));
             s.tables.insert(key(name), t);
         } else if (type == QLatin1String("index")) {
             IndexDef i;
@@ -414,7 +289,7 @@ QString indexOfItsOwnText(const IndexDef& i)
 QStringList checksOfItsOwnText(const TableDef& want, const TableDef& got)
 {
     QStringList found;
-    for (const CheckDef& c : checksOfItsOwn(got.checks, want.checks))
+    for (const db::SqlCheck& c : checksOfItsOwn(got.checks, want.checks))
         found << QStringLiteral("Its table \"%1\" has a CHECK constraint of its own: %2").arg(want.name, c.text);
     return found;
 }

@@ -149,9 +149,16 @@ int FmGenCheck::Run_Genetic_Check()
     walking_ = false;
     CmdCheck->setEnabled(true);
     CmdCancel->setEnabled(true);
-    if (!r.failure.isEmpty())
-        ui::MsgBox(QStringLiteral("The check stopped after %1 of %2 animals.\r\n\r\n").arg(r.done).arg(r.total) + r.failure,
-                   ui::vbCritical, windowTitle());
+    if (!r.failure.isEmpty()) {
+        QString text = QStringLiteral("The check stopped after %1 of %2 animals.").arg(r.done).arg(r.total);
+        if (!r.stoppedAt.isEmpty())
+            text += QStringLiteral(" \"%1\" and the animals after it were not completed").arg(r.stoppedAt) +
+                    (r.done > 0 ? QStringLiteral("; the animals before it are saved.") : QStringLiteral("."));
+        if (r.busy)
+            text += QStringLiteral("\r\n\r\nThe register is in use by another program and stayed in use beyond the "
+                                   "wait. Run the check again when the other program has finished with it.");
+        ui::MsgBox(text + QStringLiteral("\r\n\r\n") + r.failure, ui::vbCritical, windowTitle());
+    }
     else if (r.stopped)
         ui::MsgBox(QStringLiteral("The check was stopped after %1 of %2 animals.").arg(r.done).arg(r.total),
                    ui::vbInformation, windowTitle());

@@ -9,7 +9,9 @@
 // progress bar follow the walk (redrawn at most every UpdateInterval ms);
 // closing the window (Esc or the close box) asks the walk to stop after the
 // animal in hand. A stop or a database failure keeps what was committed and
-// says how far the walk got.
+// says how far the walk got; a failure also names the first animal not
+// completed and, when the register stayed in use by another program beyond
+// the wait of every write, says so.
 
 #include <QDialog>
 

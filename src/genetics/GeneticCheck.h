@@ -6,8 +6,10 @@
 //
 // The walk reads the animals first, then treats them one by one, committing
 // every BatchSize animals and before every question put to the user (no
-// write lock is held while the user answers). A stop or a database failure
-// keeps what was committed; the result says how far the walk got.
+// write lock is held while the user answers). A write waits for a register
+// another program holds busy as every write of the program does
+// (db::Database); a stop or a database failure keeps what was committed, and
+// the result says how far the walk got.
 
 #include <QString>
 
@@ -31,7 +33,11 @@ struct GeneticCheckResult {
     int done = 0;   // animals treated and committed
     int total = 0;  // animals in the register
     bool stopped = false;
-    QString failure;  // a database failure's message
+    QString failure;    // a database failure's message
+    bool busy = false;  // the failure: the register stayed in use by another
+                        // program beyond the wait of every write
+    QString stoppedAt;  // on a stop or failure: the first animal not saved
+                        // (every one before it in the walk is)
 };
 
 inline constexpr int GeneticCheckBatchSize = 200;

@@ -366,14 +366,16 @@ void Check_Stock_Genetics(const QString& colour, const QString& breed, long numb
             }
             for (int g = 0; g <= d.LastGene(); ++g)
                 state().work[std::size_t(g)] = d.Colours[std::size_t(index)].Genes[std::size_t(g)];
-            a.CurrentStockNo = number;
-            Save_Stock_Genes();
             // The key itself finds a name equal to it, so that needs no entry;
             // but an entry that led elsewhere (a colour no longer defined)
-            // is replaced by the answer, or the dialog would come back.
+            // is replaced by the answer, or the dialog would come back. It is
+            // kept before the genes are written, so that an answer to be
+            // remembered stays even when the register cannot take them.
             if (gs.SaveColourMatch &&
                 (name.compare(key, Qt::CaseInsensitive) != 0 || mapped.compare(name, Qt::CaseInsensitive) != 0))
                 settings::SaveSetting(a.AppRegName, mapSection(), key, name);
+            a.CurrentStockNo = number;
+            Save_Stock_Genes();
         }
     }
     Examine_Parents(true);

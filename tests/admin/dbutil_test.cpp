@@ -334,7 +334,7 @@ TEST_F(DbUtil, RepairCopiesARegisterWithForeignObjectsIntoANewOneKeepingEveryRow
     ASSERT_FALSE(checkLivestockFile(file("Rabbits.mdb")));
 
     msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
-    msgs.expectBox(containing("The Rabbits Database held objects that are never part of a livestock database:\r\n",
+    msgs.expectBox(containing("The Rabbits Database is not damaged, but it held objects that are never part of a livestock database:\r\n",
                               "Repair Damaged Database", ui::vbExclamation));
     EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
     const QString text = msgs.shown().back().text;
@@ -396,7 +396,7 @@ TEST_F(DbUtil, RepairCopiesEveryRowANewRegisterTakesAndNamesTheRowsLeftOut)
 
         msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
         msgs.expectBox(containing(damaged ? "Database was damaged and has been recovered into a new file"
-                                          : "Database held objects that are never part of a livestock database",
+                                          : "Database is not damaged, but it held objects that are never part of a livestock database",
                                   "Repair Damaged Database", ui::vbExclamation));
         EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
         msgs.verify();
@@ -450,7 +450,7 @@ TEST_F(DbUtil, RepairRebuildsARegisterWithItsOwnIndexesAndRulesWithoutThem)
     const QByteArray original = test::fileBytes(file("Rabbits.mdb"));
 
     msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
-    msgs.expectBox(containing("The Rabbits Database held objects that are never part of a livestock database:\r\n",
+    msgs.expectBox(containing("The Rabbits Database is not damaged, but it held objects that are never part of a livestock database:\r\n",
                               "Repair Damaged Database", ui::vbExclamation));
     EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
     const QString text = msgs.shown().back().text;
@@ -465,6 +465,61 @@ TEST_F(DbUtil, RepairRebuildsARegisterWithItsOwnIndexesAndRulesWithoutThem)
     auto db = db::Database::open(file("Rabbits.mdb"));
     db->exec("INSERT INTO Stock (Name) VALUES ('Rex')");
     EXPECT_EQ(db->scalar("SELECT count(*) FROM Stock").toInt(), 301);
+}
+
+// CHECK constraints of a file's own are rules, not damage: one that calls
+// the program's functions (which the check withholds) and one the rows
+// already break are named as the file's own rules, and a sound file is
+// copied whole; a damaged one has only its damage named as faults.
+TEST_F(DbUtil, RepairTellsAFilesOwnRulesApartFromDamage)
+{
+    struct Case {
+        const char* what;
+        bool damaged;
+        QString rule;  // added to table Stock as written
+    };
+    const QList<Case> cases = {
+        {"calls the program's functions", false, "CONSTRAINT NoX CHECK (ucase(Name) <> 'X' AND jet_like('*', Name))"},
+        {"broken by the rows", false, "CHECK (Name NOT LIKE '%7%')"},
+        {"damaged as well", true, "CONSTRAINT NoX CHECK (ucase(Name) <> 'X' AND jet_like('*', Name))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file("C_Rabbits.mdb"));
+        makeDatabase(file("Rabbits.mdb"), 200);
+        test::alterAsAnotherProgram(file("Rabbits.mdb"),
+                                    {"PRAGMA writable_schema = ON",
+                                     "UPDATE sqlite_master SET sql = substr(sql, 1, length(sql) - 1) || ', " +
+                                         QString(c.rule).replace("'", "''") + ")' WHERE name = 'Stock'"});
+        if (c.damaged)
+            damageTable(file("Rabbits.mdb"));
+        const QByteArray original = test::fileBytes(file("Rabbits.mdb"));
+
+        msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
+        msgs.expectBox(containing(c.damaged ? "The Rabbits Database was damaged and has been recovered into a new file"
+                                            : "The Rabbits Database is not damaged, but it held objects that are "
+                                              "never part of a livestock database:\r\n",
+                                  "Repair Damaged Database", ui::vbExclamation));
+        EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
+        msgs.verify();
+        const QString text = msgs.shown().back().text;
+        EXPECT_TRUE(text.contains("Its table \"Stock\" has a CHECK constraint of its own: " + c.rule))
+            << text.toStdString();
+        if (c.damaged) {
+            const QString faults = text.section("Faults found:\r\n", 1).section("\r\n\r\n", 0, 0);
+            EXPECT_FALSE(faults.isEmpty()) << text.toStdString();
+            for (const char* notDamage : {"ucase", "jet_like", "function", "CHECK"})
+                EXPECT_FALSE(faults.contains(notDamage)) << notDamage << "\n" << text.toStdString();
+            EXPECT_TRUE(text.contains("Left out as never part of a livestock database:\r\n"));
+        } else {
+            EXPECT_TRUE(text.contains("every record has been kept (200 animals)")) << text.toStdString();
+            EXPECT_FALSE(text.contains("Faults found"));
+        }
+        EXPECT_EQ(test::fileBytes(file("C_Rabbits.mdb")), original);
+        EXPECT_TRUE(checkLivestockFile(file("Rabbits.mdb")));
+        auto db = db::Database::open(file("Rabbits.mdb"));
+        db->exec("INSERT INTO Stock (Name) VALUES ('X77')");
+    }
 }
 
 TEST_F(DbUtil, RecoveryWithoutTheEmptyDatabaseFailsAndLosesNothing)

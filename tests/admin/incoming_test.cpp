@@ -111,7 +111,7 @@ const Spoiler kNotARegister[] = {
     {"a CHECK constraint of its own",
      "PRAGMA writable_schema = ON|UPDATE sqlite_master SET sql = replace(sql, 'Notes      TEXT DEFAULT ''''', "
      "'Notes TEXT DEFAULT '''' CONSTRAINT NoX CHECK (Name NOT LIKE ''%x%'')') WHERE name = 'Stock'",
-     "Its table \"Stock\" has a CHECK constraint of its own: CHECK (Name NOT LIKE '%x%')"},
+     "Its table \"Stock\" has a CHECK constraint of its own: CONSTRAINT NoX CHECK (Name NOT LIKE '%x%')"},
     {"an index on an expression", "CREATE INDEX Stock_Odd ON Stock (jet_like('*x*', Name))",
      "It has an index \"Stock_Odd\" on an expression of its own."},
     {"an index with a WHERE clause", "CREATE INDEX Stock_Few ON Stock (Name) WHERE ucase(Sex) = 'M'",

@@ -1,6 +1,7 @@
 #include "GeneticsDb.h"
 
 #include "genetics/FmGenCheck.h"
+#include "genetics/GeneticCheck.h"
 #include "support/KeyDriver.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -12,6 +13,10 @@
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -145,5 +150,151 @@ TEST_F(GenCheck, FailureAfterAQuestionKeepsEverySaveWhole)
     EXPECT_EQ(genesOf(buck), QStringList({"1:3,3", "2:1,0", "4:1,0"}));
     EXPECT_TRUE(genesOf(doe).isEmpty());
     EXPECT_EQ(genoTypeOf(doe), "");
+    EXPECT_FALSE(db->inTransaction());
+}
+
+
+namespace {
+
+// Another program's connection to the register, taking the write lock with
+// a change of its own pending.
+struct OtherProgram {
+    sqlite3* h = nullptr;
+    explicit OtherProgram(const QString& path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~OtherProgram() { sqlite3_close(h); }
+    int lock()
+    {
+        return sqlite3_exec(h, "BEGIN IMMEDIATE; UPDATE Stock SET Notes = 'other' WHERE Name = 'A Buck'", nullptr,
+                            nullptr, nullptr);
+    }
+    int release() { return sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr); }
+};
+
+}  // namespace
+
+// The register held busy by another program while the breeder answers the
+// question, and let go within the wait every write has: the walk waits, the
+// answer and the rest are saved, and the other program's change is kept.
+TEST_F(GenCheck, AnAnswerWaitsForARegisterAnotherProgramHoldsBusy)
+{
+    const long buck = animal("A Buck", "Buck", 0, 0, "Black");
+    const long doe = animal("B Doe", "Doe", 0, 0, "Mystery");
+    const long kit = animal("C Kit", "", buck, doe, "Black");
+    std::thread other;
+    int locked = -1;
+    int released = -1;
+    launcher.onShow("FmColourMatch", [&](QDialog*) {
+        std::promise<void> taken;
+        other = std::thread([&, path = db->path()] {
+            OtherProgram p(path);
+            locked = p.lock();
+            taken.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            released = p.release();
+        });
+        taken.get_future().wait();
+        geneticsState().MatchColourText = "Chocolate";
+        return int(QDialog::Accepted);
+    });
+    FmGenCheck w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    vantor::test::pressOn(w, Qt::Key_Return);  // "&Run"
+    other.join();
+
+    ASSERT_EQ(locked, SQLITE_OK);
+    EXPECT_EQ(released, SQLITE_OK);
+    EXPECT_EQ(genesOf(buck), QStringList({"1:3,3", "2:1,0", "4:1,0"}));
+    EXPECT_EQ(genesOf(doe), QStringList({"1:3,3", "2:2,2", "4:1,0"}));
+    EXPECT_EQ(genesOf(kit), QStringList({"1:3,3", "2:1,2", "4:1,0"}));
+    EXPECT_EQ(db->scalar("SELECT Notes FROM Stock WHERE \"Number\" = ?", {qlonglong(buck)}).toString(), "other");
+    EXPECT_EQ(w.LblStockName->text(), "C Kit");
+    EXPECT_FALSE(db->inTransaction());
+}
+
+// Held beyond the wait (shortened here): the walk stops with a message that
+// says what was saved and why, keeps every save made before the question and
+// the answer the breeder asked to keep, and a second run finishes the work
+// without asking again.
+TEST_F(GenCheck, ARegisterHeldBusyBeyondTheWaitStopsTheCheckAndLosesNothing)
+{
+    const long buck = animal("A Buck", "Buck", 0, 0, "Black");
+    const long doe = animal("B Doe", "Doe", 0, 0, "Mystery");
+    const long kit = animal("C Kit", "", buck, doe, "Black");
+    sqlite3_busy_timeout(db->handle(), 200);
+    OtherProgram other(db->path());
+    int locked = -1;
+    int asked = 0;
+    launcher.onShow("FmColourMatch", [&](QDialog*) {
+        ++asked;
+        locked = other.lock();
+        geneticsState().MatchColourText = "Chocolate";
+        geneticsState().SaveColourMatch = true;
+        return int(QDialog::Accepted);
+    });
+    msgs.expectBox(vantor::test::containing(
+        "The check stopped after 1 of 3 animals. \"B Doe\" and the animals after it were not completed; the "
+        "animals before it are saved.\r\n\r\nThe register is in use by another program and stayed in use "
+        "beyond the wait. Run the check again when the other program has finished with it.\r\n\r\n",
+        "Automatic Genetic Check", ui::vbCritical));
+    FmGenCheck w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    vantor::test::pressOn(w, Qt::Key_Return);
+    msgs.verify();
+    ASSERT_EQ(locked, SQLITE_OK);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(w.walking());
+    EXPECT_TRUE(w.CmdCheck->isEnabled());
+    EXPECT_FALSE(db->inTransaction());
+    ASSERT_EQ(other.release(), SQLITE_OK);
+    sqlite3_busy_timeout(db->handle(), 5000);
+
+    // The save before the question is there, nothing after it half-done,
+    // the other program's change kept, and the answer remembered.
+    EXPECT_EQ(genesOf(buck), QStringList({"1:3,3", "2:1,0", "4:1,0"}));
+    EXPECT_TRUE(genesOf(doe).isEmpty());
+    EXPECT_TRUE(genesOf(kit).isEmpty());
+    EXPECT_EQ(db->scalar("SELECT Notes FROM Stock WHERE \"Number\" = ?", {qlonglong(buck)}).toString(), "other");
+    EXPECT_EQ(settings::GetSetting(app().AppRegName, "Rabbits\\Genetics Map", "Mystery"), "Chocolate");
+
+    vantor::test::pressOn(w, Qt::Key_Return);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(genesOf(doe), QStringList({"1:3,3", "2:2,2", "4:1,0"}));
+    EXPECT_EQ(genesOf(kit), QStringList({"1:3,3", "2:1,2", "4:1,0"}));
+}
+
+// The register held busy when the walk commits before a question: the batch
+// in hand is rolled back whole, and the result names the first animal that
+// is not saved.
+TEST_F(GenCheck, ABatchTheRegisterCannotTakeIsNamedFromItsFirstAnimal)
+{
+    animal("A Buck", "Buck", 0, 0, "Black");
+    animal("B Doe", "Doe", 0, 0, "Mystery");
+    sqlite3_busy_timeout(db->handle(), 200);
+    OtherProgram reader(db->path());
+    int asked = 0;
+    launcher.onShow("FmColourMatch", [&](QDialog*) {
+        ++asked;
+        return int(QDialog::Rejected);
+    });
+    int reading = -1;
+    const GeneticCheckResult r = runGeneticCheck([&](const GeneticCheckAnimal& a) {
+        if (a.index == 1)  // another program reads while the first animal waits to be committed
+            reading = sqlite3_exec(reader.h, "BEGIN; SELECT count(*) FROM Stock", nullptr, nullptr, nullptr);
+        return true;
+    });
+    sqlite3_exec(reader.h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db->handle(), 5000);
+    ASSERT_EQ(reading, SQLITE_OK);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(r.busy);
+    EXPECT_EQ(r.done, 0);
+    EXPECT_EQ(r.total, 2);
+    EXPECT_EQ(r.stoppedAt, "A Buck");
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Genes").toInt(), 0);
     EXPECT_FALSE(db->inTransaction());
 }
