@@ -192,12 +192,12 @@ TEST_F(Options, LoadingShowsStoredValues)
         {"Weight Unit", "kg"},        {"Prefix", "Hill"},            {"Suffix", "Stud"},
         {"GeneticsAdv", "False"},     {"MatchColour", "1"},          {"DedupeOption0", "0"},
         {"DedupeOption2", "1"},       {"Default Image Folder", "/home/pics"},
-        {"Sold", "Don't Show Age"},   {"Dead", "x"}};
+        {"Sold", "Don't Show Age"},   {"Dead", "x"},                 {"AutoPrefix", "HS"}};
     for (const auto& [k, val] : typeOptions)
         putOpt(k, val);
     app().IdLabel1 = "Ring";
     app().IdLabel2 = "Tattoo";
-    app().AutoPrefix = "HS";
+    app().AutoPrefix = "XX";  // the stored prefix is shown, not the one in use
 
     OptionsValues v = Load_Options({{}, {"Breeding", "Dead", "Sold"}, {}});
     EXPECT_FALSE(v.AutoBackup);
@@ -461,6 +461,21 @@ TEST_F(Options, SharedVariablesTakeTheNewValues)
     EXPECT_EQ(GetSetting("Vantor", "Rabbits", "Id2", kAbsent), "Tattoo");
     EXPECT_EQ(opt("Prefix"), "Hill ");
     EXPECT_EQ(inst("WordDetected"), "1");  // not asked to look again
+}
+
+// The automatic-name prefix shown is the type's own, whatever prefix the
+// type open before left in use: "A" while it was never saved.
+TEST_F(Options, AutomaticNamePrefixIsTheTypesOwn)
+{
+    putOpt("AutoPrefix", "RB");
+    app().AutoPrefix = "RB";  // Rabbits in use
+    useType("Cavies");
+    EXPECT_EQ(Load_Options({}).AutoPrefix, "A");
+    putOpt("AutoPrefix", "CV");
+    EXPECT_EQ(Load_Options({}).AutoPrefix, "CV");
+    putOpt("AutoPrefix", "");
+    EXPECT_EQ(Load_Options({}).AutoPrefix, "") << "a prefix saved empty stays empty";
+    EXPECT_EQ(Load_Display_Options().AutoPrefix, "");
 }
 
 // ---- what the window reads -----------------------------------------------------------
