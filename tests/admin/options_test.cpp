@@ -643,6 +643,28 @@ TEST_F(OptionsWindow, StoredMaximumLongerThanItsBoxIsKeptWhole)
     EXPECT_EQ(opt("MaxPoints"), "120");
 }
 
+// Identifier labels of the stock-type catalogue may be longer than the
+// window's boxes take when typed: the window shows them whole and OK keeps
+// them as they are in use.
+TEST_F(OptionsWindow, StoredLabelsLongerThanTheirBoxesAreShownAndKeptWhole)
+{
+    app().IdLabel1 = "Ear Tattoo";
+    app().IdLabel2 = "Registration No";
+    app().IdLabel3 = "Herd Book Number";
+    FmOptions w(inputs());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.Tab1->tab(11), Qt::LeftButton);
+    EXPECT_EQ(w.AId[1]->text(), "Registration No");
+    EXPECT_EQ(w.AId[2]->text(), "Herd Book Number");
+    QTest::mouseClick(w.CmdOk, Qt::LeftButton);
+    ASSERT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(GetSetting("Vantor", "Rabbits", "Id2", kAbsent), "Registration No");
+    EXPECT_EQ(GetSetting("Vantor", "Rabbits", "Id3", kAbsent), "Herd Book Number");
+    EXPECT_EQ(app().IdLabel2, "Registration No");
+}
+
 TEST_F(OptionsWindow, CancelWritesNothing)
 {
     FmOptions w(inputs());
