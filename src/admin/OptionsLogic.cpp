@@ -3,6 +3,7 @@
 #include "admin/OptionSettings.h"
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
+#include "foundation/DuplicateCheck.h"
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
 #include "platform/db/Database.h"
@@ -274,9 +275,9 @@ OptionsValues Load_Options(const OptionsInputs& inputs)
 
     // Images and deduping.
     v.ImageFolder = MStock::Get_Image_Folder();
-    v.Dedupe = {flag(opt(QStringLiteral("DedupeOption0"), QStringLiteral("1"))),
-                flag(opt(QStringLiteral("DedupeOption1"), QStringLiteral("1"))),
-                flag(opt(QStringLiteral("DedupeOption2"), QStringLiteral("0")))};
+    // The duplicate checks as the record panel runs them.
+    const MStock::DedupeChoices dedupe = MStock::Dedupe_Choices();
+    v.Dedupe = {dedupe.byName, dedupe.byRingNo, dedupe.byBoth};
     return v;
 }
 
