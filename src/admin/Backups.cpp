@@ -1,6 +1,7 @@
 #include "admin/Backups.h"
 
 #include "admin/DeviceBackup.h"
+#include "admin/OptionSettings.h"
 #include "foundation/AppState.h"
 #include "foundation/MStockText.h"
 #include "platform/db/Database.h"
@@ -19,11 +20,6 @@ namespace {
 
 using settings::GetSetting;
 using settings::SaveSetting;
-
-int option(const QString& key, const char* defaultValue)
-{
-    return MStock::Signed_Leading_Number(GetSetting(app().AppRegName, QStringLiteral("Options"), key, defaultValue));
-}
 
 int counter(const QString& key, const char* defaultValue)
 {
@@ -54,18 +50,20 @@ QString Backup_File_Name(const QString& type, int n)
 
 void Backup_Reminder(QWidget* parent)
 {
-    // The reminder is about the external device: until one is chosen only
-    // the rotating copies guard the database.
-    if (option(QStringLiteral("RemindBackup"), "0") != 1 || DeviceBackup::Read_Backup_Device().isEmpty())
+    // The options as the options window shows them. The reminder is about
+    // the external device: until one is chosen only the rotating copies
+    // guard the database.
+    const options::BackupOptions o = options::Read_Backup_Options();
+    if (!o.RemindBackup || o.BackupDrive.isEmpty())
         return;
-    const int every = option(QStringLiteral("RemindEvery"), "1");
+    const int every = o.RemindEvery;
     int count = counter(QStringLiteral("FloppyBackupCount"), "1") + 1;
     if (count > every) {
         const ui::MsgAnswer answer = ui::MsgBox(
             QStringLiteral("It is time to Backup your database : ") + app().CurrentDatabase +
                 QStringLiteral(".mdb \r\r(Note: This option can be disabled from the Options Menu)"),
             ui::vbOKCancel | ui::vbInformation, QStringLiteral("Automatic Backup Reminder"));
-        if (answer == ui::vbOK && option(QStringLiteral("AutoFloppyBackup"), "1") == 1)
+        if (answer == ui::vbOK && o.AutoFloppyBackup)
             ui::ShowModal(QStringLiteral("FmBackup"), parent);
         count = 1;
     }
@@ -75,9 +73,10 @@ void Backup_Reminder(QWidget* parent)
 void Rotating_Backup()
 {
     AppState& a = app();
-    if (option(QStringLiteral("AutoBackup"), "0") == 0)
+    const options::BackupOptions o = options::Read_Backup_Options();
+    if (!o.AutoBackup)
         return;
-    const int every = option(QStringLiteral("BackUpEvery"), "1");
+    const int every = o.BackUpEvery;
     const int count = counter(QStringLiteral("BackUpCount"), "1") + 1;
     if (count < every) {
         saveCounter(QStringLiteral("BackupCount"), QString::number(count));
@@ -85,13 +84,13 @@ void Rotating_Backup()
     }
     saveCounter(QStringLiteral("BackupCount"), QStringLiteral("0"));
 
-    const int keep = option(QStringLiteral("KeepBackUps"), "5");
+    const int keep = o.KeepBackUps;
     int n = counter(QStringLiteral("BackUpCycle"), "1") + 1;
     if (n > keep)
         n = 1;
     const QString name = Backup_File_Name(a.CurrentDatabase, n);
 
-    if (option(QStringLiteral("PromptBackup"), "0") == 1) {
+    if (o.PromptBackup) {
         const ui::MsgAnswer answer =
             ui::MsgBox(QStringLiteral("Backup ") + a.CurrentDatabase + QStringLiteral(" Database Now?"),
                        ui::vbYesNo, QStringLiteral("Automatic Database Backup"));

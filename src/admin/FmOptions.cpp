@@ -116,6 +116,16 @@ QPushButton* button(QWidget* parent, const QString& text, const QString& name, i
     return b;
 }
 
+// Shows a stored text whole: a text saved longer than the box now takes
+// (an identifier label of the stock-type catalogue, for one) widens the
+// box's limit rather than being cut, so that OK keeps it as it is in use.
+void setWhole(QLineEdit* box, const QString& text)
+{
+    if (box->maxLength() < text.size())
+        box->setMaxLength(int(text.size()));
+    box->setText(text);
+}
+
 // A masked box's value as the box shows it ("5_").
 QString maskedText(const QLineEdit* box) { return box->displayText(); }
 // Puts the leading digits of `value` into a masked box.
@@ -579,7 +589,7 @@ void FmOptions::Form_Load()
 
     // Awards.
     CbPoints->setChecked(v.Points);
-    TxtPoints->setText(v.PointsName);
+    setWhole(TxtPoints, v.PointsName);
     setMasked(MskMaxPoints, v.MaxPoints);
 
     // Pedigree sheet.
@@ -600,8 +610,8 @@ void FmOptions::Form_Load()
 
     // Header and footer.
     for (int i = 0; i < 4; ++i)
-        TxtHead[i]->setText(v.Header[i]);
-    TxtFoot->setText(v.Footer);
+        setWhole(TxtHead[i], v.Header[i]);
+    setWhole(TxtFoot, v.Footer);
 
     // Terms.
     if (v.PedigreeTerm >= 0)
@@ -609,7 +619,7 @@ void FmOptions::Form_Load()
     if (v.ColourSpelling >= 0)
         OptColour[v.ColourSpelling]->setChecked(true);
     setMasked(MskGestation, v.Gestation);
-    TxtWeightUnit->setText(v.WeightUnit);
+    setWhole(TxtWeightUnit, v.WeightUnit);
 
     // Breed specifics.
     CmbBreed->clear();
@@ -667,9 +677,9 @@ void FmOptions::Form_Load()
     }
 
     for (int i = 0; i < 3; ++i)
-        AId[i]->setText(v.Ids[std::size_t(i)]);
-    txtautoprefix->setText(v.AutoPrefix);
-    TxtDefImgFolder->setText(v.ImageFolder);
+        setWhole(AId[i], v.Ids[std::size_t(i)]);
+    setWhole(txtautoprefix, v.AutoPrefix);
+    setWhole(TxtDefImgFolder, v.ImageFolder);
     for (int i = 0; i < 3; ++i)
         ChkDedupe[i]->setChecked(v.Dedupe[std::size_t(i)]);
 }
@@ -917,8 +927,8 @@ void FmOptions::CmdOk_Click()
     // The tidied labels and folder show in their boxes, even after a failure.
     if (!failure || failure->frame == 12) {
         for (int i = 0; i < 3; ++i)
-            AId[i]->setText(v.Ids[std::size_t(i)]);
-        TxtDefImgFolder->setText(v.ImageFolder);
+            setWhole(AId[i], v.Ids[std::size_t(i)]);
+        setWhole(TxtDefImgFolder, v.ImageFolder);
     }
     if (failure) {
         Show_Tab_Frame(failure->frame);

@@ -3,6 +3,7 @@
 #include "foundation/AppState.h"
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
+#include "admin/OptionSettings.h"
 #include "admin/OptionsLogic.h"
 
 #include <QAbstractButton>
@@ -239,7 +240,7 @@ DisplayOptions Load_Display_Options()
     d.StudSuffix = optionText(QStringLiteral("Suffix"), QString());
     d.WeightUnit = optionText(QStringLiteral("Weight Unit"), QStringLiteral("lbs"));
     d.ImageFolder = MStock::Get_Image_Folder();
-    d.AutoPrefix = optionText(QStringLiteral("AutoPrefix"), QStringLiteral("A"));
+    d.AutoPrefix = Read_Auto_Prefix();
 
     a.PedigreeTerm = d.PedigreeTerm;
     a.ColourTerm = d.ColourTerm;

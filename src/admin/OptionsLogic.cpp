@@ -1,8 +1,9 @@
 #include "admin/OptionsLogic.h"
 
-#include "admin/DeviceBackup.h"
+#include "admin/OptionSettings.h"
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
+#include "foundation/DuplicateCheck.h"
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
 #include "platform/db/Database.h"
@@ -174,18 +175,17 @@ OptionsValues Load_Options(const OptionsInputs& inputs)
     AppState& a = app();
     OptionsValues v;
 
-    // Backup.
-    v.AutoBackup = flag(inst(QStringLiteral("AutoBackup"), QStringLiteral("1")));
-    v.BackupEveryIndex =
-        int(std::clamp<long>(leading(inst(QStringLiteral("BackUpEvery"), QStringLiteral("1"))) - 1, 0, 4));
-    v.CopiesIndex = int(std::clamp<long>(leading(inst(QStringLiteral("KeepBackUps"), QStringLiteral("5"))) - 1, 0, 7));
-    v.Remind = flag(inst(QStringLiteral("RemindBackup"), QStringLiteral("1")));
-    v.AutoFloppyBackup = flag(inst(QStringLiteral("AutoFloppyBackup"), QStringLiteral("1")));
-    v.BackupDrive = DeviceBackup::Chosen_Device(inst(QStringLiteral("BackupDrive"), QString()));
-    v.BackupPrompt = flag(inst(QStringLiteral("PromptBackup"), QStringLiteral("0")));
-    const long remindEvery = leading(inst(QStringLiteral("RemindEvery"), QStringLiteral("10")));
+    // Backup: read as the openings read them (admin/Backups).
+    const BackupOptions backup = Read_Backup_Options();
+    v.AutoBackup = backup.AutoBackup;
+    v.BackupEveryIndex = backup.BackUpEvery - 1;
+    v.CopiesIndex = backup.KeepBackUps - 1;
+    v.Remind = backup.RemindBackup;
+    v.AutoFloppyBackup = backup.AutoFloppyBackup;
+    v.BackupDrive = backup.BackupDrive;
+    v.BackupPrompt = backup.PromptBackup;
     const auto& data = Floppy_Item_Data();
-    const auto found = std::find(data.begin(), data.end(), remindEvery);
+    const auto found = std::find(data.begin(), data.end(), backup.RemindEvery);
     v.FloppyIndex = found == data.end() ? -1 : int(found - data.begin());
     v.BackupChanged = true;
 
@@ -266,15 +266,18 @@ OptionsValues Load_Options(const OptionsInputs& inputs)
     for (const QString& status : inputs.statuses)
         v.AgeStatuses.push_back({status, !opt(status, QString()).isEmpty()});
 
-    // Identification: the labels in use, not the stored ones.
+    // Identification: the labels in use, not the stored ones (a type just
+    // registered has its labels in use before it is opened). The automatic
+    // name prefix is the type's own: the one in use may still be that of the
+    // type open before.
     v.Ids = {a.IdLabel1, a.IdLabel2, a.IdLabel3};
-    v.AutoPrefix = a.AutoPrefix;
+    v.AutoPrefix = Read_Auto_Prefix();
 
     // Images and deduping.
     v.ImageFolder = MStock::Get_Image_Folder();
-    v.Dedupe = {flag(opt(QStringLiteral("DedupeOption0"), QStringLiteral("1"))),
-                flag(opt(QStringLiteral("DedupeOption1"), QStringLiteral("1"))),
-                flag(opt(QStringLiteral("DedupeOption2"), QStringLiteral("0")))};
+    // The duplicate checks as the record panel runs them.
+    const MStock::DedupeChoices dedupe = MStock::Dedupe_Choices();
+    v.Dedupe = {dedupe.byName, dedupe.byRingNo, dedupe.byBoth};
     return v;
 }
 

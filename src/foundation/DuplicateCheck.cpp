@@ -4,9 +4,24 @@
 #include "foundation/ClsResizer.h"
 #include "foundation/DataHolding.h"
 #include "foundation/FmDuplicate.h"
+#include "foundation/MStockText.h"
+#include "platform/settings/Settings.h"
 #include "platform/db/SqlFunctions.h"
 
 namespace vantor::MStock {
+
+DedupeChoices Dedupe_Choices()
+{
+    const DedupeChoices def;
+    const AppState& a = app();
+    const auto choice = [&](int i, bool on) {
+        const QString text = settings::GetSetting(a.AppRegName, a.OptionsSection,
+                                                  QStringLiteral("DedupeOption") + QString::number(i),
+                                                  on ? QStringLiteral("1") : QStringLiteral("0"));
+        return Leading_Number(text) == 1;
+    };
+    return {choice(0, def.byName), choice(1, def.byRingNo), choice(2, def.byBoth)};
+}
 
 QString Duplicate_Subject(bool byName, bool byRingNo)
 {

@@ -47,10 +47,22 @@ std::optional<DuplicateQuery> Duplicate_Query(const QString& name, const QString
 // when no database is open or the query fails.
 db::Snapshot Find_Duplicates(const QString& name, const QString& ringNo, QString* subject = nullptr);
 
+// The checks chosen on the options window's "Deduping" tab
+// ("DedupeOption0" to "DedupeOption2" of OptionsSection, each "1" for on):
+// the name after the name is entered, the first identifier after it is
+// entered, and the name and first identifier together (both must match)
+// after the first identifier. Never saved: the first two.
+struct DedupeChoices {
+    bool byName = true;
+    bool byRingNo = true;
+    bool byBoth = false;
+};
+DedupeChoices Dedupe_Choices();
+
 // True when at least one possible duplicate exists and the user answered
 // "&No" in the warning; false when there is none, when both texts are blank,
-// or when the user answered "&Yes". Callers pass one of the two texts and an
-// empty text for the other. `owner` is the window the warning is centred on
+// or when the user answered "&Yes". With both texts an animal matches only
+// on both. `owner` is the window the warning is centred on
 // (the main window when null).
 bool Check_Duplicate(const QString& name, const QString& ringNo, QWidget* owner = nullptr);
 

@@ -31,6 +31,9 @@ struct ModuleState {
     Genotype cur{};
     // A malformed definition is not read again while this database stays open.
     QString brokenFor;
+    // The set (GeneticsFile) the definition was read from; null for a
+    // definition given by setDefinition.
+    QString loadedSet;
     bool compareReported = false;
 };
 
@@ -200,6 +203,7 @@ const Definition& def() { return state().definition; }
 void setDefinition(Definition d)
 {
     state().definition = std::move(d);
+    state().loadedSet = QString();
     state().work = Genotype{};
     state().compareReported = false;
 }
@@ -215,13 +219,20 @@ bool Load_Colours_File()
         return false;
     }
     setDefinition(std::move(r.definition));
+    state().loadedSet = app().GeneticsFile;
     return true;
 }
 
 void Ensure_Genetics_Loaded()
 {
     AppState& a = app();
-    if (!a.GeneticsOn || a.GeneticsLoaded)
+    if (!a.GeneticsOn)
+        return;
+    // Another set chosen since the definition was read (in the options
+    // window, while the database stayed open) is read now.
+    if (a.GeneticsLoaded && !state().loadedSet.isNull() && state().loadedSet != a.GeneticsFile)
+        a.GeneticsLoaded = false;
+    if (a.GeneticsLoaded)
         return;
     if (!state().brokenFor.isEmpty() && state().brokenFor == a.DatabaseFile + QLatin1Char('\n') + a.GeneticsFile)
         return;

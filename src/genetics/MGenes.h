@@ -36,9 +36,10 @@ const Definition& def();
 // Replaces the loaded definition (tests, and the loader itself).
 void setDefinition(Definition d);
 // Loads the definition files when genetics is on and they are not loaded
-// yet; sets app().GeneticsLoaded on success. A file that cannot be opened
-// shows its message each time; a malformed file shows its message once and
-// leaves genetics unavailable until another database is opened.
+// yet, or were loaded for another set than app().GeneticsFile names now;
+// sets app().GeneticsLoaded on success. A file that cannot be opened shows
+// its message each time; a malformed file shows its message once and leaves
+// genetics unavailable until another database or set is opened.
 void Ensure_Genetics_Loaded();
 // Reads both files from the resource folder (app().GeneticsFile); shows the
 // failure's message when it has one. True when loaded.

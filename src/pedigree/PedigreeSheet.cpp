@@ -122,10 +122,15 @@ SheetSetup Sheet_Setup_From_Settings(const QString& breed)
     const AppState& a = app();
     SheetSetup s;
     s.pedigreeFont = optionSetting(QStringLiteral("Pedigree Font"), QStringLiteral("Arial"));
+    // A breed's own watermark is stretched as the options window shows for
+    // that breed; the general one by the general setting.
     s.watermarkPath = optionSetting(breed + QStringLiteral(" Watermark"));
-    if (s.watermarkPath.isEmpty())
+    if (!breed.isEmpty() && !s.watermarkPath.isEmpty()) {
+        s.watermarkStretch = optionSetting(breed + QStringLiteral(" Stretch"), QStringLiteral("0"));
+    } else {
         s.watermarkPath = optionSetting(QStringLiteral("Watermark"));
-    s.watermarkStretch = optionSetting(QStringLiteral("Watermark Stretch"), QStringLiteral("1"));
+        s.watermarkStretch = optionSetting(QStringLiteral("Watermark Stretch"), QStringLiteral("1"));
+    }
     s.logoPath = optionSetting(QStringLiteral("Logo"));
     s.studName = a.StudName;
     s.pedigreeTerm = a.PedigreeTerm;

@@ -902,9 +902,24 @@ void RecordEditor::duplicateCheck(QWidget* field, QWidget* receiving, bool byMou
         return;
     if (!state_.NewRecordMode)
         return;
-    const bool byName = field == c_.TxtName;
-    const QString name = byName ? controlText(field) : QString();
-    const QString ringNo = byName ? QString() : controlText(field);
+    // The checks chosen in the options: the name after the name; after the
+    // first identifier, that identifier, or the name and it together.
+    const MStock::DedupeChoices choices = MStock::Dedupe_Choices();
+    QString name, ringNo;
+    if (field == c_.TxtName) {
+        if (!choices.byName)
+            return;
+        name = controlText(field);
+    } else if (choices.byRingNo) {
+        ringNo = controlText(field);
+    } else if (choices.byBoth) {
+        name = controlText(c_.TxtName);
+        ringNo = controlText(field);
+        if (name.trimmed().isEmpty() || ringNo.trimmed().isEmpty())
+            return;
+    } else {
+        return;
+    }
     bool warned = false;
     try {
         warned = MStock::Find_Duplicates(name, ringNo).recordCount() > 0;

@@ -331,7 +331,6 @@ void Open_Livestock_Database(MainWindowHost& host)
         host.Set_Caption(QStringLiteral("Vantor-") + a.CurrentDatabase + QStringLiteral("  ") + a.StudName);
 
         passOver([] { Load_Points_System(); });
-        passOver([&] { Check_Backups(host.Form()); });
         passOver([&] { Load_Genetics_Options(host); });
 
         host.Set_Display_Enabled(false);
@@ -366,6 +365,11 @@ void Open_Livestock_Database(MainWindowHost& host)
         if (registrationState() + fileState(a.DatabaseFile) == before)
             ui::EndProgram(1);
     }
+
+    // The backups once the file has been found sound and bound: a missing,
+    // damaged or refused file is reported by the open alone, and never
+    // rotated over the good copies.
+    passOver([&] { Check_Backups(host.Form()); });
 
     DataHolding& d = data();
     d.StockDatabase = database;

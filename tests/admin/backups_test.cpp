@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include "platform/settings/Settings.h"
 #include "admin/Backups.h"
+#include "admin/OptionsLogic.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -137,8 +138,45 @@ TEST_F(Backups, WithoutAChosenDeviceOnlyTheRotatingCopyIsMade)
     EXPECT_EQ(windows.launched(), QStringList{"FmBackup"});
 }
 
+// Options never saved mean what the options window shows for them: twelve
+// openings on a fresh store do exactly what they do once the shown values
+// have been saved with OK (a copy at every opening, five kept, the reminder
+// at the 10th).
+TEST_F(Backups, AbsentOptionsActAsTheValuesTheOptionsWindowShows)
+{
+    windows.onShow("FmBackup", [](QDialog*) { return int(QDialog::Accepted); });
+    const auto twelveOpenings = [&] {
+        QStringList happened;
+        for (int opening = 1; opening <= 12; ++opening) {
+            const std::size_t before = msgs.shown().size();
+            if (opening == 10)
+                msgs.expect(kReminder, ui::vbOKCancel | ui::vbInformation, "Automatic Backup Reminder", ui::vbOK);
+            Check_Backups();
+            happened << QString::number(opening) + ":" + get("Rabbits", "BackUpCycle") +
+                            (msgs.shown().size() > before ? " reminded" : "");
+        }
+        msgs.verify();
+        return happened;
+    };
+    const QStringList absent = twelveOpenings();
+    EXPECT_EQ(absent, QStringList({"1:2", "2:3", "3:4", "4:5", "5:1", "6:2", "7:3", "8:4", "9:5",
+                                   "10:1 reminded", "11:2", "12:3"}));
+    EXPECT_EQ(windows.launched(), QStringList{"FmBackup"});
+    EXPECT_FALSE(QFile::exists(copyPath(6)));
+
+    // The same twelve openings after OK in the window as it loads.
+    settings::DeleteSetting("Vantor", "Rabbits");
+    app().OptionsSection = "Rabbits\\Options";
+    options::OptionsValues shown = options::Load_Options({});
+    options::Save_Options(shown);
+    ASSERT_EQ(get("Options", "AutoBackup"), "1");
+    ASSERT_EQ(get("Options", "RemindEvery"), "10");
+    EXPECT_EQ(twelveOpenings(), absent);
+}
+
 TEST_F(Backups, RotatingCopiesAreNumberedInTurnAndRecorded)
 {
+    put("Options", "RemindBackup", "0");
     put("Options", "AutoBackup", "1");
     put("Options", "BackUpEvery", "3");
     put("Options", "KeepBackUps", "5");

@@ -192,12 +192,12 @@ TEST_F(Options, LoadingShowsStoredValues)
         {"Weight Unit", "kg"},        {"Prefix", "Hill"},            {"Suffix", "Stud"},
         {"GeneticsAdv", "False"},     {"MatchColour", "1"},          {"DedupeOption0", "0"},
         {"DedupeOption2", "1"},       {"Default Image Folder", "/home/pics"},
-        {"Sold", "Don't Show Age"},   {"Dead", "x"}};
+        {"Sold", "Don't Show Age"},   {"Dead", "x"},                 {"AutoPrefix", "HS"}};
     for (const auto& [k, val] : typeOptions)
         putOpt(k, val);
     app().IdLabel1 = "Ring";
     app().IdLabel2 = "Tattoo";
-    app().AutoPrefix = "HS";
+    app().AutoPrefix = "XX";  // the stored prefix is shown, not the one in use
 
     OptionsValues v = Load_Options({{}, {"Breeding", "Dead", "Sold"}, {}});
     EXPECT_FALSE(v.AutoBackup);
@@ -463,6 +463,21 @@ TEST_F(Options, SharedVariablesTakeTheNewValues)
     EXPECT_EQ(inst("WordDetected"), "1");  // not asked to look again
 }
 
+// The automatic-name prefix shown is the type's own, whatever prefix the
+// type open before left in use: "A" while it was never saved.
+TEST_F(Options, AutomaticNamePrefixIsTheTypesOwn)
+{
+    putOpt("AutoPrefix", "RB");
+    app().AutoPrefix = "RB";  // Rabbits in use
+    useType("Cavies");
+    EXPECT_EQ(Load_Options({}).AutoPrefix, "A");
+    putOpt("AutoPrefix", "CV");
+    EXPECT_EQ(Load_Options({}).AutoPrefix, "CV");
+    putOpt("AutoPrefix", "");
+    EXPECT_EQ(Load_Options({}).AutoPrefix, "") << "a prefix saved empty stays empty";
+    EXPECT_EQ(Load_Display_Options().AutoPrefix, "");
+}
+
 // ---- what the window reads -----------------------------------------------------------
 
 TEST_F(Options, BreedsAndStatusesComeFromTheOpenDatabase)
@@ -626,6 +641,28 @@ TEST_F(OptionsWindow, StoredMaximumLongerThanItsBoxIsKeptWhole)
     ASSERT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(opt("PointsName"), "Stars");
     EXPECT_EQ(opt("MaxPoints"), "120");
+}
+
+// Identifier labels of the stock-type catalogue may be longer than the
+// window's boxes take when typed: the window shows them whole and OK keeps
+// them as they are in use.
+TEST_F(OptionsWindow, StoredLabelsLongerThanTheirBoxesAreShownAndKeptWhole)
+{
+    app().IdLabel1 = "Ear Tattoo";
+    app().IdLabel2 = "Registration No";
+    app().IdLabel3 = "Herd Book Number";
+    FmOptions w(inputs());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.Tab1->tab(11), Qt::LeftButton);
+    EXPECT_EQ(w.AId[1]->text(), "Registration No");
+    EXPECT_EQ(w.AId[2]->text(), "Herd Book Number");
+    QTest::mouseClick(w.CmdOk, Qt::LeftButton);
+    ASSERT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(GetSetting("Vantor", "Rabbits", "Id2", kAbsent), "Registration No");
+    EXPECT_EQ(GetSetting("Vantor", "Rabbits", "Id3", kAbsent), "Herd Book Number");
+    EXPECT_EQ(app().IdLabel2, "Registration No");
 }
 
 TEST_F(OptionsWindow, CancelWritesNothing)

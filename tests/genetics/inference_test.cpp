@@ -296,3 +296,41 @@ TEST_F(Inference, LoadingReportsMissingFilesEachTimeAndABrokenFileOnce)
     MGenes::Ensure_Genetics_Loaded();
     EXPECT_FALSE(a.GeneticsLoaded);
 }
+
+// The set in use changes while the database stays open (the options window):
+// the next use reads the new set, and going back reads the first again.
+TEST_F(Inference, AnotherSetChosenIsReadAtTheNextUse)
+{
+    DefinitionFiles files;
+    AppState& a = app();
+    a.ResourceFolder = files.path();
+    a.DatabaseFile = "/data/Rabbits.mdb";
+    files.set("Rabbits", "[A]\nID=1\nGENE1=A,a\n[B]\nID=2\n", "[COLOUR=X]\n1=1,1\n[COLOUR=Y]\n");
+    files.set("Cavies", "[A]\nID=1\nGENE1=A,a\n[B]\nID=2\n[E]\nID=5\n", "[COLOUR=X]\n1=1,1\n[COLOUR=Y]\n");
+    a.GeneticsFile = "Rabbits";
+    a.GeneticsLoaded = false;
+    MGenes::Ensure_Genetics_Loaded();
+    ASSERT_TRUE(a.GeneticsLoaded);
+    EXPECT_EQ(MGenes::def().geneCount(), 2);
+
+    a.GeneticsFile = "Cavies";
+    MGenes::Ensure_Genetics_Loaded();
+    EXPECT_TRUE(a.GeneticsLoaded);
+    EXPECT_EQ(MGenes::def().geneCount(), 3);
+
+    a.GeneticsFile = "Rabbits";
+    MGenes::Ensure_Genetics_Loaded();
+    EXPECT_EQ(MGenes::def().geneCount(), 2);
+
+    // A set that cannot be read: its message, genetics unavailable, and the
+    // sound set chosen again is read once more.
+    a.GeneticsFile = "Mice";
+    msgs.expectBox(vantor::test::containing("File not found", "Genetics Database Error", ui::vbExclamation));
+    MGenes::Ensure_Genetics_Loaded();
+    msgs.verify();
+    EXPECT_FALSE(a.GeneticsLoaded);
+    a.GeneticsFile = "Rabbits";
+    MGenes::Ensure_Genetics_Loaded();
+    EXPECT_TRUE(a.GeneticsLoaded);
+    EXPECT_EQ(MGenes::def().geneCount(), 2);
+}

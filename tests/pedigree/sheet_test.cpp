@@ -195,6 +195,15 @@ TEST_F(SheetTest, WatermarkFollowsTheBreedAndIsFittedToThePage)
 
     EXPECT_EQ(Sheet_Setup_From_Settings("Rex").watermarkPath, rex);
     EXPECT_EQ(Sheet_Setup_From_Settings("Lop").watermarkPath, general);
+    // The watermark used is stretched as the options window shows it: a
+    // breed's own by its own box (unticked until saved), the general one by
+    // the general box (ticked until saved).
+    EXPECT_EQ(Sheet_Setup_From_Settings("Rex").watermarkStretch, "0");
+    EXPECT_EQ(Sheet_Setup_From_Settings("Lop").watermarkStretch, "1");
+    settings::SaveSetting(app().AppRegName, section, "Rex Stretch", "1");
+    settings::SaveSetting(app().AppRegName, section, "Watermark Stretch", "0");
+    EXPECT_EQ(Sheet_Setup_From_Settings("Rex").watermarkStretch, "1");
+    EXPECT_EQ(Sheet_Setup_From_Settings("Lop").watermarkStretch, "0");
 
     SheetSetup s = setup();
     s.watermarkPath = general;

@@ -5,6 +5,7 @@
 
 #include "record_fixture.h"
 
+#include "platform/settings/Settings.h"
 #include "platform/ui/DateBox.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 
@@ -354,6 +356,60 @@ TEST_F(RecordFieldsTest, DuplicateWarningAnsweredYesCarriesOutTheOkPress)
     c().TxtId1->setText("R7");
     editor().Field_LostFocus(c().TxtId1, c().Rtype, false);
     EXPECT_EQ(windows.launched().size(), 3);
+}
+
+// The duplicate checks run as the options window's "Deduping" tab chose
+// them: never saved, the name after the name and the identifier after the
+// identifier; "both must match" looks for the name and identifier together.
+TEST_F(RecordFieldsTest, DuplicateChecksFollowTheChoicesOfTheOptions)
+{
+    QTemporaryDir config;
+    settings::setConfigHome(config.path());
+    struct Restore {
+        ~Restore() { settings::setConfigHome(QString()); }
+    } restore;
+    app().OptionsSection = "Rabbits\\Options";
+    animal("Oakley");
+    add({{"Name", "Other"}, {"RingNo", "R7"}});
+    struct Case {
+        const char* choices;  // DedupeOption0..2, "-" never saved
+        const char* name;
+        const char* ringNo;
+        bool warnedAtName, warnedAtRingNo;
+    };
+    const Case cases[] = {
+        {"---", "oakley", "R7", true, true},     // never saved
+        {"110", "oakley", "R7", true, true},
+        {"000", "oakley", "R7", false, false},
+        {"010", "oakley", "R7", false, true},
+        {"100", "oakley", "R7", true, false},
+        {"001", "other", "R7", false, true},     // both match
+        {"001", "oakley", "R7", false, false},   // name of one, identifier of another
+    };
+    edit();
+    state().NewRecordMode = true;
+    panel->Set_Command("CmdNewCancel", [] {});
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.choices) + " " + k.name);
+        for (int i = 0; i < 3; ++i) {
+            const QString key = "DedupeOption" + QString::number(i);
+            if (k.choices[i] == '-')
+                settings::DeleteSetting(app().AppRegName, app().OptionsSection, key);
+            else
+                settings::SaveSetting(app().AppRegName, app().OptionsSection, key, QString(QChar(k.choices[i])));
+        }
+        ScriptedWindowLauncher windows;
+        windows.onShow("FmDuplicate", [](QDialog* w) {
+            w->findChild<QPushButton*>("CmdYesNo_0")->click();  // "&Yes": go on
+            return 0;
+        });
+        c().TxtName->setText(k.name);
+        c().TxtId1->setText(k.ringNo);
+        editor().Field_LostFocus(c().TxtName, c().Rtype, false);
+        EXPECT_EQ(windows.launched().size(), k.warnedAtName ? 1u : 0u);
+        editor().Field_LostFocus(c().TxtId1, c().Rtype, false);
+        EXPECT_EQ(windows.launched().size(), std::size_t(k.warnedAtName) + std::size_t(k.warnedAtRingNo));
+    }
 }
 
 // ---- layout ----------------------------------------------------------------------------

@@ -375,8 +375,14 @@ TEST_F(OpenDatabase, DamagedFileGoesToTheUtilitiesAndOpensWhatTheyLeave)
     box.buttons = ui::vbOKOnly;
     box.icon = ui::MsgIcon::None;
     msgs.expectBox(box);
+    // A good rotating copy from an earlier opening (backups are on from
+    // the start).
+    put("Rabbits", "BackUpCycle", "2");
+    QFile::copy(test::resourceDir() + "/EmptyStock.mdb", QDir(app().DataFolder).filePath("Rabbits_2.mdb"));
     windows.onShow("FmDatabaseUtil", [this](QDialog*) {
         EXPECT_TRUE(noneBound());  // the utilities work on a closed file
+        // The damaged file was not copied: no backup message, no copy made.
+        EXPECT_EQ(QDir(app().DataFolder).entryList({"Rabbits_*"}), QStringList{"Rabbits_2.mdb"});
         registerType("Rabbits");    // a restored copy
         return int(QDialog::Accepted);
     });
@@ -386,6 +392,9 @@ TEST_F(OpenDatabase, DamagedFileGoesToTheUtilitiesAndOpensWhatTheyLeave)
     msgs.verify();
     EXPECT_EQ(windows.launched(), QStringList{"FmDatabaseUtil"});
     EXPECT_TRUE(allBound());
+    // The restored file opened, and only it was copied.
+    EXPECT_EQ(get("Rabbits", "BackUpCycle"), "3");
+    EXPECT_EQ(QDir(app().DataFolder).entryList({"Rabbits_*"}), QStringList({"Rabbits_2.mdb", "Rabbits_3.mdb"}));
     EXPECT_EQ(host.calls.count("Disable"), 1);
     EXPECT_EQ(host.calls.count("Enable"), 1);
 }
