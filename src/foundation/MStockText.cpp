@@ -6,11 +6,16 @@
 #include "platform/ui/MessageService.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -389,11 +394,24 @@ void Insert_Affix(QLineEdit& box, int keyCode)
     }
 }
 
+namespace {
+
+// The length of the box's text once `typed` units have replaced what is
+// selected in it.
+qsizetype lengthAfterTyping(const QComboBox& box, qsizetype typed)
+{
+    const QLineEdit* edit = box.lineEdit();
+    const qsizetype selected = edit ? edit->selectionLength() : 0;
+    return box.currentText().size() - selected + typed;
+}
+
+}  // namespace
+
 void Limit_Combo_KeyPress(const QComboBox& box, int maxLength, int& keyAscii)
 {
     if (keyAscii == 8)
         return;
-    if (box.currentText().size() >= maxLength) {
+    if (lengthAfterTyping(box, 1) > maxLength) {
         keyAscii = 0;
         QApplication::beep();
     }
@@ -401,15 +419,55 @@ void Limit_Combo_KeyPress(const QComboBox& box, int maxLength, int& keyAscii)
 
 namespace {
 
+// Pastes the clipboard's text over the selection as far as it fits in the
+// limit, cut only between whole characters; a beep says something was left
+// out. Nothing fits: nothing changes.
+void pasteWithinLimit(QComboBox& box, int maxLength)
+{
+    QLineEdit* edit = box.lineEdit();
+    if (!edit || edit->isReadOnly())
+        return;
+    const QString clip = QGuiApplication::clipboard()->text();
+    const qsizetype room = qMax<qsizetype>(0, maxLength - lengthAfterTyping(box, 0));
+    QString fits = clip.left(room);
+    if (!fits.isEmpty() && fits.back().isHighSurrogate() && fits.size() < clip.size())
+        fits.chop(1);
+    if (fits.size() < clip.size())
+        QApplication::beep();
+    if (!fits.isEmpty())
+        edit->insert(fits);
+}
+
+// The Paste of a text box's own menu: named so by newer Qt, known by its
+// caption (before the tab that leads its keys) in older ones.
+QAction* pasteAction(const QMenu& menu)
+{
+    const QString caption = QLineEdit::tr("&Paste");
+    for (QAction* action : menu.actions()) {
+        if (action->objectName() == QLatin1String("edit-paste") ||
+            action->text().section(QLatin1Char('\t'), 0, 0) == caption)
+            return action;
+    }
+    return nullptr;
+}
+
 class ComboLimitFilter : public QObject {
 public:
     ComboLimitFilter(QComboBox& box, int maxLength) : QObject(&box), box_(&box), maxLength_(maxLength) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !box_)
+        if (!box_)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::ContextMenu && watched == box_->lineEdit())
+            return contextMenu(static_cast<QContextMenuEvent*>(event));
+        if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste) && box_->lineEdit() && !box_->lineEdit()->isReadOnly()) {
+            pasteWithinLimit(*box_, maxLength_);
+            return true;
+        }
         const QString typed = key->text();
         // Tab, Enter, Escape, Ctrl shortcuts and navigation type nothing that
         // counts against the limit.
@@ -417,7 +475,7 @@ public:
             return false;
         int keyAscii = typed.at(0).unicode();
         Limit_Combo_KeyPress(*box_, maxLength_, keyAscii);
-        if (keyAscii != 0 && box_->currentText().size() + typed.size() > maxLength_) {
+        if (keyAscii != 0 && lengthAfterTyping(*box_, typed.size()) > maxLength_) {
             // A character of two units with one place left: refused whole.
             keyAscii = 0;
             QApplication::beep();
@@ -426,6 +484,25 @@ public:
     }
 
 private:
+    // The text part's own menu, with its Paste kept to the limit.
+    bool contextMenu(QContextMenuEvent* event)
+    {
+        QLineEdit* edit = box_->lineEdit();
+        QMenu* menu = edit ? edit->createStandardContextMenu() : nullptr;
+        if (!menu)
+            return false;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        if (QAction* paste = pasteAction(*menu)) {
+            paste->disconnect(edit);
+            QObject::connect(paste, &QAction::triggered, box_, [box = box_, max = maxLength_] {
+                if (box)
+                    pasteWithinLimit(*box, max);
+            });
+        }
+        menu->popup(event->globalPos());
+        return true;
+    }
+
     QPointer<QComboBox> box_;
     int maxLength_;
 };

@@ -142,14 +142,18 @@ void Copy_Combo(const QComboBox& source, QComboBox& target);
 void Insert_Affix(QLineEdit& box, int keyCode);
 
 // Key-press filter of free-text combos: Backspace (8) passes; any other key
-// is swallowed (keyAscii := 0) with a beep when the box's text already holds
-// maxLength characters or more, whatever is selected.
+// is swallowed (keyAscii := 0) with a beep when the box's text, once the key
+// has replaced what is selected, would hold more than maxLength characters.
+// With nothing selected, a box holding maxLength characters refuses the key;
+// a selection is typed over.
 void Limit_Combo_KeyPress(const QComboBox& box, int maxLength, int& keyAscii);
 
 // Installs Limit_Combo_KeyPress on an editable combo: typed characters that
 // it swallows never reach the box, nor one that would take the text past the
 // limit. Keys that type no printable character (Tab, Enter, Escape, arrows,
-// Ctrl shortcuts) always pass. The filter belongs to the box.
+// Ctrl shortcuts) always pass. A paste (its keys or the box's menu) puts in
+// as much of the clipboard as fits, cut between whole characters, with a
+// beep when something is left out. The filter belongs to the box.
 void Install_Combo_Limit(QComboBox& box, int maxLength);
 
 // Enter pressed while a combo box's list (or any other pop-up) is open only

@@ -1,15 +1,22 @@
 #include "foundation/AppState.h"
 #include "foundation/MStockText.h"
 #include "platform/ui/DateBox.h"
+#include "platform/ui/ListKeys.h"
+#include "support/KeyDriver.h"
 #include "support/ScriptedMessageService.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vantor;
@@ -372,28 +379,35 @@ TEST_F(TextHelpers, InsertAffixKeepsTheCaretInTheName)
     EXPECT_EQ(box.text(), " Bramble ");
 }
 
-TEST_F(TextHelpers, LimitComboKeyPress)
+TEST_F(TextHelpers, LimitComboKeyPressCountsTheTextAfterTheKey)
 {
     QComboBox box;
     box.setEditable(true);
-    box.setEditText(QString(30, 'x'));
-    int key = 'a';
-    M::Limit_Combo_KeyPress(box, 30, key);
-    EXPECT_EQ(key, 0);
-
-    box.lineEdit()->selectAll();  // a selection does not make room
-    key = 'a';
-    M::Limit_Combo_KeyPress(box, 30, key);
-    EXPECT_EQ(key, 0);
-
-    key = 8;
-    M::Limit_Combo_KeyPress(box, 30, key);
-    EXPECT_EQ(key, 8);
-
-    box.setEditText(QString(29, 'x'));
-    key = 'a';
-    M::Limit_Combo_KeyPress(box, 30, key);
-    EXPECT_EQ(key, 'a');
+    const struct {
+        const char* what;
+        int length;
+        int selected;  // from the end
+        int key;
+        bool passes;
+    } cases[] = {
+        {"full, nothing selected", 30, 0, 'a', false},
+        {"full, all selected", 30, 30, 'a', true},
+        {"full, one selected", 30, 1, 'a', true},
+        {"one place left", 29, 0, 'a', true},
+        {"longer than the limit, one selected", 32, 1, 'a', false},
+        {"longer than the limit, three selected", 32, 3, 'a', true},
+        {"full, Backspace", 30, 0, 8, true},
+        {"longer than the limit, Backspace", 32, 0, 8, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box.setEditText(QString(c.length, 'x'));
+        box.lineEdit()->setSelection(c.length, -c.selected);
+        ASSERT_EQ(box.lineEdit()->selectionLength(), c.selected);
+        int key = c.key;
+        M::Limit_Combo_KeyPress(box, 30, key);
+        EXPECT_EQ(key, c.passes ? c.key : 0);
+    }
 }
 
 TEST_F(TextHelpers, InstalledComboLimitStopsTyping)
@@ -454,6 +468,160 @@ TEST_F(TextHelpers, FullComboLetsTabThroughAndRefusesHalfACharacter)
     EXPECT_TRUE(next->hasFocus());
     QTest::keyClick(next, Qt::Key_X);
     EXPECT_EQ(next->text(), "x");
+}
+
+namespace {
+
+// A shown window with a status box limited to 30 characters, as the program
+// makes it, between two text boxes.
+struct StatusWindow {
+    QWidget window;
+    QLineEdit* before = new QLineEdit(&window);
+    QComboBox* box = new QComboBox(&window);
+    QLineEdit* after = new QLineEdit(&window);
+
+    StatusWindow()
+    {
+        ui::Install_List_Keys();
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(box);
+        layout->addWidget(after);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItems({"Breeding", LongStatus, "Sold"});
+        M::Install_Combo_Limit(*box, 30);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // The focus comes to the box by Tab, which selects its whole text.
+    void tabIn()
+    {
+        before->setFocus();
+        QCoreApplication::processEvents();
+        test::press(Qt::Key_Tab);
+        ASSERT_TRUE(box->hasFocus());
+    }
+
+    static const QString LongStatus;
+};
+const QString StatusWindow::LongStatus = QStringLiteral("Retired from the show bench 24");
+
+// Paste from the text part's own menu, opened with the mouse's right button.
+void pasteFromMenu(QComboBox* box)
+{
+    QLineEdit* edit = box->lineEdit();
+    const QPoint at = edit->rect().center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &menuEvent);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no menu opened";
+    QAction* paste = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste"))
+            paste = a;
+    }
+    ASSERT_NE(paste, nullptr);
+    ASSERT_TRUE(paste->isEnabled());
+    test::clickOn(menu, menu->actionGeometry(paste).center());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // The desktop gives the window back its keyboard when the menu closes;
+    // the offscreen platform leaves that to the caller.
+    QApplication::setActiveWindow(box->window());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(box->hasFocus());
+}
+
+}  // namespace
+
+TEST_F(TextHelpers, StatusBoxLimitCountsTheTextAsTheKeyLeavesIt)
+{
+    ASSERT_EQ(StatusWindow::LongStatus.size(), 30);
+    const QString clip = QStringLiteral("Resold to a breeder in the Dales, 2024");
+    struct Case {
+        const char* what;
+        std::function<void(StatusWindow&)> steps;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"typed into the empty box, a 30-character entry beginning alike",
+         [](StatusWindow& w) {
+             w.tabIn();
+             test::type("Resold");
+         },
+         "Resold"},
+        {"typed over the whole of a 30-character entry",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(1);
+             w.tabIn();
+             test::type("Resold");
+         },
+         "Resold"},
+        {"its last two places typed over",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(1);
+             w.tabIn();
+             test::press(Qt::Key_End);
+             test::press(Qt::Key_Left, Qt::ShiftModifier);
+             test::press(Qt::Key_Left, Qt::ShiftModifier);
+             test::type("25!");  // the third character finds the box full
+         },
+         "Retired from the show bench 25"},
+        {"full with nothing selected: refused",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(1);
+             w.tabIn();
+             test::press(Qt::Key_End);
+             test::type("x");
+             test::press(Qt::Key_Home);
+             test::type("x");
+         },
+         StatusWindow::LongStatus},
+        {"pasted with Control+V over the whole text: as much as fits",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(1);
+             w.tabIn();
+             test::press(Qt::Key_V, Qt::ControlModifier);
+         },
+         clip.left(30)},
+        {"pasted with Shift+Insert after the text: as much as fits",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(0);
+             w.tabIn();
+             test::press(Qt::Key_End);
+             test::press(Qt::Key_Insert, Qt::ShiftModifier);
+         },
+         "Breeding" + clip.left(22)},
+        {"pasted from the menu into the full box: refused",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(1);
+             w.tabIn();
+             test::press(Qt::Key_End);
+             pasteFromMenu(w.box);
+         },
+         StatusWindow::LongStatus},
+        {"pasted from the menu after a short entry: as much as fits",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(2);
+             w.tabIn();
+             test::press(Qt::Key_End);
+             pasteFromMenu(w.box);
+         },
+         "Sold" + clip.left(26)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QGuiApplication::clipboard()->setText(clip);
+        StatusWindow w;
+        c.steps(w);
+        EXPECT_EQ(w.box->currentText().toStdString(), c.kept.toStdString());
+        test::press(Qt::Key_Tab);
+        EXPECT_TRUE(w.after->hasFocus());
+        EXPECT_EQ(w.box->currentText().toStdString(), c.kept.toStdString()) << "leaving the box keeps the text";
+        EXPECT_EQ(w.box->count(), 3);
+    }
 }
 
 TEST_F(TextHelpers, TextLimitNeverKeepsHalfACharacter)

@@ -385,3 +385,67 @@ TEST_F(MainWindowKeyboardTest, TheRecordShowsTheStartOfItsGenotypeAndWholeIdenti
     }
     w.close();
 }
+
+TEST_F(MainWindowKeyboardTest, TheRecordsListsKeepWhatIsTyped)
+{
+    const QString longStatus = "Retired from the show bench 24";
+    ASSERT_EQ(longStatus.size(), 30);
+    const QString mueller = QString::fromUtf8("Müller");
+    {
+        auto db = db::Database::open(registerFile("Rabbits"), false);
+        db->exec("INSERT INTO Stock (Name, Sex, Archive, Breeder, Status) VALUES (?, ?, ?, ?, ?)",
+                 {QString("Old Timer"), QString("Buck"), QString("No"), QString::fromUtf8("Müllerhof"), longStatus});
+    }
+    FmStock w;
+    start(w);
+    RecordPanelControls& c = w.Record()->Controls();
+    auto saved = [](const char* field) {
+        return vantor::data().Stock.recordset().field(field).toString().toStdString();
+    };
+
+    // The start of a listed breeder, and a new status typed into the empty
+    // box with a 30-character one beginning alike in the list.
+    newAnimal(w);
+    type("Kit");
+    tabTo(c.RBreeder);
+    type("Hill");
+    press(Qt::Key_Tab);
+    EXPECT_FALSE(c.RBreeder->hasFocus());
+    EXPECT_EQ(c.RBreeder->currentText().toStdString(), "Hill");
+    tabTo(c.RStatus);
+    type("Resold");
+    EXPECT_EQ(c.RStatus->currentText().toStdString(), "Resold");
+    msgs.expectBox(test::containing("Create Pedigree Now?", "New Stock Entered", std::nullopt, ui::MsgAnswer::No));
+    press(Qt::Key_Return);
+    msgs.verify();
+    ASSERT_FALSE(w.Record()->State().NewRecordMode);
+    EXPECT_EQ(saved("Breeder"), "Hill");
+    EXPECT_EQ(saved("Status"), "Resold");
+
+    // The 30-character status picked with a click, then typed over whole;
+    // a breeder with an umlaut; a listed status in small letters and Enter.
+    newAnimal(w);
+    type("Kat");
+    tabTo(c.RBreeder);
+    type(mueller);
+    tabTo(c.RStatus);
+    press(Qt::Key_F4);
+    test::clickEntry(c.RStatus, longStatus);
+    EXPECT_FALSE(listOpen(c.RStatus));
+    EXPECT_EQ(c.RStatus->currentText(), longStatus);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Tab);  // back in, the whole text selected
+    ASSERT_TRUE(c.RStatus->hasFocus());
+    type("Resold");
+    EXPECT_EQ(c.RStatus->currentText().toStdString(), "Resold");
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Tab);
+    type("pet");
+    msgs.expectBox(test::containing("Create Pedigree Now?", "New Stock Entered", std::nullopt, ui::MsgAnswer::No));
+    press(Qt::Key_Return);
+    msgs.verify();
+    ASSERT_FALSE(w.Record()->State().NewRecordMode);
+    EXPECT_EQ(saved("Breeder"), mueller.toStdString());
+    EXPECT_EQ(saved("Status"), "pet");
+    w.close();
+}

@@ -27,13 +27,20 @@ inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 }
 
 // Typed at speed, one character after the other, each to where the
-// keyboard is at that moment.
+// keyboard is at that moment. A letter beyond ASCII ("ü") comes with its own
+// key code where it has one, as a keyboard of its language sends it.
 inline void type(const QString& text)
 {
     for (const QChar c : text) {
         QWidget* target = keyTarget();
         ASSERT_NE(target, nullptr) << "no control has the keyboard";
-        QTest::keyClicks(target, QString(c));
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(target, QString(c));
+        } else {
+            const char16_t upper = c.toUpper().unicode();
+            const Qt::Key key = upper <= 0xff ? Qt::Key(upper) : Qt::Key_unknown;
+            QTest::sendKeyEvent(QTest::Click, target, key, QString(c), Qt::NoModifier);
+        }
         QCoreApplication::processEvents();
     }
 }
@@ -81,5 +88,27 @@ inline void clickOn(QWidget* widget, QPoint at = QPoint())
 }
 
 inline bool listOpen(const QComboBox* box) { return box->view() && box->view()->isVisible(); }
+
+// A left click as the mouse gives it: pressed and released at `pos` of
+// `widget`, its middle when no place is given.
+inline void clickOn(QWidget* widget, QPoint pos = QPoint(-1, -1))
+{
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->isVisible()) << "nothing to click: the control is not shown";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pos == QPoint(-1, -1) ? widget->rect().center() : pos);
+    QCoreApplication::processEvents();
+}
+
+// A click on the entry `text` of `box`'s open list.
+inline void clickEntry(QComboBox* box, const QString& text)
+{
+    ASSERT_TRUE(listOpen(box)) << "the list is not open";
+    const int row = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ASSERT_GE(row, 0) << "no entry " << text.toStdString();
+    QAbstractItemView* list = box->view();
+    const QModelIndex index = list->model()->index(row, box->modelColumn(), list->rootIndex());
+    list->scrollTo(index);
+    clickOn(list->viewport(), list->visualRect(index).center());
+}
 
 }  // namespace vantor::test

@@ -64,6 +64,35 @@ bool searchesList(const QKeyEvent* k)
            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+// The editable combo box a control belongs to: the box itself, or its text
+// part.
+QComboBox* editableBoxOf(QObject* watched)
+{
+    auto* box = qobject_cast<QComboBox*>(watched);
+    if (!box) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        box = edit ? qobject_cast<QComboBox*>(edit->parentWidget()) : nullptr;
+        if (box && box->lineEdit() != edit)
+            return nullptr;
+    }
+    return box && box->isEditable() ? box : nullptr;
+}
+
+// An editable box keeps what is typed into it. Qt gives each one a completer
+// that fills in the rest of the first entry the typing begins ("P Bro"
+// becomes "P Brown") and that makes the box, when editing finishes, swap the
+// text for an entry differing only in letter case; and Enter in the closed
+// box puts the text into the list unless the box says otherwise. Without the
+// completer an entry is taken only when the user picks it, and the text is
+// matched to an entry only when it is that entry exactly.
+void keepTypedText(QComboBox* box)
+{
+    if (box->completer())
+        box->setCompleter(nullptr);
+    if (box->insertPolicy() != QComboBox::NoInsert)
+        box->setInsertPolicy(QComboBox::NoInsert);
+}
+
 // The list's highlighted row, when it is one the user can choose.
 int highlightedRow(QComboBox* box)
 {
@@ -104,6 +133,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::Polish:
+        case QEvent::FocusIn:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+            // A box is settled when it is first shown (its text part is
+            // polished then, also when it becomes editable later), and again
+            // before anything can be typed or pasted into one never shown.
+            if (QComboBox* box = editableBoxOf(watched))
+                keepTypedText(box);
+            return false;
         case QEvent::ShortcutOverride: {
             // A window's Escape shortcut never takes the key from an open
             // pop-up: the key goes on to the pop-up as a plain key press.
@@ -130,6 +169,8 @@ protected:
 private:
     bool keyPress(QObject* watched, QKeyEvent* k)
     {
+        if (QComboBox* typedInto = editableBoxOf(watched))
+            keepTypedText(typedInto);
         if (QComboBox* box = Open_List_Box()) {
             if (isEscape(k)) {
                 box->hidePopup();

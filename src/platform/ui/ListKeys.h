@@ -13,6 +13,12 @@
 //   Num Lock) picks nothing.
 // - Escape with any other pop-up open (a menu, a completer) belongs to the
 //   pop-up as well, never to a window's shortcut.
+// An editable box keeps exactly what is typed into it: nothing is completed
+// from the list as the user types, and Enter or leaving the box neither puts
+// the text into the list nor swaps it for an entry that differs only in
+// letter case. An entry is taken only when it is picked: with the arrow keys,
+// from the open list (Enter, a click, Tab after a search), or when the typed
+// text is that entry exactly.
 // A blank typed into a closed selection-only list while its typed search
 // is still running (within the platform's keyboard input interval) goes on
 // with the search, so a name with a blank ("Hillside Bracken") can be typed

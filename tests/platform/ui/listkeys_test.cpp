@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using vantor::test::listOpen;
@@ -152,4 +153,95 @@ TEST(ListKeys, ModifiersBeforeTabLeaveTheTypedTextWhateverTheDirection)
     shiftTab();
     EXPECT_TRUE(w.before->hasFocus());
     EXPECT_EQ(w.box->currentText().toStdString(), "Rex");
+}
+
+namespace {
+
+// A window whose list has a text part, left as Qt makes it (its completer
+// and its insert policy untouched), between two text boxes.
+struct TypedWindow {
+    QWidget window;
+    QLineEdit* before = new QLineEdit(&window);
+    QComboBox* box = new QComboBox(&window);
+    QLineEdit* after = new QLineEdit(&window);
+
+    TypedWindow()
+    {
+        vantor::ui::Install_List_Keys();
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(box);
+        layout->addWidget(after);
+        box->setEditable(true);
+        box->addItems({"Dutch", QString::fromUtf8("Müllerhof"), "P Brown"});
+        box->setCurrentIndex(1);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QCoreApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+TEST(ListKeys, AListWithATextPartKeepsWhatIsTypedUnlessAnEntryIsPicked)
+{
+    using vantor::test::clickEntry;
+    using vantor::test::clickOn;
+    using vantor::test::type;
+    struct Case {
+        const char* what;
+        QString typed;  // over the whole text of the box
+        std::function<void(TypedWindow&)> then;
+        QString kept;
+    };
+    const QString mueller = QString::fromUtf8("Müller");
+    const Case cases[] = {
+        {"the start of an entry, then Tab", "P Bro", [](TypedWindow&) { press(Qt::Key_Tab); }, "P Bro"},
+        {"the start of an entry with an umlaut, then Tab", mueller, [](TypedWindow&) { press(Qt::Key_Tab); }, mueller},
+        {"the start of an entry, then a click on the next box", "P Bro",
+         [](TypedWindow& w) { clickOn(w.after); }, "P Bro"},
+        {"an entry in small letters, then Enter", "p brown", [](TypedWindow&) { press(Qt::Key_Return); }, "p brown"},
+        {"an entry in capitals, then Enter", "DUTCH", [](TypedWindow&) { press(Qt::Key_Enter, Qt::KeypadModifier); },
+         "DUTCH"},
+        {"a new name, then Enter", "Lionhead", [](TypedWindow&) { press(Qt::Key_Return); }, "Lionhead"},
+        // Picked: the entry is taken.
+        {"Down in the closed list", "P Bro", [](TypedWindow&) { press(Qt::Key_Down); }, "P Brown"},
+        {"F4, Down and Enter", "P Bro",
+         [](TypedWindow&) {
+             press(Qt::Key_F4);
+             press(Qt::Key_Down);
+             press(Qt::Key_Return);
+         },
+         "P Brown"},
+        {"F4 and a click on the entry", "x",
+         [](TypedWindow& w) {
+             press(Qt::Key_F4);
+             clickEntry(w.box, "P Brown");
+         },
+         "P Brown"},
+        {"F4 and a search in the list, then Tab", "x",
+         [](TypedWindow&) {
+             press(Qt::Key_F4);
+             type("p");
+             press(Qt::Key_Tab);
+         },
+         "P Brown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedWindow w;
+        type(c.typed);
+        EXPECT_EQ(w.box->currentText().toStdString(), c.typed.toStdString()) << "nothing is filled in while typing";
+        c.then(w);
+        EXPECT_FALSE(listOpen(w.box));
+        EXPECT_EQ(w.box->currentText().toStdString(), c.kept.toStdString());
+        // Leaving the box changes nothing more.
+        w.after->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.box->currentText().toStdString(), c.kept.toStdString());
+        EXPECT_EQ(w.box->count(), 3) << "nothing typed goes into the list";
+    }
 }
