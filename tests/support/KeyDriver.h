@@ -78,15 +78,6 @@ struct OtherWindow {
     }
 };
 
-// A click on a control, as the mouse gives it: the focus moves to it when it
-// takes focus by click.
-inline void clickOn(QWidget* widget, QPoint at = QPoint())
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
-    QCoreApplication::processEvents();
-}
-
 inline bool listOpen(const QComboBox* box) { return box->view() && box->view()->isVisible(); }
 
 // A left click as the mouse gives it: pressed and released at `pos` of
