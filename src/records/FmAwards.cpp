@@ -401,10 +401,11 @@ std::optional<AwardKey> FmAwards::selectedKey() const
 void FmAwards::Show_Award_List()
 {
     panel_ = Panel::List;
-    for (QWidget* w : std::initializer_list<QWidget*>{PbBestAward, PbNewAmend, FrNewAmend, FrmBestAward})
-        w->hide();
+    // Shown before the other panels go, so the focus moves on to them.
     PbControl->show();
     FrAwardList->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{PbBestAward, PbNewAmend, FrNewAmend, FrmBestAward})
+        w->hide();
     CmdUpdate->setDefault(false);
     CCmdBestUpdate->setDefault(false);
 }

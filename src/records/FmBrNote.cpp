@@ -313,10 +313,11 @@ void FmBrNote::showEdit(const QString& caption)
 
 void FmBrNote::showPage()
 {
-    FrmNewAmend->hide();
-    PbNewAmend->hide();
+    // Shown before the edit panel goes, so the focus moves on to them.
     FrmBrNote->show();
     PbControl->show();
+    FrmNewAmend->hide();
+    PbNewAmend->hide();
     CmdUpdate->setDefault(false);
     helpContext_ = 60;
 }

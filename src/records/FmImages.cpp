@@ -133,7 +133,12 @@ FmImages::FmImages(QWidget* parent)
     TxtPath = new QLineEdit(frImgDets);
     TxtPath->setObjectName(QStringLiteral("TxtPath"));
     TxtPath->setGeometry(twips(1250, 690, 5500, 315));
-    ui::On_Leave(*TxtPath, [this](const ui::FocusMove&) { TxtPath_LostFocus(); });
+    // Not when the details are put away (Ok, Cancel): the path is then no
+    // longer the user's to mend.
+    ui::On_Leave(*TxtPath, [this](const ui::FocusMove&) {
+        if (TxtPath->isVisible())
+            TxtPath_LostFocus();
+    });
     CmdBrowse = new QPushButton(QStringLiteral("&Browse"), frImgDets);
     CmdBrowse->setObjectName(QStringLiteral("CmdBrowse"));
     CmdBrowse->setAutoDefault(false);
@@ -544,8 +549,9 @@ void FmImages::CmdBrowse_Click()
 void FmImages::CmdBack_Click()
 {
     Show_Image_Pair(galleryStart_);
-    frImgDets->hide();
+    // The gallery's buttons first, so the focus moves on to them.
     ActivateButtons(true, false, false);
+    frImgDets->hide();
 }
 
 void FmImages::reject()

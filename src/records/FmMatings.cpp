@@ -112,7 +112,12 @@ FmMatings::FmMatings(QWidget* parent)
 
     for (QWidget* w : std::initializer_list<QWidget*>{MSireDam, MMatingDate, MBirthDate, ChkUpdateDiary})
         w->installEventFilter(this);
-    ui::On_Leave(*MMatingDate, [this](const ui::FocusMove&) { guarded(this, [this] { MMatingDate_LostFocus(); }); });
+    // Not when the edit panel is put away (Ok, Cancel): nothing is proposed
+    // or refused in a panel that is gone.
+    ui::On_Leave(*MMatingDate, [this](const ui::FocusMove&) {
+        if (MMatingDate->isVisible())
+            guarded(this, [this] { MMatingDate_LostFocus(); });
+    });
 
     connect(CmdNew, &QPushButton::clicked, this, [this] { guarded(this, [this] { CmdNew_Click(); }); });
     connect(CmdAmend, &QPushButton::clicked, this, [this] { guarded(this, [this] { CmdAmend_Click(); }); });
@@ -355,10 +360,11 @@ bool FmMatings::showEdit(bool isNew)
 
 void FmMatings::showList()
 {
-    PbNewAmend->hide();
-    FrNewAmend->hide();
+    // Shown before the edit panel goes, so the focus moves on to them.
     PbControl->show();
     FrMatingList->show();
+    PbNewAmend->hide();
+    FrNewAmend->hide();
     CmdUpdate->setDefault(false);
 }
 

@@ -8,11 +8,13 @@
 #include "records/FmAwards.h"
 #include "records/FmBrNote.h"
 #include "records/FmBulkDiary.h"
+#include "records/FmImages.h"
 #include "records/FmMatings.h"
 #include "records_fixture.h"
 #include "support/KeyDriver.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -352,6 +354,82 @@ TEST_F(RecordWiringTest, TabThroughTheEmptyMatingDateProposesTheBirthDateOnce)
     EXPECT_EQ(w.MMatingDate->text(), "10/03/2024");
     EXPECT_EQ(w.MBirthDate->text(), "10/04/2024");
 }
+
+// An edit panel cancelled with Escape while the focus is in one of its
+// boxes, with text in it the box's rule would speak about.
+struct CancelledPanel {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+    std::function<QWidget*(QDialog&)> open;  // brings the focus to the box
+    const char* typed;
+};
+
+void PrintTo(const CancelledPanel& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PanelCancelledTest : public RecordWiringTest, public ::testing::WithParamInterface<CancelledPanel> {};
+
+// Cancel is not the user leaving the box: nothing is said about what it
+// holds, and the keyboard goes on to a control that is shown.
+TEST_P(PanelCancelledTest, NothingIsSaidAndTheFocusMovesToWhatIsShown)
+{
+    awardsAnimal();
+    const long doe = addAnimal({{"Name", "Dot"}, {"Sex", "Doe"}});
+    current(doe, "Dot");
+    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
+    std::unique_ptr<QDialog> w = GetParam().make();
+    showActive(*w);
+    QWidget* box = GetParam().open(*w);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    type(GetParam().typed);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible()) << "Escape cancels the panel, not the window";
+    EXPECT_FALSE(box->isVisible());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString() << " has the keyboard, hidden";
+    EXPECT_EQ(focus->window(), w.get());
+    EXPECT_EQ(msgs.texts(), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, PanelCancelledTest,
+    ::testing::Values(
+        CancelledPanel{"AwardsClub", [] { return std::make_unique<FmAwards>(); },
+                       [](QDialog& d) -> QWidget* {
+                           auto& w = static_cast<FmAwards&>(d);
+                           clickOn(w.CmdNew);
+                           press(Qt::Key_Tab);
+                           return w.AVenue;
+                       },
+                       "Northern"},
+        CancelledPanel{"DiaryDate", [] { return std::make_unique<FmBrNote>(); },
+                       [](QDialog& d) -> QWidget* {
+                           auto& w = static_cast<FmBrNote&>(d);
+                           clickOn(w.CmdNew);
+                           return w.BRNDate;
+                       },
+                       "3102"},
+        CancelledPanel{"MatingDate", [] { return std::make_unique<FmMatings>(); },
+                       [](QDialog& d) -> QWidget* {
+                           auto& w = static_cast<FmMatings&>(d);
+                           clickOn(w.CmdNew);
+                           press(Qt::Key_Tab);
+                           return w.MMatingDate;
+                       },
+                       "31022024"},
+        CancelledPanel{"PicturePath", [] { return std::make_unique<FmImages>(); },
+                       [](QDialog& d) -> QWidget* {
+                           auto& w = static_cast<FmImages&>(d);
+                           clickOn(w.cmdNew);
+                           press(Qt::Key_Tab);
+                           return w.TxtPath;
+                       },
+                       "/nowhere/gone.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The diary's slots are selected by entering them; the page moving on under
 // the focus leaves nothing selected, and the focus coming back from another
