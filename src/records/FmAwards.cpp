@@ -11,6 +11,7 @@
 #include "platform/ui/BusyState.h"
 #include "platform/ui/DateBox.h"
 #include "platform/ui/EventPump.h"
+#include "platform/ui/FocusWatch.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "records/WindowKit.h"
@@ -21,7 +22,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -173,8 +173,13 @@ FmAwards::FmAwards(QWidget* parent)
     for (QWidget* w : std::initializer_list<QWidget*>{ADate, AVenue, ASecretary, AJudge, AStars, AAward, ACCStars,
                                                        AEntered, AShown, AComments})
         w->installEventFilter(this);
-    AVenue->lineEdit()->installEventFilter(this);
-    AAward->lineEdit()->installEventFilter(this);
+    // The rules run once per visit of a box: not when its own list opens or
+    // closes, nor around a message box or another window.
+    ui::On_Leave(*AVenue, [this](const ui::FocusMove&) { guarded(this, [this] { AVenue_LostFocus(); }); });
+    ui::On_Enter(*AAward, [this] { AAward_GotFocus(); });
+    ui::On_Leave(*AAward, [this](const ui::FocusMove&) { AAward_LostFocus(); });
+    ui::On_Enter(*AComments, [this] { CmdUpdate->setDefault(false); });
+    ui::On_Leave(*AComments, [this](const ui::FocusMove&) { CmdUpdate->setDefault(true); });
 
     const bool points = app().PointsOn;
     for (QWidget* w : std::initializer_list<QWidget*>{AStars, ACCStars, Label2, Label3_1})
@@ -218,6 +223,7 @@ void FmAwards::showEvent(QShowEvent* event)
 
 bool FmAwards::eventFilter(QObject* watched, QEvent* event)
 {
+    // The hints only: shown again when the focus comes back to a box.
     if (event->type() == QEvent::FocusIn) {
         const QList<QPair<QWidget*, const char*>> hints{
             {ADate, "Enter show date"},
@@ -231,19 +237,8 @@ bool FmAwards::eventFilter(QObject* watched, QEvent* event)
             {AShown, "Enter number of animals shown"},
             {AComments, "Enter judge critique or comments"}};
         for (const auto& [w, text] : hints)
-            if (watched == w || (qobject_cast<QComboBox*>(w) && watched == static_cast<QComboBox*>(w)->lineEdit()))
+            if (watched == w)
                 hint_->setText(QString::fromUtf8(text));
-        if (watched == AAward || watched == AAward->lineEdit())
-            AAward_GotFocus();
-        if (watched == AComments)
-            CmdUpdate->setDefault(false);
-    } else if (event->type() == QEvent::FocusOut) {
-        if (watched == AVenue->lineEdit())
-            guarded(this, [this] { AVenue_LostFocus(); });
-        else if (watched == AAward->lineEdit())
-            AAward_LostFocus();
-        else if (watched == AComments)
-            CmdUpdate->setDefault(true);
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -406,10 +401,11 @@ std::optional<AwardKey> FmAwards::selectedKey() const
 void FmAwards::Show_Award_List()
 {
     panel_ = Panel::List;
-    for (QWidget* w : std::initializer_list<QWidget*>{PbBestAward, PbNewAmend, FrNewAmend, FrmBestAward})
-        w->hide();
+    // Shown before the other panels go, so the focus moves on to them.
     PbControl->show();
     FrAwardList->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{PbBestAward, PbNewAmend, FrNewAmend, FrmBestAward})
+        w->hide();
     CmdUpdate->setDefault(false);
     CCmdBestUpdate->setDefault(false);
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/BusyState.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DateBox.h"
+#include "platform/ui/FocusWatch.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "records/WindowKit.h"
@@ -90,6 +91,10 @@ FmBrNote::FmBrNote(QWidget* parent)
         BrDate[i]->installEventFilter(this);
         BrNotes[i]->installEventFilter(this);
         BrNotes[i]->viewport()->installEventFilter(this);
+        // Entering a slot selects it; the focus coming back to a slot from a
+        // message box or another window does not (the page may have moved on).
+        for (QWidget* box : std::initializer_list<QWidget*>{BrDate[i], BrNotes[i]})
+            ui::On_Enter(*box, [this, i] { Select_Slot(i); });
         BrPic[i]->hide();
         setSlotColours(i, false);
     }
@@ -117,6 +122,10 @@ FmBrNote::FmBrNote(QWidget* parent)
     BrNNotes->setStyleSheet(QStringLiteral("background: palette(tooltip-base); color: palette(tooltip-text);"));
     BRNDate->installEventFilter(this);
     BrNNotes->installEventFilter(this);
+    ui::On_Leave(*BRNDate, [this](const ui::FocusMove&) { BRNDate_LostFocus(); });
+    // Enter starts a new line in the notes, and presses Ok elsewhere.
+    ui::On_Enter(*BrNNotes, [this] { CmdUpdate->setDefault(false); });
+    ui::On_Leave(*BrNNotes, [this](const ui::FocusMove&) { CmdUpdate->setDefault(true); });
     FrmNewAmend->hide();
 
     SBar = makeStatusBar(this, &hint_);
@@ -165,22 +174,18 @@ void FmBrNote::showEvent(QShowEvent* event)
 
 bool FmBrNote::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::MouseButtonPress) {
         for (int i = 0; i < DiaryPager::Slots; ++i)
             if (watched == BrDate[i] || watched == BrNotes[i] || watched == BrNotes[i]->viewport())
                 Select_Slot(i);
-        if (watched == BRNDate && event->type() == QEvent::FocusIn)
-            hint_->setText(QStringLiteral("Enter date or leave blank for today's date"));
-        if (watched == BrNNotes && event->type() == QEvent::FocusIn) {
-            hint_->setText(QStringLiteral("Enter diary details"));
-            CmdUpdate->setDefault(false);
-        }
-    } else if (event->type() == QEvent::FocusOut) {
+    } else if (t == QEvent::FocusIn) {
+        // The hints only: shown again when the focus comes back to a box.
         if (watched == BRNDate)
-            BRNDate_LostFocus();
-        if (watched == BrNNotes)
-            CmdUpdate->setDefault(true);
-    } else if (event->type() == QEvent::KeyPress && watched == BRNDate) {
+            hint_->setText(QStringLiteral("Enter date or leave blank for today's date"));
+        else if (watched == BrNNotes)
+            hint_->setText(QStringLiteral("Enter diary details"));
+    } else if (t == QEvent::KeyPress && watched == BRNDate) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             guarded(this, [this] { CmdUpdate_Click(); });
@@ -308,10 +313,11 @@ void FmBrNote::showEdit(const QString& caption)
 
 void FmBrNote::showPage()
 {
-    FrmNewAmend->hide();
-    PbNewAmend->hide();
+    // Shown before the edit panel goes, so the focus moves on to them.
     FrmBrNote->show();
     PbControl->show();
+    FrmNewAmend->hide();
+    PbNewAmend->hide();
     CmdUpdate->setDefault(false);
     helpContext_ = 60;
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/BusyState.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DateBox.h"
+#include "platform/ui/FocusWatch.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "records/RecordBooks.h"
@@ -64,7 +65,7 @@ FmBulkDiary::FmBulkDiary(QWidget* parent)
     BRNDate->setObjectName(QStringLiteral("BRNDate"));
     MStock::Set_Date_Mask(*BRNDate);
     BRNDate->move(px(1000), px(330));
-    BRNDate->installEventFilter(this);
+    ui::On_Leave(*BRNDate, [this](const ui::FocusMove&) { BRNDate_LostFocus(); });
     BrNNotes = new QPlainTextEdit(frame1);
     BrNNotes->setObjectName(QStringLiteral("BrNNotes"));
     BrNNotes->setGeometry(twips(120, 840, 4360, 3840));
@@ -126,13 +127,6 @@ void FmBulkDiary::Form_Activate()
 {
     if (isVisible() && isEnabled())
         BRNDate->setFocus(Qt::ActiveWindowFocusReason);
-}
-
-bool FmBulkDiary::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == BRNDate && event->type() == QEvent::FocusOut)
-        BRNDate_LostFocus();
-    return QDialog::eventFilter(watched, event);
 }
 
 void FmBulkDiary::BRNDate_LostFocus()

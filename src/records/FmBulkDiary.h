@@ -37,7 +37,6 @@ public:
     QCheckBox* ChkAllStock = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 };
 

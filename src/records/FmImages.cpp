@@ -9,6 +9,7 @@
 #include "platform/ui/BusyState.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/EventPump.h"
+#include "platform/ui/FocusWatch.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "records/WindowKit.h"
@@ -107,6 +108,7 @@ FmImages::FmImages(QWidget* parent)
         for (QWidget* w : std::initializer_list<QWidget*>{Pcholder[h], imgpic[h], lblcaption[h], lblcomments[h]->viewport(),
                                                           lblpath[h], PicCentre[h]})
             w->installEventFilter(this);
+        ui::On_Enter(*Pcholder[h], [this, h] { Select_Image_Holder(h); });
         Pcholder[h]->hide();
     }
     HsView = new QScrollBar(Qt::Horizontal, this);
@@ -131,7 +133,12 @@ FmImages::FmImages(QWidget* parent)
     TxtPath = new QLineEdit(frImgDets);
     TxtPath->setObjectName(QStringLiteral("TxtPath"));
     TxtPath->setGeometry(twips(1250, 690, 5500, 315));
-    TxtPath->installEventFilter(this);
+    // Not when the details are put away (Ok, Cancel): the path is then no
+    // longer the user's to mend.
+    ui::On_Leave(*TxtPath, [this](const ui::FocusMove&) {
+        if (TxtPath->isVisible())
+            TxtPath_LostFocus();
+    });
     CmdBrowse = new QPushButton(QStringLiteral("&Browse"), frImgDets);
     CmdBrowse->setObjectName(QStringLiteral("CmdBrowse"));
     CmdBrowse->setAutoDefault(false);
@@ -207,7 +214,7 @@ bool FmImages::eventFilter(QObject* watched, QEvent* event)
         PicMain->setVisible(t == QEvent::Hide);
         HsView->setVisible(t == QEvent::Hide);
     }
-    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::FocusIn) {
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
         for (int h = 0; h < 2; ++h) {
             if (watched == Pcholder[h] || watched == imgpic[h] || watched == lblcaption[h] ||
                 watched == lblcomments[h]->viewport() || watched == lblpath[h] || watched == PicCentre[h]) {
@@ -217,27 +224,29 @@ bool FmImages::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    if (t == QEvent::FocusOut && watched == TxtPath) {
-        TxtPath->setText(TxtPath->text().trimmed());
-        if (!TxtPath->text().isEmpty() && !TxtPath->isReadOnly() && Load_Chosen_Image(TxtPath->text()) != 0 &&
-            TxtPath->text() != refusedPath_) {
-            // Back to the path that was refused, so what is typed next
-            // mends it instead of going to the control the focus moved to.
-            // Left again unchanged, it stays as typed: a path may be saved
-            // even when its file cannot be read.
-            refusedPath_ = TxtPath->text();
-            QMetaObject::invokeMethod(
-                TxtPath,
-                [box = TxtPath] {
-                    if (box->isVisible() && !box->isReadOnly()) {
-                        box->setFocus(Qt::OtherFocusReason);
-                        box->selectAll();
-                    }
-                },
-                Qt::QueuedConnection);
-        }
-    }
     return QDialog::eventFilter(watched, event);
+}
+
+void FmImages::TxtPath_LostFocus()
+{
+    TxtPath->setText(TxtPath->text().trimmed());
+    if (TxtPath->text().isEmpty() || TxtPath->isReadOnly() || Load_Chosen_Image(TxtPath->text()) == 0 ||
+        TxtPath->text() == refusedPath_)
+        return;
+    // Back to the path that was refused, so what is typed next mends it
+    // instead of going to the control the focus moved to. Left again
+    // unchanged, it stays as typed: a path may be saved even when its file
+    // cannot be read.
+    refusedPath_ = TxtPath->text();
+    QMetaObject::invokeMethod(
+        TxtPath,
+        [box = TxtPath] {
+            if (box->isVisible() && !box->isReadOnly()) {
+                box->setFocus(Qt::OtherFocusReason);
+                box->selectAll();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void FmImages::ActivateButtons(bool gallery, bool update, bool maintenance)
@@ -540,8 +549,9 @@ void FmImages::CmdBrowse_Click()
 void FmImages::CmdBack_Click()
 {
     Show_Image_Pair(galleryStart_);
-    frImgDets->hide();
+    // The gallery's buttons first, so the focus moves on to them.
     ActivateButtons(true, false, false);
+    frImgDets->hide();
 }
 
 void FmImages::reject()

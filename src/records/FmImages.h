@@ -47,6 +47,8 @@ public:
     void Lock_Image_Details(bool locked);
     // The failure code of Load_Image_To_Fit (0 when loaded).
     int Load_Chosen_Image(const QString& path);
+    // The path box left: its picture shown, or the refused path named once.
+    void TxtPath_LostFocus();
     void CmdSelect_Click();
     void CmdNew_Click();
     void CmdUpdate_Click();

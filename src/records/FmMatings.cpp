@@ -10,6 +10,7 @@
 #include "platform/ui/BusyState.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DateBox.h"
+#include "platform/ui/FocusWatch.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
@@ -111,6 +112,12 @@ FmMatings::FmMatings(QWidget* parent)
 
     for (QWidget* w : std::initializer_list<QWidget*>{MSireDam, MMatingDate, MBirthDate, ChkUpdateDiary})
         w->installEventFilter(this);
+    // Not when the edit panel is put away (Ok, Cancel): nothing is proposed
+    // or refused in a panel that is gone.
+    ui::On_Leave(*MMatingDate, [this](const ui::FocusMove&) {
+        if (MMatingDate->isVisible())
+            guarded(this, [this] { MMatingDate_LostFocus(); });
+    });
 
     connect(CmdNew, &QPushButton::clicked, this, [this] { guarded(this, [this] { CmdNew_Click(); }); });
     connect(CmdAmend, &QPushButton::clicked, this, [this] { guarded(this, [this] { CmdAmend_Click(); }); });
@@ -146,6 +153,7 @@ void FmMatings::showEvent(QShowEvent* event)
 
 bool FmMatings::eventFilter(QObject* watched, QEvent* event)
 {
+    // The hints only: shown again when the focus comes back to a box.
     if (event->type() == QEvent::FocusIn) {
         if (watched == MSireDam)
             hint_->setText(QStringLiteral("Select Partner"));
@@ -155,8 +163,6 @@ bool FmMatings::eventFilter(QObject* watched, QEvent* event)
             hint_->setText(QStringLiteral("Enter Expected Birth Date"));
         else if (watched == ChkUpdateDiary)
             hint_->setText(QStringLiteral("Update Diary Entry for Sire and Dam"));
-    } else if (event->type() == QEvent::FocusOut && watched == MMatingDate) {
-        guarded(this, [this] { MMatingDate_LostFocus(); });
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -354,10 +360,11 @@ bool FmMatings::showEdit(bool isNew)
 
 void FmMatings::showList()
 {
-    PbNewAmend->hide();
-    FrNewAmend->hide();
+    // Shown before the edit panel goes, so the focus moves on to them.
     PbControl->show();
     FrMatingList->show();
+    PbNewAmend->hide();
+    FrNewAmend->hide();
     CmdUpdate->setDefault(false);
 }
 

@@ -679,6 +679,14 @@ TEST_F(ImagesTest, LeavingARefusedPathBringsTheKeyboardBackOnceThenLetsItGo)
     const QString gone = folder.filePath("gone.png");
     test::type(gone);
 
+    // Another program and back is not leaving the box: nothing is said yet.
+    {
+        test::OtherWindow other;
+    }
+    test::activate(w);
+    EXPECT_EQ(QApplication::focusWidget(), w.TxtPath);
+    EXPECT_TRUE(msgs.shown().empty());
+
     // The message names the file; what is typed next mends the path.
     msgs.expect("Image Does not Exist\n\n" + gone, ui::vbExclamation, "Image List");
     test::press(Qt::Key_Tab);

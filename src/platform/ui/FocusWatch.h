@@ -4,11 +4,13 @@
 // A box is left when the focus moves on to another control of its window:
 // Tab or Shift+Tab, a click, an access key, or the program moving the focus
 // (a control hidden or disabled, a focus set on purpose). It is not left
-// when the focus goes nowhere (the box or its window taken down), nor
 // while its own list or another pop-up (a context menu) is open, nor while
 // another window has the keyboard: a message box, another program the user
 // switched to. Coming back from those is not entering it either, so a rule
-// that runs on entry or on leaving runs once per visit of the box.
+// that runs on entry or on leaving runs once per visit of the box. When the
+// program moves the focus on while a message box or another program has the
+// keyboard (a refused Ok sends the user to the box at fault), the box has
+// been left: its rule runs when the focus arrives at the other control.
 //
 // Watch the box the user types in: for a combo box with a text part, the
 // combo box itself (its text part hands the focus to the combo box, and the
@@ -34,10 +36,10 @@ void On_Enter(QWidget& box, std::function<void()> entered);
 // (QApplication::focusWidget() is the next control).
 void On_Leave(QWidget& box, std::function<void(const FocusMove&)> left);
 
-// Whether a focus event's reason can end (or start) a visit of its box:
-// false for focus that goes to or comes back from a pop-up or another window
-// by the platform's doing. A list that opens also moves the focus into its
-// pop-up by the program's doing; On_Leave passes over that as well.
+// Whether a focus event ends (or starts) a visit of its box: false for focus
+// that goes to or comes back from a pop-up or another window. A box's own
+// focus events cannot tell that the focus was moved on while the window was
+// away; the watch above can.
 bool Is_Visit_Change(const QFocusEvent& event);
 
 }  // namespace vantor::ui

@@ -114,6 +114,34 @@ TEST(FocusWatch, AWindowTakenDownWithTheFocusInABoxRunsNoRule)
     EXPECT_EQ(left, 0);
 }
 
+// The program moving the focus on while a message box has the keyboard (a
+// refused Ok sends the user to the box at fault): the box was left, and
+// coming to it again is entering it.
+TEST_P(FocusWatchTest, FocusMovedOnWhileAwayIsLeaving)
+{
+    WatchedWindow w(GetParam());
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.box);
+
+    QTimer::singleShot(0, [&w] {
+        QWidget* m = QApplication::activeModalWidget();
+        ASSERT_NE(m, nullptr);
+        for (int i = 0; i < 100 && QApplication::activeWindow() != m; ++i)
+            QTest::qWait(10);
+        EXPECT_EQ(QApplication::activeWindow(), m);
+        EXPECT_FALSE(w.box->hasFocus());
+        w.after->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    QMessageBox::information(&w.window, "Note", "A message");
+    activate(w.window);
+    ASSERT_EQ(QApplication::focusWidget(), w.after);
+    EXPECT_EQ(w.seen, (QStringList{"in", "out:after"}));
+
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(w.seen, (QStringList{"in", "out:after", "in"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(TextAndPickOnly, FocusWatchTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithText" : "PickOnly"; });
 

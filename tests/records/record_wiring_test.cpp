@@ -1,0 +1,468 @@
+// The record-book windows' box rules, run by the events the user causes in
+// the shown window: keys to the focused control, Tab and Shift+Tab, clicks,
+// a box's own list, a message box, another program's window.
+
+#include "platform/settings/Settings.h"
+#include "platform/ui/DateBox.h"
+#include "platform/ui/ListKeys.h"
+#include "records/FmAwards.h"
+#include "records/FmBrNote.h"
+#include "records/FmBulkDiary.h"
+#include "records/FmImages.h"
+#include "records/FmMatings.h"
+#include "records_fixture.h"
+#include "support/KeyDriver.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace vantor::records {
+namespace {
+
+using namespace vantor::test;
+
+void showActive(QWidget& w)
+{
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    activate(w);
+}
+
+// The ways the keyboard goes away from a box and comes back to it, none of
+// which is leaving the box.
+enum class Away { OwnList, MessageBox, OtherProgram };
+
+const char* name(Away a)
+{
+    switch (a) {
+    case Away::OwnList: return "its own list";
+    case Away::MessageBox: return "a message box";
+    case Away::OtherProgram: return "another program";
+    }
+    return "";
+}
+
+void goAwayAndBack(Away away, QWidget& window)
+{
+    switch (away) {
+    case Away::OwnList: {
+        auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        ASSERT_NE(box, nullptr) << "the focus is not in a list";
+        press(Qt::Key_F4);
+        ASSERT_TRUE(listOpen(box));
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(listOpen(box));
+        break;
+    }
+    case Away::MessageBox:
+        QTimer::singleShot(0, [] {
+            if (QWidget* m = QApplication::activeModalWidget())
+                QTest::keyClick(m, Qt::Key_Escape);
+        });
+        QMessageBox::information(&window, "Note", "A message");
+        activate(window);
+        break;
+    case Away::OtherProgram: {
+        OtherWindow other;
+        EXPECT_FALSE(window.isActiveWindow());
+    }
+        activate(window);
+        break;
+    }
+}
+
+// A button's Alt key: the button shows itself pressed for a moment, then acts.
+void pressAltKey(Qt::Key key)
+{
+    press(key, Qt::AltModifier);
+    QTest::qWait(150);
+}
+
+// How the user leaves a box.
+enum class Leave { Tab, ShiftTab, Click, TabFromOpenList };
+
+void leaveBy(Leave how, QWidget* clickTarget)
+{
+    switch (how) {
+    case Leave::Tab:
+        press(Qt::Key_Tab);
+        break;
+    case Leave::ShiftTab:
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+    case Leave::Click:
+        clickOn(clickTarget);
+        break;
+    case Leave::TabFromOpenList:
+        press(Qt::Key_F4);
+        press(Qt::Key_Tab);
+        break;
+    }
+}
+
+std::string name(Leave how)
+{
+    switch (how) {
+    case Leave::Tab: return "Tab";
+    case Leave::ShiftTab: return "ShiftTab";
+    case Leave::Click: return "Click";
+    case Leave::TabFromOpenList: return "TabFromOpenList";
+    }
+    return "";
+}
+
+void PrintTo(Leave how, std::ostream* os)
+{
+    *os << name(how);
+}
+
+std::string leaveName(const ::testing::TestParamInfo<Leave>& info)
+{
+    return name(info.param);
+}
+
+class RecordWiringTest : public RecordsTest {
+protected:
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        ui::Install_List_Keys();
+    }
+
+    // Two shows of the Northern club, Bob its secretary at the later one.
+    long awardsAnimal()
+    {
+        const long rex = addAnimal({{"Name", "Rex"}});
+        const long bea = addAnimal({{"Name", "Bea"}});
+        addAward(bea, "2023-01-01", {{"Venue", "Northern"}, {"Secretary", "Ann"}, {"Award", "1st"}});
+        addAward(bea, "2023-06-01", {{"Venue", "Northern"}, {"Secretary", "Bob"}, {"Award", "BOB"}});
+        addAward(bea, "2023-02-01", {{"Venue", "Eastern"}, {"Secretary", "Eve"}, {"Award", "2nd"}});
+        current(rex, "Rex");
+        return rex;
+    }
+
+    // The awards window shown, a new award begun with a click on New.
+    void newAward(FmAwards& w)
+    {
+        showActive(w);
+        clickOn(w.CmdNew);
+        ASSERT_EQ(w.panel(), FmAwards::Panel::Edit);
+        ASSERT_EQ(QApplication::focusWidget(), w.ADate);
+    }
+
+    void tabTo(QWidget* box)
+    {
+        for (int i = 0; i < 12 && QApplication::focusWidget() != box; ++i)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+    }
+
+    ScriptedMessageService msgs;
+};
+
+class ClubLeftTest : public RecordWiringTest, public ::testing::WithParamInterface<Leave> {};
+
+TEST_P(ClubLeftTest, RecallsTheSecretaryOnlyWhenTheClubIsLeft)
+{
+    awardsAnimal();
+    FmAwards w;
+    newAward(w);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.AVenue);
+    type("Northern");
+    for (Away away : {Away::OwnList, Away::MessageBox, Away::OtherProgram}) {
+        goAwayAndBack(away, w);
+        EXPECT_EQ(QApplication::focusWidget(), w.AVenue) << name(away);
+        EXPECT_EQ(w.ASecretary->currentText(), "") << name(away) << " is not leaving the club";
+    }
+    leaveBy(GetParam(), w.AJudge);
+    EXPECT_NE(QApplication::focusWidget(), w.AVenue);
+    EXPECT_EQ(w.AVenue->currentText(), "Northern");
+    EXPECT_EQ(w.ASecretary->currentText(), "Bob") << "the latest show's secretary";
+    EXPECT_EQ(w.ASecretary->count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, ClubLeftTest,
+                         ::testing::Values(Leave::Tab, Leave::ShiftTab, Leave::Click, Leave::TabFromOpenList),
+                         leaveName);
+
+TEST_F(RecordWiringTest, AClubPickedFromTheListRecallsItsSecretaryOnTab)
+{
+    awardsAnimal();
+    FmAwards w;
+    newAward(w);
+    press(Qt::Key_Tab);
+    press(Qt::Key_F4);
+    ASSERT_TRUE(listOpen(w.AVenue));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_FALSE(listOpen(w.AVenue));
+    ASSERT_EQ(w.AVenue->currentText(), "Northern");
+    EXPECT_EQ(w.ASecretary->currentText(), "") << "picking is not leaving";
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.ASecretary);
+    EXPECT_EQ(w.ASecretary->currentText(), "Bob");
+}
+
+class AwardLeftTest : public RecordWiringTest, public ::testing::WithParamInterface<Leave> {};
+
+// "C.C." typed, the list opened and closed, a message box and another
+// program: the award box is still the one entered empty, so leaving it
+// copies the show points into the CC stars.
+TEST_P(AwardLeftTest, CopiesTheShowPointsForACcTypedInThisVisit)
+{
+    app().PointsOn = true;
+    app().PointsName = "Stars";
+    app().MaxPoints = 5;
+    awardsAnimal();
+    FmAwards w;
+    newAward(w);
+    tabTo(w.AStars);
+    type("3");
+    ASSERT_EQ(w.AStars->currentText(), "3");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.AAward);
+    type("C.C.");
+    for (Away away : {Away::OwnList, Away::MessageBox, Away::OtherProgram}) {
+        goAwayAndBack(away, w);
+        EXPECT_EQ(QApplication::focusWidget(), w.AAward) << name(away);
+        EXPECT_EQ(w.ACCStars->currentText(), "") << name(away) << " is not leaving the award";
+    }
+    leaveBy(GetParam(), w.AEntered);
+    EXPECT_NE(QApplication::focusWidget(), w.AAward);
+    EXPECT_EQ(w.AAward->currentText(), "C.C.");
+    EXPECT_EQ(w.ACCStars->currentText(), "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, AwardLeftTest,
+                         ::testing::Values(Leave::Tab, Leave::ShiftTab, Leave::Click, Leave::TabFromOpenList),
+                         leaveName);
+
+TEST_F(RecordWiringTest, AnAwardAlreadyACcWhenEnteredIsLeftAlone)
+{
+    app().PointsOn = true;
+    app().PointsName = "Stars";
+    app().MaxPoints = 5;
+    const long rex = awardsAnimal();
+    addAward(rex, "2024-01-06", {{"Award", "CC"}, {"Stars", "4"}, {"CCStars", "1"}});
+    FmAwards w;
+    showActive(w);
+    clickOn(w.CmdAmend);
+    ASSERT_EQ(w.AAward->currentText(), "CC");
+    tabTo(w.AAward);
+    goAwayAndBack(Away::OwnList, w);
+    goAwayAndBack(Away::OtherProgram, w);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(w.ACCStars->currentText(), "1") << "the award was not changed in this visit";
+
+    // Typed over in a later visit, it is a change.
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w.AAward);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type("C.C.");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(w.ACCStars->currentText(), "4");
+}
+
+// Each window with a date box that fills in today when left empty, shown
+// with the focus in that box.
+struct DateWindow {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+    std::function<ui::DateBox*(QDialog&)> open;  // brings the focus to the empty box
+};
+
+void PrintTo(const DateWindow& w, std::ostream* os)
+{
+    *os << w.name;
+}
+
+class DateBoxLeftTest : public RecordWiringTest, public ::testing::WithParamInterface<DateWindow> {
+public:
+    void addData()
+    {
+        const long doe = addAnimal({{"Name", "Bea"}, {"Sex", "Doe"}});
+        addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
+        current(doe, "Bea");
+        settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
+    }
+};
+
+TEST_P(DateBoxLeftTest, TodayIsFilledInOnlyWhenTheEmptyBoxIsLeft)
+{
+    addData();
+    std::unique_ptr<QDialog> w = GetParam().make();
+    showActive(*w);
+    ui::DateBox* box = GetParam().open(*w);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    ASSERT_EQ(box->text(), "__/__/____");
+    for (Away away : {Away::MessageBox, Away::OtherProgram}) {
+        goAwayAndBack(away, *w);
+        EXPECT_EQ(QApplication::focusWidget(), box) << name(away);
+        EXPECT_EQ(box->text(), "__/__/____") << name(away) << " is not leaving the date";
+    }
+    press(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->text(), "10/03/2024");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, DateBoxLeftTest,
+    ::testing::Values(
+        DateWindow{"Diary", [] { return std::make_unique<FmBrNote>(); },
+                   [](QDialog& d) -> ui::DateBox* {
+                       auto& w = static_cast<FmBrNote&>(d);
+                       clickOn(w.CmdNew);
+                       return w.BRNDate;
+                   }},
+        DateWindow{"BulkDiary", [] { return std::make_unique<FmBulkDiary>(); },
+                   [](QDialog& d) -> ui::DateBox* { return static_cast<FmBulkDiary&>(d).BRNDate; }},
+        DateWindow{"Matings", [] { return std::make_unique<FmMatings>(); },
+                   [](QDialog& d) -> ui::DateBox* {
+                       auto& w = static_cast<FmMatings&>(d);
+                       clickOn(w.CmdNew);
+                       press(Qt::Key_Tab);
+                       return w.MMatingDate;
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordWiringTest, TabThroughTheEmptyMatingDateProposesTheBirthDateOnce)
+{
+    const long doe = addAnimal({{"Name", "Bea"}, {"Sex", "Doe"}});
+    addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
+    current(doe, "Bea");
+    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
+    FmMatings w;
+    showActive(w);
+    clickOn(w.CmdNew);
+    ASSERT_EQ(QApplication::focusWidget(), w.MSireDam);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.MMatingDate);
+    goAwayAndBack(Away::OtherProgram, w);
+    EXPECT_EQ(w.MBirthDate->text(), "__/__/____");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(w.MMatingDate->text(), "10/03/2024");
+    EXPECT_EQ(w.MBirthDate->text(), "10/04/2024");
+}
+
+// An edit panel cancelled with Escape while the focus is in one of its
+// boxes, with text in it the box's rule would speak about.
+struct CancelledPanel {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+    std::function<QWidget*(QDialog&)> open;  // brings the focus to the box
+    const char* typed;
+};
+
+void PrintTo(const CancelledPanel& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PanelCancelledTest : public RecordWiringTest, public ::testing::WithParamInterface<CancelledPanel> {};
+
+// Cancel is not the user leaving the box: nothing is said about what it
+// holds, and the keyboard goes on to a control that is shown.
+TEST_P(PanelCancelledTest, NothingIsSaidAndTheFocusMovesToWhatIsShown)
+{
+    awardsAnimal();
+    const long doe = addAnimal({{"Name", "Dot"}, {"Sex", "Doe"}});
+    current(doe, "Dot");
+    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
+    std::unique_ptr<QDialog> w = GetParam().make();
+    showActive(*w);
+    QWidget* box = GetParam().open(*w);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    type(GetParam().typed);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible()) << "Escape cancels the panel, not the window";
+    EXPECT_FALSE(box->isVisible());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString() << " has the keyboard, hidden";
+    EXPECT_EQ(focus->window(), w.get());
+    EXPECT_EQ(msgs.texts(), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, PanelCancelledTest,
+    ::testing::Values(
+        CancelledPanel{"AwardsClub", [] { return std::make_unique<FmAwards>(); },
+                       [](QDialog& d) -> QWidget* {
+                           auto& w = static_cast<FmAwards&>(d);
+                           clickOn(w.CmdNew);
+                           press(Qt::Key_Tab);
+                           return w.AVenue;
+                       },
+                       "Northern"},
+        CancelledPanel{"DiaryDate", [] { return std::make_unique<FmBrNote>(); },
+                       [](QDialog& d) -> QWidget* {
+                           auto& w = static_cast<FmBrNote&>(d);
+                           clickOn(w.CmdNew);
+                           return w.BRNDate;
+                       },
+                       "3102"},
+        CancelledPanel{"MatingDate", [] { return std::make_unique<FmMatings>(); },
+                       [](QDialog& d) -> QWidget* {
+                           auto& w = static_cast<FmMatings&>(d);
+                           clickOn(w.CmdNew);
+                           press(Qt::Key_Tab);
+                           return w.MMatingDate;
+                       },
+                       "31022024"},
+        CancelledPanel{"PicturePath", [] { return std::make_unique<FmImages>(); },
+                       [](QDialog& d) -> QWidget* {
+                           auto& w = static_cast<FmImages&>(d);
+                           clickOn(w.cmdNew);
+                           press(Qt::Key_Tab);
+                           return w.TxtPath;
+                       },
+                       "/nowhere/gone.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The diary's slots are selected by entering them; the page moving on under
+// the focus leaves nothing selected, and the focus coming back from another
+// window selects nothing behind the user.
+TEST_F(RecordWiringTest, ADiarySlotIsSelectedByEnteringItNotByComingBack)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    addDiary(rex, "2024-01-01", "First");
+    addDiary(rex, "2024-01-02", "Second");
+    current(rex, "Rex");
+    FmBrNote w;
+    showActive(w);
+    clickOn(w.BrNotes[1]->viewport());
+    ASSERT_EQ(w.selectedSlot().value_or(-1), 1);
+    pressAltKey(Qt::Key_T);
+    ASSERT_FALSE(w.pager().latestFirst()) << "Toggle redrew the page";
+    ASSERT_FALSE(w.selectedSlot().has_value());
+    ASSERT_EQ(QApplication::focusWidget(), w.BrNotes[1]);
+
+    for (Away away : {Away::MessageBox, Away::OtherProgram}) {
+        goAwayAndBack(away, w);
+        EXPECT_FALSE(w.selectedSlot().has_value()) << name(away);
+    }
+    msgs.expect("Nothing Selected", ui::vbInformation, "");
+    pressAltKey(Qt::Key_D);
+    EXPECT_EQ(count("SELECT count(*) FROM BreedNote"), 2);
+
+    // Shift+Tab into the other slot selects it.
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w.BrNotes[0]);
+    EXPECT_EQ(w.selectedSlot().value_or(-1), 0);
+}
+
+}  // namespace
+}  // namespace vantor::records
