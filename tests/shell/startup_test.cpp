@@ -248,8 +248,8 @@ TEST_F(StartupTest, PrepareStartupSetsFoldersNameAndOrder)
 TEST_F(StartupTest, StartClearsLeftoverCopiesAndPutsAnUnusableSettingsFileAside)
 {
     writeFile(data + "/Rabbits.mdb", "register");
-    writeFile(data + "/.Rabbits.mdb.1f2e.partial", "half a copy");
-    writeFile(data + "/Rabbits.mdb.aB3dE9", "half a copy");
+    writeFile(data + "/.Rabbits.mdb.0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77.partial", "half a copy");
+    writeFile(data + "/.Rabbits.mdb.0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77.partial-journal", "its journal");
     const QString store = settings::storeFile("Vantor");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
