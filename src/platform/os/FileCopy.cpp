@@ -98,7 +98,7 @@ LinkWalk walkLinks(const QString& path)
                 walk.file = absolute;  // no file of that name yet
                 return walk;
             }
-            walk.missing = QFile::decodeName(current);
+            walk.missing = QDir::cleanPath(QFile::decodeName(current));
             walk.error = QStringLiteral("%1 is a link to %2, which does not exist").arg(path, walk.missing);
             return walk;
         }
