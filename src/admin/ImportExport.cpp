@@ -381,7 +381,7 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         std::map<quint64, Room> rooms;  // by disk
         for (const Present& p : present) {
             const QString folder = QFileInfo(p.target.file()).absolutePath();
-            Room& room = rooms[os::identityOf(folder).device];
+            Room& room = rooms[os::identityOf(QFileInfo(folder).canonicalFilePath()).device];
             if (room.folder.isEmpty())
                 room.folder = folder;
             room.bytes += QFileInfo(p.source).size();

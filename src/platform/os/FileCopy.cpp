@@ -73,10 +73,6 @@ void syncFolder(const QByteArray& folder)
     ::close(fd);
 }
 
-}  // namespace
-
-namespace {
-
 // Where the links at a path lead: the file, or the name that is missing, or
 // why they lead nowhere.
 struct LinkWalk {
