@@ -344,22 +344,21 @@ FileCheck checkLivestockFile(const QString& path)
 
 bool Replace_Database_File(const QString& newFile, const QString& target, QString* error)
 {
+    return Replace_Database_File(newFile, os::Replacement(target), error);
+}
+
+bool Replace_Database_File(const QString& newFile, const os::Replacement& target, QString* error)
+{
     // A register linked in from another folder stays linked: the file the
-    // link names is replaced.
+    // link named when the job began is replaced, and only while it still
+    // names that file. A journal left by a run that ended mid-change belongs
+    // to the old file; it is settled before the rename, so that it can never
+    // be rolled into the new one.
     QString why;
-    const QString abs = os::finalFile(target, &why);
-    // A journal left by a run that ended mid-change belongs to the old file;
-    // it is settled before the rename, so that it can never be rolled into
-    // the new one.
-    if (abs.isEmpty() || db::settleJournal(abs, &why) == db::JournalState::Stuck) {
+    if (!target.unchanged(&why) || db::settleJournal(target.file(), &why) == db::JournalState::Stuck ||
+        !target.putInPlace(newFile, &why)) {
         if (error)
             *error = why;
-        QFile::remove(newFile);
-        return false;
-    }
-    if (!os::renameOver(newFile, abs)) {
-        if (error)
-            *error = QStringLiteral("The new file could not be put in place of %1.").arg(target);
         QFile::remove(newFile);
         return false;
     }
@@ -368,31 +367,26 @@ bool Replace_Database_File(const QString& newFile, const QString& target, QStrin
 
 QStringList Remove_Leftover_Copies(const QString& dataFolder)
 {
-    static const QRegularExpression leftover(
-        QStringLiteral("^(\\..+\\.partial(\\.[A-Za-z0-9]{6})?|.+\\.mdb\\.[A-Za-z0-9]{6})(-journal|-wal|-shm)?$"),
-        QRegularExpression::CaseInsensitiveOption);
     QStringList removed;
     if (dataFolder.isEmpty())
         return removed;
     const QDir folder(dataFolder);
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (leftover.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+    const auto files = QDir::Files | QDir::Hidden | QDir::System;
+    for (const QString& name : folder.entryList(files, QDir::Name)) {
+        if (os::isTemporaryName(name) && QFile::remove(folder.filePath(name)))
             removed << name;
     }
     // A register linked in from another folder gets its new copies made
     // beside it there: only those copies of that very file go.
-    for (const QFileInfo& link : folder.entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name)) {
+    for (const QFileInfo& link : folder.entryInfoList(files, QDir::Name)) {
         if (!link.isSymLink())
             continue;
         const QFileInfo linked(os::finalFile(link.filePath()));
         if (linked.fileName().isEmpty() || linked.absoluteDir() == folder)
             continue;
-        const QRegularExpression copyOf(
-            QStringLiteral("^\\.") + QRegularExpression::escape(linked.fileName()) +
-            QStringLiteral("\\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.partial(-journal|-wal|-shm)?$"));
         const QDir there = linked.absoluteDir();
-        for (const QString& name : there.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            if (copyOf.match(name).hasMatch() && QFile::remove(there.filePath(name)))
+        for (const QString& name : there.entryList(files, QDir::Name)) {
+            if (os::isTemporaryName(name, linked.fileName()) && QFile::remove(there.filePath(name)))
                 removed << there.filePath(name);
         }
     }
@@ -407,7 +401,7 @@ namespace {
 // file check, first keeping the old file as `keepCopy` when one is named.
 // `what` names the copy in the message of a failed check. On failure the
 // copy is removed, `error` says why and false comes back.
-bool putCopyInPlace(const QString& temp, const QString& path, const QString& keepCopy, const QString& what,
+bool putCopyInPlace(const QString& temp, const os::Replacement& path, const QString& keepCopy, const QString& what,
                     QString& error)
 {
     const FileCheck check = checkLivestockFile(temp);
@@ -417,8 +411,9 @@ bool putCopyInPlace(const QString& temp, const QString& path, const QString& kee
         return false;
     }
     QString why;
-    if (!keepCopy.isEmpty() && (db::settleJournal(keepCopy, &why) == db::JournalState::Stuck ||
-                                !os::copyPrivateFileAtomically(path, keepCopy, &why))) {
+    if (!keepCopy.isEmpty() && (!path.unchanged(&why) ||
+                                db::settleJournal(keepCopy, &why) == db::JournalState::Stuck ||
+                                !os::copyPrivateFileAtomically(path.file(), keepCopy, &why))) {
         removeIfThere(temp);
         error = why;
         return false;
@@ -435,17 +430,20 @@ bool putCopyInPlace(const QString& temp, const QString& path, const QString& kee
 FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy)
 {
     FileJobResult result;
-    const QString temp = os::temporaryNameFor(path, &result.error);
-    if (temp.isEmpty())
+    const os::Replacement target(path);
+    if (!target.isValid()) {
+        result.error = target.error();
         return result;
+    }
+    const QString temp = target.temporaryName();
     try {
         {
             // Opened for writing so that a change left half done by an
             // earlier run is rolled back before the copy is taken.
-            auto db = db::Database::open(path);
-            db->backupTo(temp);
+            auto db = db::Database::open(target.file());
+            db->copyInto(temp);
         }
-        if (!putCopyInPlace(temp, path, keepCopy, QStringLiteral("compacted"), result.error))
+        if (!putCopyInPlace(temp, target, keepCopy, QStringLiteral("compacted"), result.error))
             return result;
     } catch (const db::DbError& e) {
         removeIfThere(temp);
@@ -457,9 +455,16 @@ FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy
     return result;
 }
 
-RepairResult Repair_Database_File(const QString& path, const QString& templateFile, const QString& keepCopy)
+RepairResult Repair_Database_File(const QString& linkedPath, const QString& templateFile, const QString& keepCopy)
 {
     RepairResult result;
+    // The file a link names is found once; the job works on it alone.
+    const os::Replacement target(linkedPath);
+    if (!target.isValid()) {
+        result.error = target.error();
+        return result;
+    }
+    const QString& path = target.file();
     try {
         bool sound = false;
         {
@@ -521,8 +526,8 @@ RepairResult Repair_Database_File(const QString& path, const QString& templateFi
 
         // A fresh file made from the empty database takes the rows.
         QString why;
-        const QString temp = os::temporaryNameFor(path, &why);
-        if (temp.isEmpty() || !os::copyPrivateFileAtomically(templateFile, temp, &why)) {
+        const QString temp = target.temporaryName();
+        if (!os::copyIntoNewFile(templateFile, temp, os::kPrivateFilePermissions, &why)) {
             result.error = QStringLiteral("The empty database could not be copied: ") + why;
             return result;
         }
@@ -542,7 +547,7 @@ RepairResult Repair_Database_File(const QString& path, const QString& templateFi
             result.error = e.message();
             return result;
         }
-        if (!putCopyInPlace(temp, path, keepCopy, sound ? QStringLiteral("rebuilt") : QStringLiteral("recovered"),
+        if (!putCopyInPlace(temp, target, keepCopy, sound ? QStringLiteral("rebuilt") : QStringLiteral("recovered"),
                             result.error))
             return result;
         result.ok = true;
@@ -564,24 +569,23 @@ bool Restore_Database_File(const QString& source, const QString& target, QString
     const QFileInfo src(source);
     if (!src.isFile())
         return fail(QStringLiteral("The backup copy %1 cannot be found.").arg(source));
-    const QFileInfo dst(target);
+    const os::Replacement found(target);
+    if (!found.isValid())
+        return fail(found.error());
+    const QFileInfo dst(found.file());
     if (dst.exists() && src.canonicalFilePath() == dst.canonicalFilePath())
         return fail(QStringLiteral("The backup copy is the database itself."));
 
     QString why;
-    const QString temp = os::temporaryNameFor(target, &why);
-    if (temp.isEmpty())
+    const QString temp = found.temporaryName();
+    if (!os::copyIntoNewFile(source, temp, os::kPrivateFilePermissions, &why))
         return fail(why);
-    if (!os::copyPrivateFileAtomically(source, temp, &why)) {
-        removeIfThere(temp);
-        return fail(why);
-    }
     const FileCheck check = checkLivestockFile(temp);
     if (!check) {
         removeIfThere(temp);
         return fail(check.problem);
     }
-    if (!Replace_Database_File(temp, target, &why))
+    if (!Replace_Database_File(temp, found, &why))
         return fail(why);
     return true;
 }

@@ -25,6 +25,10 @@
 
 class QWidget;
 
+namespace vantor::os {
+class Replacement;
+}
+
 namespace vantor::admin {
 
 // ---- names and look-ups --------------------------------------------------
@@ -61,20 +65,24 @@ struct FileCheck {
 FileCheck checkLivestockFile(const QString& path);
 
 
-// Renames the complete, checked file `newFile` over `target` (one atomic
-// step). A journal left beside `target` by an earlier run belongs to the old
+// Renames the complete, checked file `newFile` over the file `target` names
+// (one atomic step), while `target` still names the file found when the job
+// began. A journal left beside that file by an earlier run belongs to the old
 // file: it is settled first (db::settleJournal), so it is never rolled into
-// the new one. False with a reason when the journal cannot be settled or the
-// rename fails; `target` is then as it was and `newFile` is removed.
+// the new one. False with a reason when the target changed, the journal
+// cannot be settled or the rename fails; the file is then as it was and
+// `newFile` is removed. The first form finds the file at once.
 bool Replace_Database_File(const QString& newFile, const QString& target, QString* error = nullptr);
+bool Replace_Database_File(const QString& newFile, const os::Replacement& target, QString* error = nullptr);
 
-// Removes what an interrupted compaction, backup, restore, import or copy
-// left in the data folder: the hidden temporary copies (".<name>.<id>.partial"),
-// the half-written copies of database files ("<name>.mdb" followed by a dot and
-// six letters or digits) and the journals beside either. Never a database,
-// a rotating copy or a work copy. Beside a register linked in from another
-// folder, the temporary copies of that file made there go as well (only
-// ".<its name>.<uuid>.partial" and their journals). Run at start, while this
+// Removes what an interrupted compaction, repair, backup, restore, import or
+// copy left in the data folder: the hidden copies in the making
+// (".<name>.<uuid>.partial", also one made beside another, as an earlier
+// version did) and SQLite's side files beside them (journal, write-ahead
+// log, shared memory, super-journal); os::isTemporaryName tells them. Never
+// a database, its own journal, a rotating copy, a work copy or any other file
+// of the user's. Beside a register linked in from another folder, the copies
+// in the making of that very file go as well. Run at start, while this
 // program holds the single-instance lock. Returns the names removed (a full
 // path for one in another folder).
 QStringList Remove_Leftover_Copies(const QString& dataFolder);

@@ -15,6 +15,8 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -41,7 +43,7 @@ VbError fromDbError(const db::DbError& e)
 {
     switch (e.code() & 0xff) {
     case kSqliteFull:
-        return VbError(kErrDiskFull, QStringLiteral("Disk full"));
+        return VbError(kErrDiskFull, e.message());
     case kSqliteCorrupt:
     case kSqliteNotADb:
         return VbError(kErrNotADatabase, e.message());
@@ -58,8 +60,8 @@ void showError(const VbError& e, const QString& title)
 }
 
 // Fails with "Disk full" when the volume of `folder` has less room than
-// `bytes` (when the room can be told).
-void requireRoom(const QString& folder, qint64 bytes)
+// `bytes` (when the room can be told); `what` names what is to go there.
+void requireRoom(const QString& folder, qint64 bytes, const QString& what)
 {
     QStorageInfo volume(folder);
     if (!volume.isValid())
@@ -67,7 +69,7 @@ void requireRoom(const QString& folder, qint64 bytes)
     volume.refresh();
     const qint64 room = volume.bytesAvailable();
     if (room >= 0 && room < bytes)
-        throw VbError(kErrDiskFull, QStringLiteral("Disk full"));
+        throw VbError(kErrDiskFull, os::noRoomText(folder, what));
 }
 
 void removeSideFiles(const QString& path)
@@ -76,28 +78,24 @@ void removeSideFiles(const QString& path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-// Keeps the file `path` names as it is under the new name `kept`: a second
-// name of that file when the file system allows it (the rename of the new
-// file over it then leaves it untouched), otherwise a complete copy. Either
-// way `kept` holds the content, never a link.
-bool keepFile(const QString& path, const QString& kept, QString* error)
+// Keeps the file `file` as it is under the new name `kept` beside it: a
+// second name of that file when the file system allows it (the rename of the
+// new file over it then leaves it untouched), otherwise a complete copy.
+// Either way `kept` holds the content, never a link.
+bool keepFile(const QString& file, const QString& kept, QString* error, bool* noRoom)
 {
-    const QString file = os::finalFile(path, error);
-    if (file.isEmpty())
-        return false;
     if (::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) == 0)
         return true;
-    return os::copyPrivateFileAtomically(file, kept, error);
+    return os::copyIntoNewFile(file, kept, os::kPrivateFilePermissions, error, noRoom);
 }
 
-// Puts the kept file back in place of the file `target` names: by rename,
-// or, when that file lies on another file system, by a complete copy, after
-// which the kept file goes.
-bool putKeptBack(const QString& kept, const QString& target)
+// Puts the kept file back in place of `file`: by rename, or, when that
+// cannot be done, by a complete copy, after which the kept file goes.
+bool putKeptBack(const QString& kept, const QString& file)
 {
-    if (os::renameOver(kept, target))
+    if (os::renameOver(kept, file))
         return true;
-    if (!os::copyPrivateFileAtomically(kept, target))
+    if (!os::copyPrivateFileAtomically(kept, file))
         return false;
     QFile::remove(kept);
     return true;
@@ -242,7 +240,7 @@ bool Export_Databases(const QString& root, const QStringList& types, const QStri
             if (target.isEmpty())
                 target = fileName;
             const QString source = QDir(dataFolder).filePath(local);
-            requireRoom(root, QFileInfo(source).size());
+            requireRoom(root, QFileInfo(source).size(), fileName);
             // Opened for writing so that a journal a crash left behind is
             // rolled back first; the copy is complete and consistent, written
             // beside the target and renamed over it.
@@ -293,12 +291,12 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
     // puts the earlier ones back: the import is all or nothing.
     struct Staged {
         QString fileName;
+        os::Replacement target;  // the local file, found once
         QString temp;
-        QString target;
         QString kept;  // the local file as it was; empty when there was none
         bool replaced = false;
     };
-    QList<Staged> staged;
+    std::vector<Staged> staged;
     auto removeWork = [&staged] {
         for (const Staged& s : staged) {
             // A kept file that could not be put back is the only copy left.
@@ -317,7 +315,8 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
             if (!it->replaced)
                 continue;
-            const bool back = it->kept.isEmpty() ? QFile::remove(it->target) : putKeptBack(it->kept, it->target);
+            const QString& file = it->target.file();
+            const bool back = it->kept.isEmpty() ? QFile::remove(file) : putKeptBack(it->kept, file);
             if (back) {
                 it->kept.clear();
                 it->replaced = false;
@@ -356,48 +355,71 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         if (!QFileInfo(root).isDir())
             throw VbError(kErrFileAccess,
                           QStringLiteral("The folder %1 cannot be found").arg(QDir::toNativeSeparators(root)));
-        qint64 incoming = 0;
-        QList<std::pair<TypeFile, QString>> present;  // type file, source path
+        // Each local file is found once (a linked one where its link
+        // leads), and its new copy is made beside it: the room is needed
+        // there, on each disk for all the copies it takes.
+        struct Present {
+            QString fileName;
+            QString source;
+            os::Replacement target;
+        };
+        std::vector<Present> present;
         for (const TypeFile& f : files) {
             const QString found = Find_File(root, f.fileName);
             if (found.isEmpty())
                 continue;
-            const QString source = QDir(root).filePath(found);
-            present.append({f, source});
-            incoming += QFileInfo(source).size();
+            os::Replacement target(QDir(dataFolder).filePath(f.fileName));
+            if (!target.isValid())
+                throw VbError(kErrFileAccess, target.error());
+            present.push_back({f.fileName, QDir(root).filePath(found), std::move(target)});
         }
-        requireRoom(dataFolder, incoming);
-        for (const auto& [f, source] : present) {
-            const QString target = QDir(dataFolder).filePath(f.fileName);
+        struct Room {
+            QString folder;
+            qint64 bytes = 0;
+            QStringList names;
+        };
+        std::map<quint64, Room> rooms;  // by disk
+        for (const Present& p : present) {
+            const QString folder = QFileInfo(p.target.file()).absolutePath();
+            Room& room = rooms[os::identityOf(QFileInfo(folder).canonicalFilePath()).device];
+            if (room.folder.isEmpty())
+                room.folder = folder;
+            room.bytes += QFileInfo(p.source).size();
+            room.names << p.fileName;
+        }
+        for (const auto& [device, room] : rooms)
+            requireRoom(room.folder, room.bytes, room.names.join(QStringLiteral(", ")));
+
+        for (const Present& p : present) {
             QString why;
-            // A linked file is replaced where it is: its new copy is made beside it.
-            Staged s{f.fileName, os::temporaryNameFor(target, &why), target, QString(), false};
-            if (s.temp.isEmpty())
-                throw VbError(kErrFileAccess, why);
-            if (!os::copyPrivateFileAtomically(source, s.temp, &why))
-                throw VbError(kErrFileAccess,
-                              QStringLiteral("Cannot copy %1: %2").arg(QDir::toNativeSeparators(source), why));
-            staged.append(s);
-            const FileCheck check = checkLivestockFile(s.temp);
+            bool noRoom = false;
+            const QString temp = p.target.temporaryName();
+            if (!os::copyIntoNewFile(p.source, temp, os::kPrivateFilePermissions, &why, &noRoom))
+                throw noRoom ? VbError(kErrDiskFull, why)
+                             : VbError(kErrFileAccess, QStringLiteral("Cannot copy %1: %2")
+                                                           .arg(QDir::toNativeSeparators(p.source), why));
+            staged.push_back({p.fileName, p.target, temp, QString(), false});
+            const FileCheck check = checkLivestockFile(temp);
             if (!check)
                 throw VbError(kErrNotADatabase,
                               QStringLiteral("%1 is not a Vantor database that can be imported: %2")
-                                  .arg(QDir::toNativeSeparators(source), check.problem));
-            removeSideFiles(s.temp);
+                                  .arg(QDir::toNativeSeparators(p.source), check.problem));
+            removeSideFiles(temp);
         }
         for (Staged& s : staged) {
             QString why;
             // The journal a crash left belongs to the old file: settled before
-            // the old file is kept or replaced.
-            if (db::settleJournal(s.target, &why) == db::JournalState::Stuck)
+            // the old file is kept or replaced, while the link still names it.
+            if (!s.target.unchanged(&why) || db::settleJournal(s.target.file(), &why) == db::JournalState::Stuck)
                 throw VbError(kErrFileAccess, why);
-            const QFileInfo old(s.target);
-            if (old.exists() || old.isSymLink()) {
-                s.kept = os::temporaryNameBeside(s.target);
-                if (!keepFile(s.target, s.kept, &why)) {
+            if (s.target.existed()) {
+                s.kept = s.target.temporaryName();
+                bool noRoom = false;
+                if (!keepFile(s.target.file(), s.kept, &why, &noRoom)) {
                     s.kept.clear();
-                    throw VbError(kErrFileAccess, QStringLiteral("Cannot keep a copy of %1: %2")
-                                                      .arg(QDir::toNativeSeparators(s.target), why));
+                    throw noRoom ? VbError(kErrDiskFull, why)
+                                 : VbError(kErrFileAccess, QStringLiteral("Cannot keep a copy of %1: %2")
+                                                               .arg(QDir::toNativeSeparators(s.target.file()), why));
                 }
             }
             if (!Replace_Database_File(s.temp, s.target, &why))

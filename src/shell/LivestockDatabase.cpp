@@ -6,6 +6,7 @@
 #include "foundation/DataHolding.h"
 #include "foundation/MStockText.h"
 #include "platform/db/Database.h"
+#include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/AppExit.h"
@@ -255,6 +256,34 @@ void Database_Not_Found()
 }
 
 
+// The type's database is kept elsewhere and linked in, and the link leads to
+// no file (a drive or share that is not mounted, a file moved away): the
+// message names the file the link names. Registering the type again would
+// delete its settings and put an empty register in place of the breeder's,
+// so it is not offered: Retry looks again, Cancel ends the program. False
+// when the database is no such link.
+bool Linked_Database_Missing()
+{
+    const AppState& a = app();
+    if (!QFileInfo(a.DatabaseFile).isSymLink())
+        return false;
+    QString why;
+    if (!os::finalFile(a.DatabaseFile, &why).isEmpty())
+        return false;
+    const QString missing = os::missingLinkedFile(a.DatabaseFile);
+    const QString text =
+        (missing.isEmpty()
+             ? QStringLiteral("The database for ") + a.CurrentDatabase + QStringLiteral(" cannot be found: ") + why
+             : QStringLiteral("The database for ") + a.CurrentDatabase + QStringLiteral(" is kept in ") +
+                   QDir::toNativeSeparators(missing) + QStringLiteral(", which cannot be found.")) +
+        QStringLiteral("\r\n\r\n") +
+        QStringLiteral("If it is on a drive or a network share, connect it and click Retry. "
+                       "Cancel ends Vantor; the database and its settings stay as they are.");
+    if (ui::MsgBox(text, ui::vbRetryCancel | ui::vbExclamation, QStringLiteral("Database Not Found")) != ui::vbRetry)
+        ui::EndProgram(0);
+    return true;
+}
+
 // Binds the remaining controls to the probed file: Images, the seven
 // controls and Stock last. False with the message when one cannot be bound.
 bool Bind_Controls(const std::shared_ptr<db::Database>& database, QString& failure)
@@ -329,6 +358,8 @@ void Open_Livestock_Database(MainWindowHost& host)
 
         a.DatabaseFile = QDir(a.DataFolder).filePath(a.CurrentDatabase + QStringLiteral(".mdb"));
         host.Set_Caption(QStringLiteral("Vantor-") + a.CurrentDatabase + QStringLiteral("  ") + a.StudName);
+        if (Linked_Database_Missing())
+            continue;
 
         passOver([] { Load_Points_System(); });
         passOver([&] { Load_Genetics_Options(host); });

@@ -362,13 +362,20 @@ TEST_F(Incoming, CompactingAndBackingUpOneTypeLeaveATypeWithALongerNameAlone)
 
 // ---- leftovers -------------------------------------------------------------------
 
+// Only the program's own copies in the making go, with SQLite's side files
+// beside them; a file of the user's that merely looks like one stays.
 TEST_F(Incoming, LeftoverCopiesGoAtStartAndNothingElseDoes)
 {
-    const QStringList leftovers = {".Rabbits.mdb.0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77.partial",
-                                   ".Rabbits.mdb.0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77.partial-journal",
-                                   ".Rabbits_2.mdb.5d1f.partial.Xy12Ab", "Rabbits.mdb.aB3dE9", "C_Rabbits.mdb.Q1w2E3"};
+    const QString id = "0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77";
+    const QString id2 = "5d1f0c2e-1a2b-4c3d-8e9f-a0b1c2d3e4f5";
+    const QStringList leftovers = {".Rabbits.mdb." + id + ".partial", ".Rabbits.mdb." + id + ".partial-journal",
+                                   // a copy made beside a copy in the making, by an earlier version
+                                   "..Rabbits_2.mdb." + id + ".partial." + id2 + ".partial",
+                                   "..Rabbits_2.mdb." + id + ".partial." + id2 + ".partial-journal",
+                                   ".C_Rabbits.mdb." + id + ".partial-mj1A2B3C94F", ".StockTypes.Txt." + id2 + ".partial"};
     const QStringList kept = {"Rabbits.mdb",   "Rabbits.mdb-journal", "Rabbits_2.mdb", "C_Rabbits.mdb",
-                              "Rabbits_Compact.Mdb", "StockTypes.Txt", "vantor.lock",  "notes.partial.txt"};
+                              "Rabbits_Compact.Mdb", "StockTypes.Txt", "vantor.lock",  "notes.partial.txt",
+                              "Rabbits.mdb.backup", ".Rabbits_2.mdb.5d1f.partial", ".Rabbits.mdb." + id + ".partial.txt"};
     for (const QString& name : leftovers + kept) {
         QFile f(data + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

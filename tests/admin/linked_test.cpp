@@ -7,8 +7,11 @@
 #include "admin/ImportExport.h"
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
+#include "platform/os/FileCopy.h"
 #include "support/DataFixture.h"
+#include "support/LinkedFile.h"
 #include "support/RegisterFiles.h"
+#include "support/SmallDisk.h"
 #include "support/ScriptedMessageService.h"
 #include "support/fixtures.h"
 
@@ -18,7 +21,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,9 +57,10 @@ struct Folders {
     QString data, drive, elsewhere, link, linked;
     QByteArray text;  // what the link holds
 
-    explicit Folders(const QString& elsewhereFolder)
+    // The data folder in a folder of its own, or `dataFolder` when given.
+    explicit Folders(const QString& elsewhereFolder, const QString& dataFolder = QString())
     {
-        data = base.filePath("data");
+        data = dataFolder.isEmpty() ? base.filePath("data") : dataFolder;
         drive = base.filePath("drive");
         QDir().mkpath(data);
         QDir().mkpath(drive);
@@ -131,42 +138,76 @@ const Job kJobs[] = {
      importFromDrive, 7, false, {"Rabbits.mdb"}},
 };
 
-TEST(LinkedRegister, EveryReplacementReplacesTheLinkedFileAndKeepsTheLink)
+// Runs every job on a register kept in `elsewhere` (a fresh folder each,
+// made by `makeElsewhere`); `apart`: on another file system than the data
+// folder.
+void runEveryJob(const std::function<std::unique_ptr<QTemporaryDir>()>& makeElsewhere, bool apart)
 {
     for (const Job& job : kJobs) {
-        // The register's folder on the data folder's file system, and on
-        // another one (where a second name for a file cannot be made).
-        for (const bool apart : {false, true}) {
-            SCOPED_TRACE(std::string(job.name) + (apart ? " (another file system)" : ""));
-            QTemporaryDir elsewhere(apart ? QStringLiteral("/dev/shm/vantor-linked-XXXXXX")
-                                          : QDir::tempPath() + QStringLiteral("/vantor-linked-XXXXXX"));
-            if (!elsewhere.isValid())
-                continue;  // no second file system to keep the register on
-            resetAppState();
-            Folders f(elsewhere.path());
-            f.makeLink();
-            makeDatabase(f.linked, job.animalsBefore);
-            job.prepare(f);
-            const QByteArray before = test::fileBytes(f.linked);
+        SCOPED_TRACE(job.name);
+        const std::unique_ptr<QTemporaryDir> elsewhere = makeElsewhere();
+        ASSERT_TRUE(elsewhere && elsewhere->isValid());
+        resetAppState();
+        Folders f(elsewhere->path());
+        if (apart)
+            ASSERT_NE(test::deviceOf(f.data), test::deviceOf(f.elsewhere));
+        else
+            ASSERT_EQ(test::deviceOf(f.data), test::deviceOf(f.elsewhere));
+        f.makeLink();
+        makeDatabase(f.linked, job.animalsBefore);
+        job.prepare(f);
+        const QByteArray before = test::fileBytes(f.linked);
 
-            test::ScriptedMessageService msgs;
-            const QString error = job.run(f, msgs);
-            ASSERT_EQ(error, QString()) << error.toStdString();
+        // When the new file is put in place, beside the linked file lie the
+        // file (with the journal a crash left) and copies in the making of
+        // that file alone, each made directly, never a copy of a copy.
+        static const QRegularExpression fileOrCopy(
+            "^(Rabbits\\.mdb|\\.Rabbits\\.mdb\\.[0-9a-f-]{36}\\.partial)(-journal)?$");
+        int checks = 0;
+        os::setReplacementCheckHook([&](const QString&) {
+            ++checks;
+            for (const QString& name : QDir(f.elsewhere).entryList(kEverything))
+                EXPECT_TRUE(fileOrCopy.match(name).hasMatch()) << name.toStdString();
+        });
+        test::ScriptedMessageService msgs;
+        const QString error = job.run(f, msgs);
+        os::setReplacementCheckHook({});
+        ASSERT_EQ(error, QString()) << error.toStdString();
+        EXPECT_GT(checks, 0);
 
-            EXPECT_EQ(linkText(f.link), f.text);
-            EXPECT_FALSE(QFileInfo(f.linked).isSymLink());
-            EXPECT_EQ(animalsIn(f.link), job.animalsAfter);
-            EXPECT_TRUE(checkLivestockFile(f.linked)) << checkLivestockFile(f.linked).problem.toStdString();
-            EXPECT_EQ(modeOf(f.linked), 0600);
-            if (job.keepsWorkCopy) {
-                EXPECT_FALSE(QFileInfo(f.data + "/C_Rabbits.mdb").isSymLink());
-                EXPECT_EQ(test::fileBytes(f.data + "/C_Rabbits.mdb"), before);
-            }
-            // Nothing left over in either folder: no temporary copy, no journal.
-            EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name), job.dataFiles);
-            EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything, QDir::Name), QStringList{"Rabbits.mdb"});
+        EXPECT_EQ(linkText(f.link), f.text);
+        EXPECT_FALSE(QFileInfo(f.linked).isSymLink());
+        EXPECT_EQ(animalsIn(f.link), job.animalsAfter);
+        EXPECT_TRUE(checkLivestockFile(f.linked)) << checkLivestockFile(f.linked).problem.toStdString();
+        EXPECT_EQ(modeOf(f.linked), 0600);
+        if (job.keepsWorkCopy) {
+            EXPECT_FALSE(QFileInfo(f.data + "/C_Rabbits.mdb").isSymLink());
+            EXPECT_EQ(test::fileBytes(f.data + "/C_Rabbits.mdb"), before);
         }
+        // Nothing left over in either folder: no temporary copy, no journal.
+        EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name), job.dataFiles);
+        EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything, QDir::Name), QStringList{"Rabbits.mdb"});
     }
+}
+
+TEST(LinkedRegister, EveryReplacementReplacesTheLinkedFileAndKeepsTheLink)
+{
+    runEveryJob([] { return std::make_unique<QTemporaryDir>(); }, false);
+}
+
+// The register's folder on another file system than the data folder, where
+// a second name for a file cannot be made.
+TEST(LinkedRegister, EveryReplacementReplacesTheLinkedFileOnAnotherFileSystem)
+{
+    std::string why;
+    if (!test::folderApartFrom(QDir::tempPath(), why))
+        GTEST_SKIP() << why;
+    runEveryJob(
+        [] {
+            std::string ignored;
+            return test::folderApartFrom(QDir::tempPath(), ignored);
+        },
+        true);
 }
 
 // A link that names nothing is refused with its reason; the link stays as
@@ -210,45 +251,53 @@ TEST(LinkedRegister, ALinkNamingNothingIsRefusedAndLeftAsItIs)
 }
 
 // An import that fails part way puts the linked register back as it was,
-// also when it lies on another file system than the data folder (where the
-// old file is kept as a copy, not as a second name).
+// also when it lies on another file system than the data folder.
+void failedImportPutsBack(const QString& elsewhere)
+{
+    resetAppState();
+    Folders f(elsewhere);
+    f.makeLink();
+    makeDatabase(f.linked, 9);
+    makeDatabase(f.data + "/Cavies.mdb", 3);
+    makeDatabase(f.drive + "/Rabbits.mdb", 7);
+    makeDatabase(f.drive + "/Cavies.mdb", 5);
+    // The Cavies' journal cannot be removed: its file may not be replaced.
+    ASSERT_TRUE(QDir(f.data).mkpath("Cavies.mdb-journal/stuck"));
+    const QByteArray before = test::fileBytes(f.linked);
+    const QByteArray cavies = test::fileBytes(f.data + "/Cavies.mdb");
+
+    test::ScriptedMessageService msgs;
+    msgs.expect("The following database(s) will be imported imported : " + kCrLf + "Rabbits.mdb" + kCrLf +
+                    "Cavies.mdb" + kCrLf + kCrLf +
+                    "Any Data you have on this computer in these databases will be overwritten" + kCrLf + kCrLf +
+                    "Continue ?",
+                ui::vbYes);
+    msgs.expectBox(test::containing("No database has been imported: the databases on this computer are as they were.",
+                                    "Error Importing Database"));
+    EXPECT_FALSE(ImportExport::Import_Databases(f.drive, {"Rabbits", "Cavies"}, f.data));
+
+    EXPECT_EQ(linkText(f.link), f.text);
+    EXPECT_EQ(test::fileBytes(f.linked), before);
+    EXPECT_EQ(test::fileBytes(f.data + "/Cavies.mdb"), cavies);
+    EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name),
+              (QStringList{"Cavies.mdb", "Cavies.mdb-journal", "Rabbits.mdb"}));
+    EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything, QDir::Name), QStringList{"Rabbits.mdb"});
+}
+
 TEST(LinkedRegister, AFailedImportPutsTheLinkedRegisterBack)
 {
-    for (const bool apart : {false, true}) {
-        SCOPED_TRACE(apart ? "another file system" : "same file system");
-        QTemporaryDir elsewhere(apart ? QStringLiteral("/dev/shm/vantor-linked-XXXXXX")
-                                      : QDir::tempPath() + QStringLiteral("/vantor-linked-XXXXXX"));
-        if (!elsewhere.isValid())
-            continue;
-        resetAppState();
-        Folders f(elsewhere.path());
-        f.makeLink();
-        makeDatabase(f.linked, 9);
-        makeDatabase(f.data + "/Cavies.mdb", 3);
-        makeDatabase(f.drive + "/Rabbits.mdb", 7);
-        makeDatabase(f.drive + "/Cavies.mdb", 5);
-        // The Cavies' journal cannot be removed: its file may not be replaced.
-        ASSERT_TRUE(QDir(f.data).mkpath("Cavies.mdb-journal/stuck"));
-        const QByteArray before = test::fileBytes(f.linked);
-        const QByteArray cavies = test::fileBytes(f.data + "/Cavies.mdb");
+    QTemporaryDir elsewhere;
+    failedImportPutsBack(elsewhere.path());
+}
 
-        test::ScriptedMessageService msgs;
-        msgs.expect("The following database(s) will be imported imported : " + kCrLf + "Rabbits.mdb" + kCrLf +
-                        "Cavies.mdb" + kCrLf + kCrLf +
-                        "Any Data you have on this computer in these databases will be overwritten" + kCrLf + kCrLf +
-                        "Continue ?",
-                    ui::vbYes);
-        msgs.expectBox(test::containing("No database has been imported: the databases on this computer are as they were.",
-                                        "Error Importing Database"));
-        EXPECT_FALSE(ImportExport::Import_Databases(f.drive, {"Rabbits", "Cavies"}, f.data));
-
-        EXPECT_EQ(linkText(f.link), f.text);
-        EXPECT_EQ(test::fileBytes(f.linked), before);
-        EXPECT_EQ(test::fileBytes(f.data + "/Cavies.mdb"), cavies);
-        EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name),
-                  (QStringList{"Cavies.mdb", "Cavies.mdb-journal", "Rabbits.mdb"}));
-        EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything, QDir::Name), QStringList{"Rabbits.mdb"});
-    }
+TEST(LinkedRegister, AFailedImportPutsTheLinkedRegisterBackFromAnotherFileSystem)
+{
+    std::string why;
+    const auto elsewhere = test::folderApartFrom(QDir::tempPath(), why);
+    if (!elsewhere)
+        GTEST_SKIP() << why;
+    ASSERT_NE(test::deviceOf(elsewhere->path()), test::deviceOf(QDir::tempPath()));
+    failedImportPutsBack(elsewhere->path());
 }
 
 // A run that ended mid-job leaves its copy beside the linked file; the next
@@ -274,6 +323,184 @@ TEST(LinkedRegister, CopiesLeftBesideTheLinkedFileGoAtStart)
     left.sort();
     EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything, QDir::Name), left);
     EXPECT_EQ(linkText(f.link), f.text);
+}
+
+// ---- another program at work on the register meanwhile ----------------------
+
+struct Stoppable {
+    const char* name;
+    std::function<void(Folders&)> prepare;
+    // Runs the job; the reason it gave for stopping (empty when it did not).
+    std::function<QString(Folders&, test::ScriptedMessageService&)> run;
+};
+
+const Stoppable kStoppable[] = {
+    {"compact", [](Folders&) {},
+     [](Folders& f, test::ScriptedMessageService&) {
+         return Compact_Database_File(f.link, f.data + "/C_Rabbits.mdb").error;
+     }},
+    {"repair (rebuild)",
+     [](Folders& f) {
+         db::Database::open(f.link)->exec("CREATE TRIGGER Wipe AFTER INSERT ON Stock BEGIN DELETE FROM Awards; END");
+     },
+     [](Folders& f, test::ScriptedMessageService&) {
+         const RepairResult r =
+             Repair_Database_File(f.link, test::resourceDir() + "/EmptyStock.mdb", f.data + "/C_Rabbits.mdb");
+         return r.ok ? QString() : r.error;
+     }},
+    {"restore", [](Folders& f) { makeDatabase(f.data + "/Rabbits_2.mdb", 4); },
+     [](Folders& f, test::ScriptedMessageService&) {
+         QString why;
+         return Restore_Database_File(f.data + "/Rabbits_2.mdb", f.link, &why) ? QString() : why;
+     }},
+    {"import", [](Folders& f) { makeDatabase(f.drive + "/Rabbits.mdb", 7); },
+     [](Folders& f, test::ScriptedMessageService& msgs) {
+         msgs.answer(ui::vbYes);
+         msgs.expectBox(test::containing(
+             "No database has been imported: the databases on this computer are as they were.",
+             "Error Importing Database", ui::vbCritical));
+         if (ImportExport::Import_Databases(f.drive, {"Rabbits"}, f.data))
+             return QString();
+         return msgs.shown().empty() ? QString("no message") : msgs.shown().back().text;
+     }},
+};
+
+// A job finds the register once, when it begins. Should another program
+// turn the link to another file, or put another file in the register's
+// place (a synchronising program bringing a newer copy), before the job puts
+// its result in place, the job stops with the reason and changes nothing:
+// neither file, nor the link, nor the kept copy, and leaves no copy behind.
+TEST(LinkedRegister, AJobStopsUnchangedWhenTheLinkNoLongerNamesTheFileItFound)
+{
+    for (const Stoppable& job : kStoppable) {
+        for (const bool turned : {true, false}) {
+            SCOPED_TRACE(std::string(job.name) + (turned ? ", link turned" : ", file replaced"));
+            resetAppState();
+            QTemporaryDir elsewhere;
+            Folders f(elsewhere.path());
+            f.makeLink();
+            makeDatabase(f.linked, 9);
+            const QString other = f.elsewhere + "/Other.mdb";
+            makeDatabase(other, 3);
+            job.prepare(f);
+            const QString synced = f.elsewhere + "/.sync-incoming";
+            makeDatabase(synced, 12);
+            const QByteArray newer = test::fileBytes(synced);
+            const QStringList dataBefore = QDir(f.data).entryList(kEverything, QDir::Name);
+
+            int checks = 0;
+            os::setReplacementCheckHook([&](const QString&) {
+                if (checks++ > 0)
+                    return;
+                if (turned) {
+                    QFile::remove(f.link);
+                    ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(f.link).constData()), 0);
+                } else {
+                    ASSERT_EQ(::rename(QFile::encodeName(synced).constData(), QFile::encodeName(f.linked).constData()),
+                              0);
+                }
+            });
+            const QByteArray linkedBefore = test::fileBytes(f.linked);
+            const QByteArray otherBefore = test::fileBytes(other);
+            test::ScriptedMessageService msgs;
+            const QString error = job.run(f, msgs);
+            os::setReplacementCheckHook({});
+            msgs.verify();
+
+            EXPECT_GT(checks, 0);
+            if (turned) {
+                EXPECT_TRUE(error.contains(f.link + " was changed by another program while the work was being done: "
+                                           "it now names " + other + " instead of " + f.linked))
+                    << error.toStdString();
+                EXPECT_EQ(linkText(f.link), QFile::encodeName(other));
+                EXPECT_EQ(test::fileBytes(f.linked), linkedBefore);
+            } else {
+                EXPECT_TRUE(error.contains(f.linked + " was replaced or removed by another program while the work "
+                                           "was being done"))
+                    << error.toStdString();
+                EXPECT_EQ(linkText(f.link), f.text);
+                EXPECT_EQ(test::fileBytes(f.linked), newer);
+            }
+            EXPECT_EQ(test::fileBytes(other), otherBefore);
+            EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name), dataBefore);
+            QStringList left{"Other.mdb", "Rabbits.mdb"};
+            if (turned)
+                left.prepend(".sync-incoming");
+            EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything, QDir::Name), left);
+        }
+    }
+}
+
+// ---- a full disk -------------------------------------------------------------
+
+// The register is kept on a disk that is full: a restore or an import says
+// that there is not enough room there, and everything stays as it was.
+TEST(LinkedRegister, ARestoreOrImportOntoAFullDiskSaysSoAndChangesNothing)
+{
+    test::SmallDisk disk(4 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    for (const bool import : {false, true}) {
+        SCOPED_TRACE(import ? "import" : "restore");
+        resetAppState();
+        Folders f(disk.path());
+        f.makeLink();
+        makeDatabase(f.linked, 9);
+        makeDatabase(f.data + "/Rabbits_2.mdb", 40);
+        makeDatabase(f.drive + "/Rabbits.mdb", 40);
+        ASSERT_TRUE(disk.fillLeaving(16 * 1024));
+        const QByteArray before = test::fileBytes(f.linked);
+        const QString noRoom = "There is not enough room on the disk in " + f.elsewhere + " for ";
+
+        test::ScriptedMessageService msgs;
+        if (import) {
+            msgs.answer(ui::vbYes);
+            msgs.expectBox(test::containing("Error : " + noRoom + "Rabbits.mdb(61)" + kCrLf + kCrLf +
+                                                "No database has been imported",
+                                            "Error Importing Database", ui::vbCritical));
+            EXPECT_FALSE(ImportExport::Import_Databases(f.drive, {"Rabbits"}, f.data));
+        } else {
+            msgs.answer(ui::vbYes).answer(ui::vbYes);
+            msgs.expect("Could not restore database from Rabbits_2.mdb" + kCrLf + kCrLf + noRoom +
+                            "a copy of Rabbits_2.mdb" + kCrLf + kCrLf + "Your existing database has not been changed.",
+                        ui::vbOKOnly | ui::vbCritical, "Restore Error");
+            const DatabaseUtil::RestoreEntry entry{"Rabbits_2.mdb - 01/02/2026", f.data + "/Rabbits_2.mdb", false};
+            EXPECT_EQ(DatabaseUtil::Restore("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
+        }
+        msgs.verify();
+
+        EXPECT_EQ(linkText(f.link), f.text);
+        EXPECT_EQ(test::fileBytes(f.linked), before);
+        EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name), (QStringList{"Rabbits.mdb", "Rabbits_2.mdb"}));
+        EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything, QDir::Name), (QStringList{"Rabbits.mdb", "filler"}));
+        QFile::remove(disk.filePath("filler"));
+        QFile::remove(f.linked);
+    }
+}
+
+// The room an import needs is beside the linked register, where its copies
+// are made: a full data folder does not stop it.
+TEST(LinkedRegister, AnImportNeedsRoomBesideTheLinkedRegisterNotInTheDataFolder)
+{
+    test::SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    resetAppState();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir().mkpath(disk.filePath("data")));
+    Folders f(elsewhere.path(), disk.filePath("data"));
+    f.makeLink();
+    makeDatabase(f.linked, 9);
+    makeDatabase(f.drive + "/Rabbits.mdb", 40);
+    ASSERT_TRUE(disk.fillLeaving(8 * 1024));
+
+    test::ScriptedMessageService msgs;
+    EXPECT_EQ(importFromDrive(f, msgs), QString());
+    msgs.verify();
+    EXPECT_EQ(animalsIn(f.link), 40);
+    EXPECT_EQ(linkText(f.link), f.text);
+    EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name), QStringList{"Rabbits.mdb"});
+    EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything, QDir::Name), QStringList{"Rabbits.mdb"});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/settings/Settings.h"
 #include "shell/FmSelDatabase.h"
 #include "shell/LivestockDatabase.h"
+#include "support/RegisterFiles.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
@@ -21,6 +22,9 @@
 #include <QTemporaryDir>
 #include "platform/ui/HelpService.h"
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace vantor::shell {
 namespace {
@@ -344,6 +348,70 @@ TEST_F(OpenDatabase, MissingFileAnsweredNoEndsTheProgram)
     EXPECT_THROW(Open_Livestock_Database(host), AppExitCalled);
     EXPECT_EQ(get("Databases", "Rabbits"), "");
     EXPECT_TRUE(noneBound());
+}
+
+// A register kept on a drive or network share and linked in: while the share
+// is not mounted the link names a file that cannot be found. The open names
+// that file; the type is never registered again (which would delete its
+// settings and put an empty register in the breeder's place).
+class ShareComesBack : public ScriptedMessageService {
+public:
+    std::function<void()> afterFirstBox;
+
+protected:
+    ui::MsgAnswer showMessage(const ui::MessageBoxRequest& box) override
+    {
+        const ui::MsgAnswer answer = ScriptedMessageService::showMessage(box);
+        if (afterFirstBox)
+            std::exchange(afterFirstBox, {})();
+        return answer;
+    }
+};
+
+TEST_F(OpenDatabase, ALinkedDatabaseThatCannotBeFoundIsNamedAndTheTypeStaysRegistered)
+{
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Retry once the share is back" : "Cancel");
+        SetUp();
+        registerType("Rabbits", "Hillside Stud", false);
+        registerType("Goats");
+        app().SelectedDatabase = "Rabbits";
+        put("Options", "AutoBackup", "0");
+        put("Options", "RemindBackup", "0");
+        put("Rabbits\\Options", "Prefix", "H");
+        const QString share = dir.filePath("share");  // not mounted: not there at all
+        const QString kept = share + "/Rabbits.mdb";
+        QDir(share).removeRecursively();
+        QFile::remove(fileOf("Rabbits"));
+        ASSERT_TRUE(QFile::link(kept, fileOf("Rabbits")));
+
+        ShareComesBack boxes;
+        boxes.expect("The database for Rabbits is kept in " + kept + ", which cannot be found.\r\n\r\n"
+                     "If it is on a drive or a network share, connect it and click Retry. Cancel ends Vantor; "
+                     "the database and its settings stay as they are.",
+                     ui::vbRetryCancel | ui::vbExclamation, "Database Not Found", retry ? ui::vbRetry : ui::vbCancel);
+        if (retry) {
+            boxes.afterFirstBox = [&] {
+                ASSERT_TRUE(QDir().mkpath(share));
+                test::makeDatabase(kept, 5);
+            };
+            Open_Livestock_Database(host);
+            EXPECT_TRUE(allBound());
+            EXPECT_EQ(app().CurrentDatabase, "Rabbits");
+            EXPECT_EQ(data().StockDatabase->scalar("SELECT count(*) FROM Stock").toInt(), 5);
+        } else {
+            EXPECT_THROW(Open_Livestock_Database(host), AppExitCalled);
+            EXPECT_TRUE(noneBound());
+            EXPECT_FALSE(QFileInfo::exists(share));
+        }
+        boxes.verify();
+        EXPECT_TRUE(windows.launched().isEmpty());
+        EXPECT_EQ(get("Databases", "Rabbits"), "");
+        EXPECT_EQ(get("Rabbits", "StudName"), "Hillside Stud");
+        EXPECT_EQ(get("Rabbits\\Options", "Prefix"), "H");
+        EXPECT_EQ(QFile::symLinkTarget(fileOf("Rabbits")), kept);
+        TearDown();
+    }
 }
 
 TEST_F(OpenDatabase, LastTypeRemovedLeadsToTheRegistrationWindow)

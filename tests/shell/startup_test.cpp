@@ -12,6 +12,8 @@
 #include "shell/Startup.h"
 #include "shell/fmSplash.h"
 #include "MainWindowFixture.h"
+#include "support/DataFixture.h"
+#include "support/RegisterFiles.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
@@ -248,8 +250,8 @@ TEST_F(StartupTest, PrepareStartupSetsFoldersNameAndOrder)
 TEST_F(StartupTest, StartClearsLeftoverCopiesAndPutsAnUnusableSettingsFileAside)
 {
     writeFile(data + "/Rabbits.mdb", "register");
-    writeFile(data + "/.Rabbits.mdb.1f2e.partial", "half a copy");
-    writeFile(data + "/Rabbits.mdb.aB3dE9", "half a copy");
+    writeFile(data + "/.Rabbits.mdb.0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77.partial", "half a copy");
+    writeFile(data + "/.Rabbits.mdb.0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77.partial-journal", "its journal");
     const QString store = settings::storeFile("Vantor");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
@@ -272,6 +274,61 @@ TEST_F(StartupTest, StartClearsLeftoverCopiesAndPutsAnUnusableSettingsFileAside)
     EXPECT_FALSE(QFileInfo::exists(store));
     EXPECT_TRUE(settings::SaveSetting("Vantor", "Options", "FormState", "2"));
     EXPECT_TRUE(QFileInfo(store).isFile());
+}
+
+// A job killed mid-way leaves its copy in the making beside a register kept
+// in another folder and linked in, with SQLite's journal and super-journal
+// beside it; an earlier version also left a copy of that copy. The next
+// start removes exactly those, beside every linked register and in the data
+// folder, and nothing else of either folder.
+TEST_F(StartupTest, StartRemovesWhatAKilledJobLeftBesideALinkedRegisterAndNothingElse)
+{
+    const QString synced = tmp.filePath("synced");
+    ASSERT_TRUE(QDir().mkpath(synced));
+    ASSERT_TRUE(QDir().mkpath(data));
+    test::makeDatabase(synced + "/Rabbits.mdb", 3);
+    ASSERT_TRUE(QFile::link("../../synced/Rabbits.mdb", data + "/Rabbits.mdb"));
+    ASSERT_TRUE(QFile::link(synced + "/Cavies.db", data + "/Cavies.mdb"));
+    test::makeDatabase(synced + "/Cavies.db", 2);
+
+    // The copy in the making as the kill left it: half a register, its hot
+    // journal, the super-journal of a change over two files.
+    const QString id = "0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77";
+    const QString id2 = "5d1f0c2e-1a2b-4c3d-8e9f-a0b1c2d3e4f5";
+    const QString copy = ".Rabbits.mdb." + id + ".partial";
+    ASSERT_TRUE(QFile::copy(synced + "/Rabbits.mdb", synced + "/" + copy));
+    test::leaveHotJournal(synced + "/" + copy, 50);
+    const QStringList leftBeside = {copy,
+                                    copy + "-journal",
+                                    copy + "-mj04A3F29C1",
+                                    "." + copy + "." + id2 + ".partial",
+                                    "." + copy + "." + id2 + ".partial-journal",
+                                    ".Cavies.db." + id2 + ".partial"};
+    const QStringList leftInData = {"." + copy + "." + id2 + ".partial", ".Rabbits_2.mdb." + id + ".partial-mj04A3F29C1"};
+    // The user's own files, some of them looking much like those.
+    const QStringList theirs = {"Rabbits.mdb.backup", ".Rabbits.mdb.partial", ".Rabbits.mdb." + id + ".partial.old",
+                                ".Hares.mdb." + id + ".partial", "Rabbits.mdb-mj04A3F29C1", "notes.txt"};
+    for (const QString& name : leftBeside + theirs)
+        if (!QFileInfo::exists(synced + "/" + name))
+            writeFile(synced + "/" + name, "x");
+    for (const QString& name : leftInData + QStringList{"Rabbits.mdb.backup", "notes.partial.txt"})
+        writeFile(data + "/" + name, "x");
+    const QByteArray rabbits = test::fileBytes(synced + "/Rabbits.mdb");
+
+    RecordingStartupHost host;
+    std::unique_ptr<os::SingleInstanceLock> lock;
+    test::ScriptedMessageService msgs;
+    Prepare_Startup(host, inputs(), lock);
+    msgs.verify();
+
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QStringList expectedThere = theirs + QStringList{"Cavies.db", "Rabbits.mdb"};
+    expectedThere.sort();
+    EXPECT_EQ(QDir(synced).entryList(all, QDir::Name), expectedThere);
+    EXPECT_EQ(QDir(data).entryList(all, QDir::Name),
+              (QStringList{"Cavies.mdb", "Rabbits.mdb", "Rabbits.mdb.backup", "notes.partial.txt", "vantor.lock"}));
+    EXPECT_EQ(test::fileBytes(synced + "/Rabbits.mdb"), rabbits);
+    EXPECT_EQ(test::animalsIn(data + "/Rabbits.mdb"), 3);
 }
 
 TEST_F(StartupTest, SecondRunningCopyIsRefusedBeforeAnySetting)

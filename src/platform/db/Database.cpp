@@ -733,38 +733,54 @@ JournalState settleJournal(const QString& path, QString* error)
     return rolledBack ? JournalState::RolledBack : JournalState::Discarded;
 }
 
-void Database::backupTo(const QString& target)
+void Database::copyInto(const QString& newFile)
 {
     if (depth_ > 0)
         throw DbError(QStringLiteral("A copy of the database cannot be made while changes are in progress."));
     endRead();
-    // A link at `target` stays a link: the copy replaces the file it names.
-    QString why;
-    const QString abs = os::finalFile(target, &why);
-    if (abs.isEmpty())
-        throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, why));
-    const QString temp = os::temporaryNameBeside(abs);
     // The copy is the breeder's private file from its first byte: it is
     // created empty, readable and writable by its owner only, and filled by
     // VACUUM INTO (which takes an empty file and keeps its permissions).
     {
-        QFile created(temp);
+        QFile created(newFile);
         if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-            throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, created.errorString()));
+            throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(newFile, created.errorString()));
     }
     try {
-        exec(QStringLiteral("VACUUM INTO ?1"), {temp});
+        exec(QStringLiteral("VACUUM INTO ?1"), {newFile});
     } catch (const DbError& e) {
-        QFile::remove(temp);
+        QFile::remove(newFile);
+        if ((e.code() & 0xff) == SQLITE_FULL)
+            throw DbError(os::noRoomText(QFileInfo(newFile).absolutePath(),
+                                         QStringLiteral("a copy of ") + QFileInfo(path_).fileName()),
+                          e.code());
+        throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(newFile, e.message()), e.code());
+    }
+}
+
+void Database::backupTo(const QString& target)
+{
+    // A link at `target` stays a link: the copy replaces the file it names,
+    // found once here and replaced only while the link still names it.
+    const os::Replacement replaced(target);
+    if (!replaced.isValid())
+        throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, replaced.error()));
+    const QString temp = replaced.temporaryName();
+    try {
+        copyInto(temp);
+    } catch (const DbError& e) {
+        if ((e.code() & 0xff) == SQLITE_FULL)
+            throw;
         throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, e.message()), e.code());
     }
-    if (abs != os::finalFile(path_) && settleJournal(abs, &why) == JournalState::Stuck) {
+    QString why;
+    if (replaced.file() != os::finalFile(path_) && settleJournal(replaced.file(), &why) == JournalState::Stuck) {
         QFile::remove(temp);
         throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
     }
-    if (!os::renameOver(temp, abs)) {
+    if (!replaced.putInPlace(temp, &why)) {
         QFile::remove(temp);
-        throw DbError(QStringLiteral("The copy \"%1\" could not be put in place.").arg(target));
+        throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
     }
 }
 

@@ -175,10 +175,16 @@ public:
     // `tablesOnly` leaves out whether the indexes match their tables (quick
     // check): no index expression or WHERE clause is evaluated.
     QString integrityCheck(bool tablesOnly = false);
-    // Writes a complete copy of the database to `target` (VACUUM INTO a
-    // temporary file beside it, then renamed over it). The copy is readable
-    // and writable by its owner only (0600) from the moment it is created.
-    // On failure the old target is left as it was and DbError is thrown.
+    // Writes a complete copy of the database into `newFile`, a name no file
+    // has yet (a copy in the making, os::Replacement::temporaryName): created
+    // readable and writable by its owner only (0600) and filled by VACUUM
+    // INTO. On failure it is removed and DbError is thrown (SQLITE_FULL,
+    // with a message that says so, when the disk is full).
+    void copyInto(const QString& newFile);
+    // Writes a complete copy of the database to `target` (copyInto a
+    // temporary file beside the file `target` names, then renamed over that
+    // file while `target` still names it). On failure the old target is left
+    // as it was and DbError is thrown.
     void backupTo(const QString& target);
 
     // Keeps the file locked by this connection between statements (SQLite's

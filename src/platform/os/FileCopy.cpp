@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -72,145 +73,317 @@ void syncFolder(const QByteArray& folder)
     ::close(fd);
 }
 
-}  // namespace
+// Where the links at a path lead: the file, or the name that is missing, or
+// why they lead nowhere.
+struct LinkWalk {
+    QString file;     // the final name, absolute; empty when none
+    QString missing;  // a link's name that no file has
+    QString error;
+};
 
-QString finalFile(const QString& path, QString* error)
+LinkWalk walkLinks(const QString& path)
 {
+    LinkWalk walk;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     QByteArray current = QFile::encodeName(absolute);
     int followed = 0;
     for (;;) {
         struct stat st;
         if (::lstat(current.constData(), &st) != 0) {
-            if (followed == 0)
-                return absolute;  // no file of that name yet
-            fail(error, QStringLiteral("%1 is a link to %2, which does not exist").arg(path, QFile::decodeName(current)));
-            return QString();
+            if (followed == 0) {
+                walk.file = absolute;  // no file of that name yet
+                return walk;
+            }
+            walk.missing = QDir::cleanPath(QFile::decodeName(current));
+            walk.error = QStringLiteral("%1 is a link to %2, which does not exist").arg(path, walk.missing);
+            return walk;
         }
         if (!S_ISLNK(st.st_mode))
             break;
         if (followed == kMaxLinksFollowed) {
-            fail(error, QStringLiteral("%1 is a link that leads round in a circle").arg(path));
-            return QString();
+            walk.error = QStringLiteral("%1 is a link that leads round in a circle").arg(path);
+            return walk;
         }
         const std::optional<QByteArray> text = linkText(current);
         if (!text || text->isEmpty()) {
-            fail(error, QStringLiteral("The link %1 cannot be read").arg(QFile::decodeName(current)));
-            return QString();
+            walk.error = QStringLiteral("The link %1 cannot be read").arg(QFile::decodeName(current));
+            return walk;
         }
         current = text->startsWith('/') ? *text : folderOf(current) + '/' + *text;
         ++followed;
     }
-    if (followed == 0)
-        return absolute;
+    if (followed == 0) {
+        walk.file = absolute;
+        return walk;
+    }
     // The folder is named as it is (its own links and ".." resolved), so that
     // every caller sees one name for the file however it was reached.
     const QString folder = QFileInfo(QFile::decodeName(folderOf(current))).canonicalFilePath();
     const QString name = QFile::decodeName(current.mid(current.lastIndexOf('/') + 1));
     if (folder.isEmpty()) {
-        fail(error, QStringLiteral("The folder of %1 cannot be found").arg(QFile::decodeName(current)));
-        return QString();
+        walk.error = QStringLiteral("The folder of %1 cannot be found").arg(QFile::decodeName(current));
+        return walk;
     }
-    return QDir(folder).filePath(name);
+    walk.file = QDir(folder).filePath(name);
+    return walk;
 }
 
-QString temporaryNameFor(const QString& target, QString* error)
+std::function<void(const QString&)>& replacementCheckHook()
 {
-    const QString file = finalFile(target, error);
-    return file.isEmpty() ? QString() : temporaryNameBeside(file);
+    static std::function<void(const QString&)> hook;
+    return hook;
 }
 
-bool renameOver(const QString& from, const QString& target, QString* error)
+// Whether a failed write or flush (errno `code`) was a disk with no room left.
+bool isNoRoom(int code) { return code == ENOSPC || code == EDQUOT; }
+
+// Why writing `what` into `folder` failed with errno `code`.
+QString writeFailure(int code, const QString& folder, const QString& what, const QString& file)
 {
-    const QString file = finalFile(target, error);
-    if (file.isEmpty())
+    if (isNoRoom(code))
+        return noRoomText(folder, what);
+    return QStringLiteral("Cannot write %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(code)));
+}
+
+// Writes all of `data` to `fd`; false with errno in `code` when it cannot.
+// A write that stops short is tried again, so a full disk is reported as
+// such rather than as a short count with no reason.
+bool writeAll(int fd, const char* data, qint64 size, int& code)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            code = errno;
+            return false;
+        }
+        if (n == 0) {
+            code = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isTemporaryName(const QString& name, const QString& of)
+{
+    static const QRegularExpression side(QStringLiteral("(-journal|-wal|-shm|-mj[0-9A-F]{6}9[0-9A-F]{2})$"));
+    static const QRegularExpression wrapped(QStringLiteral(
+        "^\\.(.+)\\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.partial$"));
+    QString inner = name;
+    const QRegularExpressionMatch s = side.match(inner);
+    if (s.hasMatch())
+        inner.chop(s.capturedLength());
+    int levels = 0;
+    for (QRegularExpressionMatch m = wrapped.match(inner); m.hasMatch(); m = wrapped.match(inner)) {
+        inner = m.captured(1);
+        ++levels;
+    }
+    return levels > 0 && (of.isEmpty() || inner == of);
+}
+
+QString finalFile(const QString& path, QString* error)
+{
+    const LinkWalk walk = walkLinks(path);
+    if (walk.file.isEmpty())
+        fail(error, walk.error);
+    return walk.file;
+}
+
+QString missingLinkedFile(const QString& path) { return walkLinks(path).missing; }
+
+QString noRoomText(const QString& folder, const QString& what)
+{
+    return QStringLiteral("There is not enough room on the disk in %1 for %2").arg(QDir::toNativeSeparators(folder), what);
+}
+
+FileIdentity identityOf(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+Replacement::Replacement(const QString& target) : target_(target)
+{
+    if (isTemporaryName(QFileInfo(target).fileName())) {
+        // A copy in the making is never replaced by a copy of its own: it is
+        // written directly (copyIntoNewFile, Database::copyInto).
+        error_ = QStringLiteral("%1 is a copy in the making and cannot be replaced").arg(target);
+        return;
+    }
+    const LinkWalk walk = walkLinks(target);
+    if (walk.file.isEmpty()) {
+        error_ = walk.error;
+        return;
+    }
+    file_ = walk.file;
+    identity_ = identityOf(file_);
+}
+
+QString Replacement::temporaryName() const { return file_.isEmpty() ? QString() : temporaryNameBeside(file_); }
+
+bool Replacement::unchanged(QString* error) const
+{
+    if (!isValid())
+        return fail(error, error_);
+    if (replacementCheckHook())
+        replacementCheckHook()(target_);
+    const LinkWalk now = walkLinks(target_);
+    if (now.file != file_) {
+        const QString where = now.file.isEmpty() ? now.missing : now.file;
+        return fail(error, where.isEmpty()
+                               ? QStringLiteral("%1 was changed by another program while the work was being done: %2")
+                                     .arg(target_, now.error)
+                               : QStringLiteral("%1 was changed by another program while the work was being done: "
+                                                "it now names %2 instead of %3")
+                                     .arg(target_, where, file_));
+    }
+    if (identityOf(file_) != identity_)
+        return fail(error, identity_.exists
+                               ? QStringLiteral("%1 was replaced or removed by another program while the work was "
+                                                "being done")
+                                     .arg(file_)
+                               : QStringLiteral("%1 was made by another program while the work was being done")
+                                     .arg(file_));
+    return true;
+}
+
+bool Replacement::putInPlace(const QString& from, QString* error) const
+{
+    if (!unchanged(error))
         return false;
-    const QByteArray name = QFile::encodeName(file);
+    const QByteArray name = QFile::encodeName(file_);
     if (std::rename(QFile::encodeName(from).constData(), name.constData()) != 0)
         return fail(error, QStringLiteral("%1 cannot be put in place of %2: %3")
-                               .arg(from, file, QString::fromLocal8Bit(std::strerror(errno))));
+                               .arg(from, file_, QString::fromLocal8Bit(std::strerror(errno))));
     syncFolder(folderOf(name));
     return true;
 }
 
+void setReplacementCheckHook(std::function<void(const QString& target)> hook)
+{
+    replacementCheckHook() = std::move(hook);
+}
+
+bool renameOver(const QString& from, const QString& target, QString* error)
+{
+    return Replacement(target).putInPlace(from, error);
+}
+
 namespace {
 
-// Removes the unfinished copy and reports why.
-bool abandon(QFile& out, QString* error, const QString& text)
+// Creates `newFile` with `mode` (never more open than that) under a name no
+// other file has, and fills it from `in` (or `bytes` when `in` is null),
+// flushed to disk. On failure it is removed. `what` names the content in a
+// message of a full disk.
+bool writeNewFile(QFile* in, const QByteArray& bytes, const QString& newFile, QFileDevice::Permissions mode,
+                  const QString& shownAs, const QString& what, QString* error, bool* noRoom)
 {
-    out.close();
-    out.remove();
-    return fail(error, text);
-}
-
-// The file a copy to `dst` replaces (the file a link there names, or `dst`
-// itself), or empty with the reason.
-QString replacedFile(const QString& dst, QString* error)
-{
-    QString why;
-    const QString file = finalFile(dst, &why);
-    if (file.isEmpty())
-        fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, why));
-    return file;
-}
-
-// A new file beside `file` (the file `dst` names) for its copy in the
-// making, created with `mode` (never more open than that) and a name no other
-// file has.
-bool beginCopy(QFile& out, const QString& file, const QString& dst, QFileDevice::Permissions mode, QString* error)
-{
-    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
-        return fail(error, QStringLiteral("Folder of %1 does not exist").arg(dst));
-    out.setFileName(temporaryNameBeside(file));
+    const QString folder = QFileInfo(newFile).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return fail(error, QStringLiteral("Folder of %1 does not exist").arg(shownAs));
+    QFile out(newFile);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, mode))
-        return fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(shownAs, out.errorString()));
+    const int fd = out.handle();
+    int code = 0;
+    auto abandon = [&](const QString& text) {
+        out.close();
+        out.remove();
+        if (noRoom)
+            *noRoom = isNoRoom(code);
+        return fail(error, text);
+    };
+    if (in) {
+        for (;;) {
+            const QByteArray buffer = in->read(1 << 20);
+            if (buffer.isEmpty()) {
+                if (in->error() != QFileDevice::NoError)
+                    return abandon(QStringLiteral("Cannot read %1: %2").arg(in->fileName(), in->errorString()));
+                break;
+            }
+            if (!writeAll(fd, buffer.constData(), buffer.size(), code))
+                return abandon(writeFailure(code, folder, what, shownAs));
+        }
+    } else if (!writeAll(fd, bytes.constData(), bytes.size(), code)) {
+        return abandon(writeFailure(code, folder, what, shownAs));
+    }
+    if (::fsync(fd) != 0) {
+        code = errno;
+        return abandon(writeFailure(code, folder, what, shownAs));
+    }
+    out.close();
     return true;
 }
 
-// Puts the complete copy on disk and in place of `file`, its folder synced.
-bool finishCopy(QFile& out, const QString& file, const QString& dst, QString* error)
+// Opens the regular file `src` for a copy.
+bool openSource(QFile& in, const QString& src, QString* error)
 {
-    if (!out.flush() || ::fsync(out.handle()) != 0)
-        return abandon(out, error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
-    out.close();
-    if (!renameOver(out.fileName(), file)) {
-        out.remove();
-        return fail(error, QStringLiteral("Cannot put the copy in place of %1").arg(dst));
+    // Only a regular file is copied: a pipe would never end, a device like
+    // /dev/zero would fill the disk.
+    FileRefusal refusal;
+    if (!openRegularFile(in, src, NoSizeLimit, &refusal))
+        return fail(error, QStringLiteral("Cannot read %1: %2").arg(src, refusal.reason));
+    return true;
+}
+
+QString copyOf(const QString& src) { return QStringLiteral("a copy of ") + QFileInfo(src).fileName(); }
+
+// Writes a new copy beside the file `dst` names (by `write`) and puts it in
+// place of that file.
+bool replaceWith(const Replacement& target, const std::function<bool(const QString& temp, QString* error)>& write,
+                 QString* error)
+{
+    const QString& dst = target.target();
+    if (!target.isValid())
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, target.error()));
+    const QString temp = target.temporaryName();
+    if (!write(temp, error))
+        return false;
+    QString why;
+    if (!target.putInPlace(temp, &why)) {
+        QFile::remove(temp);
+        return fail(error, QStringLiteral("Cannot put the copy in place of %1: %2").arg(dst, why));
     }
     return true;
 }
 
 bool copyWith(const QString& src, const QString& dst, const QFileDevice::Permissions* permissions, QString* error)
 {
-    // Only a regular file is copied: a pipe would never end, a device like
-    // /dev/zero would fill the disk.
     QFile in;
-    FileRefusal refusal;
-    if (!openRegularFile(in, src, NoSizeLimit, &refusal))
-        return fail(error, QStringLiteral("Cannot read %1: %2").arg(src, refusal.reason));
-    const QString file = replacedFile(dst, error);
-    if (file.isEmpty())
+    if (!openSource(in, src, error))
         return false;
-    if (QFileInfo(src).canonicalFilePath() == QFileInfo(file).canonicalFilePath())
+    const Replacement target(dst);
+    if (target.isValid() && QFileInfo(src).canonicalFilePath() == QFileInfo(target.file()).canonicalFilePath())
         return fail(error, QStringLiteral("%1 cannot be copied onto itself").arg(src));
-
-    QFile out;
-    if (!beginCopy(out, file, dst, permissions ? *permissions : QFileInfo(src).permissions(), error))
-        return false;
-    for (;;) {
-        const QByteArray buffer = in.read(1 << 20);
-        if (buffer.isEmpty()) {
-            if (in.error() != QFileDevice::NoError)
-                return abandon(out, error, QStringLiteral("Cannot read %1: %2").arg(src, in.errorString()));
-            break;
-        }
-        if (out.write(buffer) != buffer.size())
-            return abandon(out, error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
-    }
-    return finishCopy(out, file, dst, error);
+    const QFileDevice::Permissions mode = permissions ? *permissions : QFileInfo(src).permissions();
+    return replaceWith(
+        target,
+        [&](const QString& temp, QString* why) {
+            return writeNewFile(&in, QByteArray(), temp, mode, dst, copyOf(src), why, nullptr);
+        },
+        error);
 }
 
 }  // namespace
+
+bool copyIntoNewFile(const QString& src, const QString& newFile, QFileDevice::Permissions permissions, QString* error,
+                     bool* noRoom)
+{
+    if (noRoom)
+        *noRoom = false;
+    QFile in;
+    if (!openSource(in, src, error))
+        return false;
+    return writeNewFile(&in, QByteArray(), newFile, permissions, newFile, copyOf(src), error, noRoom);
+}
 
 bool copyFileAtomically(const QString& src, const QString& dst, QString* error)
 {
@@ -219,13 +392,13 @@ bool copyFileAtomically(const QString& src, const QString& dst, QString* error)
 
 bool writeFileAtomically(const QByteArray& bytes, const QString& dst, QString* error)
 {
-    const QString file = replacedFile(dst, error);
-    QFile out;
-    if (file.isEmpty() || !beginCopy(out, file, dst, kNewFilePermissions, error))
-        return false;
-    if (out.write(bytes) != bytes.size())
-        return abandon(out, error, QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString()));
-    return finishCopy(out, file, dst, error);
+    return replaceWith(
+        Replacement(dst),
+        [&](const QString& temp, QString* why) {
+            return writeNewFile(nullptr, bytes, temp, kNewFilePermissions, dst, QFileInfo(dst).fileName(), why,
+                                nullptr);
+        },
+        error);
 }
 
 bool copyPrivateFileAtomically(const QString& src, const QString& dst, QString* error)

@@ -5,12 +5,21 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
+
 namespace vantor::os {
 
 // A fresh name beside `target` for its copy in the making:
 // ".<file name>.<uuid>.partial" in the same folder, so a rename puts it in
 // place, and a leftover is known by its form at the next start.
 QString temporaryNameBeside(const QString& target);
+
+// Whether the file name `name` (no folder) is one that temporaryNameBeside
+// gives, or a side file SQLite keeps beside such a copy (its journal,
+// write-ahead log, shared memory or super-journal). With `of`, only a copy
+// in the making of the file named `of`. A copy made beside a copy in the
+// making (as an earlier version did) counts as well.
+bool isTemporaryName(const QString& name, const QString& of = QString());
 
 // The file that `path` finally names. A breeder may keep a file in another
 // folder and link it in: each symbolic link is followed in turn (a relative
@@ -21,27 +30,94 @@ QString temporaryNameBeside(const QString& target);
 // round in a circle.
 QString finalFile(const QString& path, QString* error = nullptr);
 
-// A fresh temporary name for a copy that is to replace `target`: beside the
-// file `target` finally names (finalFile), so that renameOver puts it in
-// place of that file and a link at `target` stays a link. Empty, with the
-// reason in `error`, when finalFile fails.
-QString temporaryNameFor(const QString& target, QString* error = nullptr);
+// The name the links at `path` lead to when no file has that name (a drive
+// or share that is not mounted, a file moved away), given absolute; empty
+// when `path` is no link or its links lead to a file.
+QString missingLinkedFile(const QString& path);
+
+// The reason given when a file cannot be written because its disk is full:
+// "There is not enough room on the disk in <folder> for <what>".
+QString noRoomText(const QString& folder, const QString& what);
+
+// Which file a name stood for: its device and inode, or none.
+struct FileIdentity {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The file `path` is itself (a link there counts as the link).
+FileIdentity identityOf(const QString& path);
+
+// The file a job replaces, found once when the job begins: the links at the
+// target are followed (finalFile) and the file found is noted by its device
+// and inode. The job makes its new copy beside that file (temporaryName)
+// and puts it in place only while the target still names that very file
+// (or still none, when there was none): a link turned to another file, or a
+// file replaced or removed by another program meanwhile, stops it with the
+// reason and leaves everything as it is.
+class Replacement {
+public:
+    explicit Replacement(const QString& target);
+
+    // False when the target cannot be replaced (a link naming nothing, links
+    // in a circle, a name that is itself a copy in the making); error() says
+    // why.
+    bool isValid() const { return !file_.isEmpty(); }
+    const QString& error() const { return error_; }
+    const QString& target() const { return target_; }
+    // The file found, absolute.
+    const QString& file() const { return file_; }
+    // Whether a file had that name when it was found.
+    bool existed() const { return identity_.exists; }
+    // A fresh name beside file() for the new copy.
+    QString temporaryName() const;
+
+    // True while the target still names the file found. False with the
+    // reason otherwise.
+    bool unchanged(QString* error = nullptr) const;
+
+    // Renames the complete file `from` over file() when unchanged(), then
+    // flushes its folder to disk so the new name survives a power cut. A
+    // link at the target is left as it is. False with the reason otherwise
+    // (the target changed, the rename failed): the file and `from` are then
+    // as they were.
+    bool putInPlace(const QString& from, QString* error = nullptr) const;
+
+private:
+    QString target_;
+    QString file_;
+    QString error_;
+    FileIdentity identity_;
+};
+
+// For tests: called with the target each time a Replacement checks that its
+// target is unchanged, before it looks. Empty by default.
+void setReplacementCheckHook(std::function<void(const QString& target)> hook);
 
 // Puts the complete file `from` in place of the file `target` finally names
-// by one rename, then flushes that file's folder to disk so the new name
-// survives a power cut. A link at `target` is left as it is, naming the same
-// path. False with the reason when `target` is a dangling link or the rename
-// fails (across file systems, for one): the file and `from` are then as they
-// were.
+// (Replacement found and used at once). False with the reason when `target`
+// is a dangling link or the rename fails (across file systems, for one): the
+// file and `from` are then as they were.
 bool renameOver(const QString& from, const QString& target, QString* error = nullptr);
+
+// Copies the regular file `src` into `newFile`, a name no file has yet, in
+// the same folder as the file it is to replace (temporaryName of a
+// Replacement): created with `permissions` (never more open than that),
+// written, and flushed to disk. On failure nothing stays behind under
+// `newFile`; `error` says why and `noRoom`, when given, is set when the disk
+// was full.
+bool copyIntoNewFile(const QString& src, const QString& newFile, QFileDevice::Permissions permissions,
+                     QString* error = nullptr, bool* noRoom = nullptr);
 
 // Copies src to dst through a temporary file beside the file dst finally
 // names (a link at dst stays a link), flushed to disk and renamed over that
-// file only when complete. On any failure it is left as it was and no
-// temporary file stays behind. The copy gets src's permissions, from the
-// moment its temporary file is created. A missing folder is a failure (it is
-// not created), and so is a dst that is a link naming nothing. error, when
-// given, receives a short reason on failure.
+// file only when complete and while dst still names it. On any failure it is
+// left as it was and no temporary file stays behind. The copy gets src's
+// permissions, from the moment its temporary file is created. A missing
+// folder is a failure (it is not created), and so is a dst that is a link
+// naming nothing. error, when given, receives a short reason on failure.
 bool copyFileAtomically(const QString& src, const QString& dst, QString* error = nullptr);
 
 // The same, but the copy is readable and writable by its owner only (0600)

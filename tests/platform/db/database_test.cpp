@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/SqlFunctions.h"
+#include "support/SmallDisk.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,42 @@ TEST(Database, BackupReplacesTheTargetOnlyWithACompleteCopy)
     EXPECT_TRUE(QFileInfo(blocked + "/inner").isDir());
     EXPECT_THROW(db->backupTo(dir.filePath("no/such/folder/x.mdb")), DbError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Rabbits_3.mdb"});
+}
+
+// A copy onto a full disk (a compaction, a backup, an export) says so, and
+// leaves the old copy and nothing else.
+TEST(Database, ABackupOntoAFullDiskSaysSoAndLeavesTheOldCopy)
+{
+    vantor::test::SmallDisk disk(512 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    {
+        Transaction t(*db);
+        for (int i = 0; i < 200; ++i)
+            db->exec("INSERT INTO Stock (Name, Notes) VALUES (?1, ?2)", {QString("Animal%1").arg(i), QString(500, 'n')});
+        t.commit();
+    }
+    const QString target = disk.filePath("Rabbits_3.mdb");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old backup");
+    old.close();
+    ASSERT_TRUE(disk.fillLeaving(16 * 1024));
+
+    try {
+        db->backupTo(target);
+        ADD_FAILURE() << "the copy did not fit and yet no error was reported";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), "There is not enough room on the disk in " + disk.path() + " for a copy of " +
+                                   QFileInfo(copy.path).fileName());
+    }
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"Rabbits_3.mdb", "filler"}));
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old backup");
 }
 
 // ---------------------------------------------------------------- SQL functions

@@ -2,6 +2,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/os/WinVer.h"
+#include "support/SmallDisk.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -409,4 +411,167 @@ TEST(FileCopy, CopyOverALinkReplacesTheLinkedFileAndKeepsTheLink)
     const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     EXPECT_EQ(QDir(base + "/data").entryList(all, QDir::Name), (QStringList{"Cavies.mdb", "Rabbits.mdb"}));
     EXPECT_EQ(QDir(base + "/sync").entryList(all, QDir::Name), QStringList{"Rabbits.mdb"});
+}
+
+// The start-up's clean-up removes what these names: the program's own copies
+// in the making and SQLite's side files beside them, and nothing else.
+TEST(FileCopy, CopiesInTheMakingAreToldFromEveryOtherName)
+{
+    const QString id = "0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77";
+    const QString id2 = "5d1f0c2e-1a2b-4c3d-8e9f-a0b1c2d3e4f5";
+    const struct {
+        QString name, of;
+        bool temporary;
+    } cases[] = {
+        {".Rabbits.mdb." + id + ".partial", "", true},
+        {".Rabbits.mdb." + id + ".partial", "Rabbits.mdb", true},
+        {".Rabbits.mdb." + id + ".partial-journal", "Rabbits.mdb", true},
+        {".Rabbits.mdb." + id + ".partial-wal", "Rabbits.mdb", true},
+        {".Rabbits.mdb." + id + ".partial-shm", "Rabbits.mdb", true},
+        {".Rabbits.mdb." + id + ".partial-mj1A2B3C94F", "Rabbits.mdb", true},  // super-journal
+        {"..Rabbits.mdb." + id + ".partial." + id2 + ".partial", "Rabbits.mdb", true},  // a copy of a copy
+        {"..Rabbits.mdb." + id + ".partial." + id2 + ".partial-journal", "Rabbits.mdb", true},
+        {".Cavies.mdb." + id + ".partial", "Rabbits.mdb", false},  // another file's
+        {".Rabbits.mdb." + id + ".partial", "Cavies.mdb", false},
+        {"Rabbits.mdb", "", false},
+        {"Rabbits.mdb-journal", "", false},  // the register's own journal
+        {"Rabbits.mdb-mj1A2B3C94F", "", false},
+        {"Rabbits.mdb.backup", "", false},
+        {"Rabbits.mdb.aB3dE9", "", false},
+        {".Rabbits.mdb.partial", "", false},
+        {".Rabbits.mdb.1f2e.partial", "", false},
+        {".Rabbits.mdb." + id.toUpper() + ".partial", "", false},
+        {".Rabbits.mdb." + id + ".partial.txt", "", false},
+        {"notes.partial", "", false},
+        {".Rabbits.mdb." + id + ".partial-mj1A2B3C", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isTemporaryName(c.name, c.of), c.temporary) << c.name.toStdString() << " of " << c.of.toStdString();
+    // Every name the program gives is one.
+    EXPECT_TRUE(isTemporaryName(QFileInfo(temporaryNameBeside("/data/Rabbits.mdb")).fileName(), "Rabbits.mdb"));
+}
+
+// A copy in the making is written directly; it is never replaced by a copy
+// of its own, which a run killed meanwhile would leave behind as a copy of a
+// copy.
+TEST(FileCopy, ACopyInTheMakingIsWrittenDirectlyAndNeverGivenACopyOfItsOwn)
+{
+    QTemporaryDir tmp;
+    const QString src = tmp.path() + "/Rabbits_2.mdb";
+    writeFile(src, "backup");
+    const Replacement target(tmp.path() + "/Rabbits.mdb");
+    ASSERT_TRUE(target.isValid()) << target.error().toStdString();
+    const QString temp = target.temporaryName();
+
+    const Replacement ofTemp(temp);
+    EXPECT_FALSE(ofTemp.isValid());
+    EXPECT_EQ(ofTemp.error(), temp + " is a copy in the making and cannot be replaced");
+    QString error;
+    EXPECT_FALSE(copyPrivateFileAtomically(src, temp, &error));
+    EXPECT_FALSE(QFileInfo::exists(temp));
+
+    ASSERT_TRUE(copyIntoNewFile(src, temp, kPrivateFilePermissions, &error)) << error.toStdString();
+    EXPECT_EQ(readAll(temp), "backup");
+    EXPECT_FALSE(QFile::permissions(temp) & (QFile::ReadGroup | QFile::ReadOther));
+    EXPECT_FALSE(copyIntoNewFile(src, temp, kPrivateFilePermissions, &error));  // never over a file
+    EXPECT_EQ(readAll(temp), "backup");
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QFileInfo(temp).fileName(), "Rabbits_2.mdb"}));
+}
+
+// A job finds its target once; it puts its copy in place only while the
+// target still names that file, whatever another program did meanwhile.
+TEST(FileCopy, AReplacementStopsWhenItsTargetNoLongerNamesTheFileFound)
+{
+    QTemporaryDir tmp;
+    const QString base = QFileInfo(tmp.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(base).mkpath("data") && QDir(base).mkpath("sync"));
+    const QString link = base + "/data/Rabbits.mdb";
+    const QString file = base + "/sync/Rabbits.mdb";
+    const QString other = base + "/sync/Other.mdb";
+    const QString plain = base + "/data/Cavies.mdb";
+    const QString none = base + "/data/Goats.mdb";
+    const struct {
+        const char* what;
+        QString target;
+        std::function<void()> meanwhile;  // empty: nothing happens
+        QString reason;                   // empty: the copy goes in place
+        QString stillThere;               // the file expected at the target's place
+    } cases[] = {
+        {"nothing changed", link, {}, "", "new"},
+        {"link turned", link,
+         [&] {
+             QFile::remove(link);
+             makeLink("../sync/Other.mdb", link);
+         },
+         link + " was changed by another program while the work was being done: it now names " + other +
+             " instead of " + file,
+         "other"},
+        {"link naming nothing", link,
+         [&] {
+             QFile::remove(link);
+             makeLink("../sync/Gone.mdb", link);
+         },
+         link + " was changed by another program while the work was being done: it now names " + base +
+             "/sync/Gone.mdb instead of " + file,
+         ""},
+        {"file replaced", link, [&] { ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0); },
+         file + " was replaced or removed by another program while the work was being done", "other"},
+        {"file removed", plain, [&] { QFile::remove(plain); },
+         plain + " was replaced or removed by another program while the work was being done", "<missing>"},
+        {"file made", none, [&] { writeFile(none, "other"); },
+         none + " was made by another program while the work was being done", "other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& path : {link, plain, none, file})
+            QFile::remove(path);
+        writeFile(file, "old");
+        writeFile(other, "other");
+        writeFile(plain, "old");
+        makeLink("../sync/Rabbits.mdb", link);
+
+        const Replacement target(c.target);
+        ASSERT_TRUE(target.isValid());
+        const QString temp = target.temporaryName();
+        writeFile(temp, "new");
+        if (c.meanwhile)
+            c.meanwhile();
+        QString error;
+        EXPECT_EQ(target.putInPlace(temp, &error), c.reason.isEmpty());
+        EXPECT_EQ(error.toStdString(), c.reason.toStdString());
+        const QString now = finalFile(c.target);
+        EXPECT_EQ(now.isEmpty() ? QByteArray() : readAll(now), c.stillThere.toUtf8());
+        EXPECT_EQ(QFileInfo::exists(temp), !c.reason.isEmpty());  // the caller's to remove
+        QFile::remove(temp);
+    }
+}
+
+// A copy onto a full disk says so, and leaves the old file and nothing else.
+TEST(FileCopy, AFullDiskIsNamedAndLeavesTheOldFile)
+{
+    vantor::test::SmallDisk disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    QTemporaryDir tmp;
+    const QString src = tmp.path() + "/Rabbits_2.mdb";
+    writeFile(src, QByteArray(64 * 1024, 'r'));
+    const QString dst = disk.filePath("Rabbits.mdb");
+    writeFile(dst, "old register");
+    ASSERT_TRUE(disk.fillLeaving(16 * 1024));
+    const QString noRoom = "There is not enough room on the disk in " + disk.path() + " for ";
+
+    QString error;
+    EXPECT_FALSE(copyPrivateFileAtomically(src, dst, &error));
+    EXPECT_EQ(error, noRoom + "a copy of Rabbits_2.mdb");
+    EXPECT_FALSE(writeFileAtomically(readAll(src), dst, &error));
+    EXPECT_EQ(error, noRoom + "Rabbits.mdb");
+    bool full = false;
+    EXPECT_FALSE(copyIntoNewFile(src, Replacement(dst).temporaryName(), kPrivateFilePermissions, &error, &full));
+    EXPECT_TRUE(full);
+    EXPECT_EQ(error, noRoom + "a copy of Rabbits_2.mdb");
+
+    EXPECT_EQ(readAll(dst), "old register");
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"Rabbits.mdb", "filler"}));
 }

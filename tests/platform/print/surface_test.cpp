@@ -5,6 +5,7 @@
 #include "platform/print/QtPrintSurface.h"
 #include "platform/print/RecordingSurface.h"
 #include "support/LinkedFile.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QPrinterInfo>
@@ -15,9 +16,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
 
 using namespace vantor::print;
 using Kind = RecordingSurface::Kind;
@@ -400,16 +398,10 @@ TEST(QtPrintSurface, PdfPrintedOntoALinkReplacesTheFileItNames)
 // full disk must still fail the job, name the file, and leave nothing behind.
 TEST(QtPrintSurface, PdfCutShortByAFullDiskFailsTheJobAndIsRemoved)
 {
-    QTemporaryDir dir;
-    const QString mountPoint = dir.filePath("small");
-    ASSERT_TRUE(QDir().mkpath(mountPoint));
-    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a 64 KB tmpfs here (" << std::strerror(errno)
-                     << "); the full-disk write needs one";
-    struct Unmount {
-        QByteArray path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount{QFile::encodeName(mountPoint)};
+    vantor::test::SmallDisk disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString& mountPoint = disk.path();
 
     const QString path = QDir(mountPoint).filePath("Pedigree.pdf");
     {
