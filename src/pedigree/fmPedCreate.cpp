@@ -8,6 +8,7 @@
 #include "foundation/MStockText.h"
 #include "pedigree/AncestorCreation.h"
 #include "platform/db/Recordset.h"
+#include "platform/ui/FocusWatch.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "register/NewAnimal.h"
@@ -135,7 +136,11 @@ void fmPedCreate::buildControls()
     MStock::Install_Combo_Limit(*CmbfBreeder, 35);
     MStock::Install_Combo_Limit(*CmbFStatus, 30);
     TxtFName->installEventFilter(this);
-    TxtFRingNo->installEventFilter(this);
+    // Leaving the name or identifier box for another control of the window
+    // looks for a duplicate; its own pop-ups, a message box or another
+    // window are not leaving it.
+    ui::On_Leave(*TxtFName, [this](const ui::FocusMove&) { TxtFName_LostFocus(); });
+    ui::On_Leave(*TxtFRingNo, [this](const ui::FocusMove&) { TxtFRingNo_LostFocus(); });
 
     connect(cmdNew, &QPushButton::clicked, this, &fmPedCreate::CmdNew_Click);
     connect(CmdSearch, &QPushButton::clicked, this, &fmPedCreate::CmdSearch_Click);
@@ -309,12 +314,7 @@ void fmPedCreate::TxtFRingNo_LostFocus() { duplicateCheck(QString(), TxtFRingNo-
 
 bool fmPedCreate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == TxtFName)
-            TxtFName_LostFocus();
-        else if (watched == TxtFRingNo)
-            TxtFRingNo_LostFocus();
-    } else if (event->type() == QEvent::KeyPress && watched == TxtFName) {
+    if (event->type() == QEvent::KeyPress && watched == TxtFName) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & Qt::AltModifier && (key->key() == Qt::Key_P || key->key() == Qt::Key_S)) {
             MStock::Insert_Affix(*TxtFName, key->key());
