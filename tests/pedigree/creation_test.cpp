@@ -277,6 +277,38 @@ TEST_F(CreationTest, DuplicateWarningOnlyOnLeavingTheBox)
     EXPECT_EQ(count(), animals) << "nothing was added";
 }
 
+// "&Add" clicked straight from the name box of a possible duplicate: the
+// warning comes first and, carried on, the animal is added once, whether
+// the button got its click or the warning took the mouse button's release.
+TEST_F(CreationTest, AddClickedFromADuplicateNameAddsOnce)
+{
+    for (const bool releaseReachesAdd : {true, false}) {
+        SCOPED_TRACE(releaseReachesAdd ? "the click reaches Add" : "the warning takes the release");
+        db->exec("UPDATE Stock SET Dam = NULL WHERE \"Number\" = ?", {qlonglong(child)});
+        ScriptedMessageService msgs;
+        fmPedCreate w;
+        w.show();
+        activate(w);
+        clickOn(w.cmdNew);
+        type("Sire");
+        const long before = count();
+        launcher.onShow("FmDuplicate", [&](QDialog* d) {
+            d->findChild<QPushButton*>("CmdYesNo_0")->click();
+            if (!releaseReachesAdd)
+                QTest::mouseRelease(d, Qt::LeftButton);
+            return 0;
+        });
+        if (releaseReachesAdd)
+            clickOn(w.CmdAdd);
+        else
+            QTest::mousePress(w.CmdAdd, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(count(), before + 1);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_FALSE(w.CmdAdd->isDown());
+    }
+}
+
 // "&No" in the warning leaves the details for the selection strip.
 TEST_F(CreationTest, DuplicateRefusedGoesBackToTheSelection)
 {
