@@ -270,7 +270,10 @@ TEST_F(CreationTest, DuplicateWarningOnlyOnLeavingTheBox)
         if (k.warned || !w.FrmNew->isVisible())
             continue;
         // Back in the box: leaving it now warns.
-        ASSERT_EQ(QApplication::focusWidget(), box);
+        if (QApplication::focusWidget() != box) {
+            ADD_FAILURE() << "the focus left the box";
+            continue;
+        }
         press(Qt::Key_Tab);
         EXPECT_EQ(launcher.launched().size() - before, 1);
     }

@@ -272,7 +272,10 @@ TEST_F(RecordFieldsTest, BoxesAreCheckedOnlyWhenTheUserLeavesThem)
             if (e.leaves)
                 continue;
             // Still in the box: leaving it now checks it.
-            ASSERT_EQ(QApplication::focusWidget(), box);
+            if (QApplication::focusWidget() != box) {
+                ADD_FAILURE() << "the focus left the box";
+                continue;
+            }
             if (b.onLeaving)
                 b.onLeaving(msgs);
             press(Qt::Key_Tab);

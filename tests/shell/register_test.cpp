@@ -671,7 +671,10 @@ TEST_F(Registering, ATypeTypedInTheClosedListIsTakenOnlyWhenTheListIsLeft)
         // Still waiting: leaving the list takes it.
         if (test::listOpen(w.TStockType))
             test::press(Qt::Key_Escape);
-        ASSERT_EQ(QApplication::focusWidget(), w.TStockType);
+        if (QApplication::focusWidget() != w.TStockType) {
+            ADD_FAILURE() << "the focus left the list";
+            continue;
+        }
         test::press(Qt::Key_Tab);
         QCoreApplication::processEvents();
         EXPECT_EQ(w.TStudName->text(), "");
