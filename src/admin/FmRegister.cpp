@@ -5,6 +5,7 @@
 #include "foundation/ClsResizer.h"
 #include "foundation/FormLayout.h"
 #include "platform/ui/AppExit.h"
+#include "platform/ui/FocusWatch.h"
 #include "platform/ui/ListKeys.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/Registration.h"
@@ -29,8 +30,6 @@ namespace {
 
 using form::px;
 using form::sansSerif;
-
-const char* const kHintProperty = "vantorHint";
 
 }  // namespace
 
@@ -62,7 +61,7 @@ void FmRegister::buildControls()
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(geometry);
         b->setAutoDefault(false);
-        b->installEventFilter(this);  // a command button clears the field hint
+        ui::On_Enter(*b, [this] { SBar->clearMessage(); });  // a command button clears the field hint
         return b;
     };
     auto label = [](QWidget* parent, const char* name, const QString& caption, QRect geometry) {
@@ -76,10 +75,8 @@ void FmRegister::buildControls()
         e->setObjectName(name);
         MStock::Set_Text_Limit(*e, maxLength);
         e->setGeometry(geometry);
-        if (!hint.isEmpty()) {
-            e->setProperty(kHintProperty, hint);
-            e->installEventFilter(this);
-        }
+        if (!hint.isEmpty())
+            showsHint(*e, hint);
         return e;
     };
     auto strip = [this](const char* name) {
@@ -121,8 +118,16 @@ void FmRegister::buildControls()
     TStockType->setObjectName(QStringLiteral("TStockType"));
     TStockType->setEditable(false);
     TStockType->setGeometry(px(1860), px(2145), px(3000), px(345));
-    TStockType->setProperty(kHintProperty, QStringLiteral("Select the type of Stock you breed"));
+    showsHint(*TStockType, QStringLiteral("Select the type of Stock you breed"));
     TStockType->installEventFilter(this);
+    // A type reached in the closed list is taken when the user leaves the
+    // list for another control, once the focus has settled there; not when
+    // its own list opens, nor for a message box or another window.
+    ui::On_Leave(*TStockType, [this](const ui::FocusMove&) {
+        keyInClosedList = false;
+        if (pickPending)
+            QMetaObject::invokeMethod(this, &FmRegister::takePendingPick, Qt::QueuedConnection);
+    });
     CmdAdd = button(FrStud, "CmdAdd", QStringLiteral("Add New"), {px(5040), px(2130), px(1380), px(375)});
     CmdAdd->setToolTip(QStringLiteral("Add a new stock Type (if not listed)"));
 
@@ -187,6 +192,11 @@ void FmRegister::buildControls()
     connect(CmdAddOk, &QPushButton::clicked, this, &FmRegister::CmdAddOk_Click);
     connect(CmdAddCancel, &QPushButton::clicked, this, &FmRegister::CmdAddCancel_Click);
     connect(TStockType, &QComboBox::activated, this, &FmRegister::typeChosen);
+}
+
+void FmRegister::showsHint(QWidget& field, const QString& hint)
+{
+    ui::On_Enter(field, [this, hint] { SBar->showMessage(hint); });
 }
 
 void FmRegister::typeChosen()
@@ -439,21 +449,9 @@ bool FmRegister::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonPress:
             keyInClosedList = false;
             break;
-        case QEvent::FocusOut:
-            keyInClosedList = false;
-            // Taken once the focus has settled where the key or click sent it.
-            if (pickPending)
-                QMetaObject::invokeMethod(this, &FmRegister::takePendingPick, Qt::QueuedConnection);
-            break;
         default:
             break;
         }
-    }
-    if (event->type() == QEvent::FocusIn) {
-        if (qobject_cast<QPushButton*>(watched))
-            SBar->clearMessage();
-        else if (const QVariant hint = watched->property(kHintProperty); hint.isValid())
-            SBar->showMessage(hint.toString());
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -107,12 +107,14 @@ private:
     void buildControls();
     void setUp();  // loading steps 2 to 5
     void setDefaultButton(QPushButton* button);
+    void showsHint(QWidget& field, const QString& hint);
     void typeChosen();
     void takePendingPick();
 
     // A type reached by typing or arrow keys in the closed list is taken
     // when the list is left (Tab, Enter or a click elsewhere), so the rest of
     // a typed word stays in the list instead of landing in the stud name.
+    // Opening the list, a message box or another window leaves it pending.
     bool keyInClosedList = false;
     bool pickPending = false;
 };

@@ -8,6 +8,7 @@
 #include "foundation/MStockText.h"
 #include "pedigree/AncestorCreation.h"
 #include "platform/db/Recordset.h"
+#include "platform/ui/FocusWatch.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "register/NewAnimal.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace vantor::pedigree {
 
@@ -135,12 +137,19 @@ void fmPedCreate::buildControls()
     MStock::Install_Combo_Limit(*CmbfBreeder, 35);
     MStock::Install_Combo_Limit(*CmbFStatus, 30);
     TxtFName->installEventFilter(this);
-    TxtFRingNo->installEventFilter(this);
+    // Leaving the name or identifier box for another control of the window
+    // looks for a duplicate; its own pop-ups, a message box or another
+    // window are not leaving it.
+    ui::On_Leave(*TxtFName, [this](const ui::FocusMove& move) { pressLostToWarning(TxtFName_LostFocus(), move); });
+    ui::On_Leave(*TxtFRingNo, [this](const ui::FocusMove& move) { pressLostToWarning(TxtFRingNo_LostFocus(), move); });
 
     connect(cmdNew, &QPushButton::clicked, this, &fmPedCreate::CmdNew_Click);
     connect(CmdSearch, &QPushButton::clicked, this, &fmPedCreate::CmdSearch_Click);
     connect(CmdGetOut, &QPushButton::clicked, this, &fmPedCreate::CmdGetOut_Click);
-    connect(CmdAdd, &QPushButton::clicked, this, &fmPedCreate::CmdAdd_Click);
+    connect(CmdAdd, &QPushButton::clicked, this, [this] {
+        ++addClicks_;
+        CmdAdd_Click();
+    });
     connect(CmdCancel, &QPushButton::clicked, this, &fmPedCreate::CmdCancel_Click);
 }
 
@@ -292,29 +301,50 @@ bool fmPedCreate::CmdAdd_Click()
     return true;
 }
 
-void fmPedCreate::duplicateCheck(const QString& name, const QString& ringNo)
+bool fmPedCreate::duplicateCheck(const QString& name, const QString& ringNo)
 {
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus->objectName().compare(QStringLiteral("CmdCancel"), Qt::CaseInsensitive) == 0)
-        return;
+        return false;
     if (!fastTrack().NewRecordMode)
-        return;
-    if (MStock::Check_Duplicate(name, ringNo, this))
-        CmdCancel_Click();
+        return false;
+    try {
+        if (MStock::Find_Duplicates(name, ringNo).recordCount() == 0)
+            return false;
+        if (MStock::Check_Duplicate(name, ringNo, this)) {
+            CmdCancel_Click();
+            return false;
+        }
+    } catch (const db::DbError&) {
+        return false;  // no check without the register; saving reports it
+    }
+    return true;
 }
 
-void fmPedCreate::TxtFName_LostFocus() { duplicateCheck(TxtFName->text(), QString()); }
+bool fmPedCreate::TxtFName_LostFocus() { return duplicateCheck(TxtFName->text(), QString()); }
 
-void fmPedCreate::TxtFRingNo_LostFocus() { duplicateCheck(QString(), TxtFRingNo->text()); }
+bool fmPedCreate::TxtFRingNo_LostFocus() { return duplicateCheck(QString(), TxtFRingNo->text()); }
+
+void fmPedCreate::pressLostToWarning(bool warned, const ui::FocusMove& move)
+{
+    // A click on "&Add" that left the box for a warning: the warning took
+    // the mouse button's release, so "&Add" never gets its click. Its press
+    // is carried out once the events of the click are through, unless the
+    // button got the click after all.
+    if (!warned || !move.byMouse() || move.next != CmdAdd)
+        return;
+    const int clicks = addClicks_;
+    QTimer::singleShot(0, this, [this, clicks] {
+        if (addClicks_ != clicks || QGuiApplication::mouseButtons() != Qt::NoButton || !FrmNew->isVisible())
+            return;
+        CmdAdd->setDown(false);
+        CmdAdd_Click();
+    });
+}
 
 bool fmPedCreate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == TxtFName)
-            TxtFName_LostFocus();
-        else if (watched == TxtFRingNo)
-            TxtFRingNo_LostFocus();
-    } else if (event->type() == QEvent::KeyPress && watched == TxtFName) {
+    if (event->type() == QEvent::KeyPress && watched == TxtFName) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & Qt::AltModifier && (key->key() == Qt::Key_P || key->key() == Qt::Key_S)) {
             MStock::Insert_Affix(*TxtFName, key->key());

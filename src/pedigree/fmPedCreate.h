@@ -18,6 +18,10 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 
+namespace vantor::ui {
+struct FocusMove;
+}
+
 namespace vantor {
 
 class ClsResizer;
@@ -61,8 +65,10 @@ public slots:
     bool CmdSearch_Click();
     // True when the new animal was saved and linked.
     bool CmdAdd_Click();
-    void TxtFName_LostFocus();
-    void TxtFRingNo_LostFocus();
+    // Leaving the name or identifier box: true when a possible duplicate was
+    // shown and the user carries on with the new animal.
+    bool TxtFName_LostFocus();
+    bool TxtFRingNo_LostFocus();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,7 +76,10 @@ protected:
 private:
     void Form_Load();
     void buildControls();
-    void duplicateCheck(const QString& name, const QString& ringNo);
+    bool duplicateCheck(const QString& name, const QString& ringNo);
+    void pressLostToWarning(bool warned, const ui::FocusMove& move);
+
+    int addClicks_ = 0;  // clicks "&Add" got
 };
 
 }  // namespace pedigree

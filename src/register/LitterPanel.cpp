@@ -4,6 +4,7 @@
 #include "foundation/AppState.h"
 #include "foundation/MStockText.h"
 #include "platform/ui/DateBox.h"
+#include "platform/ui/FocusWatch.h"
 #include "register/NewLitter.h"
 
 #include <QCheckBox>
@@ -44,7 +45,14 @@ LitterPanel::LitterPanel(QWidget* parent) : QWidget(parent)
     Apply_Terminology();
 }
 
-LitterPanel::~LitterPanel() = default;
+LitterPanel::~LitterPanel()
+{
+    // The boxes outlive the panel's own part: their entry rules go first.
+    for (QWidget* w : fields_)
+        ui::On_Enter(*w, {});
+    ui::On_Enter(*c_.CmdNLOK, {});
+    ui::On_Enter(*c_.CmdNLCan, {});
+}
 
 void LitterPanel::build()
 {
@@ -159,8 +167,12 @@ void LitterPanel::Connect(NewLitterEntry& logic)
     connect(c_.CmdNLCan, &QAbstractButton::clicked, this, [this] { logic_->CmdNLCan_Click(); });
     for (QWidget* w : fields_)
         w->installEventFilter(this);
-    c_.CmdNLOK->installEventFilter(this);
-    c_.CmdNLCan->installEventFilter(this);
+    // A field's hint shows when the user enters it, a button clears it.
+    for (QWidget* w : fields_ + QList<QWidget*>{c_.CmdNLOK, c_.CmdNLCan})
+        ui::On_Enter(*w, [this, w] {
+            if (logic_)
+                logic_->Field_GotFocus(w);
+        });
 }
 
 bool LitterPanel::eventFilter(QObject* watched, QEvent* event)
@@ -168,9 +180,7 @@ bool LitterPanel::eventFilter(QObject* watched, QEvent* event)
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || !logic_)
         return false;
-    if (event->type() == QEvent::FocusIn) {
-        logic_->Field_GotFocus(w);
-    } else if (event->type() == QEvent::KeyPress && w != c_.CmdNLOK && w != c_.CmdNLCan) {
+    if (event->type() == QEvent::KeyPress) {
         // Enter presses "&Ok", the panel's default button.
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && MStock::Enter_Chooses_From_List(w))

@@ -6,6 +6,7 @@
 #include "foundation/MStockText.h"
 #include "platform/db/DataControl.h"
 #include "platform/ui/DateBox.h"
+#include "platform/ui/FocusWatch.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 
@@ -169,7 +170,7 @@ RecordPanel::RecordPanel(RecordHost& host, QWidget* parent) : QWidget(parent), h
         connect(b, &QAbstractButton::clicked, this, [this, b] { runCommand(b->objectName()); });
     // Command buttons clear the field hint when they get the focus.
     for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
-        b->installEventFilter(this);
+        ui::On_Enter(*b, [this] { host_.Clear_Status_Hint(); });
         buttons_ << b;
     }
     for (int i = 0; i < 4; ++i)
@@ -191,10 +192,13 @@ RecordPanel::~RecordPanel()
     // The children outlive the logic they call: nothing of theirs may reach
     // it while they are deleted (a focused box gets a last focus-out).
     disconnect(&vantor::data().Stock, nullptr, this, nullptr);
-    for (QWidget* f : fields_)
+    for (QWidget* f : fields_) {
         f->removeEventFilter(this);
+        ui::On_Enter(*f, {});
+        ui::On_Leave(*f, {});
+    }
     for (QWidget* b : buttons_)
-        b->removeEventFilter(this);
+        ui::On_Enter(*b, {});
     c_.pbSire->removeEventFilter(this);
     c_.pbdam->removeEventFilter(this);
     for (QObject* o : findChildren<QObject*>())
@@ -449,6 +453,16 @@ void RecordPanel::wireField(QWidget* field)
     if (!field)
         return;
     field->installEventFilter(this);
+    // Entering and leaving as the user does it: the box's own list, a
+    // message box or another window neither enter nor leave it.
+    ui::On_Enter(*field, [this, field] {
+        if (editor_)
+            editor_->Field_GotFocus(field);
+    });
+    ui::On_Leave(*field, [this, field](const ui::FocusMove& move) {
+        if (editor_)
+            editor_->Field_LostFocus(field, move.next, move.byMouse());
+    });
 }
 
 bool RecordPanel::eventFilter(QObject* watched, QEvent* event)
@@ -456,11 +470,6 @@ bool RecordPanel::eventFilter(QObject* watched, QEvent* event)
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w)
         return false;
-    if (qobject_cast<QAbstractButton*>(w) && buttons_.contains(w)) {
-        if (event->type() == QEvent::FocusIn)
-            host_.Clear_Status_Hint();
-        return false;
-    }
     if (w == c_.pbSire || w == c_.pbdam) {
         const bool keyPress = event->type() == QEvent::KeyPress && [event] {
             const int key = static_cast<QKeyEvent*>(event)->key();
@@ -478,16 +487,6 @@ bool RecordPanel::eventFilter(QObject* watched, QEvent* event)
     if (!editor_)
         return false;
     switch (event->type()) {
-    case QEvent::FocusIn:
-        editor_->Field_GotFocus(w);
-        break;
-    case QEvent::FocusOut: {
-        const auto* fe = static_cast<QFocusEvent*>(event);
-        if (fe->reason() == Qt::PopupFocusReason || fe->reason() == Qt::ActiveWindowFocusReason)
-            break;
-        editor_->Field_LostFocus(w, QApplication::focusWidget(), fe->reason() == Qt::MouseFocusReason);
-        break;
-    }
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(event);
         // Alt+P and Alt+S put the stud affixes on; the key types nothing.

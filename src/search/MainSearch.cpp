@@ -9,6 +9,7 @@
 #include "foundation/clslvtoExcel.h"
 #include "platform/ui/DateBox.h"
 #include "platform/ui/EventPump.h"
+#include "platform/ui/FocusWatch.h"
 #include "platform/ui/MessageService.h"
 #include "search/ResultList.h"
 #include "search/SearchPanels.h"
@@ -89,7 +90,8 @@ void MainSearch::Connect()
     click(p_.CmdSearchCancel, [this] { CmdSearchCancel_Click(); });
     QObject::connect(p_.TbSearch, &QTabWidget::currentChanged, p_.TbSearch, [this](int tab) { TbSearch_Click(tab); });
     QObject::connect(p_.CmbSid, &QComboBox::activated, p_.CmbSid, [this] { CmbSid_Click(); });
-    QObject::connect(p_.SRingNo, &QLineEdit::editingFinished, p_.SRingNo, [this] { SRingNo_LostFocus(); });
+    // The identifier typed is kept for its type when the user leaves the box.
+    ui::On_Leave(*p_.SRingNo, [this](const ui::FocusMove&) { SRingNo_LostFocus(); });
     click(p_.ChkAllSire, [this] { ChkAllSire_Click(); });
     click(p_.ChkAllDam, [this] { ChkAllDam_Click(); });
     for (int i = 0; i < 4; ++i) {

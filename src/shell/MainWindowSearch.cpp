@@ -2,6 +2,7 @@
 
 #include "foundation/MStockText.h"
 #include "platform/ui/DateBox.h"
+#include "platform/ui/FocusWatch.h"
 #include "register/ValueLists.h"
 #include "search/RelativesPanel.h"
 #include "search/SearchPanels.h"
@@ -24,23 +25,6 @@ private:
     search::RelativesPanel& panel_;
 };
 
-// Puts a search field's hint in the status bar when it gets the focus.
-class MainWindowSearch::FocusHints : public QObject {
-public:
-    FocusHints(search::MainSearch& search, QObject* parent) : QObject(parent), search_(search) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn)
-            search_.Field_GotFocus(qobject_cast<QWidget*>(watched));
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    search::MainSearch& search_;
-};
-
 MainWindowSearch::MainWindowSearch(FmStock& window) : w_(window)
 {
     panel_ = new search::SearchPanel;
@@ -50,9 +34,9 @@ MainWindowSearch::MainWindowSearch(FmStock& window) : w_(window)
     search_ = std::make_unique<search::MainSearch>(*this, *panel_, *results_);
     search_->Connect();
 
-    hints_ = new FocusHints(*search_, panel_);
+    // A search field's hint shows in the status bar when the user enters it.
     for (QWidget* field : panel_->Hint_Fields())
-        field->installEventFilter(hints_);
+        ui::On_Enter(*field, [this, field] { search_->Field_GotFocus(field); });
 
     w_.Set_Command(QStringLiteral("CmdSearch"), [this] { search_->CmdSearch_Click(); });
 

@@ -55,7 +55,6 @@ public:
 
 private:
     class RelativesAdapter;
-    class FocusHints;
 
     FmStock& w_;
     search::SearchPanel* panel_ = nullptr;
@@ -63,7 +62,6 @@ private:
     search::RelativesPanel* relatives_ = nullptr;
     std::unique_ptr<search::MainSearch> search_;
     std::unique_ptr<RelativesAdapter> adapter_;
-    FocusHints* hints_ = nullptr;
 };
 
 }  // namespace vantor::shell

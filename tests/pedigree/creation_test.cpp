@@ -5,11 +5,18 @@
 #include "register/Validation.h"
 #include "register/ValueLists.h"
 #include "stock/Queries.h"
+#include "support/KeyDriver.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
 
 namespace vantor::test {
 namespace {
@@ -190,6 +197,139 @@ TEST_F(CreationTest, ReplacingARecordedParentAsksFirst)
     fmPedCreate again;
     EXPECT_TRUE(again.CmdSearch_Click());
     EXPECT_EQ(row(child)->damNo(), newDam);
+}
+
+// Leaving the name or identifier box for another control looks for a
+// duplicate; the events that do not leave it look for nothing. The message
+// service fails on any box it was not told of.
+TEST_F(CreationTest, DuplicateWarningOnlyOnLeavingTheBox)
+{
+    animal("Ringed", 0, 0, {{"RingNo", "R1"}});
+    launcher.onShow("FmDuplicate", [](QDialog* d) {
+        d->findChild<QPushButton*>("CmdYesNo_0")->click();  // carry on with the new animal
+        return 0;
+    });
+    struct Case {
+        const char* what;
+        bool ringNo;  // the identifier box, else the name box
+        std::function<void(fmPedCreate&)> act;
+        bool warned;
+    };
+    const long animals = count();
+    const Case cases[] = {
+        {"Tab out of the name", false, [](fmPedCreate&) { press(Qt::Key_Tab); }, true},
+        {"Shift+Tab out of the identifier", true, [](fmPedCreate&) { press(Qt::Key_Backtab, Qt::ShiftModifier); },
+         true},
+        {"a click on the breed", false, [](fmPedCreate& w) { clickOn(w.CmbFType); }, true},
+        {"a click on the details Cancel", false, [](fmPedCreate& w) { clickOn(w.CmdCancel); }, false},
+        {"another window", false,
+         [](fmPedCreate& w) {
+             {
+                 OtherWindow other;
+             }
+             activate(w);
+         },
+         false},
+        {"another window from the identifier", true,
+         [](fmPedCreate& w) {
+             {
+                 OtherWindow other;
+             }
+             activate(w);
+         },
+         false},
+        {"a message box", true,
+         [](fmPedCreate& w) {
+             QTimer::singleShot(0, [] {
+                 if (QWidget* box = QApplication::activeModalWidget())
+                     QTest::keyClick(box, Qt::Key_Escape);
+             });
+             QMessageBox::information(&w, "Note", "A message");
+             QCoreApplication::processEvents();
+             activate(w);  // the window manager gives the keyboard back
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScriptedMessageService msgs;
+        fmPedCreate w;
+        w.show();
+        activate(w);
+        clickOn(w.cmdNew);
+        ASSERT_EQ(QApplication::focusWidget(), w.TxtFName);
+        QLineEdit* box = k.ringNo ? w.TxtFRingNo : w.TxtFName;
+        if (k.ringNo)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        type(k.ringNo ? "R1" : "Sire");
+        const auto before = launcher.launched().size();
+
+        k.act(w);
+        EXPECT_EQ(launcher.launched().size() - before, k.warned ? 1 : 0);
+        if (k.warned || !w.FrmNew->isVisible())
+            continue;
+        // Back in the box: leaving it now warns.
+        if (QApplication::focusWidget() != box) {
+            ADD_FAILURE() << "the focus left the box";
+            continue;
+        }
+        press(Qt::Key_Tab);
+        EXPECT_EQ(launcher.launched().size() - before, 1);
+    }
+    EXPECT_EQ(count(), animals) << "nothing was added";
+}
+
+// "&Add" clicked straight from the name box of a possible duplicate: the
+// warning comes first and, carried on, the animal is added once, whether
+// the button got its click or the warning took the mouse button's release.
+TEST_F(CreationTest, AddClickedFromADuplicateNameAddsOnce)
+{
+    for (const bool releaseReachesAdd : {true, false}) {
+        SCOPED_TRACE(releaseReachesAdd ? "the click reaches Add" : "the warning takes the release");
+        db->exec("UPDATE Stock SET Dam = NULL WHERE \"Number\" = ?", {qlonglong(child)});
+        ScriptedMessageService msgs;
+        fmPedCreate w;
+        w.show();
+        activate(w);
+        clickOn(w.cmdNew);
+        type("Sire");
+        const long before = count();
+        launcher.onShow("FmDuplicate", [&](QDialog* d) {
+            d->findChild<QPushButton*>("CmdYesNo_0")->click();
+            if (!releaseReachesAdd)
+                QTest::mouseRelease(d, Qt::LeftButton);
+            return 0;
+        });
+        if (releaseReachesAdd)
+            clickOn(w.CmdAdd);
+        else
+            QTest::mousePress(w.CmdAdd, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(count(), before + 1);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_FALSE(w.CmdAdd->isDown());
+    }
+}
+
+// "&No" in the warning leaves the details for the selection strip.
+TEST_F(CreationTest, DuplicateRefusedGoesBackToTheSelection)
+{
+    ScriptedMessageService msgs;
+    launcher.onShow("FmDuplicate", [](QDialog* d) {
+        d->findChild<QPushButton*>("CmdYesNo_1")->click();
+        return 0;
+    });
+    fmPedCreate w;
+    w.show();
+    activate(w);
+    clickOn(w.cmdNew);
+    type("sire");
+    clickOn(w.TxtFRingNo);
+    EXPECT_EQ(launcher.launched(), QStringList{"FmDuplicate"});
+    EXPECT_FALSE(w.FrmNew->isVisible());
+    EXPECT_TRUE(w.PbSelect->isVisible());
+    EXPECT_FALSE(fastTrack().NewRecordMode);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "register/NewAnimal.h"
 #include "register/NewLitter.h"
 #include "register/Validation.h"
+#include "support/KeyDriver.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 
@@ -449,6 +450,32 @@ TEST_F(LitterTest, HintsOfTheFields)
     litter->Field_GotFocus(l().NLBreeder);
     EXPECT_EQ(host.hint, "Default Archive Status of Offspring") << "the breeder box keeps the last hint";
     litter->Field_GotFocus(l().CmdNLOK);
+    EXPECT_EQ(host.hint, "");
+}
+
+// The hints follow the user through the shown panel: Tab, a click; a
+// switch to another window and back leaves the hint of the box.
+TEST_F(LitterTest, HintsFollowTheUserThroughThePanel)
+{
+    litterPanel->show();
+    activate(*litterPanel);
+    litter->CmdNewLit_Click();
+    clickOn(l().NLNo);
+    EXPECT_EQ(host.hint, "Enter the number of young in litter");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(host.hint, "Automatically or Interactively Create Details");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), l().NLDOB);
+    EXPECT_EQ(host.hint, "Enter Offsprings date of birth");
+    {
+        OtherWindow other;
+    }
+    host.hint = "changed elsewhere";
+    activate(*litterPanel);
+    EXPECT_EQ(host.hint, "changed elsewhere") << "coming back is not entering the box";
+    clickOn(l().NlStatus);
+    EXPECT_EQ(host.hint, "Default Status of Offspring");
+    l().CmdNLCan->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(host.hint, "");
 }
 

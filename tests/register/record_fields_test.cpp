@@ -7,6 +7,7 @@
 
 #include "platform/settings/Settings.h"
 #include "platform/ui/DateBox.h"
+#include "support/KeyDriver.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 
@@ -18,12 +19,16 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
+
+#include <functional>
 
 namespace vantor::test {
 namespace {
@@ -194,6 +199,90 @@ TEST_F(RecordFieldsTest, DateOfBirthChecksAndAge)
     editor().RDOD_LostFocus();
     EXPECT_EQ(msgs.shown().size(), 2u);
     EXPECT_EQ(c().TxtAge->text(), "4.1 Wks");
+}
+
+// The checks of the boxes run when the user leaves the box for another
+// control: not for another window, a message box or the box's own list.
+TEST_F(RecordFieldsTest, BoxesAreCheckedOnlyWhenTheUserLeavesThem)
+{
+    struct Event {
+        const char* what;
+        std::function<void()> act;
+        bool leaves;
+    };
+    const Event events[] = {
+        {"Tab", [] { press(Qt::Key_Tab); }, true},
+        {"Shift+Tab", [] { press(Qt::Key_Backtab, Qt::ShiftModifier); }, true},
+        {"a click on the colour", [this] { clickOn(c().RColour); }, true},
+        {"another window",
+         [this] {
+             {
+                 OtherWindow other;
+             }
+             activate(*panel);
+         },
+         false},
+        {"a message box",
+         [this] {
+             QTimer::singleShot(0, [] {
+                 if (QWidget* box = QApplication::activeModalWidget())
+                     QTest::keyClick(box, Qt::Key_Escape);
+             });
+             QMessageBox::information(panel.get(), "Note", "A message");
+             activate(*panel);
+         },
+         false},
+    };
+    struct Box {
+        const char* what;
+        std::function<QLineEdit*()> box;
+        QString typed;
+        std::function<void(ScriptedMessageService&)> onLeaving;  // the boxes shown on leaving
+        QString launched;                                          // the window launched on leaving
+    };
+    const Box boxes[] = {
+        {"birth date", [this] { return c().RDOB; }, "31/02/2024",
+         [](ScriptedMessageService& m) { m.expect("Date: 31/02/2024 is not valid"); }, {}},
+        {"death date", [this] { return c().RDOD; }, "45/01/2024",
+         [](ScriptedMessageService& m) { m.expect("Date: 45/01/2024 is not valid"); }, {}},
+        {"name of a new animal", [this] { return c().TxtName; }, "bluebell", {}, "FmDuplicate"},
+    };
+    edit();
+    for (const Box& b : boxes) {
+        for (const Event& e : events) {
+            SCOPED_TRACE(std::string(b.what) + ", " + e.what);
+            state().NewRecordMode = false;
+            c().RDOB->setText("01/01/2024");
+            c().RDOD->setText(QString());
+            c().Rtype->setFocus(Qt::TabFocusReason);
+            // A new entry checks its name for a duplicate.
+            state().NewRecordMode = b.launched == "FmDuplicate";
+            ScriptedMessageService msgs;
+            ScriptedWindowLauncher windows;
+            QLineEdit* box = b.box();
+            box->setText(b.typed);
+            clickOn(box);
+            ASSERT_EQ(QApplication::focusWidget(), box);
+
+            if (e.leaves && b.onLeaving)
+                b.onLeaving(msgs);
+            e.act();
+            msgs.verify();
+            EXPECT_EQ(windows.launched(), e.leaves && !b.launched.isEmpty() ? QStringList{b.launched} : QStringList{});
+            if (e.leaves)
+                continue;
+            // Still in the box: leaving it now checks it.
+            if (QApplication::focusWidget() != box) {
+                ADD_FAILURE() << "the focus left the box";
+                continue;
+            }
+            if (b.onLeaving)
+                b.onLeaving(msgs);
+            press(Qt::Key_Tab);
+            msgs.verify();
+            EXPECT_EQ(windows.launched(), b.launched.isEmpty() ? QStringList{} : QStringList{b.launched});
+        }
+    }
 }
 
 TEST_F(RecordFieldsTest, DateOfDeathChecksAndAge)

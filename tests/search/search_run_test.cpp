@@ -4,6 +4,7 @@
 #include "foundation/NumberedList.h"
 #include "search/PedigreeSet.h"
 #include "search_fixture.h"
+#include "support/KeyDriver.h"
 #include "support/ScriptedMessageService.h"
 
 #include <QCheckBox>
@@ -92,6 +93,44 @@ TEST_F(MainSearchTest, SireChoiceAndSeveralIdentifiers)
     search.CmdSearchClear_Click();
     EXPECT_EQ(search.Build_Stock_Criteria().text(), "");
     EXPECT_EQ(search.LastSearchSire, 0);
+}
+
+// The identifier typed is kept for its kind when the user leaves the box
+// (a click on the kinds, Tab), whatever happens on the way.
+TEST_F(MainSearchTest, IdentifierKeptForItsKindWhenTheBoxIsLeft)
+{
+    using namespace vantor::test;
+    app().IdLabel2 = "Tattoo";
+    search.Apply_Terminology();
+    search.Connect();  // the controls wired as the main window wires them
+    panel.show();
+    activate(panel);
+    ASSERT_FALSE(panel.CmbSid->isHidden());
+    auto chooseKind = [&](Qt::Key step) {
+        clickOn(panel.CmbSid);
+        if (!listOpen(panel.CmbSid))
+            press(Qt::Key_F4);
+        ASSERT_TRUE(listOpen(panel.CmbSid));
+        press(step);
+        press(Qt::Key_Return);
+    };
+    clickOn(panel.SRingNo);
+    type("R1");
+    {
+        OtherWindow other;
+    }
+    activate(panel);
+    ASSERT_EQ(QApplication::focusWidget(), panel.SRingNo);
+    chooseKind(Qt::Key_Down);  // Tattoo
+    EXPECT_EQ(panel.SRingNo->text(), "");
+    clickOn(panel.SRingNo);
+    type("T9");
+    press(Qt::Key_Tab);
+    chooseKind(Qt::Key_Up);  // Ring No
+    EXPECT_EQ(panel.SRingNo->text(), "R1");
+    chooseKind(Qt::Key_Down);
+    EXPECT_EQ(panel.SRingNo->text(), "T9");
+    EXPECT_EQ(search.Build_Stock_Criteria().text(), "RingNo Like '*R1*' And Id2 Like '*T9*'");
 }
 
 TEST_F(MainSearchTest, OnlyOtherCriteriaSearchEveryNamedAnimal)

@@ -10,6 +10,7 @@
 #include "shell/FmStock.h"
 #include "shell/MainWindowSearch.h"
 #include "support/DataFixture.h"
+#include "support/KeyDriver.h"
 #include "support/ScriptedServices.h"
 
 #include <QComboBox>
@@ -85,6 +86,31 @@ TEST_F(MainWindowSearchTest, ResultOpenedSteppedAndLeftBackToTheResults)
     s.CmdSearchResExit_Click();
     EXPECT_EQ(w.Current_Panel(), int(FmStock::PanelMainMenu));
     EXPECT_FALSE(w.Record()->State().SearchMode);
+}
+
+// A search field's hint shows when the user enters the field.
+TEST_F(MainWindowSearchTest, FieldHintsShowWhenTheUserEntersAField)
+{
+    FmStock w;
+    w.Set_Display_Enabled(true);
+    w.Apply_Terminology();
+    w.show();
+    test::activate(w);
+    search::MainSearch& s = w.Search()->Search();
+    search::SearchPanel& p = w.Search()->Panel();
+    s.CmdSearch_Click();
+    ASSERT_EQ(w.Current_Panel(), int(FmStock::PanelSearch));
+
+    test::clickOn(p.SName);
+    EXPECT_EQ(w.Status_Hint(), search::MainSearch::Field_Hint("SName"));
+    test::press(Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next, p.SName);
+    EXPECT_EQ(w.Status_Hint(), search::MainSearch::Field_Hint(next->objectName()));
+    test::clickOn(p.SBreeder);
+    EXPECT_EQ(w.Status_Hint(), search::MainSearch::Field_Hint("SBreeder"));
+    EXPECT_FALSE(w.Status_Hint().isEmpty());
 }
 
 }  // namespace

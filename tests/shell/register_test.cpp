@@ -28,10 +28,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vantor::shell {
 using namespace vantor::admin;
@@ -599,22 +603,97 @@ TEST_F(Registering, AWordTypedInTheClosedTypeListStaysThere)
     EXPECT_EQ(w.TStudName->text(), "");  // a newly picked type empties the stud name
 }
 
+TEST_F(Registering, ATypeTypedInTheClosedListIsTakenOnlyWhenTheListIsLeft)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FmRegister&)> act;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"Tab", [](FmRegister&) { test::press(Qt::Key_Tab); }, true},
+        {"Shift+Tab", [](FmRegister&) { test::press(Qt::Key_Backtab, Qt::ShiftModifier); }, true},
+        {"a click on the telephone box", [](FmRegister& w) { test::clickOn(w.TTelNo); }, true},
+        {"F4 opens the list",
+         [](FmRegister& w) {
+             test::press(Qt::Key_F4);
+             EXPECT_TRUE(test::listOpen(w.TStockType));
+         },
+         false},
+        {"the list opened and closed with Escape",
+         [](FmRegister& w) {
+             test::press(Qt::Key_F4);
+             test::press(Qt::Key_Escape);
+             EXPECT_FALSE(test::listOpen(w.TStockType));
+             EXPECT_TRUE(w.isVisible());
+         },
+         false},
+        {"a message box",
+         [](FmRegister& w) {
+             QTimer::singleShot(0, [] {
+                 if (QWidget* box = QApplication::activeModalWidget())
+                     QTest::keyClick(box, Qt::Key_Escape);
+             });
+             QMessageBox::information(&w, "Note", "A message");
+             QCoreApplication::processEvents();
+             test::activate(w);  // the window manager gives the keyboard back
+         },
+         false},
+        {"another window",
+         [](FmRegister& w) {
+             {
+                 test::OtherWindow other;
+                 EXPECT_EQ(w.TStudName->text(), "Hillside") << "taken behind the user";
+             }
+             test::activate(w);
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        FmRegister w;
+        w.TStudName->setText("Hillside");
+        showForFirstRegistration(w);
+        ASSERT_EQ(QApplication::focusWidget(), w.TStockType);
+        test::type("Rabbits");
+        ASSERT_EQ(w.TStockType->currentText(), "Rabbits");
+
+        k.act(w);
+        QCoreApplication::processEvents();
+        if (k.taken) {
+            // The new type empties the breeding name and moves the focus there.
+            EXPECT_EQ(w.TStudName->text(), "");
+            EXPECT_EQ(QApplication::focusWidget(), w.TStudName);
+            continue;
+        }
+        EXPECT_EQ(w.TStudName->text(), "Hillside");
+        EXPECT_EQ(w.TStockType->currentText(), "Rabbits");
+        // Still waiting: leaving the list takes it.
+        if (test::listOpen(w.TStockType))
+            test::press(Qt::Key_Escape);
+        if (QApplication::focusWidget() != w.TStockType) {
+            ADD_FAILURE() << "the focus left the list";
+            continue;
+        }
+        test::press(Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.TStudName->text(), "");
+        EXPECT_EQ(QApplication::focusWidget(), w.TStudName);
+    }
+}
+
 TEST_F(Registering, FieldHintsInTheStatusBar)
 {
     FmRegister w;
-    const std::pair<QWidget*, QString> hints[] = {
-        {w.TStockType, "Select the type of Stock you breed"},
-        {w.TStudName, "Enter your Stud Name or the Name under which you breed"},
-        {w.TTelNo, "Enter your Telephone Number"},
-    };
-    for (const auto& [control, hint] : hints) {
-        QFocusEvent in(QEvent::FocusIn);
-        QCoreApplication::sendEvent(control, &in);
-        EXPECT_EQ(w.SBar->currentMessage(), hint);
-    }
-    QFocusEvent in(QEvent::FocusIn);
-    QCoreApplication::sendEvent(w.CmdAdd, &in);
-    EXPECT_EQ(w.SBar->currentMessage(), "");
+    showForFirstRegistration(w);
+    EXPECT_EQ(w.SBar->currentMessage(), "Select the type of Stock you breed");
+    test::clickOn(w.TStudName);
+    EXPECT_EQ(w.SBar->currentMessage(), "Enter your Stud Name or the Name under which you breed");
+    test::press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.TTelNo);
+    EXPECT_EQ(w.SBar->currentMessage(), "Enter your Telephone Number");
+    w.CmdOkay->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(w.SBar->currentMessage(), "") << "a command button clears the hint";
 }
 
 TEST_F(Registering, LayoutAtDesignSizeClipsNothing)
