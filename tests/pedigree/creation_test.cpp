@@ -240,13 +240,7 @@ TEST_F(CreationTest, DuplicateWarningOnlyOnLeavingTheBox)
          false},
         {"a message box", true,
          [](fmPedCreate& w) {
-             QTimer::singleShot(0, [] {
-                 if (QWidget* box = QApplication::activeModalWidget())
-                     QTest::keyClick(box, Qt::Key_Escape);
-             });
-             QMessageBox::information(&w, "Note", "A message");
-             QCoreApplication::processEvents();
-             activate(w);  // the window manager gives the keyboard back
+             answerMessageBox(w);
          },
          false},
     };

@@ -63,12 +63,7 @@ void goAwayAndBack(Away away, QWidget& window)
         break;
     }
     case Away::MessageBox:
-        QTimer::singleShot(0, [] {
-            if (QWidget* m = QApplication::activeModalWidget())
-                QTest::keyClick(m, Qt::Key_Escape);
-        });
-        QMessageBox::information(&window, "Note", "A message");
-        activate(window);
+        answerMessageBox(window);
         break;
     case Away::OtherProgram: {
         OtherWindow other;

@@ -224,12 +224,7 @@ TEST_F(RecordFieldsTest, BoxesAreCheckedOnlyWhenTheUserLeavesThem)
          false},
         {"a message box",
          [this] {
-             QTimer::singleShot(0, [] {
-                 if (QWidget* box = QApplication::activeModalWidget())
-                     QTest::keyClick(box, Qt::Key_Escape);
-             });
-             QMessageBox::information(panel.get(), "Note", "A message");
-             activate(*panel);
+             test::answerMessageBox(*panel);
          },
          false},
     };

@@ -630,13 +630,7 @@ TEST_F(Registering, ATypeTypedInTheClosedListIsTakenOnlyWhenTheListIsLeft)
          false},
         {"a message box",
          [](FmRegister& w) {
-             QTimer::singleShot(0, [] {
-                 if (QWidget* box = QApplication::activeModalWidget())
-                     QTest::keyClick(box, Qt::Key_Escape);
-             });
-             QMessageBox::information(&w, "Note", "A message");
-             QCoreApplication::processEvents();
-             test::activate(w);  // the window manager gives the keyboard back
+             test::answerMessageBox(w);
          },
          false},
         {"another window",

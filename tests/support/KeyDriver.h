@@ -5,7 +5,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -77,6 +79,19 @@ struct OtherWindow {
         activate(window);
     }
 };
+
+// A real message box over `window`, answered with Escape as the user would,
+// after which the window manager gives the keyboard back to the window.
+inline void answerMessageBox(QWidget& window)
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QMessageBox::information(&window, QStringLiteral("Note"), QStringLiteral("A message"));
+    QCoreApplication::processEvents();
+    activate(window);
+}
 
 inline bool listOpen(const QComboBox* box) { return box->view() && box->view()->isVisible(); }
 

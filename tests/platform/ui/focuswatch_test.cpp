@@ -83,12 +83,7 @@ TEST_P(FocusWatchTest, OwnListMessageBoxAndOtherWindowAreNotLeaving)
     ASSERT_FALSE(listOpen(w.box));
 
     // A message box over the window, answered.
-    QTimer::singleShot(0, [] {
-        if (QWidget* m = QApplication::activeModalWidget())
-            QTest::keyClick(m, Qt::Key_Escape);
-    });
-    QMessageBox::information(&w.window, "Note", "A message");
-    QCoreApplication::processEvents();
+    answerMessageBox(w.window);
 
     // Another program's window, then back to this one.
     {
