@@ -101,6 +101,28 @@ bool putKeptBack(const QString& kept, const QString& file)
     return true;
 }
 
+// Keeps the file `kept`, a copy in the making of `file` that could not be put
+// back, for good beside `file`: renamed "C_<name>_<n>.<suffix>" (for
+// "Rabbits.mdb": "C_Rabbits_1.mdb", or the next number free), a name the
+// clean-up at start leaves alone and that compaction, which writes
+// "C_Rabbits.mdb", never overwrites. Returns the new name, or empty when
+// the file could not be renamed (it stays as `kept`).
+QString keepForGood(const QString& kept, const QString& file)
+{
+    const QFileInfo info(file);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1; n <= 999; ++n) {
+        const QString name = info.absoluteDir().filePath(
+            QStringLiteral("C_%1_%2%3").arg(info.completeBaseName(), QString::number(n), suffix));
+        bool taken = false;
+        if (os::renameToNewName(kept, name, nullptr, &taken))
+            return name;
+        if (!taken)
+            break;
+    }
+    return {};
+}
+
 // Types whose name can become a file name, each with its file name.
 struct TypeFile {
     QString type;
@@ -309,9 +331,15 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         }
         staged.clear();
     };
-    // Puts back the files replaced so far; names those that could not be.
+    // Puts back the files replaced so far; names those that could not be,
+    // each with where the file as it was is kept.
+    struct NotRestored {
+        QString fileName;
+        QString kept;  // empty when there was no file before
+        bool forGood = false;  // kept under a name the clean-up at start leaves alone
+    };
     auto putBack = [&staged] {
-        QStringList notRestored;
+        std::vector<NotRestored> notRestored;
         for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
             if (!it->replaced)
                 continue;
@@ -320,9 +348,16 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
             if (back) {
                 it->kept.clear();
                 it->replaced = false;
-            } else {
-                notRestored << it->fileName;
+                continue;
             }
+            NotRestored n{it->fileName, it->kept};
+            if (!it->kept.isEmpty()) {
+                const QString kept = keepForGood(it->kept, file);
+                n.forGood = !kept.isEmpty();
+                if (n.forGood)
+                    n.kept = it->kept = kept;
+            }
+            notRestored.push_back(n);
         }
         return notRestored;
     };
@@ -331,17 +366,32 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         if (!Find_File(root, f.fileName).isEmpty())
             wanted << f.fileName;
     auto failed = [&](const VbError& e) {
-        const QStringList notRestored = putBack();
+        const std::vector<NotRestored> notRestored = putBack();
         QString text = QStringLiteral("Error : ") + e.description + QStringLiteral("(") + QString::number(e.number) +
                        QStringLiteral(")") + kCrLf + kCrLf;
         QStringList notImported = wanted;
-        for (const QString& name : notRestored)
-            notImported.removeAll(name);
-        if (notRestored.isEmpty())
+        QStringList names;
+        QString keptText;
+        for (const NotRestored& n : notRestored) {
+            notImported.removeAll(n.fileName);
+            names << n.fileName;
+            if (n.kept.isEmpty())
+                continue;
+            const QString kept = QDir::toNativeSeparators(n.kept);
+            keptText += kCrLf + kCrLf +
+                        (n.forGood
+                             ? QStringLiteral("%1 as it was before the import has been kept as %2: restore it from "
+                                              "there.")
+                                   .arg(n.fileName, kept)
+                             : QStringLiteral("%1 as it was before the import is in %2, which is removed the next "
+                                              "time Vantor starts: copy it to a safe place before then.")
+                                   .arg(n.fileName, kept));
+        }
+        if (notRestored.empty())
             text += QStringLiteral("No database has been imported: the databases on this computer are as they were.");
         else
             text += QStringLiteral("The following database(s) have been imported and could not be put back : ") +
-                    kCrLf + notRestored.join(kCrLf) + kCrLf + kCrLf +
+                    kCrLf + names.join(kCrLf) + keptText + kCrLf + kCrLf +
                     QStringLiteral("Every other database on this computer is as it was.");
         if (!notImported.isEmpty())
             text += kCrLf + kCrLf + QStringLiteral("The following database(s) have not been imported : ") + kCrLf +

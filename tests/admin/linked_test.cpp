@@ -300,6 +300,91 @@ TEST(LinkedRegister, AFailedImportPutsTheLinkedRegisterBackFromAnotherFileSystem
     failedImportPutsBack(elsewhere->path());
 }
 
+// An import that fails part way and cannot put a replaced register back
+// (another program puts a file in its place each time it is tried) keeps the
+// register as it was beside it under a name of its own, which the message
+// names and the clean-up at the next start leaves alone. When no such name
+// can be given, the message names the copy in the making where it lies.
+TEST(LinkedRegister, ARegisterThatCannotBePutBackIsKeptWhereTheMessageSays)
+{
+    struct Case {
+        const char* name;
+        int namesTaken;  // "C_Rabbits_1.mdb" onwards already in use
+        const char* keptAs;  // empty: left as the copy in the making
+    };
+    const Case cases[] = {{"first name free", 0, "C_Rabbits_1.mdb"},
+                          {"next name free", 2, "C_Rabbits_3.mdb"},
+                          {"every name taken", 999, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetAppState();
+        QTemporaryDir elsewhere;
+        Folders f(elsewhere.path());
+        f.makeLink();
+        makeDatabase(f.linked, 9);
+        makeDatabase(f.data + "/Cavies.mdb", 3);
+        makeDatabase(f.drive + "/Rabbits.mdb", 7);
+        makeDatabase(f.drive + "/Cavies.mdb", 5);
+        // The Cavies' journal cannot be removed: the import fails once the
+        // Rabbits register has been replaced.
+        ASSERT_TRUE(QDir(f.data).mkpath("Cavies.mdb-journal/stuck"));
+        for (int n = 1; n <= c.namesTaken; ++n) {
+            QFile taken(f.elsewhere + QString("/C_Rabbits_%1.mdb").arg(n));
+            ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        }
+        const QByteArray before = test::fileBytes(f.linked);
+
+        int intrusions = 0;
+        os::setReplacementCheckHook([&](const QString& target) {
+            if (target != f.linked)
+                return;  // the import's own steps go as they would
+            ++intrusions;
+            const QString incoming = f.elsewhere + "/.sync-incoming";
+            makeDatabase(incoming, 1);
+            ASSERT_EQ(::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(f.linked).constData()), 0);
+        });
+        test::ScriptedMessageService msgs;
+        msgs.answer(ui::vbYes);
+        msgs.expectBox(test::containing(
+            "The following database(s) have been imported and could not be put back : " + kCrLf + "Rabbits.mdb" +
+                kCrLf + kCrLf + "Rabbits.mdb as it was before the import ",
+            "Error Importing Database", ui::vbCritical));
+        EXPECT_FALSE(ImportExport::Import_Databases(f.drive, {"Rabbits", "Cavies"}, f.data));
+        os::setReplacementCheckHook({});
+        msgs.verify();
+        ASSERT_GT(intrusions, 0);
+        ASSERT_FALSE(msgs.shown().empty());
+        const QString text = msgs.shown().back().text;
+        EXPECT_TRUE(text.contains("Every other database on this computer is as it was.")) << text.toStdString();
+        EXPECT_EQ(linkText(f.link), f.text);
+
+        // Beside the register lie the file another program put there, the
+        // names that were taken, and the register as it was.
+        QStringList copies;
+        for (const QString& name : QDir(f.elsewhere).entryList(kEverything, QDir::Name))
+            if (name != "Rabbits.mdb" && !(name.startsWith("C_Rabbits_") && QFileInfo(f.elsewhere + "/" + name).size() == 0))
+                copies << name;
+        ASSERT_EQ(copies.size(), 1) << copies.join(", ").toStdString();
+        const QString kept = f.elsewhere + "/" + copies[0];
+        EXPECT_EQ(test::fileBytes(kept), before);
+        if (*c.keptAs) {
+            EXPECT_EQ(copies[0].toStdString(), c.keptAs);
+            EXPECT_TRUE(text.contains("Rabbits.mdb as it was before the import has been kept as " + kept +
+                                      ": restore it from there."))
+                << text.toStdString();
+            // The next start's clean-up leaves it where the message says.
+            Remove_Leftover_Copies(f.data);
+            EXPECT_EQ(test::fileBytes(kept), before);
+        } else {
+            EXPECT_TRUE(os::isTemporaryName(copies[0], "Rabbits.mdb")) << copies[0].toStdString();
+            EXPECT_TRUE(text.contains("Rabbits.mdb as it was before the import is in " + kept +
+                                      ", which is removed the next time Vantor starts: copy it to a safe place "
+                                      "before then."))
+                << text.toStdString();
+        }
+    }
+}
+
 // A run that ended mid-job leaves its copy beside the linked file; the next
 // start removes that copy and nothing else of the other folder.
 TEST(LinkedRegister, CopiesLeftBesideTheLinkedFileGoAtStart)

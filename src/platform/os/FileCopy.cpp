@@ -277,6 +277,29 @@ bool renameOver(const QString& from, const QString& target, QString* error)
     return Replacement(target).putInPlace(from, error);
 }
 
+bool renameToNewName(const QString& from, const QString& to, QString* error, bool* taken)
+{
+    if (taken)
+        *taken = false;
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray name = QFile::encodeName(to);
+    int result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        result = ::link(source.constData(), name.constData());
+        if (result == 0)
+            ::unlink(source.constData());
+    }
+    if (result != 0) {
+        const int code = errno;
+        if (taken)
+            *taken = code == EEXIST;
+        return fail(error, QStringLiteral("%1 cannot be renamed %2: %3")
+                               .arg(from, to, QString::fromLocal8Bit(std::strerror(code))));
+    }
+    syncFolder(folderOf(name));
+    return true;
+}
+
 namespace {
 
 // Creates `newFile` with `mode` (never more open than that) under a name no

@@ -102,6 +102,14 @@ void setReplacementCheckHook(std::function<void(const QString& target)> hook);
 // file and `from` are then as they were.
 bool renameOver(const QString& from, const QString& target, QString* error = nullptr);
 
+// Gives the file `from` the name `to` in the same folder or file system,
+// never in place of a file that has that name: where the file system cannot
+// refuse that in one step, `to` is made a second name of the file and then
+// `from` goes. The folder is flushed to disk afterwards. False with the
+// reason otherwise; `taken`, when given, is set when `to` was already a name
+// in use. `from` is then as it was.
+bool renameToNewName(const QString& from, const QString& to, QString* error = nullptr, bool* taken = nullptr);
+
 // Copies the regular file `src` into `newFile`, a name no file has yet, in
 // the same folder as the file it is to replace (temporaryName of a
 // Replacement): created with `permissions` (never more open than that),

@@ -278,6 +278,35 @@ TEST(FileCopy, ReplacesTheTargetOnlyWithACompleteCopy)
               (QStringList{"Rabbits.mdb", "Rabbits_1.mdb"}));
 }
 
+// A new name is never given in place of a file or a link that has it.
+TEST(FileCopy, RenameToNewNameNeverReplacesWhatHasThatName)
+{
+    QTemporaryDir tmp;
+    const QString from = tmp.path() + "/.Rabbits.mdb.kept";
+    const QString file = tmp.path() + "/C_Rabbits_1.mdb";
+    const QString link = tmp.path() + "/C_Rabbits_2.mdb";
+    const QString free = tmp.path() + "/C_Rabbits_3.mdb";
+    writeFile(from, "the register as it was");
+    writeFile(file, "another copy");
+    ASSERT_EQ(::symlink("nowhere.mdb", QFile::encodeName(link).constData()), 0);
+
+    for (const QString& taken : {file, link}) {
+        QString error;
+        bool isTaken = false;
+        EXPECT_FALSE(renameToNewName(from, taken, &error, &isTaken)) << taken.toStdString();
+        EXPECT_TRUE(isTaken);
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(readAll(file), "another copy");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    bool isTaken = true;
+    ASSERT_TRUE(renameToNewName(from, free, nullptr, &isTaken));
+    EXPECT_FALSE(isTaken);
+    EXPECT_EQ(readAll(free), "the register as it was");
+    EXPECT_FALSE(QFile::exists(from));
+}
+
 TEST(FileCopy, FailuresLeaveTheTargetAlone)
 {
     QTemporaryDir tmp;
