@@ -365,6 +365,20 @@ bool Replace_Database_File(const QString& newFile, const os::Replacement& target
     return true;
 }
 
+QString Missing_Linked_Database_Text(const QString& type, const QString& path)
+{
+    if (!QFileInfo(path).isSymLink())
+        return {};
+    QString why;
+    if (!os::finalFile(path, &why).isEmpty())
+        return {};
+    const QString missing = os::missingLinkedFile(path);
+    if (missing.isEmpty())
+        return QStringLiteral("The database for ") + type + QStringLiteral(" cannot be found: ") + why;
+    return QStringLiteral("The database for ") + type + QStringLiteral(" is kept in ") +
+           QDir::toNativeSeparators(missing) + QStringLiteral(", which cannot be found.");
+}
+
 QStringList Remove_Leftover_Copies(const QString& dataFolder)
 {
     QStringList removed;

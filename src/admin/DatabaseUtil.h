@@ -75,6 +75,13 @@ FileCheck checkLivestockFile(const QString& path);
 bool Replace_Database_File(const QString& newFile, const QString& target, QString* error = nullptr);
 bool Replace_Database_File(const QString& newFile, const os::Replacement& target, QString* error = nullptr);
 
+// The register `path` of `type` is a link whose file cannot be found (a
+// drive or share that is not mounted, a file moved away): "The database for
+// <type> is kept in <file>, which cannot be found." naming the file the link
+// names (or, when the links lead nowhere, "The database for <type> cannot be
+// found: <why>"). Empty when `path` is no link or its file is found.
+QString Missing_Linked_Database_Text(const QString& type, const QString& path);
+
 // Removes what an interrupted compaction, repair, backup, restore, import or
 // copy left in the data folder: the hidden copies in the making
 // (".<name>.<uuid>.partial", also one made beside another, as an earlier

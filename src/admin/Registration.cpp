@@ -1,5 +1,6 @@
 #include "admin/Registration.h"
 
+#include "admin/DatabaseUtil.h"
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
 #include "platform/os/FileCopy.h"
@@ -145,6 +146,22 @@ Result Register_Type(const Request& r)
     // database created is the one the program opens.
     const QString type = Registered_Spelling(r.type.trimmed());
     result.newRegistration = r.type != r.openType;
+
+    // A register kept elsewhere and linked in whose file cannot be found now
+    // (a drive or share not mounted) is still the breeder's: no empty
+    // register is put in its place, and nothing is changed, neither the link
+    // nor the settings.
+    if (result.newRegistration) {
+        const QString missing = Missing_Linked_Database_Text(type, Database_Path(type));
+        if (!missing.isEmpty()) {
+            ui::MsgBox(missing + QStringLiteral("\r\n\r\n") +
+                           QStringLiteral("If it is on a drive or a network share, connect it and try again. Nothing "
+                                          "has been changed: the database, its link and its settings stay as they "
+                                          "are."),
+                       ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Database Not Found"));
+            return result;
+        }
+    }
 
     a.CurrentDatabase = type;
     a.OptionsSection = type + QStringLiteral("\\Options");

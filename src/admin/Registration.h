@@ -95,6 +95,10 @@ struct Result {
 //   the options window.
 // A settings write that fails shows a message and ends the program; a type
 // name that cannot be a file name writes nothing (registered stays false).
+// A new registration of a type whose database is a link to a file that
+// cannot be found (a drive or share not mounted) names that file ("Database
+// Not Found") and changes nothing: no setting, no term, not the link
+// (registered stays false, the window stays open).
 Result Register_Type(const Request& request);
 
 // Asks before replacing an existing database of the type ("Database Already

@@ -13,6 +13,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/Backups.h"
+#include "admin/DatabaseUtil.h"
 #include "admin/LivestockSchema.h"
 #include "shell/FmSelDatabase.h"
 #include "admin/StockTypes.h"
@@ -265,18 +266,11 @@ void Database_Not_Found()
 bool Linked_Database_Missing()
 {
     const AppState& a = app();
-    if (!QFileInfo(a.DatabaseFile).isSymLink())
+    const QString missing = Missing_Linked_Database_Text(a.CurrentDatabase, a.DatabaseFile);
+    if (missing.isEmpty())
         return false;
-    QString why;
-    if (!os::finalFile(a.DatabaseFile, &why).isEmpty())
-        return false;
-    const QString missing = os::missingLinkedFile(a.DatabaseFile);
     const QString text =
-        (missing.isEmpty()
-             ? QStringLiteral("The database for ") + a.CurrentDatabase + QStringLiteral(" cannot be found: ") + why
-             : QStringLiteral("The database for ") + a.CurrentDatabase + QStringLiteral(" is kept in ") +
-                   QDir::toNativeSeparators(missing) + QStringLiteral(", which cannot be found.")) +
-        QStringLiteral("\r\n\r\n") +
+        missing + QStringLiteral("\r\n\r\n") +
         QStringLiteral("If it is on a drive or a network share, connect it and click Retry. "
                        "Cancel ends Vantor; the database and its settings stay as they are.");
     if (ui::MsgBox(text, ui::vbRetryCancel | ui::vbExclamation, QStringLiteral("Database Not Found")) != ui::vbRetry)

@@ -367,6 +367,60 @@ TEST_F(Registering, ExistingDatabaseIsOverwrittenOnlyAfterTwoYes)
     }
 }
 
+// A type whose database is kept elsewhere and linked in, with its drive or
+// share not mounted: registering it (again, or after its settings were lost)
+// names the place that cannot be found and changes nothing, neither the
+// link nor the settings; no empty database is put in the breeder's place.
+TEST_F(Registering, ATypeWhoseLinkedDatabaseCannotBeFoundIsNamedAndLeftAsItIs)
+{
+    for (const bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "registered" : "not registered");
+        if (!registered) {  // afresh
+            TearDown();
+            for (const char* folder : {"config", "data", "resources"})
+                ASSERT_TRUE(QDir(dir.filePath(folder)).removeRecursively());
+            SetUp();
+        }
+        registerAndOpen("Rabbits", "Hillside Stud", "555");
+        if (registered) {
+            ASSERT_TRUE(SaveSetting("Vantor", "Databases", "Cavies", ""));
+            ASSERT_TRUE(SaveSetting("Vantor", "Cavies", "StudName", "Meadow"));
+        }
+        const QString share = dir.filePath("share");  // not mounted: not there at all
+        const QString kept = share + "/Cavies.mdb";
+        ASSERT_TRUE(QFile::link(kept, fileOf("Cavies")));
+        const SettingList databases = GetAllSettings("Vantor", "Databases");
+        const SettingList cavies = GetAllSettings("Vantor", "Cavies");
+
+        app().RegisterMode = 1;
+        FmRegister w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        if (!registered)
+            msgs.expect("Register New Database?", ui::vbYesNo, "New Database Cavies", ui::vbYes);
+        ASSERT_TRUE(w.Select_Type("Cavies"));
+        w.TStudName->setText("Meadow Cavies");
+        msgs.expect("The database for Cavies is kept in " + kept + ", which cannot be found.\r\n\r\n"
+                    "If it is on a drive or a network share, connect it and try again. Nothing has been changed: "
+                    "the database, its link and its settings stay as they are.",
+                    ui::vbOKOnly | ui::vbExclamation, "Database Not Found");
+        test::clickOn(w.CmdOkay);
+        msgs.verify();
+
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+        EXPECT_EQ(QFile::symLinkTarget(fileOf("Cavies")), kept);
+        EXPECT_FALSE(QFileInfo::exists(share));
+        EXPECT_EQ(GetAllSettings("Vantor", "Databases"), databases);
+        EXPECT_EQ(GetAllSettings("Vantor", "Cavies"), cavies);
+        EXPECT_EQ(get("Cavies\\Options", "Header_0"), "<absent>");
+        EXPECT_EQ(app().CurrentDatabase, "Rabbits");
+        EXPECT_TRUE(windows.launched().isEmpty());
+        w.close();
+    }
+}
+
 TEST_F(Registering, RefusedEntriesWriteNothing)
 {
     struct Case {
