@@ -335,6 +335,7 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
     // each with where the file as it was is kept.
     struct NotRestored {
         QString fileName;
+        QString file;  // the register, where a link leads
         QString kept;  // empty when there was no file before
         bool forGood = false;  // kept under a name the clean-up at start leaves alone
     };
@@ -350,7 +351,7 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
                 it->replaced = false;
                 continue;
             }
-            NotRestored n{it->fileName, it->kept};
+            NotRestored n{it->fileName, file, it->kept};
             if (!it->kept.isEmpty()) {
                 const QString kept = keepForGood(it->kept, file);
                 n.forGood = !kept.isEmpty();
@@ -380,9 +381,9 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
             const QString kept = QDir::toNativeSeparators(n.kept);
             keptText += kCrLf + kCrLf +
                         (n.forGood
-                             ? QStringLiteral("%1 as it was before the import has been kept as %2: restore it from "
-                                              "there.")
-                                   .arg(n.fileName, kept)
+                             ? QStringLiteral("%1 as it was before the import has been kept as %2. To go back to "
+                                              "it, close Vantor and put it in place of %3.")
+                                   .arg(n.fileName, kept, QDir::toNativeSeparators(n.file))
                              : QStringLiteral("%1 as it was before the import is in %2, which is removed the next "
                                               "time Vantor starts: copy it to a safe place before then.")
                                    .arg(n.fileName, kept));

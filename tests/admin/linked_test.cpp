@@ -362,7 +362,8 @@ TEST(LinkedRegister, ARegisterThatCannotBePutBackIsKeptWhereTheMessageSays)
         // names that were taken, and the register as it was.
         QStringList copies;
         for (const QString& name : QDir(f.elsewhere).entryList(kEverything, QDir::Name))
-            if (name != "Rabbits.mdb" && !(name.startsWith("C_Rabbits_") && QFileInfo(f.elsewhere + "/" + name).size() == 0))
+            if (name != "Rabbits.mdb" &&
+                !(name.startsWith("C_Rabbits_") && QFileInfo(f.elsewhere + "/" + name).size() == 0))
                 copies << name;
         ASSERT_EQ(copies.size(), 1) << copies.join(", ").toStdString();
         const QString kept = f.elsewhere + "/" + copies[0];
@@ -370,7 +371,7 @@ TEST(LinkedRegister, ARegisterThatCannotBePutBackIsKeptWhereTheMessageSays)
         if (*c.keptAs) {
             EXPECT_EQ(copies[0].toStdString(), c.keptAs);
             EXPECT_TRUE(text.contains("Rabbits.mdb as it was before the import has been kept as " + kept +
-                                      ": restore it from there."))
+                                      ". To go back to it, close Vantor and put it in place of " + f.linked + "."))
                 << text.toStdString();
             // The next start's clean-up leaves it where the message says.
             Remove_Leftover_Copies(f.data);
