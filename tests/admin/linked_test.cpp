@@ -250,19 +250,26 @@ TEST(LinkedRegister, ALinkNamingNothingIsRefusedAndLeftAsItIs)
     }
 }
 
+// Registers for an import that fails part way: a linked Rabbits register
+// and a local Cavies one, both on the drive as well, and a Cavies journal
+// that cannot be removed, so the import fails once Rabbits has been replaced.
+void readyImportThatFails(const Folders& f)
+{
+    f.makeLink();
+    makeDatabase(f.linked, 9);
+    makeDatabase(f.data + "/Cavies.mdb", 3);
+    makeDatabase(f.drive + "/Rabbits.mdb", 7);
+    makeDatabase(f.drive + "/Cavies.mdb", 5);
+    ASSERT_TRUE(QDir(f.data).mkpath("Cavies.mdb-journal/stuck"));
+}
+
 // An import that fails part way puts the linked register back as it was,
 // also when it lies on another file system than the data folder.
 void failedImportPutsBack(const QString& elsewhere)
 {
     resetAppState();
     Folders f(elsewhere);
-    f.makeLink();
-    makeDatabase(f.linked, 9);
-    makeDatabase(f.data + "/Cavies.mdb", 3);
-    makeDatabase(f.drive + "/Rabbits.mdb", 7);
-    makeDatabase(f.drive + "/Cavies.mdb", 5);
-    // The Cavies' journal cannot be removed: its file may not be replaced.
-    ASSERT_TRUE(QDir(f.data).mkpath("Cavies.mdb-journal/stuck"));
+    readyImportThatFails(f);
     const QByteArray before = test::fileBytes(f.linked);
     const QByteArray cavies = test::fileBytes(f.data + "/Cavies.mdb");
 
@@ -320,14 +327,7 @@ TEST(LinkedRegister, ARegisterThatCannotBePutBackIsKeptWhereTheMessageSays)
         resetAppState();
         QTemporaryDir elsewhere;
         Folders f(elsewhere.path());
-        f.makeLink();
-        makeDatabase(f.linked, 9);
-        makeDatabase(f.data + "/Cavies.mdb", 3);
-        makeDatabase(f.drive + "/Rabbits.mdb", 7);
-        makeDatabase(f.drive + "/Cavies.mdb", 5);
-        // The Cavies' journal cannot be removed: the import fails once the
-        // Rabbits register has been replaced.
-        ASSERT_TRUE(QDir(f.data).mkpath("Cavies.mdb-journal/stuck"));
+        readyImportThatFails(f);
         for (int n = 1; n <= c.namesTaken; ++n) {
             QFile taken(f.elsewhere + QString("/C_Rabbits_%1.mdb").arg(n));
             ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
