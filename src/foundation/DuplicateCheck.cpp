@@ -74,12 +74,16 @@ db::Snapshot Find_Duplicates(const QString& name, const QString& ringNo, QString
     return database->query(q->sql, q->params);
 }
 
-bool Check_Duplicate(const QString& name, const QString& ringNo, QWidget* owner)
+bool Check_Duplicate(const QString& name, const QString& ringNo, QWidget* owner, bool* warned)
 {
+    if (warned)
+        *warned = false;
     QString subject;
     db::Snapshot matches = Find_Duplicates(name, ringNo, &subject);
     if (matches.recordCount() == 0)
         return false;
+    if (warned)
+        *warned = true;
     matches.moveLast();
     matches.moveFirst();
     ClsDuplicate dupCheck;

@@ -63,8 +63,9 @@ DedupeChoices Dedupe_Choices();
 // "&No" in the warning; false when there is none, when both texts are blank,
 // or when the user answered "&Yes". With both texts an animal matches only
 // on both. `owner` is the window the warning is centred on
-// (the main window when null).
-bool Check_Duplicate(const QString& name, const QString& ringNo, QWidget* owner = nullptr);
+// (the main window when null). `warned`, when given, is set when the warning
+// was shown.
+bool Check_Duplicate(const QString& name, const QString& ringNo, QWidget* owner = nullptr, bool* warned = nullptr);
 
 }  // namespace vantor::MStock
 

@@ -308,17 +308,16 @@ bool fmPedCreate::duplicateCheck(const QString& name, const QString& ringNo)
         return false;
     if (!fastTrack().NewRecordMode)
         return false;
+    bool warned = false;
     try {
-        if (MStock::Find_Duplicates(name, ringNo).recordCount() == 0)
-            return false;
-        if (MStock::Check_Duplicate(name, ringNo, this)) {
+        if (MStock::Check_Duplicate(name, ringNo, this, &warned)) {
             CmdCancel_Click();
             return false;
         }
     } catch (const db::DbError&) {
         return false;  // no check without the register; saving reports it
     }
-    return true;
+    return warned;
 }
 
 bool fmPedCreate::TxtFName_LostFocus() { return duplicateCheck(TxtFName->text(), QString()); }

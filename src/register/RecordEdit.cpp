@@ -921,14 +921,15 @@ void RecordEditor::duplicateCheck(QWidget* field, QWidget* receiving, bool byMou
         return;
     }
     bool warned = false;
+    bool no = false;
     try {
-        warned = MStock::Find_Duplicates(name, ringNo).recordCount() > 0;
+        no = MStock::Check_Duplicate(name, ringNo, host_.Form(), &warned);
     } catch (const db::DbError&) {
         return;
     }
     if (!warned)
         return;
-    if (MStock::Check_Duplicate(name, ringNo, host_.Form())) {
+    if (no) {
         if (c_.CmdNewCancel)
             c_.CmdNewCancel->click();
         return;
