@@ -38,7 +38,7 @@ SystemInfoWindow::SystemInfoWindow(const QList<SystemFact>& facts, QWidget* pare
     cmdCopy = new QPushButton(QStringLiteral("&Copy"), this);
     cmdCopy->setObjectName(QStringLiteral("cmdCopy"));
     cmdCopy->setAutoDefault(true);
-    connect(cmdCopy, &QPushButton::clicked, this, &SystemInfoWindow::cmdCopy_Click);
+    connect(cmdCopy, &QPushButton::clicked, this, &SystemInfoWindow::copyAll);
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
@@ -61,7 +61,7 @@ SystemInfoWindow::SystemInfoWindow(const QList<SystemFact>& facts, QWidget* pare
     txtInfo->setFocus();
 }
 
-void SystemInfoWindow::cmdCopy_Click()
+void SystemInfoWindow::copyAll()
 {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(txtInfo->toPlainText());

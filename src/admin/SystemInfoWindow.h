@@ -23,7 +23,7 @@ public:
 
 public slots:
     // Puts the whole text on the clipboard.
-    void cmdCopy_Click();
+    void copyAll();
 };
 
 }  // namespace vantor::admin

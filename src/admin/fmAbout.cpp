@@ -196,7 +196,7 @@ void fmAbout::fresize_preresize(QWidget* obj, bool& cancelupdate)
 // OK, Enter and Escape all close the window.
 void fmAbout::CmdOk_Click() { accept(); }
 
-void fmAbout::cmdSysInfo_Click() { StartSysInfo(Machine_Value, Start_Program, Read_System_Info, this); }
+void fmAbout::cmdSysInfo_Click() { StartSysInfo(Machine_Value, Start_Program, readSystemInfo, this); }
 
 QString fmAbout::Caption_Text(const QString& appTitle) { return QStringLiteral("About ") + appTitle; }
 
@@ -253,7 +253,7 @@ bool fmAbout::GetKeyValue(const QString& KeyName, const QString& SubKeyRef, QStr
     return true;
 }
 
-QList<SystemFact> fmAbout::Read_System_Info(const QWidget* near)
+QList<SystemFact> fmAbout::readSystemInfo(const QWidget* near)
 {
     return systemInformation(SystemSources::thisSystem(near));
 }

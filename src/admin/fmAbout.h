@@ -59,7 +59,7 @@ public:
     // The facts this system tells about itself (SystemInfo.h), for a window
     // near `near`.
     using SystemFactsReader = std::function<QList<SystemFact>(const QWidget* near)>;
-    static QList<SystemFact> Read_System_Info(const QWidget* near);
+    static QList<SystemFact> readSystemInfo(const QWidget* near);
 
     // Starts the system-information program named by the machine-wide keys
     // (the "MSINFO" "PATH" value, else "MSINFO32.EXE" in the "Shared Tools
@@ -70,7 +70,7 @@ public:
     // was shown.
     static bool StartSysInfo(const MachineValueReader& reader = Machine_Value,
                              const ProgramStarter& start = Start_Program,
-                             const SystemFactsReader& facts = Read_System_Info, QWidget* parent = nullptr);
+                             const SystemFactsReader& facts = readSystemInfo, QWidget* parent = nullptr);
 
     // Registers the window with the window launcher under "fmAbout".
     static void registerWindow();
