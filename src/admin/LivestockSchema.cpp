@@ -102,14 +102,30 @@ private:
 
 QString key(const QString& name) { return name.toLower(); }
 
+// The file's own text (a rule, a name, a type) as a finding quotes it: a
+// text longer than a reader takes in at a glance is cut, and "…" says so.
+// A file may hold a rule of megabytes, which a message box would take
+// minutes to lay out.
+constexpr qsizetype MaxQuotedChars = 200;
+
+QString quoted(const QString& text)
+{
+    if (text.size() <= MaxQuotedChars)
+        return text;
+    qsizetype cut = MaxQuotedChars;
+    if (text[cut - 1].isHighSurrogate())
+        --cut;  // never half a character
+    return text.left(cut) + QChar(0x2026);
+}
+
 // A finding about an object that is neither a table nor an index.
 QString otherObjectText(const QString& type, const QString& name)
 {
     if (type == QLatin1String("trigger"))
-        return QStringLiteral("It has a trigger \"%1\".").arg(name);
+        return QStringLiteral("It has a trigger \"%1\".").arg(quoted(name));
     if (type == QLatin1String("view"))
-        return QStringLiteral("It has a view \"%1\".").arg(name);
-    return QStringLiteral("It has an object \"%1\" of kind \"%2\".").arg(name, type);
+        return QStringLiteral("It has a view \"%1\".").arg(quoted(name));
+    return QStringLiteral("It has an object \"%1\" of kind \"%2\".").arg(quoted(name), quoted(type));
 }
 
 // How much of the schema to read: everything, or only the list of tables
@@ -278,10 +294,10 @@ QString columnText(const ColumnDef& c)
 QString indexOfItsOwnText(const IndexDef& i)
 {
     if (i.expression)
-        return QStringLiteral("It has an index \"%1\" on an expression of its own.").arg(i.name);
+        return QStringLiteral("It has an index \"%1\" on an expression of its own.").arg(quoted(i.name));
     if (i.partial)
-        return QStringLiteral("It has an index \"%1\" with a WHERE clause of its own.").arg(i.name);
-    return QStringLiteral("It has an index \"%1\" of its own.").arg(i.name);
+        return QStringLiteral("It has an index \"%1\" with a WHERE clause of its own.").arg(quoted(i.name));
+    return QStringLiteral("It has an index \"%1\" of its own.").arg(quoted(i.name));
 }
 
 // The CHECK constraints of the file's table `got` that the register's table
@@ -290,7 +306,7 @@ QStringList checksOfItsOwnText(const TableDef& want, const TableDef& got)
 {
     QStringList found;
     for (const db::SqlCheck& c : checksOfItsOwn(got.checks, want.checks))
-        found << QStringLiteral("Its table \"%1\" has a CHECK constraint of its own: %2").arg(want.name, c.text);
+        found << QStringLiteral("Its table \"%1\" has a CHECK constraint of its own: %2").arg(want.name, quoted(c.text));
     return found;
 }
 
@@ -313,7 +329,7 @@ QStringList livestockSchemaProblems(db::Database& database, SchemaCheck check, i
             continue;
         }
         if (!it->unreadable.isEmpty()) {
-            found << QStringLiteral("Its table \"%1\" cannot be read: %2").arg(want.name, it->unreadable);
+            found << QStringLiteral("Its table \"%1\" cannot be read: %2").arg(want.name, quoted(it->unreadable));
             continue;
         }
         for (const ColumnDef& c : want.columns) {
@@ -323,11 +339,11 @@ QStringList livestockSchemaProblems(db::Database& database, SchemaCheck check, i
                 found << QStringLiteral("Its table \"%1\" has no column \"%2\".").arg(want.name, c.name);
             else if (exact && !(*col == c))
                 found << QStringLiteral("Its column \"%1\".\"%2\" is %3 instead of %4.")
-                             .arg(want.name, c.name, columnText(*col), columnText(c));
+                             .arg(want.name, c.name, quoted(columnText(*col)), columnText(c));
         }
         for (const ColumnDef& c : it->columns)
             if (exact && !want.columns.contains(key(c.name)))
-                found << QStringLiteral("Its table \"%1\" has a column \"%2\" of its own.").arg(want.name, c.name);
+                found << QStringLiteral("Its table \"%1\" has a column \"%2\" of its own.").arg(want.name, quoted(c.name));
         if (exact)
             found << checksOfItsOwnText(want, *it);
     }
@@ -335,7 +351,7 @@ QStringList livestockSchemaProblems(db::Database& database, SchemaCheck check, i
         return found.mid(0, limit > 0 ? limit : found.size());
     for (const TableDef& t : got.tables)
         if (!ref.tables.contains(key(t.name)))
-            found << QStringLiteral("It has a table \"%1\" of its own.").arg(t.name);
+            found << QStringLiteral("It has a table \"%1\" of its own.").arg(quoted(t.name));
     for (const IndexDef& want : ref.indexes) {
         const auto it = got.indexes.constFind(key(want.name));
         if (it == got.indexes.cend())
@@ -400,7 +416,7 @@ QStringList foreignSchemaObjects(db::Database& database)
             std::reverse(columns.begin(), columns.end());  // in the order read
         }
         for (const QString& column : std::as_const(columns))
-            found << QStringLiteral("Its table \"%1\" has a generated column \"%2\".").arg(want.name, column);
+            found << QStringLiteral("Its table \"%1\" has a generated column \"%2\".").arg(want.name, quoted(column));
     }
     for (IndexDef& i : got.indexes) {
         if (!eachOnItsOwn && !unusualIndexes.contains(key(i.name)))

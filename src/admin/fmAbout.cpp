@@ -1,5 +1,7 @@
 #include "admin/fmAbout.h"
 
+#include "admin/SystemInfoWindow.h"
+
 #include "foundation/ClsResizer.h"
 #include "foundation/FormLayout.h"
 #include "platform/settings/Settings.h"
@@ -161,7 +163,8 @@ fmAbout::fmAbout(QWidget* parent)
     cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     cmdSysInfo->setGeometry(twips(4305, 1905, 1245, 345));
-    cmdSysInfo->setAutoDefault(false);
+    // Enter presses it while it has the focus, as it does any button.
+    cmdSysInfo->setAutoDefault(true);
     connect(cmdSysInfo, &QPushButton::clicked, this, &fmAbout::cmdSysInfo_Click);
 
     Form_Load();
@@ -193,7 +196,7 @@ void fmAbout::fresize_preresize(QWidget* obj, bool& cancelupdate)
 // OK, Enter and Escape all close the window.
 void fmAbout::CmdOk_Click() { accept(); }
 
-void fmAbout::cmdSysInfo_Click() { StartSysInfo(); }
+void fmAbout::cmdSysInfo_Click() { StartSysInfo(Machine_Value, Start_Program, readSystemInfo, this); }
 
 QString fmAbout::Caption_Text(const QString& appTitle) { return QStringLiteral("About ") + appTitle; }
 
@@ -250,7 +253,13 @@ bool fmAbout::GetKeyValue(const QString& KeyName, const QString& SubKeyRef, QStr
     return true;
 }
 
-bool fmAbout::StartSysInfo(const MachineValueReader& reader, const ProgramStarter& start)
+QList<SystemFact> fmAbout::readSystemInfo(const QWidget* near)
+{
+    return systemInformation(SystemSources::thisSystem(near));
+}
+
+bool fmAbout::StartSysInfo(const MachineValueReader& reader, const ProgramStarter& start,
+                           const SystemFactsReader& facts, QWidget* parent)
 {
     QString program;
     QString folder;
@@ -264,6 +273,13 @@ bool fmAbout::StartSysInfo(const MachineValueReader& reader, const ProgramStarte
     }
     if (!program.isEmpty() && start && start(program))
         return true;
+    // No such program here: what the system tells about itself instead.
+    const QList<SystemFact> found = facts ? facts(parent) : QList<SystemFact>();
+    if (!found.isEmpty()) {
+        SystemInfoWindow window(found, parent);
+        ui::ShowModal(QStringLiteral("SystemInfoWindow"), window);
+        return true;
+    }
     ui::MsgBox(QStringLiteral("System Information Is Unavailable At This Time"), ui::vbOKOnly);
     return false;
 }

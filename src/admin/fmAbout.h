@@ -5,6 +5,8 @@
 // window launcher (name "fmAbout"; see registerWindow). The texts and the
 // system-information look-up are static functions that run without a window.
 
+#include "admin/SystemInfo.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -54,12 +56,21 @@ public:
     static bool GetKeyValue(const QString& KeyName, const QString& SubKeyRef, QString& KeyVal,
                             const MachineValueReader& reader = Machine_Value);
 
+    // The facts this system tells about itself (SystemInfo.h), for a window
+    // near `near`.
+    using SystemFactsReader = std::function<QList<SystemFact>(const QWidget* near)>;
+    static QList<SystemFact> readSystemInfo(const QWidget* near);
+
     // Starts the system-information program named by the machine-wide keys
     // (the "MSINFO" "PATH" value, else "MSINFO32.EXE" in the "Shared Tools
-    // Location" folder); when there is none or it cannot start, shows
-    // "System Information Is Unavailable At This Time". True when started.
+    // Location" folder). Where there is none (always on this system) or it
+    // cannot start, shows what the system tells about itself in the window
+    // "SystemInfoWindow" over `parent`; when nothing can be read, shows
+    // "System Information Is Unavailable At This Time". True when either
+    // was shown.
     static bool StartSysInfo(const MachineValueReader& reader = Machine_Value,
-                             const ProgramStarter& start = Start_Program);
+                             const ProgramStarter& start = Start_Program,
+                             const SystemFactsReader& facts = readSystemInfo, QWidget* parent = nullptr);
 
     // Registers the window with the window launcher under "fmAbout".
     static void registerWindow();

@@ -145,6 +145,44 @@ TEST_F(Incoming, OnlyAFileMadeAsARegisterPassesTheCheck)
     }
 }
 
+// A file whose schema holds megabytes of text of its own: a CHECK rule is
+// refused with the rule quoted cut to a readable length; a column type is
+// refused by the full check, cut as well, and passes the checks that allow
+// it (the open's and the repair's).
+TEST_F(Incoming, HugeSchemaTextIsCheckedAsAnyAndQuotedCut)
+{
+    const QString file = drive + "/Rabbits.mdb";
+    auto rewriteNotes = [&](const QString& definition) {
+        makeDatabase(file, {"Flopsy"});
+        QString literal = definition;
+        literal.replace("'", "''");
+        test::alterAsAnotherProgram(file, {"PRAGMA writable_schema = ON",
+                                           "UPDATE sqlite_master SET sql = replace(sql, 'Notes      TEXT DEFAULT ''''', '" +
+                                               literal + "') WHERE name = 'Stock'"});
+    };
+
+    const QString rule = "CHECK (Name <> '" + QString(1 << 20, 'x') + "')";
+    rewriteNotes("Notes TEXT DEFAULT '' " + rule);
+    const QString finding = "Its table \"Stock\" has a CHECK constraint of its own: " + rule.left(200) + QChar(0x2026);
+    const FileCheck check = checkLivestockFile(file);
+    EXPECT_FALSE(check);
+    EXPECT_EQ(check.problem, "The file is not a livestock database:" + CrLf + finding);
+    {
+        auto db = db::Database::open(file, true, db::SqlFunctionUse::Withheld);
+        EXPECT_EQ(foreignSchemaObjects(*db), QStringList{finding});
+    }
+
+    // A type of two million words.
+    const QString type = "TEXT" + QString(" a").repeated(1 << 21);
+    rewriteNotes("Notes " + type + " DEFAULT ''");
+    const FileCheck typeCheck = checkLivestockFile(file);
+    EXPECT_EQ(typeCheck.problem, "The file is not a livestock database:" + CrLf + "Its column \"Stock\".\"Notes\" is " +
+                                     type.left(200) + QChar(0x2026) + " instead of TEXT DEFAULT ''.");
+    auto db = db::Database::open(file, true, db::SqlFunctionUse::Withheld);
+    EXPECT_EQ(foreignSchemaObjects(*db), QStringList{});
+    EXPECT_EQ(livestockSchemaProblems(*db, SchemaCheck::Required), QStringList{});
+}
+
 TEST_F(Incoming, RestoreRefusesAFileThatIsNotARegisterAndLeavesTheDatabaseAsItWas)
 {
     const QString target = data + "/Rabbits.mdb";

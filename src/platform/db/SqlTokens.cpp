@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace vantor::db {
 
 namespace {
@@ -71,9 +73,9 @@ bool isChar(const QString& sql, const SqlToken& t, char16_t c)
 
 }  // namespace
 
-QList<SqlToken> sqlTokens(const QString& sql)
+bool SqlTokenizer::next(SqlToken& token)
 {
-    QList<SqlToken> out;
+    const QString& sql = sql_;
     const qsizetype n = sql.size();
     // The end of a run opened at `from` and closed by `close`; a doubled
     // closing character stands for itself where `doubles`. Sets `closed`.
@@ -91,28 +93,32 @@ QList<SqlToken> sqlTokens(const QString& sql)
         closed = false;
         return n;
     };
-    qsizetype i = 0;
+    qsizetype& i = at_;
     while (i < n) {
         const QChar c = sql[i];
         const QChar next = i + 1 < n ? sql[i + 1] : QChar();
         if (isBlank(c)) {
             ++i;
-        } else if (c == u'-' && next == u'-') {
+            continue;
+        }
+        if (c == u'-' && next == u'-') {
             while (i < n && sql[i] != u'\n')
                 ++i;
-        } else if (c == u'/' && next == u'*') {
+            continue;
+        }
+        if (c == u'/' && next == u'*') {
             const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
             i = close < 0 ? n : close + 2;
-        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
             bool closed = false;
             const qsizetype e = quotedEnd(i, c == u'[' ? QChar(u']') : c, c != u'[', closed);
-            out.append({c == u'\'' ? SqlToken::String : SqlToken::Name, i, e, closed});
-            i = e;
+            token = {c == u'\'' ? SqlToken::String : SqlToken::Name, i, e, closed};
         } else if ((c == u'x' || c == u'X') && next == u'\'') {
             bool closed = false;
             const qsizetype e = quotedEnd(i + 1, QChar(u'\''), false, closed);
-            out.append({SqlToken::Blob, i, e, closed});
-            i = e;
+            token = {SqlToken::Blob, i, e, closed};
         } else if (isAsciiDigit(c) || (c == u'.' && isAsciiDigit(next))) {
             qsizetype e = i;
             if (c == u'0' && (next == u'x' || next == u'X') && i + 2 < n && isHexDigit(sql[i + 2])) {
@@ -138,20 +144,19 @@ QList<SqlToken> sqlTokens(const QString& sql)
                     }
                 }
             }
-            out.append({SqlToken::Number, i, e});
-            i = e;
+            token = {SqlToken::Number, i, e};
         } else if (isWordChar(c)) {
             qsizetype e = i + 1;
             while (e < n && isWordChar(sql[e]))
                 ++e;
-            out.append({SqlToken::Word, i, e});
-            i = e;
+            token = {SqlToken::Word, i, e};
         } else {
-            out.append({SqlToken::Other, i, i + 1});
-            ++i;
+            token = {SqlToken::Other, i, i + 1};
         }
+        i = token.end;
+        return true;
     }
-    return out;
+    return false;
 }
 
 QString normalSqlToken(const QString& sql, const SqlToken& t)
@@ -174,32 +179,60 @@ QList<SqlCheck> sqlCheckConstraints(const QString& createTable)
 {
     QList<SqlCheck> out;
     const QString& sql = createTable;
-    const QList<SqlToken> t = sqlTokens(sql);
-    for (qsizetype i = 0; i + 1 < t.size(); ++i) {
-        if (!isWord(sql, t[i], QLatin1String("check")) || !isChar(sql, t[i + 1], u'('))
+    SqlTokenizer tokens(sql);
+    // The two tokens before the current one: a CONSTRAINT keyword and the
+    // constraint's name.
+    std::optional<SqlToken> before2, before1;
+    auto passed = [&](const SqlToken& t) {
+        before2 = before1;
+        before1 = t;
+    };
+    SqlToken t;
+    bool have = tokens.next(t);
+    while (have) {
+        if (!isWord(sql, t, QLatin1String("check"))) {
+            passed(t);
+            have = tokens.next(t);
             continue;
-        SqlCheck check;
-        qsizetype first = i;
-        if (i >= 2 && isWord(sql, t[i - 2], QLatin1String("constraint")) && t[i - 1].kind != SqlToken::Other &&
-            t[i - 1].kind != SqlToken::Number && t[i - 1].kind != SqlToken::Blob) {
-            first = i - 2;
-            check.name = t[i - 1].kind == SqlToken::Word ? tokenText(sql, t[i - 1]) : unquoted(sql, t[i - 1]);
         }
+        const SqlToken check = t;
+        SqlToken open;
+        if (!tokens.next(open))
+            break;
+        if (!isChar(sql, open, u'(')) {
+            passed(check);
+            t = open;  // looked at in its turn: it may be CHECK itself
+            continue;
+        }
+        SqlCheck found;
+        qsizetype first = check.begin;
+        if (before2 && before1 && isWord(sql, *before2, QLatin1String("constraint")) &&
+            before1->kind != SqlToken::Other && before1->kind != SqlToken::Number &&
+            before1->kind != SqlToken::Blob) {
+            first = before2->begin;
+            found.name = before1->kind == SqlToken::Word ? tokenText(sql, *before1) : unquoted(sql, *before1);
+        }
+        // The expression to its closing bracket, or to the end of the text.
+        QString normal = QStringLiteral("check");
         int depth = 0;
-        qsizetype j = i + 1;
-        QStringList normal{QStringLiteral("check")};
-        for (; j < t.size(); ++j) {
-            normal << normalSqlToken(sql, t[j]);
-            if (isChar(sql, t[j], u'('))
+        qsizetype end = sql.size();
+        SqlToken e = open;
+        do {
+            normal += QLatin1Char(' ');
+            normal += normalSqlToken(sql, e);
+            if (isChar(sql, e, u'('))
                 ++depth;
-            else if (isChar(sql, t[j], u')') && --depth == 0)
+            else if (isChar(sql, e, u')') && --depth == 0) {
+                end = e.end;
                 break;
-        }
-        const qsizetype end = j < t.size() ? t[j].end : sql.size();
-        check.text = sql.mid(t[first].begin, end - t[first].begin).simplified();
-        check.normal = normal.join(QLatin1Char(' '));
-        out.append(check);
-        i = j;
+            }
+        } while (tokens.next(e));
+        found.text = QStringView(sql).mid(first, end - first).toString().simplified();
+        found.normal = std::move(normal);
+        out.append(std::move(found));
+        before2.reset();
+        before1 = e;
+        have = tokens.next(t);
     }
     return out;
 }

@@ -29,10 +29,22 @@ struct SqlToken {
     bool terminated = true;   // false: a string, name or blob the text ends inside
 };
 
-// The tokens of `sql`; blanks and comments (-- to the end of the line,
-// /* */) leave none. Blanks are SQLite's: space, tab, line feed, form feed
-// and carriage return.
-QList<SqlToken> sqlTokens(const QString& sql);
+// The tokens of a text, one at a time: blanks and comments (-- to the end
+// of the line, /* */) leave none. Blanks are SQLite's: space, tab, line
+// feed, form feed and carriage return. Nothing but the place reached is
+// kept, so a statement of any length is read in constant room:
+//   SqlTokenizer tokens(sql);
+//   for (SqlToken t; tokens.next(t);) ...
+class SqlTokenizer {
+public:
+    explicit SqlTokenizer(const QString& sql) : sql_(sql) {}
+    // The next token into `token`; false (token unchanged) at the end.
+    bool next(SqlToken& token);
+
+private:
+    const QString sql_;  // shared with the caller's, never copied
+    qsizetype at_ = 0;
+};
 
 // A token as it compares: a name without its quotes (doubled quotes made
 // single) and a word in lower case, both as SQLite matches names (ASCII

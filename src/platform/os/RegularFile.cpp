@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,10 +109,19 @@ int openChecked(int folder, const QString& path, qint64 maxBytes, FileRefusal* w
 std::optional<QByteArray> readToEnd(QFile& file, qint64 maxBytes, FileRefusal* why)
 {
     // Read until the end of the file, never past one byte beyond the limit,
-    // which tells a file that grew while it was read.
+    // which tells a file that grew while it was read. Nor is more room than
+    // that reserved: the size looked at a moment ago may since have grown by
+    // any amount.
     QByteArray bytes;
-    bytes.reserve(qsizetype(file.size()) + 1);
     char chunk[1 << 16];
+    try {
+        qint64 expected = std::max<qint64>(file.size(), 0);
+        if (maxBytes >= 0)
+            expected = std::min(expected, maxBytes);
+        bytes.reserve(qsizetype(expected) + 1);
+    } catch (const std::bad_alloc&) {
+        // Read without it: the reading below runs out of room in its turn.
+    }
     for (;;) {
         qint64 want = qint64(sizeof chunk);
         if (maxBytes >= 0)
@@ -123,7 +133,12 @@ std::optional<QByteArray> readToEnd(QFile& file, qint64 maxBytes, FileRefusal* w
         }
         if (got == 0)
             break;
-        bytes.append(chunk, qsizetype(got));
+        try {
+            bytes.append(chunk, qsizetype(got));
+        } catch (const std::bad_alloc&) {
+            refuse(why, FileRefusal::TooLarge, QStringLiteral("there is not enough memory to read it"));
+            return std::nullopt;
+        }
         if (maxBytes >= 0 && bytes.size() > maxBytes) {
             refuse(why, FileRefusal::TooLarge, tooLargeReason(maxBytes));
             return std::nullopt;

@@ -15,7 +15,8 @@ namespace {
 QStringList described(const QString& sql)
 {
     QStringList out;
-    for (const SqlToken& t : sqlTokens(sql)) {
+    SqlTokenizer tokens(sql);
+    for (SqlToken t; tokens.next(t);) {
         static const char kinds[] = "WNSBXO";
         QString d = QChar(kinds[t.kind]);
         if (!t.terminated)
@@ -28,7 +29,8 @@ QStringList described(const QString& sql)
 QStringList normals(const QString& sql)
 {
     QStringList out;
-    for (const SqlToken& t : sqlTokens(sql))
+    SqlTokenizer tokens(sql);
+    for (SqlToken t; tokens.next(t);)
         out << normalSqlToken(sql, t);
     return out;
 }
@@ -126,6 +128,8 @@ TEST(SqlTokens, FindsEveryCheckConstraintOfATable)
          {{"", "CHECK (a > 'x) )", "check ( a > 'x) )"}}},
         {"unterminated comment in the expression", "CREATE TABLE t (a CHECK (a /* )",
          {{"", "CHECK (a /* )", "check ( a"}}},
+        {"CHECK without its bracket, then one with it", "CREATE TABLE t (a CHECK CHECK (a > 0))",
+         {{"", "CHECK (a > 0)", "check ( a > 0 )"}}},
         {"a second CHECK inside the first is part of it", "CREATE TABLE t (a CHECK (a > 0 AND CHECK (1)), b)",
          {{"", "CHECK (a > 0 AND CHECK (1))", "check ( a > 0 and check ( 1 ) )"}}},
     };

@@ -8,8 +8,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <optional>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +103,47 @@ TEST(RegularFile, ARegularFileOrALinkToOneIsReadUpToItsLimit)
     EXPECT_EQ(readRegularFile(path, NoSizeLimit)->size(), Limit + 1);
     writeFile(path, QByteArray());
     EXPECT_EQ(readRegularFile(path, 0), QByteArray()) << "an empty file reads as empty, not as a failure";
+}
+
+// A file another program makes far larger (here sparse, terabytes) between
+// the look at its size and the read is refused as too large, never read into
+// memory whole, whenever the growth falls.
+TEST(RegularFile, AFileThatGrowsWhileItIsReadIsRefusedAsTooLarge)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("growing.txt");
+    const QByteArray content("small");
+    writeFile(path, content);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    constexpr off_t Huge = off_t(1) << 42;
+    ASSERT_EQ(::ftruncate(fd, Huge), 0) << "the file system takes no sparse file this large";
+    ASSERT_EQ(::ftruncate(fd, content.size()), 0);
+
+    std::atomic<bool> stop{false};
+    std::thread grower([&] {
+        while (!stop.load()) {
+            [[maybe_unused]] const int grown = ::ftruncate(fd, Huge);
+            [[maybe_unused]] const int shrunk = ::ftruncate(fd, off_t(content.size()));
+        }
+    });
+    int refused = 0;
+    for (int i = 0; i < 3000; ++i) {
+        FileRefusal why;
+        std::optional<QByteArray> bytes;
+        EXPECT_NO_THROW(bytes = readRegularFile(path, Limit, &why));
+        if (bytes) {
+            EXPECT_LE(bytes->size(), Limit);
+        } else {
+            ++refused;
+            EXPECT_EQ(why.kind, FileRefusal::TooLarge);
+            EXPECT_EQ(why.reason, QString("it is larger than %1 bytes").arg(Limit));
+        }
+    }
+    stop = true;
+    grower.join();
+    ::close(fd);
+    EXPECT_GT(refused, 0) << "the growth never fell between the look and the read";
 }
 
 // A caller that takes a file only as itself refuses a link, even to a
