@@ -57,7 +57,7 @@ settings::SettingList Load_Hide_Age_Statuses()
 bool Is_Age_Hidden(const settings::SettingList& ageHiddenList, const QString& status)
 {
     return std::any_of(ageHiddenList.begin(), ageHiddenList.end(),
-                       [&](const auto& pair) { return pair.first == status; });
+                       [&](const auto& pair) { return pair.first.compare(status, Qt::CaseInsensitive) == 0; });
 }
 
 QStringList Show_List_Fixed_Entries()

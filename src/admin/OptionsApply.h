@@ -36,7 +36,9 @@ namespace vantor::admin::options {
 // Every (key, value) of OptionsSection; each key counts as a status whose
 // animals show no age.
 settings::SettingList Load_Hide_Age_Statuses();
-// True when `status` equals one of the keys (letter case counts).
+// True when `status` equals one of the keys without regard to letter case:
+// the options window lists each status once, spelled as the register first
+// holds it, and its animals may spell it otherwise.
 bool Is_Age_Hidden(const settings::SettingList& ageHiddenList, const QString& status);
 
 // ---- terminology ---------------------------------------------------------------

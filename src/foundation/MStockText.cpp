@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -419,23 +420,44 @@ void Limit_Combo_KeyPress(const QComboBox& box, int maxLength, int& keyAscii)
 
 namespace {
 
+// As much of `text` as fits in `room` units, cut only between whole
+// characters; a beep says something was left out.
+QString fitWhole(const QString& text, qsizetype room)
+{
+    QString fits = text.left(qMax<qsizetype>(0, room));
+    if (!fits.isEmpty() && fits.back().isHighSurrogate() && fits.size() < text.size())
+        fits.chop(1);
+    if (fits.size() < text.size())
+        QApplication::beep();
+    return fits;
+}
+
 // Pastes the clipboard's text over the selection as far as it fits in the
-// limit, cut only between whole characters; a beep says something was left
-// out. Nothing fits: nothing changes.
+// limit. Nothing fits: nothing changes.
 void pasteWithinLimit(QComboBox& box, int maxLength)
 {
     QLineEdit* edit = box.lineEdit();
     if (!edit || edit->isReadOnly())
         return;
-    const QString clip = QGuiApplication::clipboard()->text();
-    const qsizetype room = qMax<qsizetype>(0, maxLength - lengthAfterTyping(box, 0));
-    QString fits = clip.left(room);
-    if (!fits.isEmpty() && fits.back().isHighSurrogate() && fits.size() < clip.size())
-        fits.chop(1);
-    if (fits.size() < clip.size())
-        QApplication::beep();
+    const QString fits = fitWhole(QGuiApplication::clipboard()->text(), maxLength - lengthAfterTyping(box, 0));
     if (!fits.isEmpty())
         edit->insert(fits);
+}
+
+// Text an input method commits (a composed or dead-key letter, a word of an
+// input method) is kept to the limit as typed keys are: it replaces the
+// selection, or the stretch the method names, and what does not fit is left
+// out with a beep.
+void fitCommit(QComboBox& box, int maxLength, QInputMethodEvent& event)
+{
+    const QString commit = event.commitString();
+    const QLineEdit* edit = box.lineEdit();
+    if (commit.isEmpty() || !edit || edit->isReadOnly())
+        return;
+    const qsizetype replaced = edit->hasSelectedText() ? 0 : qMax(0, event.replacementLength());
+    const QString fits = fitWhole(commit, maxLength - lengthAfterTyping(box, 0) + replaced);
+    if (fits.size() != commit.size())
+        event.setCommitString(fits, event.replacementStart(), event.replacementLength());
 }
 
 // The Paste of a text box's own menu: named so by newer Qt, known by its
@@ -459,8 +481,15 @@ public:
     {
         if (!box_)
             return QObject::eventFilter(watched, event);
-        if (event->type() == QEvent::ContextMenu && watched == box_->lineEdit())
+        // The menu comes to the text part from the mouse, and to the box
+        // from the keyboard (the Menu key, Shift+F10), which hands it on.
+        if (event->type() == QEvent::ContextMenu && box_->lineEdit() &&
+            (watched == box_->lineEdit() || watched == box_))
             return contextMenu(static_cast<QContextMenuEvent*>(event));
+        if (event->type() == QEvent::InputMethod && (watched == box_ || watched == box_->lineEdit())) {
+            fitCommit(*box_, maxLength_, *static_cast<QInputMethodEvent*>(event));
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
         auto* key = static_cast<QKeyEvent*>(event);
@@ -553,8 +582,12 @@ void Install_Combo_Limit(QComboBox& box, int maxLength)
 {
     auto* filter = new ComboLimitFilter(box, maxLength);
     box.installEventFilter(filter);
-    if (QLineEdit* edit = box.lineEdit())
+    if (QLineEdit* edit = box.lineEdit()) {
         edit->installEventFilter(filter);
+        // The text part holds no more whatever way the text comes in
+        // (dropped, an edit of its own menu, a route the filter never sees).
+        Set_Text_Limit(*edit, maxLength);
+    }
 }
 
 }  // namespace vantor::MStock

@@ -151,9 +151,12 @@ void Limit_Combo_KeyPress(const QComboBox& box, int maxLength, int& keyAscii);
 // Installs Limit_Combo_KeyPress on an editable combo: typed characters that
 // it swallows never reach the box, nor one that would take the text past the
 // limit. Keys that type no printable character (Tab, Enter, Escape, arrows,
-// Ctrl shortcuts) always pass. A paste (its keys or the box's menu) puts in
-// as much of the clipboard as fits, cut between whole characters, with a
-// beep when something is left out. The filter belongs to the box.
+// Ctrl shortcuts) always pass. A paste (its keys or the box's menu, opened
+// with the mouse or from the keyboard) and the text an input method commits
+// put in as much as fits, cut between whole characters, with a beep when
+// something is left out. The text part itself holds no more than maxLength
+// (Set_Text_Limit), so no other way in passes the limit either; a text set
+// longer is cut too. The filter belongs to the box.
 void Install_Combo_Limit(QComboBox& box, int maxLength);
 
 // Enter pressed while a combo box's list (or any other pop-up) is open only

@@ -85,9 +85,12 @@ void FmListColours::Fill_Colour_List()
     CmdCancel->move(lv->x() + lv->width() - CmdCancel->width(), CmdCancel->y());
 
     setWindowTitle(windowTitle() + QStringLiteral(" (Total %1)").arg(items.size()));
-    lv->setSortingEnabled(false);
+    // The window sorts on a heading's click itself (always ascending, so a
+    // second click on the same heading changes nothing): the view's own
+    // sorting stays off, which would also make the headings deaf to clicks.
     lv->sortItems(0, Qt::AscendingOrder);
     lv->header()->setSortIndicatorShown(false);
+    lv->header()->setSectionsClickable(true);
     if (lv->topLevelItemCount() > 0)
         lv->setCurrentItem(lv->topLevelItem(0));
 }

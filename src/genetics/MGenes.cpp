@@ -8,6 +8,7 @@
 #include "platform/ui/EventPump.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
+#include "stock/Queries.h"
 
 #include <QDialog>
 
@@ -304,14 +305,28 @@ bool Load_Stock_Genes(long stockNo)
     const db::Snapshot rows = database().query(
         QStringLiteral("SELECT Id, allele1, allele2 FROM Genes WHERE StockNo = ? ORDER BY Id"), {qlonglong(stockNo)});
     bool read = false;
+    QStringList unknown;
     for (const QVariantList& row : rows.rows()) {
-        const int g = d.geneIndexOfId(row.value(0).toInt());
-        if (g < 0)
+        const int id = row.value(0).toInt();
+        const int g = d.geneIndexOfId(id);
+        if (g < 0) {
+            // Kept in the table (another definition may know it) and named below.
+            unknown << QString::number(id);
             continue;
+        }
         const AllelePair p{std::uint8_t(row.value(1).toInt()), std::uint8_t(row.value(2).toInt())};
         work[std::size_t(g)] = p;
         state().cur[std::size_t(g)] = p;
         read = true;
+    }
+    if (!unknown.isEmpty()) {
+        // One message for the whole reading, naming each number and the animal.
+        QString animal = stock::nameOf(database(), stockNo).value_or(QString());
+        if (animal.isEmpty())
+            animal = QStringLiteral("animal number ") + QString::number(stockNo);
+        ui::MsgBox(QStringLiteral("Unknown Gene Number ") + unknown.join(QStringLiteral(", ")) +
+                       QStringLiteral(" in the genes of ") + animal,
+                   ui::vbOKOnly);
     }
     return read;
 }

@@ -65,7 +65,8 @@ QString Genotype_Text(GenePicture* box = nullptr);
 // ---- the store ---------------------------------------------------------------
 // Fills WorkGenotype (and CurGenotype for the genes read) from the animal's
 // Genes rows; true when at least one row was read. Rows whose Id no gene of
-// the definition has are passed over (and left in the table).
+// the definition has are left in the table; the others are still read, and
+// one message ("Unknown Gene Number ...") names those numbers and the animal.
 bool Load_Stock_Genes(long stockNo);
 // Saves WorkGenotype for app().CurrentStockNo (ordered pairs; a pair that
 // is unknown on both sides has no row), rewrites its Stock.GenoType, all in

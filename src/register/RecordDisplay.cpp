@@ -31,7 +31,7 @@ long Day_Number(const QDate& date)
 
 QString Calc_Age(long dobDay, const QString& status, long dodDay, const QStringList& ageHiddenList, long todayDay)
 {
-    if (dodDay == 0 && ageHiddenList.contains(status, Qt::CaseSensitive))
+    if (dodDay == 0 && ageHiddenList.contains(status, Qt::CaseInsensitive))
         return QString();
     const qint64 days = qint64(dodDay != 0 ? dodDay : todayDay) - qint64(dobDay);
     if (days < 1)
@@ -305,6 +305,11 @@ void StockRecordDisplay::Load_Bound_Fields()
     // first genes.
     for (QLineEdit* box : {c_.TxtName, c_.TxtId1, c_.TxtId2, c_.TxtId3, c_.RGenotype})
         if (box && box->cursorPosition() != 0)
+            box->setCursorPosition(0);
+    // So do the text parts of the lists (a long breeder's name), which a set
+    // text leaves at its end.
+    for (QComboBox* list : {c_.RSex, c_.Rtype, c_.RColour, c_.RBreeder, c_.RStatus, c_.RArchive})
+        if (QLineEdit* box = list ? list->lineEdit() : nullptr; box && box->cursorPosition() != 0)
             box->setCursorPosition(0);
     setPlainText(c_.RHealth, fieldText(rs, "Health"));
     setPlainText(c_.RNotes, fieldText(rs, "Notes"));

@@ -51,7 +51,8 @@ long Day_Number(const QDate& date);
 
 // The age text of an animal (day numbers as Day_Number gives them; a date
 // of death of 0 means none). Empty when the animal has no date of death and
-// its status is one of `ageHiddenList` (exact comparison), when the span is
+// its status is one of `ageHiddenList` (without regard to letter case, as
+// the status list and the options window hold each status once), when the span is
 // below one day; "5 Wks" / "5.3 Wks" (weeks and odd days) up to 365 days;
 // "1 Yr 12 Wks" / "3 Yrs 0 Wks" from 366 days (years of 365 days). The day
 // count is kept in 64 bits, so a mistyped year gives a long age, not a wrong one.

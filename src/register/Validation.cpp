@@ -59,12 +59,15 @@ void addToList(QComboBox* box, const QString& value)
     }
 }
 
+// Whether the list holds the value. The lists hold the values found in the
+// register once without regard to letter case, so a value typed in another
+// case than its entry ("black" for "Black") is that entry, not a new one.
 bool isListed(const QComboBox& box, const QString& value)
 {
     if (value.isEmpty())
         return true;
     for (int i = 0; i < box.count(); ++i) {
-        if (box.itemText(i) == value)
+        if (box.itemText(i).compare(value, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

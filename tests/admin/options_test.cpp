@@ -994,7 +994,7 @@ TEST_F(Options, StatusesWithoutAgeAreTheKeysOfTheOptions)
     putOpt("Footer", "");
     const SettingList list = Load_Hide_Age_Statuses();
     EXPECT_TRUE(Is_Age_Hidden(list, "Sold"));
-    EXPECT_FALSE(Is_Age_Hidden(list, "sold"));  // letter case counts
+    EXPECT_TRUE(Is_Age_Hidden(list, "SOLD"));  // the status list holds each status once, in any case
     EXPECT_TRUE(Is_Age_Hidden(list, "Footer"));
     EXPECT_FALSE(Is_Age_Hidden(list, "Breeding"));
     useType("Goats");

@@ -16,6 +16,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <QInputMethodEvent>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -534,6 +536,39 @@ void pasteFromMenu(QComboBox* box)
     ASSERT_TRUE(box->hasFocus());
 }
 
+// Paste from the menu the keyboard opens (the Menu key, Shift+F10): the
+// platform hands the window a keyboard context menu event, which goes to
+// the control with the focus; the menu's Paste is chosen with its access key.
+void pasteFromKeyboardMenu(QComboBox* box)
+{
+    QWindow* window = box->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QApplication::sendEvent(window, &menuEvent);
+    ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr) << "no menu opened";
+    test::press(Qt::Key_P);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QApplication::setActiveWindow(box->window());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(box->hasFocus());
+}
+
+// What an input method sends the control with the focus: a composition
+// shown while it is typed (a dead key's accent), then the text committed.
+void compose(const QString& preedit, const QString& commit)
+{
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    if (!preedit.isEmpty()) {
+        QInputMethodEvent typing(preedit, {});
+        QApplication::sendEvent(target, &typing);
+    }
+    QInputMethodEvent done;
+    done.setCommitString(commit);
+    QApplication::sendEvent(target, &done);
+    QCoreApplication::processEvents();
+}
+
 }  // namespace
 
 TEST_F(TextHelpers, StatusBoxLimitCountsTheTextAsTheKeyLeavesIt)
@@ -610,6 +645,59 @@ TEST_F(TextHelpers, StatusBoxLimitCountsTheTextAsTheKeyLeavesIt)
              pasteFromMenu(w.box);
          },
          "Sold" + clip.left(26)},
+        {"pasted from the keyboard's menu into the full box: refused",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(1);
+             w.tabIn();
+             test::press(Qt::Key_End);
+             pasteFromKeyboardMenu(w.box);
+         },
+         StatusWindow::LongStatus},
+        {"pasted from the keyboard's menu after a short entry: as much as fits",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(2);
+             w.tabIn();
+             test::press(Qt::Key_End);
+             pasteFromKeyboardMenu(w.box);
+         },
+         "Sold" + clip.left(26)},
+        {"typed with the list open into the full box: refused",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(1);
+             w.tabIn();
+             test::press(Qt::Key_End);
+             test::press(Qt::Key_F4);
+             ASSERT_TRUE(test::listOpen(w.box));
+             test::type("xy");
+             if (test::listOpen(w.box))
+                 test::press(Qt::Key_Escape);
+         },
+         StatusWindow::LongStatus},
+        {"a letter composed with a dead key into the full box: refused",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(1);
+             w.tabIn();
+             test::press(Qt::Key_End);
+             compose(QString(QChar(0x00B4)), QString(QChar(0x00E9)));
+         },
+         StatusWindow::LongStatus},
+        {"a letter composed over the last place: replaces it",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(1);
+             w.tabIn();
+             test::press(Qt::Key_End);
+             test::press(Qt::Key_Left, Qt::ShiftModifier);
+             compose(QString(QChar(0x00B4)), QString(QChar(0x00E9)));
+         },
+         "Retired from the show bench 2" + QString(QChar(0x00E9))},
+        {"an input method's words after a short entry: as much as fits, whole characters",
+         [](StatusWindow& w) {
+             w.box->setCurrentIndex(2);
+             w.tabIn();
+             test::press(Qt::Key_End);
+             compose(QString(), QString(25, 'x') + Rabbit + "tail");
+         },
+         "Sold" + QString(25, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,9 +8,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QHeaderView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vantor;
 using namespace vantor::genetics;
@@ -111,10 +115,30 @@ TEST_F(ColourMatch, ColourListShowsEveryCombinedColourWithItsCode)
     EXPECT_EQ(w.lv->topLevelItem(1)->text(1), "_ _ _ _");
     EXPECT_EQ(w.lv->topLevelItem(2)->text(1), "A _ bb");
     EXPECT_GT(w.lv->columnWidth(0), w.lv->columnWidth(1));
-    w.Lv_ColumnClick(1);
-    EXPECT_EQ(w.lv->topLevelItem(0)->text(1), "A _ bb");
-    w.Lv_ColumnClick(1);  // always ascending
-    EXPECT_EQ(w.lv->topLevelItem(0)->text(1), "A _ bb");
-    w.Lv_ColumnClick(0);
-    EXPECT_EQ(w.lv->topLevelItem(2)->text(0), "Zebra");
+
+    // A click on a heading, as the mouse gives it.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QHeaderView* header = w.lv->header();
+    auto clickHeading = [header](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    auto column = [&w](int c) {
+        QStringList out;
+        for (int i = 0; i < w.lv->topLevelItemCount(); ++i)
+            out << w.lv->topLevelItem(i)->text(c);
+        return out;
+    };
+    QStringList byCode = column(1);
+    std::sort(byCode.begin(), byCode.end());
+    ASSERT_NE(column(1), byCode) << "the list starts in the order of the names";
+    clickHeading(1);
+    EXPECT_EQ(column(1), byCode);
+    EXPECT_EQ(column(1).first(), "A _ bb");
+    clickHeading(1);  // always ascending
+    EXPECT_EQ(column(1), byCode);
+    clickHeading(0);
+    EXPECT_EQ(column(0), (QStringList{"A much longer colour name here", "Any", "Zebra"}));
 }

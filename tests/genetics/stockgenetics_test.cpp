@@ -148,6 +148,20 @@ TEST_F(StockGeneticsWindow, AlleleTheGeneNoLongerDefinesIsShownAndKept)
     EXPECT_EQ(genesOf(n), QStringList({"2:1,7"}));
 }
 
+TEST_F(StockGeneticsWindow, AGeneTheDefinitionLacksIsNamedOnceAndTheOthersShow)
+{
+    const long n = open("Patch", {{"Sex", "Doe"}, {"Colour", "Blue"}});
+    putGenes(n, {{0, 0}, {1, 2}});
+    db->exec("INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (?, 5, 1, 1)", {qlonglong(n)});
+    msgs.expect("Unknown Gene Number 5 in the genes of Patch", ui::vbOKOnly, "");
+    FmStockGenetics w;
+    msgs.verify();
+    EXPECT_EQ(msgs.shown().size(), 1u);
+    EXPECT_EQ(FmStockGenetics::selectedAllele(w.CmbAllele1[1]), 1);
+    EXPECT_EQ(FmStockGenetics::selectedAllele(w.CmbAllele2[1]), 2);
+    EXPECT_EQ(genesOf(n), QStringList({"2:1,2", "5:1,1"})) << "nothing coded from the colour, the row kept";
+}
+
 TEST_F(StockGeneticsWindow, AlleleListsWidenToTheirLongestLineWhereTheFrameHasRoom)
 {
     Definition d = threeGenes();

@@ -1,12 +1,14 @@
 #include "GeneticsDb.h"
 
 #include "genetics/GenePicture.h"
+#include "support/ScriptedMessageService.h"
 
 #include <gtest/gtest.h>
 
 using namespace vantor;
 using namespace vantor::genetics;
 using namespace vantor::genetics::test;
+using vantor::test::ScriptedMessageService;
 
 TEST(GenotypeText, OrderingAndText)
 {
@@ -38,18 +40,35 @@ TEST(GenotypeText, PictureDrawsTheSymbolsWithoutBlanks)
 
 class GenotypeStore : public GeneticsDbTest {};
 
-TEST_F(GenotypeStore, LoadReadsRowsInIdOrderAndSkipsUnknownIds)
+TEST_F(GenotypeStore, LoadReadsRowsInIdOrderAndNamesUnknownIdsOnce)
 {
     const long rex = animal("Rex");
     putGenes(rex, {{1, 3}, {0, 0}, {2, 2}});
-    db->exec("INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (?, 3, 1, 1)", {qlonglong(rex)});
+    for (int id : {3, 7})
+        db->exec("INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (?, ?, 1, 1)", {qlonglong(rex), id});
     MGenes::CurGenotype() = genotype({{0, 0}, {2, 2}});
-    EXPECT_TRUE(MGenes::Load_Stock_Genes(rex));
+    {
+        ScriptedMessageService msgs;
+        msgs.expect("Unknown Gene Number 3, 7 in the genes of Rex", ui::vbOKOnly, "");
+        EXPECT_TRUE(MGenes::Load_Stock_Genes(rex));
+    }
+    // The known genes are read all the same, the one after an unknown Id too.
     EXPECT_EQ(MGenes::WorkGenotype(), genotype({{1, 3}, {0, 0}, {2, 2}}));
     // CurGenotype takes the genes read; the rest stay as they were.
     EXPECT_EQ(MGenes::CurGenotype(), genotype({{1, 3}, {2, 2}, {2, 2}}));
-    // The row of gene Id 3, which the definition lacks, is left alone.
-    EXPECT_EQ(genesOf(rex), QStringList({"1:1,3", "3:1,1", "4:2,2"}));
+    // The rows of gene Ids 3 and 7, which the definition lacks, are left alone.
+    EXPECT_EQ(genesOf(rex), QStringList({"1:1,3", "3:1,1", "4:2,2", "7:1,1"}));
+    {
+        // Only unknown rows: nothing read, and the message at each reading.
+        const long odd = animal("");
+        db->exec("INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (?, 9, 1, 2)", {qlonglong(odd)});
+        ScriptedMessageService msgs;
+        msgs.expect(QStringLiteral("Unknown Gene Number 9 in the genes of animal number %1").arg(odd));
+        msgs.expect(QStringLiteral("Unknown Gene Number 9 in the genes of animal number %1").arg(odd));
+        EXPECT_FALSE(MGenes::Load_Stock_Genes(odd));
+        EXPECT_FALSE(MGenes::Load_Stock_Genes(odd));
+        EXPECT_EQ(MGenes::WorkGenotype(), Genotype{});
+    }
 
     MGenes::WorkGenotype() = genotype({{1, 1}});
     EXPECT_FALSE(MGenes::Load_Stock_Genes(animal("Bare")));

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace vantor::test {
 namespace {
@@ -51,7 +52,7 @@ TEST(RecordAgeText, HiddenStatusWithoutDateOfDeath)
 {
     const QStringList hidden = {"Sold", "Dead"};
     EXPECT_EQ(Calc_Age(40000, "Sold", 0, hidden, 40035), "");
-    EXPECT_EQ(Calc_Age(40000, "sold", 0, hidden, 40035), "5 Wks") << "letter case counts";
+    EXPECT_EQ(Calc_Age(40000, "SOLD", 0, hidden, 40035), "") << "in any letter case";
     EXPECT_EQ(Calc_Age(40000, "Sold", 40014, hidden, 40035), "2 Wks") << "age at death is shown";
     EXPECT_EQ(Calc_Age(40000, "Sold", 0, {}, 40035), "5 Wks");
 }
@@ -252,6 +253,41 @@ TEST_F(RecordDisplayTest, HiddenAgeStatusesComeFromTheOptionsSection)
     settings::DeleteSetting(app().AppRegName, app().OptionsSection);
     panel->Load_Hide_Age_Statuses();
     EXPECT_TRUE(state().AgeHiddenList.isEmpty());
+}
+
+TEST_F(RecordDisplayTest, AStatusTickedInAnotherLetterCaseHidesTheAge)
+{
+    // The options list each status once, as the register first spells it:
+    // here "SOLD", while this animal's status reads "Sold".
+    FixedClock clock(QDate(2024, 3, 1));
+    const long n = add({{"Name", "Bluebell"}, {"DOB", "2024-01-01"}, {"Status", "Sold"}});
+    app().OptionsSection = QStringLiteral("Rabbits\\Options");
+    settings::SaveSetting(app().AppRegName, app().OptionsSection, "SOLD", "Don't Show Age");
+    panel->Load_Hide_Age_Statuses();
+    showAnimal(n);
+    EXPECT_EQ(c().TxtAge->text(), "");
+}
+
+TEST_F(RecordDisplayTest, ALongBreederShowsItsBeginning)
+{
+    const QString breeder = QStringLiteral("Westmoor and Meadowbank Rabbitry UK");  // 35 characters
+    const long n = add({{"Name", "Bluebell"}, {"Breeder", breeder}});
+    const long m = add({{"Name", "Clover"}, {"Breeder", "Smith"}});
+    panel->Refresh_Lookup_Lists();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QLineEdit* box = c().RBreeder->lineEdit();
+    for (const long shown : {n, m, n}) {
+        showAnimal(shown);
+        QCoreApplication::processEvents();
+        if (shown == m)
+            continue;
+        ASSERT_EQ(c().RBreeder->currentText(), breeder);
+        ASSERT_GT(box->fontMetrics().horizontalAdvance(breeder), box->width()) << "longer than its box";
+        EXPECT_EQ(box->cursorPosition(), 0);
+        EXPECT_LT(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), box->width() / 10)
+            << "the start of the name shows";
+    }
 }
 
 TEST_F(RecordDisplayTest, NothingShownWhileDisplayDisabled)

@@ -11,7 +11,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/DateBox.h"
+#include "platform/ui/ListKeys.h"
 #include "register/Validation.h"
+#include "support/KeyDriver.h"
 #include "support/ScriptedMessageService.h"
 #include "support/fixtures.h"
 
@@ -266,8 +268,10 @@ TEST_F(ValidationTest, ValuesTypedForTheFirstTimeAreConfirmedAndListed)
 
 TEST_F(ValidationTest, ListedEmptyOrFirstEverValuesAskNothing)
 {
-    c.Rtype->setEditText("Rex");     // listed
+    c.Rtype->setEditText("rex");     // listed, in another letter case
     c.RColour->setEditText("   ");   // empty after trimming
+    c.RStatus->addItem(QString::fromUtf8("\u00c9levage"));
+    c.RStatus->setEditText(QString::fromUtf8("\u00e9LEVAGE"));  // beyond ASCII too
     c.RBreeder->clear();              // the very first breeder of the register
     lists.SBreeder->clear();
     c.RBreeder->setEditText("Jones");
@@ -278,20 +282,22 @@ TEST_F(ValidationTest, ListedEmptyOrFirstEverValuesAskNothing)
     EXPECT_EQ(items(lists.SBreeder), QStringList({"Jones"}));
     EXPECT_EQ(c.RBreeder->currentText(), "Jones");
     EXPECT_EQ(items(lists.SColour), QStringList({"Black", "Blue"}));
+    EXPECT_EQ(items(lists.Stype), QStringList({"Lop", "Rex"}));
+    EXPECT_EQ(c.Rtype->currentText(), "rex") << "the text stays as typed";
 }
 
 TEST_F(ValidationTest, DecliningANewValueRefusesButKeepsEarlierConfirmations)
 {
-    c.Rtype->setEditText("rex");  // another letter case is another breed
+    c.Rtype->setEditText("Dutch");
     c.RColour->setEditText("Agouti");
     ScriptedMessageService msgs;
-    msgs.expect(question("Breed"), Ask, "rex", ui::vbYes);
+    msgs.expect(question("Breed"), Ask, "Dutch", ui::vbYes);
     msgs.expect(question("Colour"), Ask, "Agouti", ui::vbNo);
     const Outcome r = check();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.focus, c.RColour);
     EXPECT_EQ(QApplication::focusWidget(), c.RColour);
-    EXPECT_EQ(items(lists.Stype), QStringList({"Lop", "Rex", "rex"}));
+    EXPECT_EQ(items(lists.Stype), QStringList({"Dutch", "Lop", "Rex"}));
     EXPECT_EQ(items(lists.SColour), QStringList({"Black", "Blue"}));
 
     // A confirmed value stays listed when a later check fails.
@@ -463,6 +469,35 @@ TEST_F(InstalledValidationTest, TheUpdateIsCheckedAndNewBreedsReachBothLists)
     EXPECT_EQ(stored("Type").toString(), "Dutch");
     EXPECT_GE(c().Rtype->findText("Dutch"), 0);
     EXPECT_GE(stype.findText("Dutch"), 0);
+}
+
+TEST_F(InstalledValidationTest, AValueTypedInAnotherLetterCaseIsTheListedOneAtEverySave)
+{
+    ui::Install_List_Keys();  // as the main window does
+    editor().cmdModifyCancel_Click();
+    add({{"Name", "Jet"}, {"Colour", "Black"}});
+    panel->Refresh_Lookup_Lists();
+    showAnimal(kit);
+    panel->show();
+    QApplication::setActiveWindow(panel.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+
+    ScriptedMessageService msgs;  // any question fails the test
+    clickOn(c().CmdBrowseModify);
+    clickOn(c().RColour->lineEdit());
+    press(Qt::Key_A, Qt::ControlModifier);
+    type("black");
+    EXPECT_EQ(c().RColour->currentText(), "black") << "typed";
+    clickOn(c().CmdModifyOK);
+    EXPECT_EQ(stored("Colour").toString(), "black");
+    EXPECT_EQ(c().RColour->currentText(), "black");
+
+    // Saved again, the record's colour is still the listed one.
+    clickOn(c().CmdBrowseModify);
+    clickOn(c().CmdModifyOK);
+    EXPECT_FALSE(c().CmdModifyOK->isVisible()) << "the save went through";
+    EXPECT_EQ(stored("Colour").toString(), "black");
+    EXPECT_TRUE(msgs.shown().empty());
 }
 
 // Run under C and under a comma-decimal locale (ctest runs the
