@@ -367,7 +367,9 @@ bool Replace_Database_File(const QString& newFile, const os::Replacement& target
 
 QString Missing_Linked_Database_Text(const QString& type, const QString& path)
 {
-    if (!QFileInfo(path).isSymLink())
+    // The system follows the links on its own bytes: a file it finds is
+    // there, also under a name that is not valid text.
+    if (!QFileInfo(path).isSymLink() || QFileInfo::exists(path))
         return {};
     QString why;
     if (!os::finalFile(path, &why).isEmpty())
@@ -437,6 +439,25 @@ bool putCopyInPlace(const QString& temp, const os::Replacement& path, const QStr
         return false;
     }
     return true;
+}
+
+// A full disk beside `file`, where the new copy of it is made: said as the
+// other jobs say it.
+void noRoomForCopy(FileJobResult& result, const QString& file)
+{
+    result.code = SQLITE_FULL;
+    result.error = os::noRoomText(QFileInfo(file).absolutePath(), QStringLiteral("a copy of ") + QFileInfo(file).fileName());
+}
+
+// The outcome of a job on `file` that the database engine stopped.
+void jobError(FileJobResult& result, const db::DbError& e, const QString& file)
+{
+    if ((e.code() & 0xff) == SQLITE_FULL) {
+        noRoomForCopy(result, file);
+        return;
+    }
+    result.code = e.code();
+    result.error = e.message();
 }
 
 }  // namespace
@@ -540,9 +561,13 @@ RepairResult Repair_Database_File(const QString& linkedPath, const QString& temp
 
         // A fresh file made from the empty database takes the rows.
         QString why;
+        bool full = false;
         const QString temp = target.temporaryName();
-        if (!os::copyIntoNewFile(templateFile, temp, os::kPrivateFilePermissions, &why)) {
-            result.error = QStringLiteral("The empty database could not be copied: ") + why;
+        if (!os::copyIntoNewFile(templateFile, temp, os::kPrivateFilePermissions, &why, &full)) {
+            if (full)
+                noRoomForCopy(result, path);
+            else
+                result.error = QStringLiteral("The empty database could not be copied: ") + why;
             return result;
         }
         try {
@@ -557,8 +582,7 @@ RepairResult Repair_Database_File(const QString& linkedPath, const QString& temp
             }
         } catch (const db::DbError& e) {
             removeIfThere(temp);
-            result.code = e.code();
-            result.error = e.message();
+            jobError(result, e, path);
             return result;
         }
         if (!putCopyInPlace(temp, target, keepCopy, sound ? QStringLiteral("rebuilt") : QStringLiteral("recovered"),
@@ -567,8 +591,7 @@ RepairResult Repair_Database_File(const QString& linkedPath, const QString& temp
         result.ok = true;
         result.outcome = sound ? RepairResult::Outcome::Rebuilt : RepairResult::Outcome::Recovered;
     } catch (const db::DbError& e) {
-        result.code = e.code();
-        result.error = e.message();
+        jobError(result, e, path);
     }
     return result;
 }

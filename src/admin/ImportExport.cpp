@@ -15,6 +15,8 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <map>
 #include <vector>
 #include <cstdio>
@@ -78,15 +80,147 @@ void removeSideFiles(const QString& path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-// Keeps the file `file` as it is under the new name `kept` beside it: a
-// second name of that file when the file system allows it (the rename of the
-// new file over it then leaves it untouched), otherwise a complete copy.
-// Either way `kept` holds the content, never a link.
-bool keepFile(const QString& file, const QString& kept, QString* error, bool* noRoom)
+std::function<void(const QString&)>& stepHook()
 {
-    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) == 0)
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void step(const QString& name)
+{
+    if (stepHook())
+        stepHook()(name);
+}
+
+// The import's record of the registers it keeps, in the data folder: there
+// only while an import is under way, so that the next start can tell an
+// import that was stopped half way from one that ended, and say where each
+// register as it was is kept. Each change is written whole beside it and
+// renamed over it.
+const QString kRecordName = QStringLiteral(".import-unfinished");
+const QByteArray kRecordHeading = "vantor import";
+const QByteArray kRecordEnded = "vantor import ended";
+
+struct KeptEntry {
+    QString fileName;  // "Rabbits.mdb"
+    QString file;      // the register, where a link leads
+    QString kept;      // the register as it was; empty when there was none
+};
+
+// Names are written as the file system's bytes, percent-encoded so that no
+// name can break a line.
+QByteArray encodedPath(const QString& path) { return QFile::encodeName(path).toPercentEncoding("/"); }
+QString decodedPath(const QByteArray& text) { return QFile::decodeName(QByteArray::fromPercentEncoding(text)); }
+
+class KeptRecord {
+public:
+    explicit KeptRecord(const QString& dataFolder) : path_(QDir(dataFolder).filePath(kRecordName)) {}
+
+    // Notes `entry` (in place of an earlier one of the same file name).
+    bool put(const KeptEntry& entry, QString* error)
+    {
+        auto same = [&](const KeptEntry& e) { return e.fileName == entry.fileName; };
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), same), entries_.end());
+        entries_.push_back(entry);
+        return write(false, error);
+    }
+    // Notes that every register has been imported: what is kept may go.
+    bool markEnded(QString* error) { return write(true, error); }
+    void remove()
+    {
+        step(QStringLiteral("end"));
+        QFile::remove(path_);
+    }
+    bool written() const { return written_; }
+
+private:
+    bool write(bool ended, QString* error)
+    {
+        QByteArray text = (ended ? kRecordEnded : kRecordHeading) + '\n';
+        for (const KeptEntry& e : entries_)
+            text += e.fileName.toUtf8().toPercentEncoding() + '\t' + encodedPath(e.file) + '\t' +
+                    encodedPath(e.kept) + '\n';
+        step(QStringLiteral("record"));
+        QString why;
+        if (!os::writeFileAtomically(text, path_, &why)) {
+            if (error)
+                *error = QStringLiteral("What the import keeps cannot be noted in %1: %2")
+                             .arg(QDir::toNativeSeparators(path_), why);
+            return false;
+        }
+        written_ = true;
         return true;
-    return os::copyIntoNewFile(file, kept, os::kPrivateFilePermissions, error, noRoom);
+    }
+
+    QString path_;
+    std::vector<KeptEntry> entries_;
+    bool written_ = false;
+};
+
+// Whether the two files hold the same bytes.
+bool sameContent(const QString& a, const QString& b)
+{
+    if (os::identityOf(a) == os::identityOf(b))
+        return true;
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(1 << 20);
+        if (x.isEmpty() || x != fb.read(x.size()))
+            return false;
+    }
+    return true;
+}
+
+// Keeps the register `entry.file` as it is beside it, under a name the
+// clean-up at start leaves alone and that compaction, which writes
+// "C_Rabbits.mdb", never overwrites: "C_<name>_<n>.<suffix>" (for
+// "Rabbits.mdb": "C_Rabbits_1.mdb", or the next number free). The name is
+// noted in `record` before the file is made. A second name of the file where
+// the file system allows it (the rename of the new file over the register
+// then leaves it untouched), otherwise a complete copy, made under a
+// temporary name and then given that one. Either way the kept file holds the
+// content, never a link. Empty, with the reason, when it cannot be kept.
+QString keepAside(KeptEntry entry, KeptRecord& record, QString* error, bool* noRoom)
+{
+    const QFileInfo info(entry.file);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QByteArray file = QFile::encodeName(entry.file);
+    QString copy;  // a complete copy, once one is needed
+    for (int n = 1; n <= 999; ++n) {
+        entry.kept = info.absoluteDir().filePath(
+            QStringLiteral("C_%1_%2%3").arg(info.completeBaseName(), QString::number(n), suffix));
+        if (os::identityOf(entry.kept).exists)
+            continue;
+        if (!record.put(entry, error))
+            break;
+        step(QStringLiteral("keep ") + entry.fileName);
+        if (copy.isEmpty()) {
+            if (::link(file.constData(), QFile::encodeName(entry.kept).constData()) == 0)
+                return entry.kept;
+            if (errno == EEXIST)
+                continue;
+            copy = os::temporaryNameBeside(entry.file);
+            if (!os::copyIntoNewFile(entry.file, copy, os::kPrivateFilePermissions, error, noRoom))
+                return {};
+        }
+        bool taken = false;
+        if (os::renameToNewName(copy, entry.kept, error, &taken))
+            return entry.kept;
+        if (!taken)
+            break;
+    }
+    if (!copy.isEmpty())
+        QFile::remove(copy);
+    if (error && error->isEmpty())
+        *error = QStringLiteral("%1 cannot be kept as it was before it is replaced: every name from %2 to %3 "
+                                "beside it is in use")
+                     .arg(QDir::toNativeSeparators(entry.file),
+                          QStringLiteral("C_%1_1%2").arg(info.completeBaseName(), suffix),
+                          QStringLiteral("C_%1_999%2").arg(info.completeBaseName(), suffix));
+    return {};
 }
 
 // Puts the kept file back in place of `file`: by rename, or, when that
@@ -99,28 +233,6 @@ bool putKeptBack(const QString& kept, const QString& file)
         return false;
     QFile::remove(kept);
     return true;
-}
-
-// Keeps the file `kept`, a copy in the making of `file` that could not be put
-// back, for good beside `file`: renamed "C_<name>_<n>.<suffix>" (for
-// "Rabbits.mdb": "C_Rabbits_1.mdb", or the next number free), a name the
-// clean-up at start leaves alone and that compaction, which writes
-// "C_Rabbits.mdb", never overwrites. Returns the new name, or empty when
-// the file could not be renamed (it stays as `kept`).
-QString keepForGood(const QString& kept, const QString& file)
-{
-    const QFileInfo info(file);
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 1; n <= 999; ++n) {
-        const QString name = info.absoluteDir().filePath(
-            QStringLiteral("C_%1_%2%3").arg(info.completeBaseName(), QString::number(n), suffix));
-        bool taken = false;
-        if (os::renameToNewName(kept, name, nullptr, &taken))
-            return name;
-        if (!taken)
-            break;
-    }
-    return {};
 }
 
 // Types whose name can become a file name, each with its file name.
@@ -309,8 +421,11 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
 
     // Every file is first copied in beside its target and checked; only when
     // all of them pass does any local file get replaced. Each local file is
-    // kept until every replacement has been made, so that a failure part way
-    // puts the earlier ones back: the import is all or nothing.
+    // kept until the whole import has ended, so that a failure part way puts
+    // the earlier ones back: the import is all or nothing. A register is kept
+    // under a name of its own, noted in the import's record before it is
+    // made, so that a run stopped at any point (a kill, a power cut) leaves
+    // it where the next start finds it and says so.
     struct Staged {
         QString fileName;
         os::Replacement target;  // the local file, found once
@@ -319,12 +434,15 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         bool replaced = false;
     };
     std::vector<Staged> staged;
+    KeptRecord record(dataFolder);
     auto removeWork = [&staged] {
         for (const Staged& s : staged) {
             // A kept file that could not be put back is the only copy left.
             for (const QString& file : {s.temp, s.replaced ? QString() : s.kept}) {
                 if (file.isEmpty())
                     continue;
+                if (file == s.kept)
+                    step(QStringLiteral("remove kept ") + s.fileName);
                 QFile::remove(file);
                 removeSideFiles(file);
             }
@@ -337,7 +455,6 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         QString fileName;
         QString file;  // the register, where a link leads
         QString kept;  // empty when there was no file before
-        bool forGood = false;  // kept under a name the clean-up at start leaves alone
     };
     auto putBack = [&staged] {
         std::vector<NotRestored> notRestored;
@@ -345,20 +462,14 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
             if (!it->replaced)
                 continue;
             const QString& file = it->target.file();
+            step(QStringLiteral("put back ") + it->fileName);
             const bool back = it->kept.isEmpty() ? QFile::remove(file) : putKeptBack(it->kept, file);
             if (back) {
                 it->kept.clear();
                 it->replaced = false;
                 continue;
             }
-            NotRestored n{it->fileName, file, it->kept};
-            if (!it->kept.isEmpty()) {
-                const QString kept = keepForGood(it->kept, file);
-                n.forGood = !kept.isEmpty();
-                if (n.forGood)
-                    n.kept = it->kept = kept;
-            }
-            notRestored.push_back(n);
+            notRestored.push_back({it->fileName, file, it->kept});
         }
         return notRestored;
     };
@@ -378,15 +489,10 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
             names << n.fileName;
             if (n.kept.isEmpty())
                 continue;
-            const QString kept = QDir::toNativeSeparators(n.kept);
             keptText += kCrLf + kCrLf +
-                        (n.forGood
-                             ? QStringLiteral("%1 as it was before the import has been kept as %2. To go back to "
-                                              "it, close Vantor and put it in place of %3.")
-                                   .arg(n.fileName, kept, QDir::toNativeSeparators(n.file))
-                             : QStringLiteral("%1 as it was before the import is in %2, which is removed the next "
-                                              "time Vantor starts: copy it to a safe place before then.")
-                                   .arg(n.fileName, kept));
+                        QStringLiteral("%1 as it was before the import has been kept as %2. To go back to it, close "
+                                       "Vantor and put it in place of %3.")
+                            .arg(n.fileName, QDir::toNativeSeparators(n.kept), QDir::toNativeSeparators(n.file));
         }
         if (notRestored.empty())
             text += QStringLiteral("No database has been imported: the databases on this computer are as they were.");
@@ -399,6 +505,10 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
                     notImported.join(kCrLf);
         removeWork();
         ui::MsgBox(text, ui::vbCritical, QStringLiteral("Error Importing Database"));
+        // Only once the message naming the kept registers has been seen: a
+        // run stopped before then says it again at the next start.
+        if (record.written())
+            record.remove();
         return false;
     };
     QString imported;
@@ -463,24 +573,30 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
             // the old file is kept or replaced, while the link still names it.
             if (!s.target.unchanged(&why) || db::settleJournal(s.target.file(), &why) == db::JournalState::Stuck)
                 throw VbError(kErrFileAccess, why);
+            why.clear();
             if (s.target.existed()) {
-                s.kept = s.target.temporaryName();
                 bool noRoom = false;
-                if (!keepFile(s.target.file(), s.kept, &why, &noRoom)) {
-                    s.kept.clear();
-                    throw noRoom ? VbError(kErrDiskFull, why)
-                                 : VbError(kErrFileAccess, QStringLiteral("Cannot keep a copy of %1: %2")
-                                                               .arg(QDir::toNativeSeparators(s.target.file()), why));
-                }
+                s.kept = keepAside({s.fileName, s.target.file(), QString()}, record, &why, &noRoom);
+                if (s.kept.isEmpty())
+                    throw noRoom ? VbError(kErrDiskFull, why) : VbError(kErrFileAccess, why);
+            } else if (!record.put({s.fileName, s.target.file(), QString()}, &why)) {
+                throw VbError(kErrFileAccess, why);
             }
+            step(QStringLiteral("replace ") + s.fileName);
             if (!Replace_Database_File(s.temp, s.target, &why))
                 throw VbError(kErrFileAccess, why);
             s.replaced = true;
             imported += s.fileName + kCrLf;
         }
+        // Every register has been imported: what was kept of them goes.
+        QString why;
+        if (record.written() && !record.markEnded(&why))
+            throw VbError(kErrFileAccess, why);
         for (Staged& s : staged)
-            s.replaced = false;  // done: the kept files go
+            s.replaced = false;
         removeWork();
+        if (record.written())
+            record.remove();
     } catch (const VbError& e) {
         return failed(e);
     } catch (const db::DbError& e) {
@@ -490,5 +606,68 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
                ui::vbInformation, QStringLiteral("Database(s) Imported"));
     return true;
 }
+
+QString Finish_Interrupted_Import(const QString& dataFolder)
+{
+    if (dataFolder.isEmpty())
+        return {};
+    const QString path = QDir(dataFolder).filePath(kRecordName);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    const bool ended = !lines.isEmpty() && lines.first() == kRecordEnded;
+    if (lines.isEmpty() || (lines.first() != kRecordHeading && !ended))
+        return {};  // not a record this program wrote: left as it is
+    lines.removeFirst();
+
+    QString found;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3)
+            continue;
+        const QString fileName = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[0]));
+        const QString registerFile = decodedPath(fields[1]);
+        const QString kept = decodedPath(fields[2]);
+        const QString shownFile = QDir::toNativeSeparators(registerFile);
+        if (kept.isEmpty()) {
+            // There was no register: one is there when it was imported.
+            if (!ended && os::identityOf(registerFile).exists)
+                found += kCrLf + kCrLf +
+                         QStringLiteral("%1 had been imported as %2; there was no %1 on this computer before.")
+                             .arg(fileName, shownFile);
+            continue;
+        }
+        if (!QFileInfo(QFileInfo(kept).absolutePath()).isDir()) {
+            // On a drive or share that is not there now: said, never lost.
+            if (!ended)
+                found += kCrLf + kCrLf +
+                         QStringLiteral("%1 may have been imported. %1 as it was before the import may be kept as "
+                                        "%2, which cannot be reached now.")
+                             .arg(fileName, QDir::toNativeSeparators(kept));
+            continue;
+        }
+        if (!os::identityOf(kept).exists)
+            continue;  // never made, put back, or gone as the import ended
+        // The register as it was is the register itself, or the import
+        // had ended: the kept one is not needed.
+        if (ended || sameContent(registerFile, kept)) {
+            QFile::remove(kept);
+            continue;
+        }
+        found += kCrLf + kCrLf +
+                 QStringLiteral("%1 had been imported. %1 as it was before the import has been kept as %2. To go "
+                                "back to it, close Vantor and put it in place of %3.")
+                     .arg(fileName, QDir::toNativeSeparators(kept), shownFile);
+    }
+    QFile::remove(path);
+    if (found.isEmpty())
+        return {};
+    return QStringLiteral("Vantor was stopped before it had finished importing databases.") + found + kCrLf + kCrLf +
+           QStringLiteral("Every other database on this computer is as it was.");
+}
+
+void setStepHook(std::function<void(const QString& step)> hook) { stepHook() = std::move(hook); }
 
 }  // namespace vantor::admin::ImportExport

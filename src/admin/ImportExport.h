@@ -19,7 +19,12 @@
 // register, integrity); only when every file passes are they renamed over the
 // local files, so a bad medium replaces nothing. The local files are kept
 // until every one has been replaced: when a later replacement fails the
-// earlier ones are put back, and the message says so.
+// earlier ones are put back, and the message says so. Each is kept beside
+// itself as "C_<name>_<n>.mdb", a name the clean-up at start leaves alone,
+// and noted in a record in the data folder (".import-unfinished") before it
+// is made; the record goes when the import has ended. A run stopped half
+// way thus leaves every register as it was or imported, and the register as
+// it was where the next start finds it (Finish_Interrupted_Import).
 //
 // The caller closes the open database before and opens it again after
 // (FmStock.Close_Databases / Open_Livestock_Database). The window FmImpExp
@@ -29,6 +34,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -74,5 +81,21 @@ bool Export_Databases(const QString& root, const QStringList& types, const QStri
 // those types is said as such (nothing is asked). True when the summary was
 // shown; false when it stopped (no drive, nothing to import, No, an error).
 bool Import_Databases(const QString& root, const QStringList& types, const QString& dataFolder);
+
+// Run at start, while this program holds the single-instance lock: reads the
+// record an import left in `dataFolder` when it was stopped before it ended.
+// A register kept as it was that is no longer needed (the register was never
+// replaced, or was put back, or the import had ended) goes; for each one that
+// was imported, the text says so and names the file that holds it as it was
+// and where to put it to go back (or, on a drive that cannot be reached now,
+// where it may be). The record then goes. Empty when there is nothing to
+// say.
+QString Finish_Interrupted_Import(const QString& dataFolder);
+
+// For tests: called with a short name of each step of an import that
+// changes a file ("record", "keep Rabbits.mdb", "replace Rabbits.mdb",
+// "put back Rabbits.mdb", "remove kept Rabbits.mdb", "end"), before it is
+// taken. Empty by default.
+void setStepHook(std::function<void(const QString& step)> hook);
 
 }  // namespace vantor::admin::ImportExport

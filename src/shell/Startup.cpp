@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "admin/DatabaseUtil.h"
+#include "admin/ImportExport.h"
 #include "foundation/AppState.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
@@ -221,6 +222,9 @@ void Prepare_Startup(StartupHost& host, const StartupInputs& in,
     // Copies left half made by a run that ended mid-job go, now that no
     // other copy of the program can be working on them.
     admin::Remove_Leftover_Copies(*folder);
+    const QString unfinished = admin::ImportExport::Finish_Interrupted_Import(*folder);
+    if (!unfinished.isEmpty())
+        ui::MsgBox(unfinished, ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Import Not Finished"));
 
     // 7, 8. Splash to the front; the list exporter's program.
     host.Process_Events();

@@ -12,6 +12,7 @@
 #include "support/RegisterFiles.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
+#include "support/SmallDisk.h"
 #include "support/fixtures.h"
 
 #include <QComboBox>
@@ -277,6 +278,51 @@ TEST_F(DbUtil, RepairOfAFileThatIsNoDatabaseReportsTheErrorAndLosesNothing)
     EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
     EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
+}
+
+// A disk too full for the new file of a rebuild or a recovery: the repair
+// says there is no room, as compaction does, and the register stays as it
+// was with nothing left beside it.
+TEST_F(DbUtil, RepairOntoAFullDiskGivesTheRoomMessageAndChangesNothing)
+{
+    test::SmallDisk disk(4 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+        qint64 left;  // room left: the new file is begun, then the disk is full
+    } cases[] = {
+        {"rebuild",
+         [](const QString& path) {
+             db::Database::open(path)->exec(
+                 "CREATE TRIGGER Wipe AFTER INSERT ON Stock BEGIN DELETE FROM Awards; END");
+         },
+         160 * 1024},
+        {"recover", [](const QString& path) { damageTable(path); }, 160 * 1024},
+        {"no room for the empty database", [](const QString& path) { damageTable(path); }, 64 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        data = disk.filePath("data");
+        ASSERT_TRUE(QDir().mkpath(data));
+        app().DataFolder = data;
+        makeDatabase(file("Rabbits.mdb"), 200);
+        c.spoil(file("Rabbits.mdb"));
+        const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
+        ASSERT_TRUE(disk.fillLeaving(c.left));
+
+        msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
+        msgs.expect("Could not repair database - Error 13\rThere is not enough room on the disk in " + data +
+                        " for a copy of Rabbits.mdb",
+                    ui::vbOKOnly | ui::vbCritical, "Database Error");
+        EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
+        msgs.verify();
+        EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
+        EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
+        QFile::remove(disk.filePath("filler"));
+        QDir(data).removeRecursively();
+    }
 }
 
 // A file that is not a livestock register (an empty file, a database of

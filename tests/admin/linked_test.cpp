@@ -23,9 +23,12 @@
 
 #include <QRegularExpression>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vantor::admin {
@@ -159,10 +162,11 @@ void runEveryJob(const std::function<std::unique_ptr<QTemporaryDir>()>& makeElse
         const QByteArray before = test::fileBytes(f.linked);
 
         // When the new file is put in place, beside the linked file lie the
-        // file (with the journal a crash left) and copies in the making of
-        // that file alone, each made directly, never a copy of a copy.
+        // file (with the journal a crash left), copies in the making of that
+        // file alone, each made directly, never a copy of a copy, and the
+        // file as it was, kept by an import.
         static const QRegularExpression fileOrCopy(
-            "^(Rabbits\\.mdb|\\.Rabbits\\.mdb\\.[0-9a-f-]{36}\\.partial)(-journal)?$");
+            "^(Rabbits\\.mdb|\\.Rabbits\\.mdb\\.[0-9a-f-]{36}\\.partial)(-journal)?$|^C_Rabbits_1\\.mdb$");
         int checks = 0;
         os::setReplacementCheckHook([&](const QString&) {
             ++checks;
@@ -310,18 +314,15 @@ TEST(LinkedRegister, AFailedImportPutsTheLinkedRegisterBackFromAnotherFileSystem
 // An import that fails part way and cannot put a replaced register back
 // (another program puts a file in its place each time it is tried) keeps the
 // register as it was beside it under a name of its own, which the message
-// names and the clean-up at the next start leaves alone. When no such name
-// can be given, the message names the copy in the making where it lies.
+// names and the clean-up at the next start leaves alone.
 TEST(LinkedRegister, ARegisterThatCannotBePutBackIsKeptWhereTheMessageSays)
 {
     struct Case {
         const char* name;
         int namesTaken;  // "C_Rabbits_1.mdb" onwards already in use
-        const char* keptAs;  // empty: left as the copy in the making
+        const char* keptAs;
     };
-    const Case cases[] = {{"first name free", 0, "C_Rabbits_1.mdb"},
-                          {"next name free", 2, "C_Rabbits_3.mdb"},
-                          {"every name taken", 999, ""}};
+    const Case cases[] = {{"first name free", 0, "C_Rabbits_1.mdb"}, {"next name free", 2, "C_Rabbits_3.mdb"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetAppState();
@@ -368,20 +369,212 @@ TEST(LinkedRegister, ARegisterThatCannotBePutBackIsKeptWhereTheMessageSays)
         ASSERT_EQ(copies.size(), 1) << copies.join(", ").toStdString();
         const QString kept = f.elsewhere + "/" + copies[0];
         EXPECT_EQ(test::fileBytes(kept), before);
-        if (*c.keptAs) {
-            EXPECT_EQ(copies[0].toStdString(), c.keptAs);
-            EXPECT_TRUE(text.contains("Rabbits.mdb as it was before the import has been kept as " + kept +
-                                      ". To go back to it, close Vantor and put it in place of " + f.linked + "."))
-                << text.toStdString();
-            // The next start's clean-up leaves it where the message says.
+        EXPECT_EQ(copies[0].toStdString(), c.keptAs);
+        EXPECT_TRUE(text.contains("Rabbits.mdb as it was before the import has been kept as " + kept +
+                                  ". To go back to it, close Vantor and put it in place of " + f.linked + "."))
+            << text.toStdString();
+        // The next start leaves it where the message says, and says nothing
+        // more: the import had ended.
+        Remove_Leftover_Copies(f.data);
+        EXPECT_EQ(ImportExport::Finish_Interrupted_Import(f.data), QString());
+        EXPECT_EQ(test::fileBytes(kept), before);
+        EXPECT_FALSE(QFileInfo::exists(f.data + "/.import-unfinished"));
+    }
+}
+
+// A register that cannot be kept under a name of its own (every name is in
+// use) is never replaced: the import stops before it and changes nothing.
+TEST(LinkedRegister, AnImportWithNoNameFreeToKeepTheRegisterReplacesNothing)
+{
+    resetAppState();
+    QTemporaryDir elsewhere;
+    Folders f(elsewhere.path());
+    f.makeLink();
+    makeDatabase(f.linked, 9);
+    makeDatabase(f.drive + "/Rabbits.mdb", 7);
+    for (int n = 1; n <= 999; ++n) {
+        QFile taken(f.elsewhere + QString("/C_Rabbits_%1.mdb").arg(n));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    const QByteArray before = test::fileBytes(f.linked);
+    test::ScriptedMessageService msgs;
+    msgs.answer(ui::vbYes);
+    msgs.expectBox(test::containing(f.linked + " cannot be kept as it was before it is replaced: every name from "
+                                               "C_Rabbits_1.mdb to C_Rabbits_999.mdb beside it is in use(75)" +
+                                        kCrLf + kCrLf +
+                                        "No database has been imported: the databases on this computer are as "
+                                        "they were.",
+                                    "Error Importing Database", ui::vbCritical));
+    EXPECT_FALSE(ImportExport::Import_Databases(f.drive, {"Rabbits"}, f.data));
+    msgs.verify();
+    EXPECT_EQ(test::fileBytes(f.linked), before);
+    EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name), QStringList{"Rabbits.mdb"});
+    EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything).size(), 1000);
+}
+
+// ---- a run stopped mid-import --------------------------------------------------
+
+// An import run in a child process that is killed (SIGKILL) at step `k` of
+// the import (counted from 0, as the step hook names them). True when it was
+// killed there; false when the run ended before reaching step `k`.
+bool importKilledAtStep(int k, const std::function<void()>& ready, const std::function<void()>& run)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int n = 0;
+        ImportExport::setStepHook([&](const QString&) {
+            if (n++ == k)
+                ::raise(SIGKILL);
+        });
+        ready();
+        run();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The files each start message names as holding a register as it was.
+QStringList keptNamedIn(const QString& text)
+{
+    static const QRegularExpression kept("as it was before the import has been kept as (.+?)\\. To go back");
+    QStringList names;
+    for (auto it = kept.globalMatch(text); it.hasNext();)
+        names << it.next().captured(1);
+    return names;
+}
+
+// An import of two types (Rabbits linked in from another folder, Cavies in
+// the data folder) is killed at each of its steps in turn, and the next
+// start's clean-up runs. Each register is then as it was or imported, and
+// while the import had not ended, the register as it was is the register
+// itself or a file the start message names; nothing else is left behind.
+// So for an import that goes its whole way, one that fails part way and puts
+// back what it replaced, and one whose put-back another program defeats.
+TEST(LinkedRegister, AnImportKilledAtAnyStepLeavesEveryRegisterAsItWasOrImportedAndTheOldOneReachable)
+{
+    struct Case {
+        const char* name;
+        bool fails;      // Cavies' journal cannot be removed: the import fails after Rabbits
+        bool intruder;   // another program puts a file in Rabbits' place at each put-back
+    };
+    const Case cases[] = {{"import of two types", false, false},
+                          {"failed import put back", true, false},
+                          {"put-back defeated", true, true}};
+    for (const Case& c : cases) {
+        // The steps of a whole run, on registers of their own.
+        QStringList steps;
+        {
+            resetAppState();
+            QTemporaryDir elsewhere;
+            Folders f(elsewhere.path());
+            readyImportThatFails(f);
+            if (!c.fails)
+                QDir(f.data + "/Cavies.mdb-journal").removeRecursively();
+            ImportExport::setStepHook([&](const QString& s) { steps << s; });
+            test::ScriptedMessageService msgs;
+            msgs.answer(ui::vbYes).answer();
+            ImportExport::Import_Databases(f.drive, {"Rabbits", "Cavies"}, f.data);
+            ImportExport::setStepHook({});
+        }
+        ASSERT_GE(steps.size(), 4) << c.name;
+
+        for (int k = 0; k < steps.size(); ++k) {
+            SCOPED_TRACE(std::string(c.name) + ", killed before step " + std::to_string(k) + " (" +
+                         steps[k].toStdString() + ")");
+            resetAppState();
+            QTemporaryDir elsewhere;
+            Folders f(elsewhere.path());
+            readyImportThatFails(f);
+            if (!c.fails)
+                QDir(f.data + "/Cavies.mdb-journal").removeRecursively();
+            const QString cavies = f.data + "/Cavies.mdb";
+            const QByteArray rabbitsBefore = test::fileBytes(f.linked);
+            const QByteArray caviesBefore = test::fileBytes(cavies);
+            const QByteArray rabbitsImported = test::fileBytes(f.drive + "/Rabbits.mdb");
+            const QByteArray caviesImported = test::fileBytes(f.drive + "/Cavies.mdb");
+
+            const bool killed = importKilledAtStep(
+                k,
+                [&] {
+                    if (!c.intruder)
+                        return;
+                    os::setReplacementCheckHook([&](const QString& target) {
+                        if (target != f.linked)
+                            return;
+                        const QString incoming = f.elsewhere + "/.sync-incoming";
+                        makeDatabase(incoming, 1);
+                        ::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(f.linked).constData());
+                    });
+                },
+                [&] {
+                    test::ScriptedMessageService msgs;
+                    msgs.answer(ui::vbYes).answer();
+                    ImportExport::Import_Databases(f.drive, {"Rabbits", "Cavies"}, f.data);
+                });
+            ASSERT_TRUE(killed);
+
+            // The next start.
             Remove_Leftover_Copies(f.data);
-            EXPECT_EQ(test::fileBytes(kept), before);
-        } else {
-            EXPECT_TRUE(os::isTemporaryName(copies[0], "Rabbits.mdb")) << copies[0].toStdString();
-            EXPECT_TRUE(text.contains("Rabbits.mdb as it was before the import is in " + kept +
-                                      ", which is removed the next time Vantor starts: copy it to a safe place "
-                                      "before then."))
-                << text.toStdString();
+            const QString text = ImportExport::Finish_Interrupted_Import(f.data);
+            EXPECT_EQ(ImportExport::Finish_Interrupted_Import(f.data), QString()) << "said once";
+
+            const QByteArray rabbits = test::fileBytes(f.linked);
+            const QByteArray caviesNow = test::fileBytes(cavies);
+            const bool rabbitsAsItWas = rabbits == rabbitsBefore;
+            if (!c.intruder) {
+                EXPECT_TRUE(rabbitsAsItWas || rabbits == rabbitsImported);
+            }
+            EXPECT_TRUE(caviesNow == caviesBefore || caviesNow == caviesImported);
+            if (c.fails) {
+                EXPECT_EQ(caviesNow, caviesBefore);
+            }
+
+            const QStringList kept = keptNamedIn(text);
+            QStringList keptNames;
+            for (const QString& file : kept)
+                keptNames << QFileInfo(file).fileName();
+            if (text.isEmpty()) {
+                // Nothing changed, or the import had ended with every register imported.
+                EXPECT_TRUE((rabbitsAsItWas && caviesNow == caviesBefore) ||
+                            (rabbits == rabbitsImported && caviesNow == caviesImported));
+            } else {
+                EXPECT_TRUE(text.startsWith("Vantor was stopped before it had finished importing databases."))
+                    << text.toStdString();
+                EXPECT_TRUE(text.endsWith("Every other database on this computer is as it was."));
+                EXPECT_FALSE(kept.isEmpty()) << text.toStdString();
+            }
+            if (!rabbitsAsItWas && !text.isEmpty()) {
+                ASSERT_TRUE(keptNames.contains("C_Rabbits_1.mdb")) << text.toStdString();
+                const QString where = f.elsewhere + "/C_Rabbits_1.mdb";
+                EXPECT_EQ(test::fileBytes(where), rabbitsBefore);
+                EXPECT_TRUE(text.contains("Rabbits.mdb had been imported. Rabbits.mdb as it was before the import "
+                                          "has been kept as " + where + ". To go back to it, close Vantor and put "
+                                          "it in place of " + f.linked + "."))
+                    << text.toStdString();
+            }
+            if (caviesNow != caviesBefore && !text.isEmpty()) {
+                EXPECT_TRUE(keptNames.contains("C_Cavies_1.mdb")) << text.toStdString();
+            }
+            for (const QString& file : kept)
+                EXPECT_EQ(test::fileBytes(file), QFileInfo(file).fileName() == "C_Rabbits_1.mdb" ? rabbitsBefore
+                                                                                                : caviesBefore);
+
+            // Nothing else left: no record, no copy in the making, no
+            // second name of a register.
+            QStringList inData{"Cavies.mdb", "Rabbits.mdb"};
+            if (c.fails)
+                inData << "Cavies.mdb-journal";
+            QStringList inElsewhere{"Rabbits.mdb"};
+            for (const QString& name : keptNames)
+                (name == "C_Rabbits_1.mdb" ? inElsewhere : inData) << name;
+            inData.sort();
+            inElsewhere.sort();
+            EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name), inData);
+            EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything, QDir::Name), inElsewhere);
+            EXPECT_EQ(linkText(f.link), f.text);
         }
     }
 }
@@ -409,6 +602,104 @@ TEST(LinkedRegister, CopiesLeftBesideTheLinkedFileGoAtStart)
     left.sort();
     EXPECT_EQ(QDir(f.elsewhere).entryList(kEverything, QDir::Name), left);
     EXPECT_EQ(linkText(f.link), f.text);
+}
+
+// ---- names that are not valid text ---------------------------------------------
+
+// A register kept under a name, or in a folder, that is not valid UTF-8 (an
+// old drive or share may name it in Latin-1) is reached through its link on
+// the file system's own bytes: it is found and read. A job that would put a
+// new file in its place would have to make its names from a mangled text,
+// so each one refuses, says why, and changes nothing: never a success
+// reported for a file left as it was, never a second file beside it.
+TEST(LinkedRegister, ANameThatIsNotValidTextIsReadButNeverReplaced)
+{
+    const struct {
+        const char* name;
+        QByteArray folder;  // inside `elsewhere`; empty for none
+        QByteArray file;
+    } places[] = {{"file name", "", "Rabb\xefts.mdb"}, {"folder name", "Na\xefve", "Rabbits.mdb"}};
+    const QString why = "whose name is not valid UTF-8 text. Vantor cannot replace a file of that name";
+
+    const struct {
+        const char* name;
+        std::function<void(Folders&)> prepare;
+        std::function<QString(Folders&)> run;  // the reason given; empty when it went ahead
+    } jobs[] = {
+        {"compact", [](Folders&) {},
+         [](Folders& f) { return Compact_Database_File(f.link, f.data + "/C_Rabbits.mdb").error; }},
+        // A trigger of its own makes the repair copy the register into a new file.
+        {"repair",
+         [](Folders& f) {
+             db::Database::open(f.link)->exec(
+                 "CREATE TRIGGER Wipe AFTER INSERT ON Stock BEGIN DELETE FROM Awards; END");
+         },
+         [](Folders& f) {
+             const RepairResult r =
+                 Repair_Database_File(f.link, test::resourceDir() + "/EmptyStock.mdb", f.data + "/C_Rabbits.mdb");
+             return r.ok ? QString() : r.error;
+         }},
+        {"restore", [](Folders&) {},
+         [](Folders& f) {
+             QString reason;
+             return Restore_Database_File(f.data + "/Rabbits_2.mdb", f.link, &reason) ? QString() : reason;
+         }},
+        {"import", [](Folders&) {},
+         [](Folders& f) {
+             test::ScriptedMessageService msgs;
+             msgs.answer(ui::vbYes);
+             msgs.expectBox(test::containing("No database has been imported: the databases on this computer are as "
+                                             "they were.",
+                                             "Error Importing Database", ui::vbCritical));
+             const bool done = ImportExport::Import_Databases(f.drive, {"Rabbits"}, f.data);
+             return done || msgs.shown().empty() ? QString() : msgs.shown().back().text;
+         }},
+    };
+    // The entries of a folder named by its bytes.
+    auto entries = [](const QByteArray& folder) {
+        std::error_code ec;
+        int n = 0;
+        for (auto it = std::filesystem::directory_iterator(folder.toStdString(), ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+            ++n;
+        return n;
+    };
+    for (const auto& place : places) {
+        for (const auto& job : jobs) {
+            SCOPED_TRACE(std::string(place.name) + ", " + job.name);
+            resetAppState();
+            QTemporaryDir elsewhere;
+            Folders f(elsewhere.path());
+            QByteArray folder = QFile::encodeName(f.elsewhere);
+            if (!place.folder.isEmpty()) {
+                folder += "/" + place.folder;
+                ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+            }
+            const QByteArray real = folder + "/" + place.file;
+            makeDatabase(f.elsewhere + "/made.mdb", 9);
+            ASSERT_EQ(::rename(QFile::encodeName(f.elsewhere + "/made.mdb").constData(), real.constData()), 0);
+            ASSERT_EQ(::symlink(real.constData(), QFile::encodeName(f.link).constData()), 0);
+            makeDatabase(f.data + "/Rabbits_2.mdb", 4);
+            makeDatabase(f.drive + "/Rabbits.mdb", 7);
+
+            // Found and read.
+            EXPECT_EQ(Missing_Linked_Database_Text("Rabbits", f.link), QString());
+            EXPECT_EQ(animalsIn(f.link), 9);
+
+            job.prepare(f);
+            const QByteArray before = test::fileBytes(f.link);
+            const QString reason = job.run(f);
+            EXPECT_TRUE(reason.contains(why)) << reason.toStdString();
+            EXPECT_EQ(test::fileBytes(f.link), before);
+            EXPECT_EQ(linkText(f.link), real);
+            EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name), (QStringList{"Rabbits.mdb", "Rabbits_2.mdb"}));
+            EXPECT_EQ(entries(folder), 1) << "nothing made beside the register";
+            EXPECT_EQ(entries(QFile::encodeName(f.elsewhere)), 1);
+            // Gone by its bytes: the temporary folder's own clean-up cannot name it.
+            std::error_code ec;
+            std::filesystem::remove_all((place.folder.isEmpty() ? real : folder).toStdString(), ec);
+        }
+    }
 }
 
 // ---- another program at work on the register meanwhile ----------------------

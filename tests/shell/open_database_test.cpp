@@ -23,8 +23,12 @@
 #include "platform/ui/HelpService.h"
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantor::shell {
 namespace {
@@ -412,6 +416,32 @@ TEST_F(OpenDatabase, ALinkedDatabaseThatCannotBeFoundIsNamedAndTheTypeStaysRegis
         EXPECT_EQ(QFile::symLinkTarget(fileOf("Rabbits")), kept);
         TearDown();
     }
+}
+
+// A register kept in a folder whose name is not valid UTF-8 (an old drive or
+// share may name it in Latin-1) and linked in is found and opened.
+TEST_F(OpenDatabase, ALinkedDatabaseInAFolderNamedInAnotherEncodingOpens)
+{
+    registerType("Rabbits", "Hillside Stud", false);
+    app().SelectedDatabase = "Rabbits";
+    put("Options", "AutoBackup", "0");
+    put("Options", "RemindBackup", "0");
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/Na\xefve";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    test::makeDatabase(dir.filePath("made.mdb"), 5);
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("made.mdb")).constData(), (folder + "/Rabbits.mdb").constData()),
+              0);
+    QFile::remove(fileOf("Rabbits"));
+    ASSERT_EQ(::symlink((folder + "/Rabbits.mdb").constData(), QFile::encodeName(fileOf("Rabbits")).constData()), 0);
+
+    Open_Livestock_Database(host);
+    msgs.verify();
+    EXPECT_TRUE(allBound());
+    EXPECT_EQ(app().CurrentDatabase, "Rabbits");
+    EXPECT_EQ(data().StockDatabase->scalar("SELECT count(*) FROM Stock").toInt(), 5);
+    Close_Databases(host);
+    std::error_code ec;
+    std::filesystem::remove_all(folder.toStdString(), ec);
 }
 
 TEST_F(OpenDatabase, LastTypeRemovedLeadsToTheRegistrationWindow)

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantor;
 using namespace vantor::shell;
@@ -329,6 +330,42 @@ TEST_F(StartupTest, StartRemovesWhatAKilledJobLeftBesideALinkedRegisterAndNothin
               (QStringList{"Cavies.mdb", "Rabbits.mdb", "Rabbits.mdb.backup", "notes.partial.txt", "vantor.lock"}));
     EXPECT_EQ(test::fileBytes(synced + "/Rabbits.mdb"), rabbits);
     EXPECT_EQ(test::animalsIn(data + "/Rabbits.mdb"), 3);
+}
+
+// A run stopped in the middle of an import leaves its record of the
+// registers it kept. The next start keeps the one that had been replaced,
+// says where it is, lets go of the second name of one that had not been,
+// and drops the record.
+TEST_F(StartupTest, StartSaysWhereAnImportStoppedHalfWayKeptTheRegisterAsItWas)
+{
+    ASSERT_TRUE(QDir().mkpath(data));
+    test::makeDatabase(data + "/Rabbits.mdb", 7);  // imported
+    test::makeDatabase(data + "/C_Rabbits_1.mdb", 9);  // as it was
+    test::makeDatabase(data + "/Cavies.mdb", 3);  // not reached: kept under a second name
+    ASSERT_EQ(::link(QFile::encodeName(data + "/Cavies.mdb").constData(),
+                     QFile::encodeName(data + "/C_Cavies_1.mdb").constData()),
+              0);
+    writeFile(data + "/.import-unfinished",
+              ("vantor import\n"
+               "Rabbits.mdb\t" + data + "/Rabbits.mdb\t" + data + "/C_Rabbits_1.mdb\n"
+               "Cavies.mdb\t" + data + "/Cavies.mdb\t" + data + "/C_Cavies_1.mdb\n").toUtf8());
+    const QByteArray kept = test::fileBytes(data + "/C_Rabbits_1.mdb");
+
+    RecordingStartupHost host;
+    std::unique_ptr<os::SingleInstanceLock> lock;
+    test::ScriptedMessageService msgs;
+    msgs.expect("Vantor was stopped before it had finished importing databases.\r\n\r\n"
+                "Rabbits.mdb had been imported. Rabbits.mdb as it was before the import has been kept as " +
+                    data + "/C_Rabbits_1.mdb. To go back to it, close Vantor and put it in place of " + data +
+                    "/Rabbits.mdb.\r\n\r\nEvery other database on this computer is as it was.",
+                ui::vbOKOnly | ui::vbExclamation, "Import Not Finished");
+    Prepare_Startup(host, inputs(), lock);
+    msgs.verify();
+
+    EXPECT_EQ(test::fileBytes(data + "/C_Rabbits_1.mdb"), kept);
+    EXPECT_EQ(test::animalsIn(data + "/Cavies.mdb"), 3);
+    EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"C_Rabbits_1.mdb", "Cavies.mdb", "Rabbits.mdb", "vantor.lock"}));
 }
 
 TEST_F(StartupTest, SecondRunningCopyIsRefusedBeforeAnySetting)

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -117,14 +118,30 @@ LinkWalk walkLinks(const QString& path)
         return walk;
     }
     // The folder is named as it is (its own links and ".." resolved), so that
-    // every caller sees one name for the file however it was reached.
-    const QString folder = QFileInfo(QFile::decodeName(folderOf(current))).canonicalFilePath();
-    const QString name = QFile::decodeName(current.mid(current.lastIndexOf('/') + 1));
-    if (folder.isEmpty()) {
+    // every caller sees one name for the file however it was reached. It is
+    // resolved on the file system's own bytes: a name that is not valid text
+    // would not survive a trip through a QString.
+    char* real = ::realpath(folderOf(current).constData(), nullptr);
+    if (!real) {
         walk.error = QStringLiteral("The folder of %1 cannot be found").arg(QFile::decodeName(current));
         return walk;
     }
-    walk.file = QDir(folder).filePath(name);
+    QByteArray final(real);
+    std::free(real);
+    if (!final.endsWith('/'))
+        final += '/';
+    final += current.mid(current.lastIndexOf('/') + 1);
+    if (QFile::encodeName(QFile::decodeName(final)) != final) {
+        // Any other name for the file (a second one, a copy made beside it)
+        // would be taken from a mangled text: refused here, before anything
+        // is made.
+        walk.error = QStringLiteral("%1 is a link to %2, whose name is not valid UTF-8 text. Vantor cannot "
+                                    "replace a file of that name: rename the file and its folder with names of "
+                                    "valid text and make the link again.")
+                         .arg(path, QFile::decodeName(final));
+        return walk;
+    }
+    walk.file = QFile::decodeName(final);
     return walk;
 }
 
