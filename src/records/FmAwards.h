@@ -79,6 +79,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -87,6 +88,8 @@ private:
     void Show_Award_Edit();
     void Fill_Stars_Combos();
     void drawRows(bool fullDates);
+    void fitColumns();
+    int clubColumn() const;
     std::optional<AwardKey> selectedKey() const;
     static void addToList(QComboBox* box, const QString& text);
     void setPoints(QComboBox* box, const std::optional<QString>& stored);
@@ -98,6 +101,7 @@ private:
     QString awardOnEntry_;
     std::vector<AwardRow> rows_;
     ListSort sort_;
+    QList<int> setUpWidths_;
     Panel panel_ = Panel::List;
     QLabel* hint_ = nullptr;
     bool activated_ = false;
