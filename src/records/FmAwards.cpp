@@ -218,6 +218,14 @@ void FmAwards::registerWindow()
                             [](QWidget* p) { return new FmAwards(p); });
 }
 
+void FmAwards::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // The resizer has laid the list out in proportion; fit its columns again.
+    if (Lv && Lv->topLevelItemCount() > 0)
+        fitColumns();
+}
+
 void FmAwards::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -268,7 +276,6 @@ void FmAwards::Set_Award_Columns()
     }
     Lv->setColumnCount(int(heads.size()));
     Lv->setHeaderLabels(heads);
-    setUpWidths_ = widths;
     for (int i = 0; i < widths.size(); ++i)
         Lv->setColumnWidth(i, widths[i]);
     if (app().PointsOn) {
@@ -340,10 +347,8 @@ void FmAwards::drawRows(bool fullDates)
 
 void FmAwards::fitColumns()
 {
-    // A list too narrow for its texts starts from the set-up widths.
-    for (int i = 0; i < int(setUpWidths_.size()); ++i)
-        Lv->setColumnWidth(i, setUpWidths_[i]);
-    ui::Fit_List_Columns(*Lv, *Lv->header(), clubColumn());
+    // No text is cut: a list too narrow for them all scrolls sideways.
+    ui::Fit_List_Columns(*Lv, *Lv->header(), clubColumn(), ui::TooNarrow::Scroll);
 }
 
 int FmAwards::clubColumn() const

@@ -80,6 +80,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -101,7 +102,6 @@ private:
     QString awardOnEntry_;
     std::vector<AwardRow> rows_;
     ListSort sort_;
-    QList<int> setUpWidths_;
     Panel panel_ = Panel::List;
     QLabel* hint_ = nullptr;
     bool activated_ = false;

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QTimer>
 #include <QWindow>
@@ -631,8 +632,9 @@ TEST_F(RecordWiringTest, AwardsHeadingsSortTheListWhenClicked)
     EXPECT_TRUE(w.Lv->currentItem()->isSelected());
 }
 
-// The list's texts are shown whole, each column as wide as it needs, and the
-// last column does not take the room the others lack.
+// The list's texts are shown whole, each column as wide as it needs: the
+// last column does not take the room the others lack, and a list too narrow
+// for its texts scrolls sideways rather than cut them.
 TEST_F(RecordWiringTest, AwardsColumnsAreAsWideAsTheirTexts)
 {
     const long rex = addAnimal({{"Name", "Rex"}});
@@ -641,26 +643,36 @@ TEST_F(RecordWiringTest, AwardsColumnsAreAsWideAsTheirTexts)
     addAward(rex, "2023-02-01", {{"Venue", "Bury"}, {"Judge", "Ann"}, {"Award", "BOB"}, {"NoShown", "4"}});
     current(rex, "Rex");
     for (bool points : {false, true}) {
-        SCOPED_TRACE(points ? "points on" : "points off");
-        app().PointsOn = points;
-        app().PointsName = "Stars";
-        app().MaxPoints = 5;
-        FmAwards w;
-        showActive(w);
-        clickHeading(w, "Date");  // full dates, the widest the column shows
-        QHeaderView* header = w.Lv->header();
-        const QFontMetrics fm(w.Lv->font());
-        int total = 0;
-        for (int c = 0; c < w.Lv->columnCount(); ++c) {
-            int widest = 0;
-            for (const QString& text : w.rowTexts(c))
-                widest = std::max(widest, fm.horizontalAdvance(text));
-            EXPECT_GT(header->sectionSize(c), widest) << w.headings()[c].toStdString() << " is cut";
-            total += header->sectionSize(c);
+        for (bool tooWide : {false, true}) {
+            SCOPED_TRACE(std::string(points ? "points on" : "points off") + (tooWide ? ", too wide" : ""));
+            app().PointsOn = points;
+            app().PointsName = "Stars";
+            app().MaxPoints = 5;
+            if (tooWide)
+                addAward(rex, "2023-03-01", {{"Venue", QString(50, 'W')}, {"Award", QString(45, 'M')}});
+            FmAwards w;
+            showActive(w);
+            clickHeading(w, "Date");  // full dates, the widest the column shows
+            QHeaderView* header = w.Lv->header();
+            const QFontMetrics fm(w.Lv->font());
+            int total = 0;
+            for (int c = 0; c < w.Lv->columnCount(); ++c) {
+                int widest = 0;
+                for (const QString& text : w.rowTexts(c))
+                    widest = std::max(widest, fm.horizontalAdvance(text));
+                EXPECT_GT(header->sectionSize(c), widest) << w.headings()[c].toStdString() << " is cut";
+                total += header->sectionSize(c);
+            }
+            EXPECT_LT(header->sectionSize(w.Lv->columnCount() - 1), fm.horizontalAdvance("Shown v") * 2)
+                << "Shown takes the room of the others";
+            if (tooWide) {
+                EXPECT_GT(total, w.Lv->viewport()->width());
+                EXPECT_GT(w.Lv->horizontalScrollBar()->maximum(), 0) << "the list cannot be scrolled sideways";
+                db->exec("DELETE FROM Awards WHERE \"Date\" = '2023-03-01'");
+            } else {
+                EXPECT_LE(total, w.Lv->viewport()->width()) << "the list scrolls sideways";
+            }
         }
-        EXPECT_LE(total, w.Lv->viewport()->width()) << "the list scrolls sideways";
-        EXPECT_LT(header->sectionSize(w.Lv->columnCount() - 1), fm.horizontalAdvance("Shown v") * 2)
-            << "Shown takes the room of the others";
     }
 }
 

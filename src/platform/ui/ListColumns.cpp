@@ -22,7 +22,7 @@ int rowHeight(const QAbstractItemView& view)
 
 }  // namespace
 
-void Fit_List_Columns(QAbstractItemView& view, QHeaderView& header, int fill)
+void Fit_List_Columns(QAbstractItemView& view, QHeaderView& header, int fill, TooNarrow tooNarrow)
 {
     const QAbstractItemModel* model = view.model();
     if (!model)
@@ -54,6 +54,11 @@ void Fit_List_Columns(QAbstractItemView& view, QHeaderView& header, int fill)
             if (c != fill)
                 header.resizeSection(c, want[std::size_t(c)]);
         header.resizeSection(fill, available - others);
+        return;
+    }
+    if (tooNarrow == TooNarrow::Scroll) {
+        for (int c = 0; c < columns; ++c)
+            header.resizeSection(c, want[std::size_t(c)]);
         return;
     }
     // Too narrow for all: the set-up widths, no column wider than its texts,
