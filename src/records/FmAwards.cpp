@@ -12,10 +12,12 @@
 #include "platform/ui/DateBox.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/FocusWatch.h"
+#include "platform/ui/ListColumns.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "records/WindowKit.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -108,6 +110,9 @@ FmAwards::FmAwards(QWidget* parent)
     Lv->setObjectName(QStringLiteral("Lv"));
     Lv->setRootIsDecorated(false);
     Lv->setAllColumnsShowFocus(true);
+    Lv->header()->setSectionsClickable(true);
+    // The club takes what the other columns leave (see fitColumns).
+    Lv->header()->setStretchLastSection(false);
     Lv->setGeometry(twips(105, 300, kDesignWidth - 330, kDesignHeight - 1500));
 
     FrNewAmend = new QGroupBox(QStringLiteral("Award Details:"), this);
@@ -151,6 +156,7 @@ FmAwards::FmAwards(QWidget* parent)
     AComments = new QPlainTextEdit(frame2);
     AComments->setObjectName(QStringLiteral("AComments"));
     AComments->setGeometry(twips(120, 1980, 4350, 2800));
+    AComments->setTabChangesFocus(true);
 
     FrmBestAward = new QGroupBox(QStringLiteral("Best Award"), this);
     FrmBestAward->setObjectName(QStringLiteral("FrmBestAward"));
@@ -210,6 +216,14 @@ void FmAwards::registerWindow()
 {
     ui::WindowRegistry::add(QStringLiteral("FmAwards"), QStringLiteral("Awards"),
                             [](QWidget* p) { return new FmAwards(p); });
+}
+
+void FmAwards::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // The resizer has laid the list out in proportion; fit its columns again.
+    if (Lv && Lv->topLevelItemCount() > 0)
+        fitColumns();
 }
 
 void FmAwards::showEvent(QShowEvent* event)
@@ -326,8 +340,20 @@ void FmAwards::drawRows(bool fullDates)
         item->setData(0, Qt::UserRole, a.date);
         item->setData(0, Qt::UserRole + 1, qlonglong(a.unique));
     }
+    fitColumns();
     if (Lv->topLevelItemCount() > 0)
         selectRow(0);
+}
+
+void FmAwards::fitColumns()
+{
+    // No text is cut: a list too narrow for them all scrolls sideways.
+    ui::Fit_List_Columns(*Lv, *Lv->header(), clubColumn(), ui::TooNarrow::Scroll);
+}
+
+int FmAwards::clubColumn() const
+{
+    return app().PointsOn ? 5 : 3;
 }
 
 void FmAwards::selectRow(int row)
@@ -573,6 +599,14 @@ void FmAwards::reject()
         CmdBestCancel_Click();
     else
         QDialog::reject();
+}
+
+void FmAwards::closeEvent(QCloseEvent* event)
+{
+    // The close box leaves from any panel at once: what an open panel holds
+    // is dropped as its Cancel drops it, and no box is left on the way out.
+    QDialog::reject();
+    QDialog::closeEvent(event);
 }
 
 void FmAwards::CmdDelete_Click()

@@ -79,6 +79,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -87,6 +89,8 @@ private:
     void Show_Award_Edit();
     void Fill_Stars_Combos();
     void drawRows(bool fullDates);
+    void fitColumns();
+    int clubColumn() const;
     std::optional<AwardKey> selectedKey() const;
     static void addToList(QComboBox* box, const QString& text);
     void setPoints(QComboBox* box, const std::optional<QString>& stored);

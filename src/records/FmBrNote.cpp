@@ -13,6 +13,7 @@
 #include "platform/ui/WindowLauncher.h"
 #include "records/WindowKit.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -120,6 +121,7 @@ FmBrNote::FmBrNote(QWidget* parent)
     BrNNotes->setObjectName(QStringLiteral("BrNNotes"));
     BrNNotes->setGeometry(twips(notesLeft, 35, notesWidth, 5250));
     BrNNotes->setStyleSheet(QStringLiteral("background: palette(tooltip-base); color: palette(tooltip-text);"));
+    BrNNotes->setTabChangesFocus(true);
     BRNDate->installEventFilter(this);
     BrNNotes->installEventFilter(this);
     ui::On_Leave(*BRNDate, [this](const ui::FocusMove&) { BRNDate_LostFocus(); });
@@ -387,6 +389,14 @@ void FmBrNote::reject()
         CmdNACancel_Click();
     else
         QDialog::reject();
+}
+
+void FmBrNote::closeEvent(QCloseEvent* event)
+{
+    // The close box leaves from any panel at once: what an open panel holds
+    // is dropped as its Cancel drops it, and no box is left on the way out.
+    QDialog::reject();
+    QDialog::closeEvent(event);
 }
 
 void FmBrNote::CmdNACancel_Click()

@@ -70,6 +70,7 @@ FmBulkDiary::FmBulkDiary(QWidget* parent)
     BrNNotes->setObjectName(QStringLiteral("BrNNotes"));
     BrNNotes->setGeometry(twips(120, 840, 4360, 3840));
     BrNNotes->setStyleSheet(QStringLiteral("background: palette(tooltip-base); color: palette(tooltip-text);"));
+    BrNNotes->setTabChangesFocus(true);
 
     auto* frame4 = new QGroupBox(QStringLiteral("Update Diary for:"), this);
     frame4->setObjectName(QStringLiteral("Frame4"));

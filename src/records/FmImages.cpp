@@ -15,6 +15,7 @@
 #include "records/WindowKit.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QGroupBox>
@@ -158,6 +159,7 @@ FmImages::FmImages(QWidget* parent)
     TxtComments = new QPlainTextEdit(frImgDets);
     TxtComments->setObjectName(QStringLiteral("TxtComments"));
     TxtComments->setGeometry(twips(1250, 3840, 7000, 650));
+    TxtComments->setTabChangesFocus(true);
     frImgDets->hide();
 
     connect(HsView, &QScrollBar::valueChanged, this, [this](int v) { Show_Image_Pair(v); });
@@ -556,10 +558,17 @@ void FmImages::CmdBack_Click()
 
 void FmImages::reject()
 {
-    if (frImgDets->isVisibleTo(this))
-        CmdBack_Click();
-    else
+    // The details have no cancel button: Escape there keeps what is typed.
+    if (!frImgDets->isVisibleTo(this))
         QDialog::reject();
+}
+
+void FmImages::closeEvent(QCloseEvent* event)
+{
+    // The close box leaves from any panel at once: what an open panel holds
+    // is dropped as its Cancel drops it, and no box is left on the way out.
+    QDialog::reject();
+    QDialog::closeEvent(event);
 }
 
 }  // namespace vantor::records

@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -473,6 +474,14 @@ void FmMatings::reject()
         CmdNACancel_Click();
     else
         QDialog::reject();
+}
+
+void FmMatings::closeEvent(QCloseEvent* event)
+{
+    // The close box leaves from any panel at once: what an open panel holds
+    // is dropped as its Cancel drops it, and no box is left on the way out.
+    QDialog::reject();
+    QDialog::closeEvent(event);
 }
 
 void FmMatings::CmdDelete_Click()

@@ -10,6 +10,7 @@
 #include "platform/ui/DateBox.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/FocusWatch.h"
+#include "platform/ui/ListColumns.h"
 #include "platform/ui/MessageService.h"
 #include "search/ResultList.h"
 #include "search/SearchPanels.h"
@@ -25,9 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -640,46 +639,8 @@ void MainSearch::Setup_Search_Result_Columns()
 
 void MainSearch::Fit_Search_Result_Columns()
 {
-    QTableView* view = r_.lvSList;
-    QHeaderView* h = view->horizontalHeader();
-    const int columns = r_.Model().columnCount();
-    const int rows = r_.Model().rowCount();
-    if (columns < 2 || rows == 0)
-        return;
-    // The list's inner width less the vertical scroll bar when the rows
-    // need one (the list may be hidden, so its viewport is not yet laid out).
-    const auto* base = static_cast<const QAbstractItemView*>(view);
-    int available = view->contentsRect().width();
-    if (qint64(rows) * std::max(1, view->verticalHeader()->defaultSectionSize()) >
-        view->contentsRect().height() - h->sizeHint().height())
-        available -= view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
-    if (available <= 0)
-        return;
-    // The width each column's texts need (the rows near the top, as the
-    // header measures them, and the header itself).
-    std::vector<int> want(std::size_t(columns), 0);
-    for (int c = 0; c < columns; ++c)
-        want[std::size_t(c)] = std::max(base->sizeHintForColumn(c), h->sectionSizeHint(c));
-    int others = 0;
-    for (int c = 1; c < columns; ++c)
-        others += want[std::size_t(c)];
-    if (others + std::min(want[0], available / 3) <= available) {
-        // Room for every text: each column as wide as its texts, the name
-        // column takes the rest.
-        for (int c = 1; c < columns; ++c)
-            h->resizeSection(c, want[std::size_t(c)]);
-        h->resizeSection(0, available - others);
-        return;
-    }
-    // Too narrow for all: the set-up widths, no column wider than its texts,
-    // what that frees to the name.
-    int used = 0;
-    for (int c = 1; c < columns; ++c) {
-        const int w = std::min(want[std::size_t(c)], h->sectionSize(c));
-        h->resizeSection(c, w);
-        used += w;
-    }
-    h->resizeSection(0, std::max(h->sectionSize(0), available - used));
+    // The name column takes what the others leave.
+    ui::Fit_List_Columns(*r_.lvSList, *r_.lvSList->horizontalHeader(), 0);
 }
 
 int MainSearch::Selected_Row() const

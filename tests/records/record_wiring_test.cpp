@@ -10,18 +10,26 @@
 #include "records/FmBulkDiary.h"
 #include "records/FmImages.h"
 #include "records/FmMatings.h"
+#include "records/ListSort.h"
 #include "records_fixture.h"
 #include "support/KeyDriver.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
+#include <vector>
 #include <memory>
 
 namespace vantor::records {
@@ -350,39 +358,98 @@ TEST_F(RecordWiringTest, TabThroughTheEmptyMatingDateProposesTheBirthDateOnce)
     EXPECT_EQ(w.MBirthDate->text(), "10/04/2024");
 }
 
-// An edit panel cancelled with Escape while the focus is in one of its
-// boxes, with text in it the box's rule would speak about.
-struct CancelledPanel {
+// An edit panel with the focus in one of its boxes, holding text that the
+// box's rule would speak about when the box is left.
+struct OpenPanel {
     const char* name;
     std::function<std::unique_ptr<QDialog>()> make;
     std::function<QWidget*(QDialog&)> open;  // brings the focus to the box
     const char* typed;
+    std::function<bool(QDialog&)> ruleRan;  // what the box's rule leaves behind
+    bool escapeCancels;
 };
 
-void PrintTo(const CancelledPanel& c, std::ostream* os)
+void PrintTo(const OpenPanel& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class PanelCancelledTest : public RecordWiringTest, public ::testing::WithParamInterface<CancelledPanel> {};
+std::vector<OpenPanel> openPanels()
+{
+    return {
+        OpenPanel{"AwardsClub", [] { return std::make_unique<FmAwards>(); },
+                  [](QDialog& d) -> QWidget* {
+                      auto& w = static_cast<FmAwards&>(d);
+                      clickOn(w.CmdNew);
+                      press(Qt::Key_Tab);
+                      return w.AVenue;
+                  },
+                  "Northern",
+                  [](QDialog& d) { return !static_cast<FmAwards&>(d).ASecretary->currentText().isEmpty(); }, true},
+        OpenPanel{"DiaryDate", [] { return std::make_unique<FmBrNote>(); },
+                  [](QDialog& d) -> QWidget* {
+                      auto& w = static_cast<FmBrNote&>(d);
+                      clickOn(w.CmdNew);
+                      return w.BRNDate;
+                  },
+                  "",
+                  [](QDialog& d) { return static_cast<FmBrNote&>(d).BRNDate->text() != "__/__/____"; }, true},
+        OpenPanel{"MatingDate", [] { return std::make_unique<FmMatings>(); },
+                  [](QDialog& d) -> QWidget* {
+                      auto& w = static_cast<FmMatings&>(d);
+                      clickOn(w.CmdNew);
+                      press(Qt::Key_Tab);
+                      return w.MMatingDate;
+                  },
+                  "01022024",
+                  [](QDialog& d) { return static_cast<FmMatings&>(d).MBirthDate->text() != "__/__/____"; }, true},
+        OpenPanel{"PicturePath", [] { return std::make_unique<FmImages>(); },
+                  [](QDialog& d) -> QWidget* {
+                      auto& w = static_cast<FmImages&>(d);
+                      clickOn(w.cmdNew);
+                      press(Qt::Key_Tab);
+                      return w.TxtPath;
+                  },
+                  "/nowhere/gone.png", [](QDialog&) { return false; }, false},
+    };
+}
+
+class OpenPanelTest : public RecordWiringTest, public ::testing::WithParamInterface<OpenPanel> {
+protected:
+    std::unique_ptr<QDialog> openWithTyping()
+    {
+        awardsAnimal();
+        const long doe = addAnimal({{"Name", "Dot"}, {"Sex", "Doe"}});
+        current(doe, "Dot");
+        settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
+        std::unique_ptr<QDialog> w = GetParam().make();
+        showActive(*w);
+        box_ = GetParam().open(*w);
+        EXPECT_NE(box_, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), box_);
+        type(GetParam().typed);
+        return w;
+    }
+
+    int rowsWritten()
+    {
+        return count("SELECT (SELECT count(*) FROM Awards) + (SELECT count(*) FROM BreedNote) + "
+                     "(SELECT count(*) FROM Matings) + (SELECT count(*) FROM Images)");
+    }
+
+    QWidget* box_ = nullptr;
+};
 
 // Cancel is not the user leaving the box: nothing is said about what it
 // holds, and the keyboard goes on to a control that is shown.
+class PanelCancelledTest : public OpenPanelTest {};
+
 TEST_P(PanelCancelledTest, NothingIsSaidAndTheFocusMovesToWhatIsShown)
 {
-    awardsAnimal();
-    const long doe = addAnimal({{"Name", "Dot"}, {"Sex", "Doe"}});
-    current(doe, "Dot");
-    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
-    std::unique_ptr<QDialog> w = GetParam().make();
-    showActive(*w);
-    QWidget* box = GetParam().open(*w);
-    ASSERT_NE(box, nullptr);
-    ASSERT_EQ(QApplication::focusWidget(), box);
-    type(GetParam().typed);
+    std::unique_ptr<QDialog> w = openWithTyping();
     press(Qt::Key_Escape);
     EXPECT_TRUE(w->isVisible()) << "Escape cancels the panel, not the window";
-    EXPECT_FALSE(box->isVisible());
+    EXPECT_FALSE(box_->isVisible());
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString() << " has the keyboard, hidden";
@@ -390,41 +457,224 @@ TEST_P(PanelCancelledTest, NothingIsSaidAndTheFocusMovesToWhatIsShown)
     EXPECT_EQ(msgs.texts(), QStringList{});
 }
 
+// The title bar's close box, as the window manager sends it: the window goes
+// at once, with no word about the box and nothing written.
+class PanelClosedTest : public OpenPanelTest {};
+
+TEST_P(PanelClosedTest, TheWindowGoesAtOnceWithNothingSaidOrWritten)
+{
+    std::unique_ptr<QDialog> w = openWithTyping();
+    const int before = rowsWritten();
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_TRUE(w->windowHandle()->close());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->isVisible()) << "one click on the close box is enough";
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    EXPECT_EQ(msgs.texts(), QStringList{});
+    EXPECT_FALSE(GetParam().ruleRan(*w)) << "the box's rule ran on the way out";
+    EXPECT_EQ(rowsWritten(), before);
+}
+
+std::string panelName(const ::testing::TestParamInfo<OpenPanel>& info)
+{
+    return info.param.name;
+}
+
+std::vector<OpenPanel> panelsWithCancel()
+{
+    std::vector<OpenPanel> out;
+    for (const OpenPanel& p : openPanels())
+        if (p.escapeCancels)
+            out.push_back(p);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PanelCancelledTest, ::testing::ValuesIn(panelsWithCancel()), panelName);
+INSTANTIATE_TEST_SUITE_P(Panels, PanelClosedTest, ::testing::ValuesIn(openPanels()), panelName);
+
+// The picture details have no cancel button: Escape leaves them as they are.
+TEST_F(RecordWiringTest, EscapeInThePictureDetailsKeepsWhatIsTyped)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    FmImages w;
+    showActive(w);
+    clickOn(w.cmdNew);
+    ASSERT_EQ(QApplication::focusWidget(), w.TxtCaption);
+    type("Side view");
+    press(Qt::Key_Escape);
+    clickOn(w.TxtComments);
+    type("Taken at the show");
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.frImgDets->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w.TxtComments);
+    EXPECT_EQ(w.TxtCaption->text(), "Side view");
+    EXPECT_EQ(w.TxtComments->toPlainText(), "Taken at the show");
+    EXPECT_EQ(msgs.texts(), QStringList{});
+}
+
+// A notes box of an edit panel, and the controls before and after it.
+struct NotesBox {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+    std::function<QPlainTextEdit*(QDialog&)> open;  // the panel shown, the box not entered yet
+    std::function<QWidget*(QDialog&)> before;
+    std::function<QWidget*(QDialog&)> after;
+};
+
+void PrintTo(const NotesBox& n, std::ostream* os)
+{
+    *os << n.name;
+}
+
+class NotesTabTest : public RecordWiringTest, public ::testing::WithParamInterface<NotesBox> {};
+
+// Tab and Shift+Tab leave a notes box for the next and the previous control;
+// Enter still starts a new line.
+TEST_P(NotesTabTest, TabMovesOnAndTypesNothing)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    std::unique_ptr<QDialog> w = GetParam().make();
+    showActive(*w);
+    QPlainTextEdit* notes = GetParam().open(*w);
+    ASSERT_NE(notes, nullptr);
+    clickOn(notes->viewport());
+    ASSERT_EQ(QApplication::focusWidget(), notes);
+    type("Fed hay");
+    press(Qt::Key_Return);
+    type("Weighed");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), GetParam().after(*w));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), notes);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), GetParam().before(*w));
+    EXPECT_EQ(notes->toPlainText(), "Fed hay\nWeighed");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(msgs.texts(), QStringList{});
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Panels, PanelCancelledTest,
+    Windows, NotesTabTest,
     ::testing::Values(
-        CancelledPanel{"AwardsClub", [] { return std::make_unique<FmAwards>(); },
-                       [](QDialog& d) -> QWidget* {
-                           auto& w = static_cast<FmAwards&>(d);
-                           clickOn(w.CmdNew);
-                           press(Qt::Key_Tab);
-                           return w.AVenue;
-                       },
-                       "Northern"},
-        CancelledPanel{"DiaryDate", [] { return std::make_unique<FmBrNote>(); },
-                       [](QDialog& d) -> QWidget* {
-                           auto& w = static_cast<FmBrNote&>(d);
-                           clickOn(w.CmdNew);
-                           return w.BRNDate;
-                       },
-                       "3102"},
-        CancelledPanel{"MatingDate", [] { return std::make_unique<FmMatings>(); },
-                       [](QDialog& d) -> QWidget* {
-                           auto& w = static_cast<FmMatings&>(d);
-                           clickOn(w.CmdNew);
-                           press(Qt::Key_Tab);
-                           return w.MMatingDate;
-                       },
-                       "31022024"},
-        CancelledPanel{"PicturePath", [] { return std::make_unique<FmImages>(); },
-                       [](QDialog& d) -> QWidget* {
-                           auto& w = static_cast<FmImages&>(d);
-                           clickOn(w.cmdNew);
-                           press(Qt::Key_Tab);
-                           return w.TxtPath;
-                       },
-                       "/nowhere/gone.png"}),
+        NotesBox{"Diary", [] { return std::make_unique<FmBrNote>(); },
+                 [](QDialog& d) {
+                     auto& w = static_cast<FmBrNote&>(d);
+                     clickOn(w.CmdNew);
+                     return w.BrNNotes;
+                 },
+                 [](QDialog& d) -> QWidget* { return static_cast<FmBrNote&>(d).BRNDate; },
+                 [](QDialog& d) -> QWidget* { return static_cast<FmBrNote&>(d).CmdUpdate; }},
+        NotesBox{"BulkDiary", [] { return std::make_unique<FmBulkDiary>(); },
+                 [](QDialog& d) { return static_cast<FmBulkDiary&>(d).BrNNotes; },
+                 [](QDialog& d) -> QWidget* { return static_cast<FmBulkDiary&>(d).BRNDate; },
+                 [](QDialog& d) -> QWidget* { return static_cast<FmBulkDiary&>(d).LstStock; }},
+        NotesBox{"Awards", [] { return std::make_unique<FmAwards>(); },
+                 [](QDialog& d) {
+                     auto& w = static_cast<FmAwards&>(d);
+                     clickOn(w.CmdNew);
+                     return w.AComments;
+                 },
+                 [](QDialog& d) -> QWidget* { return static_cast<FmAwards&>(d).AShown; },
+                 [](QDialog& d) -> QWidget* { return static_cast<FmAwards&>(d).CmdUpdate; }},
+        NotesBox{"Images", [] { return std::make_unique<FmImages>(); },
+                 [](QDialog& d) {
+                     auto& w = static_cast<FmImages&>(d);
+                     clickOn(w.cmdNew);
+                     return w.TxtComments;
+                 },
+                 [](QDialog& d) -> QWidget* { return static_cast<FmImages&>(d).ChkDefault; },
+                 [](QDialog& d) -> QWidget* { return static_cast<FmImages&>(d).CmdOk; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A click on a heading of the awards list, as the mouse gives it.
+void clickHeading(FmAwards& w, const QString& heading)
+{
+    QHeaderView* header = w.Lv->header();
+    int column = -1;
+    const QStringList headings = w.headings();
+    for (int c = 0; c < headings.size(); ++c)
+        if (ListSort::withoutMark(headings[c]) == heading)
+            column = c;
+    ASSERT_GE(column, 0) << "no heading " << heading.toStdString();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    clickOn(header->viewport(), QPoint(x, header->height() / 2));
+}
+
+TEST_F(RecordWiringTest, AwardsHeadingsSortTheListWhenClicked)
+{
+    const long bea = addAnimal({{"Name", "Bea"}});
+    addAward(bea, "2023-01-01", {{"Venue", "Northern"}, {"Award", "1st"}});
+    addAward(bea, "2023-06-01", {{"Venue", "Northern"}, {"Award", "BOB"}});
+    addAward(bea, "2023-02-01", {{"Venue", "Eastern"}, {"Award", "2nd"}});
+    current(bea, "Bea");
+    FmAwards w;
+    showActive(w);
+    ASSERT_EQ(w.headings().first(), "Date v");
+    ASSERT_EQ(w.rowTexts(0), (QStringList{"01/01/23", "01/02/23", "01/06/23"}));
+
+    clickHeading(w, "Date");
+    EXPECT_EQ(w.headings().first(), "Date ^") << "the list opens ascending by date";
+    EXPECT_EQ(w.rowTexts(0), (QStringList{"01/06/2023", "01/02/2023", "01/01/2023"}));
+
+    clickHeading(w, "Club");
+    EXPECT_EQ(w.headings(), (QStringList{"Date", "Award", "Judge", "Club v", "Shown"}));
+    EXPECT_EQ(w.rowTexts(3), (QStringList{"Eastern", "Northern", "Northern"}));
+    clickHeading(w, "Club");
+    EXPECT_EQ(w.headings()[3], "Club ^");
+    EXPECT_EQ(w.rowTexts(3), (QStringList{"Northern", "Northern", "Eastern"}));
+
+    clickHeading(w, "Award");
+    EXPECT_EQ(w.rowTexts(1), (QStringList{"1st", "2nd", "BOB"}));
+    EXPECT_EQ(w.Lv->currentItem(), w.Lv->topLevelItem(0));
+    EXPECT_TRUE(w.Lv->currentItem()->isSelected());
+}
+
+// The list's texts are shown whole, each column as wide as it needs: the
+// last column does not take the room the others lack, and a list too narrow
+// for its texts scrolls sideways rather than cut them.
+TEST_F(RecordWiringTest, AwardsColumnsAreAsWideAsTheirTexts)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    addAward(rex, "2023-01-01", {{"Venue", "Northern Counties Fancy Club"}, {"Judge", "Mrs J Hetherington"},
+                                 {"Award", "Best Adult Doe"}, {"NoShown", "12"}});
+    addAward(rex, "2023-02-01", {{"Venue", "Bury"}, {"Judge", "Ann"}, {"Award", "BOB"}, {"NoShown", "4"}});
+    current(rex, "Rex");
+    for (bool points : {false, true}) {
+        for (bool tooWide : {false, true}) {
+            SCOPED_TRACE(std::string(points ? "points on" : "points off") + (tooWide ? ", too wide" : ""));
+            app().PointsOn = points;
+            app().PointsName = "Stars";
+            app().MaxPoints = 5;
+            if (tooWide)
+                addAward(rex, "2023-03-01", {{"Venue", QString(50, 'W')}, {"Award", QString(45, 'M')}});
+            FmAwards w;
+            showActive(w);
+            clickHeading(w, "Date");  // full dates, the widest the column shows
+            QHeaderView* header = w.Lv->header();
+            const QFontMetrics fm(w.Lv->font());
+            int total = 0;
+            for (int c = 0; c < w.Lv->columnCount(); ++c) {
+                int widest = 0;
+                for (const QString& text : w.rowTexts(c))
+                    widest = std::max(widest, fm.horizontalAdvance(text));
+                EXPECT_GT(header->sectionSize(c), widest) << w.headings()[c].toStdString() << " is cut";
+                total += header->sectionSize(c);
+            }
+            EXPECT_LT(header->sectionSize(w.Lv->columnCount() - 1), fm.horizontalAdvance("Shown v") * 2)
+                << "Shown takes the room of the others";
+            if (tooWide) {
+                EXPECT_GT(total, w.Lv->viewport()->width());
+                EXPECT_GT(w.Lv->horizontalScrollBar()->maximum(), 0) << "the list cannot be scrolled sideways";
+                db->exec("DELETE FROM Awards WHERE \"Date\" = '2023-03-01'");
+            } else {
+                EXPECT_LE(total, w.Lv->viewport()->width()) << "the list scrolls sideways";
+            }
+        }
+    }
+}
 
 // The diary's slots are selected by entering them; the page moving on under
 // the focus leaves nothing selected, and the focus coming back from another
