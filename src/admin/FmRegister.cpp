@@ -10,6 +10,7 @@
 #include "platform/ui/WindowLauncher.h"
 #include "admin/Registration.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QEvent>
@@ -62,6 +63,13 @@ void FmRegister::buildControls()
         b->setGeometry(geometry);
         b->setAutoDefault(false);
         ui::On_Enter(*b, [this] { SBar->clearMessage(); });  // a command button clears the field hint
+        // A button pressed from the type list takes the type when it is
+        // clicked; pressed without a click, the type is taken when the user
+        // goes on to another box.
+        ui::On_Leave(*b, [this](const ui::FocusMove& move) {
+            if (pickPending && move.next != TStockType)
+                QMetaObject::invokeMethod(this, &FmRegister::takePendingPick, Qt::QueuedConnection);
+        });
         return b;
     };
     auto label = [](QWidget* parent, const char* name, const QString& caption, QRect geometry) {
@@ -122,10 +130,14 @@ void FmRegister::buildControls()
     TStockType->installEventFilter(this);
     // A type reached in the closed list is taken when the user leaves the
     // list for another control, once the focus has settled there; not when
-    // its own list opens, nor for a message box or another window.
-    ui::On_Leave(*TStockType, [this](const ui::FocusMove&) {
+    // its own list opens, nor for a message box or another window. A button
+    // pressed from the list (a click, its access key) takes it first thing
+    // when it is clicked, before its own work.
+    ui::On_Leave(*TStockType, [this](const ui::FocusMove& move) {
         keyInClosedList = false;
-        if (pickPending)
+        const bool buttonPressed = qobject_cast<QAbstractButton*>(move.next) &&
+                                   (move.byMouse() || move.reason == Qt::ShortcutFocusReason);
+        if (pickPending && !buttonPressed)
             QMetaObject::invokeMethod(this, &FmRegister::takePendingPick, Qt::QueuedConnection);
     });
     CmdAdd = button(FrStud, "CmdAdd", QStringLiteral("Add New"), {px(5040), px(2130), px(1380), px(375)});
@@ -210,12 +222,12 @@ void FmRegister::typeChosen()
     TStockType_Click();
 }
 
-void FmRegister::takePendingPick()
+bool FmRegister::takePendingPick()
 {
     if (!pickPending)
-        return;
+        return true;
     pickPending = false;
-    TStockType_Click();
+    return TStockType_Click() != Registration::Picked::Declined;
 }
 
 void FmRegister::Form_Load()
@@ -268,7 +280,7 @@ bool FmRegister::Select_Type(const QString& name)
     return true;
 }
 
-void FmRegister::TStockType_Click()
+Registration::Picked::Kind FmRegister::TStockType_Click()
 {
     const QString type = TStockType->currentIndex() >= 0 ? TStockType->currentText() : QString();
     const Registration::Picked picked = Registration::Pick_Type(type, app().RegistrationRequired);
@@ -290,6 +302,7 @@ void FmRegister::TStockType_Click()
         setUp();
         break;
     }
+    return picked.kind;
 }
 
 bool FmRegister::Validate_Registration()
@@ -309,6 +322,11 @@ bool FmRegister::Validate_Registration()
 void FmRegister::CmdOkay_Click()
 {
     SBar->clearMessage();
+    // A type typed into the list and not taken yet comes first: its stud
+    // details, or the question about a new type, whose "No" sets the window
+    // up again and registers nothing.
+    if (!takePendingPick())
+        return;
     if (!Validate_Registration())
         return;
     const int index = TStockType->currentData().toInt();
@@ -357,6 +375,9 @@ void FmRegister::setDefaultButton(QPushButton* button)
 void FmRegister::CmdAdd_Click()
 {
     SBar->clearMessage();
+    // The type typed into the list is taken before the panel opens, so its
+    // question cannot put the panel away again.
+    takePendingPick();
     Hide_All_Panels();
     FrAddButtons->show();
     FrAddNew->show();
@@ -436,11 +457,7 @@ bool FmRegister::eventFilter(QObject* watched, QEvent* event)
     if (watched == TStockType) {
         switch (event->type()) {
         case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (pickPending && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-                takePendingPick();
-                return true;
-            }
+            // Enter goes on to "&Ok", which takes a pending type first.
             // Marks only the activation this key causes, if any.
             keyInClosedList = !TStockType->view()->isVisible();
             QMetaObject::invokeMethod(this, [this] { keyInClosedList = false; }, Qt::QueuedConnection);

@@ -10,6 +10,7 @@
 // strip ("&Ok", "&Cancel", "E&xit"), and the "Add New Stock Type" panel with
 // its own strip, which appends an entry to the stock-type catalogue.
 
+#include "admin/Registration.h"
 #include "admin/StockTypes.h"
 
 #include <QDialog>
@@ -77,7 +78,8 @@ public:
     // ---- the window's procedures ----------------------------------------------
     void Form_Load();
     void Load_Stock_Types();
-    void TStockType_Click();
+    // What the pick came to (Declined: the window was set up again).
+    Registration::Picked::Kind TStockType_Click();
     void CmdOkay_Click();
     bool Validate_Registration();
     void CmdCancel_Click();
@@ -109,7 +111,9 @@ private:
     void setDefaultButton(QPushButton* button);
     void showsHint(QWidget& field, const QString& hint);
     void typeChosen();
-    void takePendingPick();
+    // Takes a type left pending in the list; false when its question was
+    // answered No.
+    bool takePendingPick();
 
     // A type reached by typing or arrow keys in the closed list is taken
     // when the list is left (Tab, Enter or a click elsewhere), so the rest of

@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 
 namespace vantor::pedigree {
 
@@ -140,16 +139,19 @@ void fmPedCreate::buildControls()
     // Leaving the name or identifier box for another control of the window
     // looks for a duplicate; its own pop-ups, a message box or another
     // window are not leaving it.
-    ui::On_Leave(*TxtFName, [this](const ui::FocusMove& move) { pressLostToWarning(TxtFName_LostFocus(), move); });
-    ui::On_Leave(*TxtFRingNo, [this](const ui::FocusMove& move) { pressLostToWarning(TxtFRingNo_LostFocus(), move); });
+    // A click or access key on "&Add" leaves the box first; the warning's
+    // "carry on" lets the click go on to add the animal.
+    ui::On_Leave(*TxtFName, [this](const ui::FocusMove&) { TxtFName_LostFocus(); });
+    ui::On_Leave(*TxtFRingNo, [this](const ui::FocusMove&) { TxtFRingNo_LostFocus(); });
 
+    // The default button is the one a strip sets, not the button last
+    // focused: Enter in the details adds, Enter on the selection is "&New".
+    for (QPushButton* b : {cmdNew, CmdSearch, CmdGetOut, CmdAdd, CmdCancel})
+        b->setAutoDefault(false);
     connect(cmdNew, &QPushButton::clicked, this, &fmPedCreate::CmdNew_Click);
     connect(CmdSearch, &QPushButton::clicked, this, &fmPedCreate::CmdSearch_Click);
     connect(CmdGetOut, &QPushButton::clicked, this, &fmPedCreate::CmdGetOut_Click);
-    connect(CmdAdd, &QPushButton::clicked, this, [this] {
-        ++addClicks_;
-        CmdAdd_Click();
-    });
+    connect(CmdAdd, &QPushButton::clicked, this, &fmPedCreate::CmdAdd_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &fmPedCreate::CmdCancel_Click);
 }
 
@@ -171,7 +173,7 @@ void fmPedCreate::Form_Load()
                              : QStringLiteral("Creating: <b>%1</b>").arg(fastTrack().FastTrackPosition.toHtmlEscaped()));
     LblId->setText(a.IdLabel1);
     LblCOlour->setText(a.ColourTerm);
-    cmdNew->setDefault(true);
+    setDefaultButton(cmdNew);
     fResize = MStock::Init_Form_Resizer(*this, DesignWidth, DesignHeight);
 }
 
@@ -190,26 +192,49 @@ void fmPedCreate::CmdNew_Click()
     CmbFArchive->setCurrentIndex(1);
     FrmNew->show();
     pbNew->show();
-    PbSelect->hide();
-    CmdAdd->setDefault(true);
+    setDefaultButton(CmdAdd);
     HelpContextID = 54;
     TxtFName->setFocus();
+    PbSelect->hide();
 }
 
 void fmPedCreate::CmdCancel_Click()
 {
     fastTrack().NewRecordMode = false;
+    PbSelect->show();
+    setDefaultButton(cmdNew);
+    // The keyboard goes to the strip shown again, not on to a hidden box.
+    if (isVisible())
+        cmdNew->setFocus();
     FrmNew->hide();
     pbNew->hide();
-    PbSelect->show();
-    cmdNew->setDefault(true);
     HelpContextID = 52;
 }
 
 void fmPedCreate::CmdGetOut_Click()
 {
     fastTrack().NewRecordMode = false;
-    reject();
+    QDialog::reject();
+}
+
+void fmPedCreate::setDefaultButton(QPushButton* button)
+{
+    for (QPushButton* b : {cmdNew, CmdSearch, CmdGetOut, CmdAdd, CmdCancel})
+        if (b != button)
+            b->setDefault(false);
+    button->setDefault(true);
+}
+
+void fmPedCreate::keyPressEvent(QKeyEvent* event)
+{
+    // Escape in the details is their "&Cancel": back to the selection. The
+    // close box still closes the window.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier) && !FrmNew->isHidden()) {
+        event->accept();
+        CmdCancel_Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool fmPedCreate::CmdSearch_Click()
@@ -244,6 +269,10 @@ bool fmPedCreate::CmdSearch_Click()
 
 bool fmPedCreate::CmdAdd_Click()
 {
+    // Only the details add an animal (a click that reaches the button after
+    // a refused duplicate has put them away adds nothing).
+    if (FrmNew->isHidden())
+        return false;
     FastTrackState& ft = fastTrack();
     ft.NewRecordMode = false;
     AppState& a = app();
@@ -323,23 +352,6 @@ bool fmPedCreate::duplicateCheck(const QString& name, const QString& ringNo)
 bool fmPedCreate::TxtFName_LostFocus() { return duplicateCheck(TxtFName->text(), QString()); }
 
 bool fmPedCreate::TxtFRingNo_LostFocus() { return duplicateCheck(QString(), TxtFRingNo->text()); }
-
-void fmPedCreate::pressLostToWarning(bool warned, const ui::FocusMove& move)
-{
-    // A click on "&Add" that left the box for a warning: the warning took
-    // the mouse button's release, so "&Add" never gets its click. Its press
-    // is carried out once the events of the click are through, unless the
-    // button got the click after all.
-    if (!warned || !move.byMouse() || move.next != CmdAdd)
-        return;
-    const int clicks = addClicks_;
-    QTimer::singleShot(0, this, [this, clicks] {
-        if (addClicks_ != clicks || QGuiApplication::mouseButtons() != Qt::NoButton || !FrmNew->isVisible())
-            return;
-        CmdAdd->setDown(false);
-        CmdAdd_Click();
-    });
-}
 
 bool fmPedCreate::eventFilter(QObject* watched, QEvent* event)
 {

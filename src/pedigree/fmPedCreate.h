@@ -18,10 +18,6 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 
-namespace vantor::ui {
-struct FocusMove;
-}
-
 namespace vantor {
 
 class ClsResizer;
@@ -72,14 +68,13 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Form_Load();
     void buildControls();
     bool duplicateCheck(const QString& name, const QString& ringNo);
-    void pressLostToWarning(bool warned, const ui::FocusMove& move);
-
-    int addClicks_ = 0;  // clicks "&Add" got
+    void setDefaultButton(QPushButton* button);
 };
 
 }  // namespace pedigree

@@ -818,7 +818,7 @@ void RecordEditor::Field_GotFocus(QWidget* field)
         defaultButton_ = nullptr;
 }
 
-void RecordEditor::Field_LostFocus(QWidget* field, QWidget* receiving, bool byMouse)
+void RecordEditor::Field_LostFocus(QWidget* field, QWidget* receiving)
 {
     if (!field)
         return;
@@ -830,7 +830,7 @@ void RecordEditor::Field_LostFocus(QWidget* field, QWidget* receiving, bool byMo
         if (!RecordDisplay::Is_Locked(field))
             defaultButton_ = (c_.pbNew && !c_.pbNew->isHidden()) ? c_.CmdNewUpdate : c_.CmdModifyOK;
     } else if (field == c_.TxtName || field == c_.TxtId1) {
-        duplicateCheck(field, receiving, byMouse);
+        duplicateCheck(field, receiving);
     }
 }
 
@@ -896,7 +896,7 @@ bool RecordEditor::TxtName_KeyDown(int key, Qt::KeyboardModifiers modifiers)
     return true;
 }
 
-void RecordEditor::duplicateCheck(QWidget* field, QWidget* receiving, bool byMouse)
+void RecordEditor::duplicateCheck(QWidget* field, QWidget* receiving)
 {
     if (receiving && receiving == c_.CmdNewCancel)
         return;
@@ -927,16 +927,10 @@ void RecordEditor::duplicateCheck(QWidget* field, QWidget* receiving, bool byMou
     } catch (const db::DbError&) {
         return;
     }
-    if (!warned)
-        return;
-    if (no) {
-        if (c_.CmdNewCancel)
-            c_.CmdNewCancel->click();
-        return;
-    }
-    // The warning took the click that moved the focus to "&Ok": press it once.
-    if (byMouse && receiving && receiving == c_.CmdNewUpdate && state_.NewRecordMode)
-        c_.CmdNewUpdate->click();
+    // Carried on, a click or access key that left the box for "&Ok" goes on
+    // to save.
+    if (warned && no && c_.CmdNewCancel)
+        c_.CmdNewCancel->click();
 }
 
 }  // namespace vantor

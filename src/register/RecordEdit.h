@@ -154,7 +154,7 @@ public:
     // ---- fields -----------------------------------------------------------
     // `receiving` is the control that gets the focus (nullptr for none).
     void Field_GotFocus(QWidget* field);
-    void Field_LostFocus(QWidget* field, QWidget* receiving, bool byMouse);
+    void Field_LostFocus(QWidget* field, QWidget* receiving);
     void RDOB_LostFocus(QWidget* receiving);
     void RDOD_LostFocus();
     // True when the key was an affix key (Alt+P, Alt+S).
@@ -168,7 +168,7 @@ public:
 private:
     void parentIcon_Click(QComboBox* box, const QString& sexTerm, int& tempIndex);
     void parentBox_Click(QComboBox* box, QLabel* icon);
-    void duplicateCheck(QWidget* field, QWidget* receiving, bool byMouse);
+    void duplicateCheck(QWidget* field, QWidget* receiving);
     void showBrowseBar();
     void syncFilterActions();
     void endEdit();

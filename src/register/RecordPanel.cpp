@@ -461,7 +461,7 @@ void RecordPanel::wireField(QWidget* field)
     });
     ui::On_Leave(*field, [this, field](const ui::FocusMove& move) {
         if (editor_)
-            editor_->Field_LostFocus(field, move.next, move.byMouse());
+            editor_->Field_LostFocus(field, move.next);
     });
 }
 

@@ -13,6 +13,7 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/EventPump.h"
+#include "platform/ui/FocusWatch.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/ListKeys.h"
 #include "platform/ui/WindowLauncher.h"
@@ -89,6 +90,8 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
     MStock::Set_Main_Window(this);
     // Escape and Tab in an open drop-down list belong to the list.
     ui::Install_List_Keys();
+    // A button's access key and click leave the box the user is in first.
+    ui::Install_Button_Presses();
     // F1 in a modal window opens its help page.
     ui::Install_Help_Key();
 

@@ -274,13 +274,31 @@ TEST_F(CreationTest, DuplicateWarningOnlyOnLeavingTheBox)
     EXPECT_EQ(count(), animals) << "nothing was added";
 }
 
-// "&Add" clicked straight from the name box of a possible duplicate: the
-// warning comes first and, carried on, the animal is added once, whether
-// the button got its click or the warning took the mouse button's release.
-TEST_F(CreationTest, AddClickedFromADuplicateNameAddsOnce)
+// "&Add" pressed straight from the name box of a possible duplicate: a click
+// or the access key leaves the box, so the warning comes first and, carried
+// on, the animal is added once, whether the button got its click or the
+// warning took the mouse button's release. Enter on the default button
+// leaves no box: added without the warning.
+TEST_F(CreationTest, AddPressedFromADuplicateNameAddsOnce)
 {
-    for (const bool releaseReachesAdd : {true, false}) {
-        SCOPED_TRACE(releaseReachesAdd ? "the click reaches Add" : "the warning takes the release");
+    struct Case {
+        const char* what;
+        std::function<void(fmPedCreate&)> press;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"click reaching Add", [](fmPedCreate& w) { clickOn(w.CmdAdd); }, true},
+        {"click whose release the warning took",
+         [](fmPedCreate& w) {
+             QTest::mousePress(w.CmdAdd, Qt::LeftButton);
+             QCoreApplication::processEvents();
+         },
+         true},
+        {"access key", [](fmPedCreate&) { pressAccessKey(Qt::Key_A); }, true},
+        {"Enter", [](fmPedCreate&) { press(Qt::Key_Return); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
         db->exec("UPDATE Stock SET Dam = NULL WHERE \"Number\" = ?", {qlonglong(child)});
         ScriptedMessageService msgs;
         fmPedCreate w;
@@ -289,21 +307,60 @@ TEST_F(CreationTest, AddClickedFromADuplicateNameAddsOnce)
         clickOn(w.cmdNew);
         type("Sire");
         const long before = count();
-        launcher.onShow("FmDuplicate", [&](QDialog* d) {
+        const auto launched = launcher.launched().size();
+        launcher.onShow("FmDuplicate", [](QDialog* d) {
             d->findChild<QPushButton*>("CmdYesNo_0")->click();
-            if (!releaseReachesAdd)
-                QTest::mouseRelease(d, Qt::LeftButton);
+            QTest::mouseRelease(d, Qt::LeftButton);  // the warning gets the mouse button's release
             return 0;
         });
-        if (releaseReachesAdd)
-            clickOn(w.CmdAdd);
-        else
-            QTest::mousePress(w.CmdAdd, Qt::LeftButton);
+        k.press(w);
         QCoreApplication::processEvents();
+        EXPECT_EQ(launcher.launched().size() - launched, k.warned ? 1u : 0u);
         EXPECT_EQ(count(), before + 1);
         EXPECT_EQ(w.result(), QDialog::Accepted);
         EXPECT_FALSE(w.CmdAdd->isDown());
     }
+}
+
+// The details answer Enter and Escape as their own strip: Enter in the name
+// box adds, Escape goes back to "&New" / "&Search" (where Escape closes the
+// window), and "&Add" adds nothing once the details are put away.
+TEST_F(CreationTest, DetailsTakeEnterAndEscapeAsTheirOwnButtons)
+{
+    ScriptedMessageService msgs;
+    fmPedCreate w;
+    w.show();
+    activate(w);
+    press(Qt::Key_Return);  // "&New", the selection's default button
+    ASSERT_TRUE(w.FrmNew->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), w.TxtFName);
+    type("Nova");
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible()) << "Escape in the details is their Cancel, not the window's";
+    EXPECT_FALSE(w.FrmNew->isVisible());
+    EXPECT_TRUE(w.PbSelect->isVisible());
+    EXPECT_FALSE(fastTrack().NewRecordMode);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->isVisible());
+    const long before = count();
+    EXPECT_FALSE(w.CmdAdd_Click());
+    EXPECT_EQ(count(), before);
+
+    clickOn(w.cmdNew);
+    type("Nova");
+    press(Qt::Key_Return);
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(row(fastTrack().FastTrackParentNo)->Name, "Nova");
+
+    fmPedCreate second;
+    second.show();
+    activate(second);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(second.isVisible());
+    EXPECT_EQ(second.result(), QDialog::Rejected);
+    EXPECT_EQ(count(), before + 1);
 }
 
 // "&No" in the warning leaves the details for the selection strip.

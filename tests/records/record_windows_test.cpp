@@ -477,7 +477,7 @@ TEST_F(RecordWindowsTest, DateBoxesTakeTheCenturyUnderATwoDigitRegionalYear)
     w.BRNDate->setCursorPosition(0);
     QTest::keyClicks(w.BRNDate, "050620");
     msgs.expect("Date: 05.06.20__ is not valid", ui::vbExclamation, "");
-    QTest::mouseClick(w.CmdUpdate, Qt::LeftButton);
+    test::clickOn(w.CmdUpdate);
     EXPECT_EQ(count("SELECT count(*) FROM BreedNote"), 0);
     EXPECT_TRUE(w.isVisible());
 
@@ -485,7 +485,7 @@ TEST_F(RecordWindowsTest, DateBoxesTakeTheCenturyUnderATwoDigitRegionalYear)
     w.BRNDate->setText(s.EmptyDateMask);
     w.BRNDate_LostFocus();
     EXPECT_EQ(w.BRNDate->text(), "10.03.2024");
-    QTest::mouseClick(w.CmdUpdate, Qt::LeftButton);
+    test::clickOn(w.CmdUpdate);
     ASSERT_EQ(diaryRows(*db, a).size(), 1u);
     EXPECT_EQ(diaryRows(*db, a)[0].date, QDate(2024, 3, 10));
 }

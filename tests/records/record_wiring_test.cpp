@@ -85,8 +85,7 @@ void goAwayAndBack(Away away, QWidget& window)
 // A button's Alt key: the button shows itself pressed for a moment, then acts.
 void pressAltKey(Qt::Key key)
 {
-    press(key, Qt::AltModifier);
-    QTest::qWait(150);
+    pressAccessKey(key);
 }
 
 // How the user leaves a box.
@@ -274,6 +273,145 @@ TEST_F(RecordWiringTest, AnAwardAlreadyACcWhenEnteredIsLeftAlone)
     type("C.C.");
     press(Qt::Key_Tab);
     EXPECT_EQ(w.ACCStars->currentText(), "4");
+}
+
+// How the user presses a window's "&Ok" (or "&Update") straight from a box
+// with a leave rule.
+enum class Press { Click, AccessKey, Enter };
+
+const char* name(Press how)
+{
+    switch (how) {
+    case Press::Click: return "click";
+    case Press::AccessKey: return "access key";
+    case Press::Enter: return "Enter";
+    }
+    return "";
+}
+
+// The box's rule runs for a click and an access key, which leave the box
+// first; Enter on the default button leaves nothing, so the rule does not
+// run. Each row: a window, its box reached and typed into as the user does,
+// the button, and the row saved each way.
+TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
+{
+    app().PointsOn = true;
+    app().PointsName = "Stars";
+    app().MaxPoints = 5;
+    const long rex = awardsAnimal();
+    const long doe = addAnimal({{"Name", "Dot"}, {"Sex", "Doe"}});
+    addAnimal({{"Name", "Tom"}, {"Sex", "Buck"}});
+    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
+
+    const auto newest = [this](const QString& sql) -> QString {
+        const QVariant v = db->scalar(sql + " ORDER BY rowid DESC LIMIT 1");
+        return v.isValid() ? v.toString() : QStringLiteral("<none>");
+    };
+    const QString noDate = "A valid date must be entered";
+    struct Row {
+        const char* name;
+        long animal;
+        std::function<std::unique_ptr<QDialog>()> make;
+        std::function<QPushButton*(QDialog&)> enterBox;  // returns the button to press
+        Qt::Key key;
+        QString saved;  // the newest row, read back
+        QString afterLeave, afterEnter;
+        QString enterMessage;  // a message Enter gives
+        QString leaveMessage;  // a message the rule gives (contained)
+    };
+    const Row rows[] = {
+        {"awards club recalls the secretary", rex, [] { return std::make_unique<FmAwards>(); },
+         [this](QDialog& d) {
+             auto& w = static_cast<FmAwards&>(d);
+             clickOn(w.CmdNew);
+             type("01022024");
+             press(Qt::Key_Tab);
+             type("Northern");
+             return w.CmdUpdate;
+         },
+         Qt::Key_O, "SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'",
+         "Northern/Bob", "Northern/", "", ""},
+        {"awards C.C. copies the show points", rex, [] { return std::make_unique<FmAwards>(); },
+         [this](QDialog& d) {
+             auto& w = static_cast<FmAwards&>(d);
+             clickOn(w.CmdNew);
+             type("02022024");
+             tabTo(w.AStars);
+             type("3");
+             press(Qt::Key_Tab);
+             type("C.C.");
+             return w.CmdUpdate;
+         },
+         Qt::Key_O, "SELECT Award || '/' || coalesce(CCStars, '') FROM Awards WHERE \"Date\" = '2024-02-02'",
+         "C.C./3", "C.C./", "", ""},
+        {"diary date", rex, [] { return std::make_unique<FmBrNote>(); },
+         [](QDialog& d) {
+             auto& w = static_cast<FmBrNote&>(d);
+             clickOn(w.CmdNew);
+             w.BrNNotes->setPlainText("Fed");
+             return w.CmdUpdate;
+         },
+         Qt::Key_O, "SELECT \"Date\" FROM BreedNote WHERE Notes = 'Fed'", "2024-03-10", "<none>", noDate, ""},
+        {"bulk diary date", doe, [] { return std::make_unique<FmBulkDiary>(); },
+         [](QDialog& d) {
+             auto& w = static_cast<FmBulkDiary&>(d);
+             w.BrNNotes->setPlainText("Wormed");
+             w.LstStock->item(0)->setCheckState(Qt::Checked);
+             return w.CmdUpdate;
+         },
+         Qt::Key_U, "SELECT \"Date\" FROM BreedNote WHERE Notes = 'Wormed'", "2024-03-10", "<none>", noDate, ""},
+        {"mating date proposes the birth", doe, [] { return std::make_unique<FmMatings>(); },
+         [](QDialog& d) {
+             auto& w = static_cast<FmMatings&>(d);
+             clickOn(w.CmdNew);
+             w.MSireDam->setCurrentIndex(0);
+             press(Qt::Key_Tab);
+             return w.CmdUpdate;
+         },
+         Qt::Key_O, "SELECT MatingDate || '/' || BirthDate FROM Matings", "2024-03-10/2024-04-10", "<none>", noDate,
+         ""},
+        {"picture path that does not exist", rex, [] { return std::make_unique<FmImages>(); },
+         [](QDialog& d) {
+             auto& w = static_cast<FmImages&>(d);
+             clickOn(w.cmdNew);
+             type("Show");
+             press(Qt::Key_Tab);
+             type("/nowhere/gone.png");
+             return w.CmdOk;
+         },
+         // The details have no default button: Enter saves nothing.
+         Qt::Key_O, "SELECT Path FROM Images", "<none>", "<none>", "", "Image Does not Exist"},
+    };
+    for (const Row& row : rows) {
+        for (Press how : {Press::Click, Press::AccessKey, Press::Enter}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + name(how));
+            db->exec("DELETE FROM BreedNote");
+            db->exec("DELETE FROM Matings");
+            db->exec("DELETE FROM Images");
+            db->exec("DELETE FROM Awards WHERE \"Date\" >= '2024-02-01'");
+            current(row.animal, row.animal == rex ? "Rex" : "Dot");
+            std::unique_ptr<QDialog> w = row.make();
+            showActive(*w);
+            QPushButton* ok = row.enterBox(*w);
+            QWidget* box = QApplication::focusWidget();
+            ASSERT_NE(box, nullptr);
+            const bool leaves = how != Press::Enter;
+            if (leaves && !row.leaveMessage.isEmpty())
+                msgs.expectBox(ScriptedMessageService::Box{{}, row.leaveMessage, {}, {}, {}, ui::vbOK});
+            if (!leaves && !row.enterMessage.isEmpty())
+                msgs.expect(row.enterMessage, ui::vbExclamation, "");
+            switch (how) {
+            case Press::Click: clickOn(ok); break;
+            case Press::AccessKey: pressAccessKey(row.key); break;
+            case Press::Enter: press(Qt::Key_Return); break;
+            }
+            msgs.verify();
+            EXPECT_EQ(newest(row.saved), leaves ? row.afterLeave : row.afterEnter);
+            if (leaves && !row.leaveMessage.isEmpty()) {
+                EXPECT_EQ(QApplication::focusWidget(), box) << "the rule sent the user back to the box";
+            }
+        }
+    }
 }
 
 // Each window with a date box that fills in today when left empty, shown
@@ -692,7 +830,7 @@ TEST_F(RecordWiringTest, ADiarySlotIsSelectedByEnteringItNotByComingBack)
     pressAltKey(Qt::Key_T);
     ASSERT_FALSE(w.pager().latestFirst()) << "Toggle redrew the page";
     ASSERT_FALSE(w.selectedSlot().has_value());
-    ASSERT_EQ(QApplication::focusWidget(), w.BrNotes[1]);
+    ASSERT_EQ(QApplication::focusWidget(), w.CmdToggle) << "the access key takes the focus to its button";
 
     for (Away away : {Away::MessageBox, Away::OtherProgram}) {
         goAwayAndBack(away, w);
@@ -703,6 +841,8 @@ TEST_F(RecordWiringTest, ADiarySlotIsSelectedByEnteringItNotByComingBack)
     EXPECT_EQ(count("SELECT count(*) FROM BreedNote"), 2);
 
     // Shift+Tab into the other slot selects it.
+    clickOn(w.BrNotes[1]->viewport());
+    ASSERT_EQ(w.selectedSlot().value_or(-1), 1);
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), w.BrNotes[0]);

@@ -420,7 +420,7 @@ TEST_F(LitterTest, DeclinedDuplicateWarningEndsTheLitter)
         w->findChild<QPushButton*>("CmdYesNo_1")->click();  // do not go on
         return 0;
     });
-    editor().Field_LostFocus(c().TxtName, c().RSex, false);
+    editor().Field_LostFocus(c().TxtName, c().RSex);
     EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
     EXPECT_EQ(state().LitterCount, 0);
     EXPECT_FALSE(state().NewRecordMode);

@@ -9,6 +9,7 @@
 #include "register/NewAnimal.h"
 #include "register/Validation.h"
 #include "support/ScriptedMessageService.h"
+#include "support/KeyDriver.h"
 #include "support/ScriptedServices.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+
+#include <functional>
 
 namespace vantor::test {
 namespace {
@@ -303,28 +306,58 @@ TEST_F(NewAnimalTest, CancelSavesNothingAndAFailedCheckKeepsTheEntryOpen)
     EXPECT_EQ(count("Name = 'Kept'"), 1);
 }
 
-TEST_F(NewAnimalTest, DuplicateWarningOnTheWayToOkSavesOnce)
+// "&Ok" pressed straight from the name box of a possible duplicate: a click
+// and the access key leave the box, so the warning comes first and, carried
+// on, the animal is saved once (also when the warning took the click's
+// release); "No" cancels the entry. Enter on the default button leaves no
+// box and saves without the warning.
+TEST_F(NewAnimalTest, DuplicateWarningOnTheWayToOk)
 {
-    const long buck = animal("Thumper", "Buck");
-    const long doe = animal("Oakley", "Doe");
+    animal("Oakley", "Doe");
     lists();
-    entry->CmdNew_Click();
-    c().TxtName->setText("OAKLEY");
-    c().RSire->setCurrentIndex(indexOf(c().RSire, buck));
-    c().RDam->setCurrentIndex(indexOf(c().RDam, doe));
-    ScriptedMessageService msgs;
-    ScriptedWindowLauncher windows;
-    windows.onShow("FmDuplicate", [](QDialog* w) {
-        w->findChild<QPushButton*>("CmdYesNo_0")->click();  // go on
-        return 0;
-    });
-    // The click on "&Ok" moved the focus out of the name box: the warning
-    // took it and presses "&Ok" once; the click itself then arrives too.
-    editor().Field_LostFocus(c().TxtName, c().CmdNewUpdate, true);
-    c().CmdNewUpdate->click();
-    EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
-    EXPECT_EQ(count("ucase(Name) = 'OAKLEY'"), 2);
-    EXPECT_FALSE(state().NewRecordMode);
+    struct Case {
+        const char* what;
+        std::function<void()> press;
+        bool warned;
+        bool goOn;
+        int saved;
+    };
+    const Case cases[] = {
+        {"click", [this] { clickOn(c().CmdNewUpdate); }, true, true, 1},
+        {"click whose release the warning took",
+         [this] {
+             QTest::mousePress(c().CmdNewUpdate, Qt::LeftButton);
+             QCoreApplication::processEvents();
+         },
+         true, true, 1},
+        {"access key", [] { pressAccessKey(Qt::Key_O); }, true, true, 1},
+        {"access key, No", [] { pressAccessKey(Qt::Key_O); }, true, false, 0},
+        {"Enter", [] { press(Qt::Key_Return); }, false, true, 1},
+    };
+    panel->show();
+    activate(*panel);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const long before = count("ucase(Name) = 'OAKLEY'");
+        entry->CmdNew_Click();
+        c().TxtName->setFocus();
+        type("OAKLEY");
+        ScriptedMessageService msgs;
+        if (k.saved)
+            msgs.expect(NewAnimal::Pedigree_Question(), ui::vbNo);
+        ScriptedWindowLauncher windows;
+        windows.onShow("FmDuplicate", [&k](QDialog* w) {
+            w->findChild<QPushButton*>(k.goOn ? "CmdYesNo_0" : "CmdYesNo_1")->click();
+            QTest::mouseRelease(w, Qt::LeftButton);  // the dialog gets the mouse button's release
+            return 0;
+        });
+        k.press();
+        msgs.verify();
+        EXPECT_EQ(windows.launched(), k.warned ? QStringList{"FmDuplicate"} : QStringList{});
+        EXPECT_EQ(count("ucase(Name) = 'OAKLEY'"), before + k.saved);
+        EXPECT_FALSE(state().NewRecordMode);
+        EXPECT_FALSE(c().CmdNewUpdate->isDown());
+    }
 }
 
 TEST_F(NewAnimalTest, EnterInTheNameBoxAcceptsTheEntry)
@@ -353,7 +386,7 @@ TEST_F(NewAnimalTest, DuplicateWarningAnsweredNoCancelsTheEntry)
         w->findChild<QPushButton*>("CmdYesNo_1")->click();
         return 0;
     });
-    editor().Field_LostFocus(c().TxtName, c().Rtype, false);
+    editor().Field_LostFocus(c().TxtName, c().Rtype);
     EXPECT_FALSE(state().NewRecordMode);
     EXPECT_TRUE(c().pbNew->isHidden());
     EXPECT_EQ(host.panel, 0);

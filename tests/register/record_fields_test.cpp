@@ -309,7 +309,7 @@ TEST_F(RecordFieldsTest, EnterInMultiLineBoxesAddsALine)
     c().RNotes->setFocus();
     editor().Field_GotFocus(c().RNotes);
     EXPECT_EQ(editor().Default_Button(), nullptr);
-    editor().Field_LostFocus(c().RNotes, c().TxtName, false);
+    editor().Field_LostFocus(c().RNotes, c().TxtName);
     EXPECT_EQ(editor().Default_Button(), c().CmdModifyOK);
     c().RNotes->setPlainText("one");
     c().RNotes->moveCursor(QTextCursor::End);
@@ -391,7 +391,7 @@ TEST_F(RecordFieldsTest, DuplicateWarningOnlyDuringNewEntry)
     {
         // An update never checks.
         ScriptedWindowLauncher windows;
-        editor().Field_LostFocus(c().TxtName, c().Rtype, false);
+        editor().Field_LostFocus(c().TxtName, c().Rtype);
         EXPECT_TRUE(windows.launched().isEmpty());
     }
     int cancelled = 0;
@@ -402,44 +402,18 @@ TEST_F(RecordFieldsTest, DuplicateWarningOnlyDuringNewEntry)
         w->findChild<QPushButton*>("CmdYesNo_1")->click();
         return 0;
     });
-    editor().Field_LostFocus(c().TxtName, c().CmdNewCancel, false);
+    editor().Field_LostFocus(c().TxtName, c().CmdNewCancel);
     EXPECT_EQ(cancelled, 0) << "leaving for Cancel checks nothing";
     c().TxtName->setText("");
-    editor().Field_LostFocus(c().TxtName, c().Rtype, false);
+    editor().Field_LostFocus(c().TxtName, c().Rtype);
     EXPECT_EQ(cancelled, 0) << "an empty name is not checked";
     EXPECT_TRUE(windows.launched().isEmpty());
 
     // "&No" in the warning cancels the entry.
     c().TxtName->setText("oakley ");
-    editor().Field_LostFocus(c().TxtName, c().Rtype, false);
+    editor().Field_LostFocus(c().TxtName, c().Rtype);
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
-}
-
-TEST_F(RecordFieldsTest, DuplicateWarningAnsweredYesCarriesOutTheOkPress)
-{
-    animal("Oakley", "Buck");
-    add({{"Name", "Other"}, {"RingNo", "R7"}});
-    edit();
-    int saved = 0;
-    panel->Set_Command("CmdNewUpdate", [&] { ++saved; });
-    state().NewRecordMode = true;
-    ScriptedWindowLauncher windows;
-    windows.onShow("FmDuplicate", [](QDialog* w) {
-        w->findChild<QPushButton*>("CmdYesNo_0")->click();
-        return 0;
-    });
-    c().TxtName->setText("OAKLEY");
-    editor().Field_LostFocus(c().TxtName, c().CmdNewUpdate, true);
-    EXPECT_EQ(saved, 1) << "the click that moved the focus went to the warning";
-    editor().Field_LostFocus(c().TxtName, c().CmdNewUpdate, false);
-    EXPECT_EQ(saved, 1) << "keyboard focus presses nothing";
-    c().TxtName->setText("Nobody");
-    editor().Field_LostFocus(c().TxtName, c().CmdNewUpdate, true);
-    EXPECT_EQ(saved, 1) << "no warning: the mouse click itself saves";
-    c().TxtId1->setText("R7");
-    editor().Field_LostFocus(c().TxtId1, c().Rtype, false);
-    EXPECT_EQ(windows.launched().size(), 3);
 }
 
 // The duplicate checks run as the options window's "Deduping" tab chose
@@ -489,9 +463,9 @@ TEST_F(RecordFieldsTest, DuplicateChecksFollowTheChoicesOfTheOptions)
         });
         c().TxtName->setText(k.name);
         c().TxtId1->setText(k.ringNo);
-        editor().Field_LostFocus(c().TxtName, c().Rtype, false);
+        editor().Field_LostFocus(c().TxtName, c().Rtype);
         EXPECT_EQ(windows.launched().size(), k.warnedAtName ? 1u : 0u);
-        editor().Field_LostFocus(c().TxtId1, c().Rtype, false);
+        editor().Field_LostFocus(c().TxtId1, c().Rtype);
         EXPECT_EQ(windows.launched().size(), std::size_t(k.warnedAtName) + std::size_t(k.warnedAtRingNo));
     }
 }

@@ -635,9 +635,13 @@ TEST_F(Registering, AWordTypedInTheClosedTypeListStaysThere)
     EXPECT_EQ(QApplication::focusWidget(), w.TStockType);
     EXPECT_EQ(w.TStudName->text(), "");
 
-    // Enter takes the type: the stud name is next, and the window stays.
+    // Enter is "&Ok": it takes the type first (the stud name is emptied for
+    // a type not registered yet), so the stud name is asked for and the
+    // window stays.
+    msgs.expect("At Least 3 character Breeder/Stud Name must be entered", ui::vbExclamation, "");
     test::press(Qt::Key_Return);
     QCoreApplication::processEvents();
+    msgs.verify();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(QApplication::focusWidget(), w.TStudName);
     test::type("Hillside");
@@ -728,6 +732,106 @@ TEST_F(Registering, ATypeTypedInTheClosedListIsTakenOnlyWhenTheListIsLeft)
         EXPECT_EQ(w.TStudName->text(), "");
         EXPECT_EQ(QApplication::focusWidget(), w.TStudName);
     }
+}
+
+// A type typed into the closed list while another type is open, then "&Ok"
+// pressed by a click, its access key or Enter, straight from the list: the
+// type is taken first (a registered type brings its own stud name and
+// telephone, a new one asks "Register New Database?"), and only then does
+// "&Ok" register it, on the first press.
+TEST_F(Registering, OkTakesATypeTypedInTheListFirst)
+{
+    enum class Press { Click, AccessKey, Enter };
+    struct Case {
+        const char* what;
+        Press how;
+    };
+    const Case cases[] = {{"click", Press::Click}, {"access key", Press::AccessKey}, {"Enter", Press::Enter}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        settings::DeleteSetting("Vantor", "Databases");
+        settings::DeleteSetting("Vantor", "Cavies");
+        settings::DeleteSetting("Vantor", "Dogs");
+        QFile::remove(fileOf("Rabbits"));
+        QFile::remove(fileOf("Cavies"));
+        registerAndOpen("Rabbits", "Hillside Stud", "555");
+        ASSERT_TRUE(SaveSetting("Vantor", "Databases", "Cavies", ""));
+        ASSERT_TRUE(SaveSetting("Vantor", "Cavies", "StudName", "Meadow Cavies"));
+        ASSERT_TRUE(SaveSetting("Vantor", "Cavies", "Telephone", "777"));
+        app().RegisterMode = 1;
+        app().RegistrationRequired = false;
+        const auto pressOk = [&k](FmRegister& w) {
+            switch (k.how) {
+            case Press::Click: test::clickOn(w.CmdOkay); break;
+            case Press::AccessKey: test::pressAccessKey(Qt::Key_O); break;
+            case Press::Enter: test::press(Qt::Key_Return); break;
+            }
+            QCoreApplication::processEvents();
+        };
+
+        // A registered type: its own stud name and telephone are registered.
+        {
+            FmRegister w;
+            w.show();
+            test::activate(w);
+            ASSERT_EQ(QApplication::focusWidget(), w.TStockType);
+            test::type("Cavies");
+            ASSERT_EQ(w.TStockType->currentText(), "Cavies");
+            msgs.expect(terminologyText("Boar", "Sow"), ui::vbNo);
+            msgs.expect(kOptionsText, ui::vbNo);
+            pressOk(w);
+            msgs.verify();
+            EXPECT_EQ(w.result(), QDialog::Accepted);
+            EXPECT_EQ(get("Cavies", "StudName"), "Meadow Cavies");
+            EXPECT_EQ(get("Cavies", "Telephone"), "777");
+            EXPECT_EQ(get("Rabbits", "StudName"), "Hillside Stud");
+        }
+
+        // A new type: the question comes first; Yes empties the stud name,
+        // which "&Ok" then asks for; No brings back the open type. Either
+        // way nothing of the new type is written.
+        for (const ui::MsgAnswer answer : {ui::vbYes, ui::vbNo}) {
+            SCOPED_TRACE(answer == ui::vbYes ? "Yes" : "No");
+            QFile::remove(fileOf("Rabbits"));
+            registerAndOpen("Rabbits", "Hillside Stud", "555");
+            FmRegister w;
+            w.show();
+            test::activate(w);
+            test::type("Dogs");
+            ASSERT_EQ(w.TStockType->currentText(), "Dogs");
+            msgs.expect("Register New Database?", ui::vbYesNo, "New Database Dogs", answer);
+            if (answer == ui::vbYes)
+                msgs.expect("At Least 3 character Breeder/Stud Name must be entered", ui::vbExclamation, "");
+            pressOk(w);
+            msgs.verify();
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.TStockType->currentText(), answer == ui::vbYes ? "Dogs" : "Rabbits");
+            EXPECT_EQ(w.TStudName->text(), answer == ui::vbYes ? "" : "Hillside Stud");
+            EXPECT_EQ(GetAllSettings("Vantor", "Dogs"), SettingList{});
+            EXPECT_EQ(get("Databases", "Dogs"), "<absent>");
+            EXPECT_FALSE(QFile::exists(fileOf("Dogs")));
+        }
+    }
+}
+
+// "Add New" pressed from the list with a new type typed in it: the question
+// comes before the panel opens, so the panel stays open whatever the answer.
+TEST_F(Registering, AddNewTakesATypeTypedInTheListBeforeItsPanel)
+{
+    registerAndOpen("Rabbits", "Hillside Stud", "555");
+    app().RegisterMode = 1;
+    app().RegistrationRequired = false;
+    FmRegister w;
+    w.show();
+    test::activate(w);
+    test::type("Dogs");
+    msgs.expect("Register New Database?", ui::vbYesNo, "New Database Dogs", ui::vbNo);
+    test::clickOn(w.CmdAdd);
+    msgs.verify();
+    EXPECT_TRUE(w.Add_Panel_Shown());
+    EXPECT_TRUE(w.AStockType->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w.AStockType);
+    EXPECT_EQ(w.TStockType->currentText(), "Rabbits");
 }
 
 TEST_F(Registering, FieldHintsInTheStatusBar)

@@ -2,10 +2,12 @@
 // Keys as the platform delivers them to a shown window: to the open pop-up
 // (a drop-down list) while one is open, else to the focused control.
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -54,6 +56,27 @@ inline void pressOn(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifier
     QWindow* handle = window.window()->windowHandle();
     ASSERT_NE(handle, nullptr) << "the window is not shown";
     QTest::keyClick(handle, key, modifiers);
+    QCoreApplication::processEvents();
+}
+
+// A button's access key (Alt and its letter) sent to the focused control,
+// so the shortcut map handles it. The button shows itself pressed for a
+// moment before it is clicked: this returns once no button of the window is
+// down any more, that is once the click (if any) has been made.
+inline void pressAccessKey(Qt::Key letter)
+{
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    ASSERT_NE(window, nullptr) << "no window has the keyboard";
+    press(letter, Qt::AltModifier);
+    const auto anyDown = [&window] {
+        if (!window)
+            return false;
+        for (const QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (b->isDown())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !anyDown(); }, 5000)) << "the button stayed pressed";
     QCoreApplication::processEvents();
 }
 

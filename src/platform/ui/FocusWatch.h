@@ -15,6 +15,20 @@
 // Watch the box the user types in: for a combo box with a text part, the
 // combo box itself (its text part hands the focus to the combo box, and the
 // combo box gets the focus events).
+//
+// Buttons are pressed as the form model has them, in every window:
+// - A button's access key (Alt and its underlined letter, when no other
+//   shown button of the window has the letter) gives the button the focus,
+//   so the box the user was in is left and its rule runs; the button then
+//   shows itself pressed for a moment and is clicked, if the focus is still
+//   on it. A rule that refuses and sends the user back stops the click.
+// - A click on a button works the same way: the press leaves the box, and a
+//   rule that sent the focus elsewhere leaves the button unclicked. A click
+//   whose release the rule took (a message box, the busy state) is carried
+//   out when the rule is done, as the release would have done it.
+// - Enter on the default button and Escape on the cancel button move no
+//   focus: the box is not left and its rule does not run.
+// A rule runs once for each time its box is left.
 
 #include <QWidget>
 
@@ -35,6 +49,10 @@ void On_Enter(QWidget& box, std::function<void()> entered);
 // Runs `left` each time the user leaves `box`, after the focus has moved
 // (QApplication::focusWidget() is the next control).
 void On_Leave(QWidget& box, std::function<void(const FocusMove&)> left);
+
+// Installs the button handling above on the application, once; later calls
+// do nothing. The first watch installs it, and the program at start.
+void Install_Button_Presses();
 
 // Whether a focus event ends (or starts) a visit of its box: false for focus
 // that goes to or comes back from a pop-up or another window. A box's own

@@ -1,18 +1,24 @@
 // Entering and leaving a box through the events the user causes: Tab,
 // Shift+Tab, a click, the box's own list, a message box, another window.
 
+#include "platform/ui/BusyState.h"
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/ListKeys.h"
 #include "support/KeyDriver.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vantor::test;
 
@@ -135,6 +141,162 @@ TEST_P(FocusWatchTest, FocusMovedOnWhileAwayIsLeaving)
 
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(w.seen, (QStringList{"in", "out:after", "in"}));
+}
+
+// A dialog with a box whose leaving runs a rule, and "&Ok" (the default
+// button) and "&Cancel" (Escape) beside it.
+struct FormWindow {
+    QDialog window;
+    QLineEdit* box = new QLineEdit(&window);
+    QLineEdit* other = new QLineEdit(&window);
+    QPushButton* ok = new QPushButton("&Ok", &window);
+    QPushButton* cancel = new QPushButton("&Cancel", &window);
+    QStringList seen;           // "left", "ok"
+    bool refuse = false;        // the rule sends the user back to the box
+    bool sendBackLater = false; // ... once the events are through
+    std::function<void()> alsoOnLeave;
+
+    FormWindow()
+    {
+        box->setObjectName("box");
+        other->setObjectName("other");
+        auto* layout = new QHBoxLayout(&window);
+        for (QWidget* w : std::initializer_list<QWidget*>{box, other, ok, cancel})
+            layout->addWidget(w);
+        for (QPushButton* b : {ok, cancel})
+            b->setAutoDefault(false);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, [this] { seen << "ok"; });
+        QObject::connect(cancel, &QPushButton::clicked, &window, &QDialog::reject);
+        vantor::ui::On_Leave(*box, [this](const vantor::ui::FocusMove&) {
+            seen << "left";
+            if (alsoOnLeave)
+                alsoOnLeave();
+            if (refuse)
+                box->setFocus(Qt::OtherFocusReason);
+            if (sendBackLater)
+                QTimer::singleShot(0, box, [this] { box->setFocus(Qt::OtherFocusReason); });
+        });
+        window.show();
+        activate(window);
+        box->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    }
+};
+
+enum class Press { Click, AccessKey, Enter };
+
+void pressOk(FormWindow& f, Press how)
+{
+    switch (how) {
+    case Press::Click: clickOn(f.ok); break;
+    case Press::AccessKey: pressAccessKey(Qt::Key_O); break;
+    case Press::Enter: press(Qt::Key_Return); break;
+    }
+}
+
+// A click and the access key leave the box first, and press the button only
+// when the rule lets the focus stay there; Enter on the default button
+// leaves nothing.
+TEST(ButtonPresses, TheBoxIsLeftFirstAndARefusalStopsThePress)
+{
+    struct Case {
+        const char* what;
+        Press how;
+        int refusal;  // 0 none, 1 at once, 2 once the events are through
+        QStringList seen;
+    };
+    const Case cases[] = {
+        {"click", Press::Click, 0, {"left", "ok"}},
+        {"click, refused", Press::Click, 1, {"left"}},
+        {"click, sent back afterwards", Press::Click, 2, {"left"}},
+        {"access key", Press::AccessKey, 0, {"left", "ok"}},
+        {"access key, refused", Press::AccessKey, 1, {"left"}},
+        {"access key, sent back afterwards", Press::AccessKey, 2, {"left"}},
+        {"Enter", Press::Enter, 0, {"ok"}},
+        {"Enter with a refusing rule", Press::Enter, 1, {"ok"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        FormWindow f;
+        f.refuse = k.refusal == 1;
+        f.sendBackLater = k.refusal == 2;
+        pressOk(f, k.how);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.seen, k.seen);
+        EXPECT_FALSE(f.ok->isDown());
+        EXPECT_EQ(QApplication::focusWidget(), k.how == Press::Enter || k.refusal ? static_cast<QWidget*>(f.box) : f.ok);
+    }
+}
+
+TEST(ButtonPresses, EscapeOnTheCancelButtonLeavesNoBox)
+{
+    FormWindow f;
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(f.window.isVisible());
+    EXPECT_EQ(f.seen, QStringList{});
+}
+
+// Alt with a letter two shown buttons share only moves the focus to one of
+// them: the box is left, nothing is pressed.
+TEST(ButtonPresses, ASharedLetterPressesNothing)
+{
+    FormWindow f;
+    f.cancel->setText("&Off");
+    press(Qt::Key_O, Qt::AltModifier);
+    QTest::qWait(150);
+    EXPECT_EQ(f.seen, QStringList{"left"});
+    EXPECT_TRUE(f.window.isVisible());
+}
+
+// A rule that makes the window busy runs the events waiting, and with them
+// the mouse button's release when it came a moment after the press: the
+// click is still made once.
+TEST(ButtonPresses, AClickWhoseReleaseTheRuleTookIsMadeOnce)
+{
+    FormWindow f;
+    QWindow* handle = f.window.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint at = f.ok->mapTo(&f.window, f.ok->rect().center());
+    f.alsoOnLeave = [&f] { vantor::ui::BusyGuard busy(&f.window); };
+    QTimer::singleShot(0, [handle, at] { QTest::mouseRelease(handle, Qt::LeftButton, {}, at); });
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    QTest::qWait(20);
+    EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
+    EXPECT_FALSE(f.ok->isDown());
+}
+
+// A rule that sends the focus on while the application's focus change is
+// being handled: a box whose watch hears of the change after that reads
+// where the focus is now, so a box the focus came back to is not left.
+TEST(FocusWatch, ARuleMovingTheFocusOnIsFollowedByTheWatchesAfterIt)
+{
+    QWidget window;
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    auto* third = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    for (QWidget* w : std::initializer_list<QWidget*>{first, second, third})
+        layout->addWidget(w);
+    int firstLeft = 0, secondLeft = 0, secondEntered = 0;
+    // The first box's watch is made first, so it hears of each change first.
+    vantor::ui::On_Leave(*first, [&](const vantor::ui::FocusMove&) {
+        ++firstLeft;
+        second->setFocus(Qt::OtherFocusReason);  // refused: sent to the second box
+    });
+    vantor::ui::On_Enter(*second, [&] { ++secondEntered; });
+    vantor::ui::On_Leave(*second, [&](const vantor::ui::FocusMove&) { ++secondLeft; });
+    window.show();
+    activate(window);
+    first->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    clickOn(third);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_EQ(firstLeft, 1);
+    EXPECT_EQ(secondEntered, 1);
+    EXPECT_EQ(secondLeft, 0) << "left on a change it no longer describes";
+    press(Qt::Key_Tab);
+    EXPECT_EQ(secondLeft, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(TextAndPickOnly, FocusWatchTest, ::testing::Bool(),
