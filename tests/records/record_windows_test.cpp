@@ -574,7 +574,7 @@ TEST_F(ImagesTest, DetailsFormCoversTheGalleryUntilItIsLeft)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Tab);
         EXPECT_FALSE(w.PicMain->isAncestorOf(QApplication::focusWidget()));
     }
-    QTest::mouseClick(w.CmdMaintCancel, Qt::LeftButton);
+    test::clickOn(w.CmdMaintCancel);
     EXPECT_FALSE(w.frImgDets->isVisible());
     EXPECT_TRUE(w.PicMain->isVisible());
     EXPECT_TRUE(w.HsView->isVisible());
