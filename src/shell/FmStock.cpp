@@ -16,6 +16,7 @@
 #include "platform/ui/HelpService.h"
 #include "platform/ui/ListKeys.h"
 #include "platform/ui/WindowLauncher.h"
+#include "admin/Backups.h"
 #include "admin/OptionsApply.h"
 #include "register/ValueLists.h"
 #include "admin/Registration.h"
@@ -40,6 +41,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -189,6 +191,7 @@ FmStock::~FmStock()
 {
     Registration::Set_Main_List_Clearer({});
     MStock::Set_Heading_Name_Source({});
+    admin::setRotatingBackupProgress({});
     if (splash_)
         splash_->close();
     if (MStock::Main_Window() == this)
@@ -260,6 +263,18 @@ void FmStock::buildStatusBar()
     hint_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     hint_->setMinimumWidth(px(3000));
     bar->addWidget(hint_, 1);
+    // The rotating copy of a large register, while it is made.
+    backup_ = new QLabel(bar);
+    backup_->setObjectName(QStringLiteral("SBarBackup"));
+    backup_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    backup_->hide();
+    bar->addPermanentWidget(backup_);
+    admin::setRotatingBackupProgress([label = QPointer<QLabel>(backup_)](const QString& text) {
+        if (!label)
+            return;
+        label->setText(text);
+        label->setVisible(!text.isEmpty());
+    });
     for (const char* k : {"CAPS", "NUM", "INS"}) {
         auto* l = new QLabel(QString::fromLatin1(k), bar);
         l->setObjectName(QStringLiteral("SBar%1").arg(QString::fromLatin1(k)));

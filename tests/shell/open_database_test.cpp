@@ -2,6 +2,7 @@
 // of type, the terms and switches read, the probes of the file and each of
 // their paths, and the data controls bound and released.
 
+#include "admin/Backups.h"
 #include "admin/DatabaseUtil.h"
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
@@ -97,8 +98,16 @@ protected:
     }
     void TearDown() override
     {
+        admin::waitForRotatingBackup();
         data().releaseAll();
         settings::setConfigHome(QString());
+    }
+
+    // The opening, and the rotating copy it starts made to its end.
+    void openAndCopy()
+    {
+        Open_Livestock_Database(host);
+        admin::waitForRotatingBackup();
     }
 
     QString fileOf(const QString& type) const { return QDir(app().DataFolder).filePath(type + ".mdb"); }
@@ -179,7 +188,7 @@ TEST_F(OpenDatabase, OneRegisteredTypeOpensWithoutAskingAndReadsItsTerms)
     const QMetaObject::Connection watch = QObject::connect(
         &data().Stock, &db::DataControl::reposition, [&] { guardAtReposition << app().RepositionEnabled; });
 
-    Open_Livestock_Database(host);
+    openAndCopy();
     QObject::disconnect(watch);
     EXPECT_EQ(guardAtReposition, QList<bool>{false});
 
@@ -219,7 +228,7 @@ TEST_F(OpenDatabase, EmptyRegistryShowsTheRegistrationWindowThenOpensWhatItRegis
         return int(QDialog::Accepted);
     });
 
-    Open_Livestock_Database(host);
+    openAndCopy();
 
     EXPECT_EQ(windows.launched(), QStringList{"FmRegister"});
     EXPECT_EQ(host.calls.first(), "Disable");
@@ -237,7 +246,7 @@ TEST_F(OpenDatabase, TypeWithoutStudNameMustBeRegistered)
         put("Rabbits", "StudName", "Late Stud");
         return int(QDialog::Accepted);
     });
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(windows.launched(), QStringList{"FmRegister"});
     EXPECT_EQ(host.caption, "Vantor-Rabbits  Late Stud");
     EXPECT_TRUE(allBound());
@@ -259,7 +268,7 @@ TEST_F(OpenDatabase, SeveralTypesAskForTheTypeAndLaterOpensKeepTheSelectedOne)
     app().SplashShown = true;
     chooseInSelection("Goats");
 
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(windows.launched(), QStringList{"FmSelDatabase"});
     EXPECT_EQ(host.lastTypeIndex, 1);
     EXPECT_TRUE(host.calls.contains("Focus_Splash"));
@@ -277,14 +286,14 @@ TEST_F(OpenDatabase, SeveralTypesAskForTheTypeAndLaterOpensKeepTheSelectedOne)
     EXPECT_EQ(data().StockDatabase->path(), fileOf("Rabbits"));
 
     Close_Databases(host);
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(windows.launched().size(), 2);
     EXPECT_EQ(app().CurrentDatabase, "Rabbits");
 
     // Once the selected type is removed the remaining one opens.
     Close_Databases(host);
     settings::DeleteSetting("Vantor", "Databases", "Rabbits");
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(app().SelectedDatabase, "");
     EXPECT_EQ(app().CurrentDatabase, "Goats");
     EXPECT_EQ(windows.launched().size(), 2);
@@ -296,7 +305,7 @@ TEST_F(OpenDatabase, SelectingTheOpenTypeAgainClosesAndOpensIt)
     registerType("Rabbits");
     registerType("Goats");
     chooseInSelection("Rabbits");
-    Open_Livestock_Database(host);
+    openAndCopy();
     const auto first = data().StockDatabase;
     host.calls.clear();
 
@@ -326,7 +335,7 @@ TEST_F(OpenDatabase, MissingFileOrGenesTableAsksToRegisterAgain)
 
         msgs.expect("The database for Rabbits has not been found\r\n\r\nDo you wish to Register the database again?",
                     ui::vbYesNo, "Database Not Found", ui::vbYes);
-        Open_Livestock_Database(host);
+        openAndCopy();
         msgs.verify();
 
         // The registration went; the file, if any, stays; the other type opens.
@@ -395,7 +404,7 @@ TEST_F(OpenDatabase, ALinkedDatabaseThatCannotBeFoundIsNamedAndTheTypeStaysRegis
                 ASSERT_TRUE(QDir().mkpath(share));
                 test::makeDatabase(kept, 5);
             };
-            Open_Livestock_Database(host);
+            openAndCopy();
             EXPECT_TRUE(allBound());
             EXPECT_EQ(app().CurrentDatabase, "Rabbits");
             EXPECT_EQ(data().StockDatabase->scalar("SELECT count(*) FROM Stock").toInt(), 5);
@@ -423,7 +432,7 @@ TEST_F(OpenDatabase, LastTypeRemovedLeadsToTheRegistrationWindow)
         registerType("Rabbits", "New Stud");
         return int(QDialog::Accepted);
     });
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(windows.launched(), QStringList{"FmRegister"});
     EXPECT_EQ(app().StudName, "New Stud");
     EXPECT_TRUE(allBound());
@@ -455,7 +464,7 @@ TEST_F(OpenDatabase, DamagedFileGoesToTheUtilitiesAndOpensWhatTheyLeave)
         return int(QDialog::Accepted);
     });
 
-    Open_Livestock_Database(host);
+    openAndCopy();
 
     msgs.verify();
     EXPECT_EQ(windows.launched(), QStringList{"FmDatabaseUtil"});
@@ -528,7 +537,7 @@ TEST_F(OpenDatabase, FileLackingATableOrAFieldGoesToTheUtilitiesInsteadOfEnding)
             registerType("Rabbits");  // a restored copy
             return int(QDialog::Accepted);
         });
-        Open_Livestock_Database(host);
+        openAndCopy();
         msgs.verify();
         EXPECT_TRUE(allBound());
         EXPECT_TRUE(data().StockDatabase->columns("Stock").contains("Notes"));
@@ -552,7 +561,7 @@ TEST_F(OpenDatabase, TablesAndFieldsSpeltInOtherCaseStillOpen)
         registerType("Rabbits");
         for (const QString& one : QString::fromLatin1(c.sql).split('|'))
             alter("Rabbits", one);
-        Open_Livestock_Database(host);
+        openAndCopy();
         EXPECT_TRUE(msgs.shown().empty());
         EXPECT_TRUE(windows.launched().isEmpty());
         EXPECT_TRUE(allBound());
@@ -619,7 +628,7 @@ TEST_F(OpenDatabase, RegisterCarryingATriggerOrViewIsRefusedAndRepairedInTheUtil
                 return int(QDialog::Accepted);
             });
         }
-        Open_Livestock_Database(host);
+        openAndCopy();
         msgs.verify();
         EXPECT_EQ(utilities, refused ? 1 : 0);
         ASSERT_TRUE(allBound());
@@ -635,7 +644,7 @@ TEST_F(OpenDatabase, OpeningRunsTheRotatingBackupOfTheClosedFile)
 {
     registerType("Rabbits");
     put("Options", "AutoBackup", "1");
-    Open_Livestock_Database(host);
+    openAndCopy();
     ASSERT_TRUE(allBound());
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "2");
     auto copy = db::Database::open(QDir(app().DataFolder).filePath("Rabbits_2.mdb"), true);
@@ -651,7 +660,7 @@ TEST_F(OpenDatabase, OlderImagesCommentFieldIsRenamedAtOpen)
           "Comment TEXT, \"Default\" INTEGER NOT NULL DEFAULT 0, Path TEXT)");
     alter("Rabbits", "INSERT INTO Images VALUES (1, 1, 'Side', 'Best side', 1, '/x.jpg')");
 
-    Open_Livestock_Database(host);
+    openAndCopy();
 
     ASSERT_TRUE(allBound());
     auto& db = *data().StockDatabase;
@@ -661,7 +670,7 @@ TEST_F(OpenDatabase, OlderImagesCommentFieldIsRenamedAtOpen)
 
     // A second open finds nothing to rename.
     Close_Databases(host);
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_TRUE(data().StockDatabase->columns("Images").contains("Comments"));
 }
 
@@ -672,7 +681,7 @@ TEST_F(OpenDatabase, IdentifierLabelsOfTheOptionsSectionMoveToTheTypeOnce)
     put("Rabbits\\Options", "Id2", "Ring");
     put("Rabbits\\Options", "Id3", "");
 
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(QStringList({app().IdLabel1, app().IdLabel2, app().IdLabel3}), QStringList({"Tattoo", "Ring", ""}));
     EXPECT_EQ(get("Rabbits", "Id"), "Tattoo");
     EXPECT_EQ(get("Rabbits", "Id2"), "Ring");
@@ -683,7 +692,7 @@ TEST_F(OpenDatabase, IdentifierLabelsOfTheOptionsSectionMoveToTheTypeOnce)
     // A second open moves nothing and reads the labels where they now lie.
     Close_Databases(host);
     put("Rabbits", "Id2", "Ring No");
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(app().IdLabel2, "Ring No");
 }
 
@@ -693,7 +702,7 @@ TEST_F(OpenDatabase, CloseReleasesEverythingAndDoesNothingWhenNothingIsOpen)
     EXPECT_TRUE(host.calls.isEmpty());
 
     registerType("Rabbits");
-    Open_Livestock_Database(host);
+    openAndCopy();
     ASSERT_TRUE(allBound());
     app().RepositionEnabled = true;
     host.calls.clear();
@@ -714,7 +723,7 @@ TEST_F(OpenDatabase, BoundControlsReadTheOpenFile)
     registerType("Rabbits");
     alter("Rabbits", "INSERT INTO Stock (Name, Sex) VALUES ('Bella', 'Doe')");
     alter("Rabbits", "INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (1, 2, 3, 4)");
-    Open_Livestock_Database(host);
+    openAndCopy();
 
     auto& util = data().StockUtil.recordset();
     util.setIndex("NumberKey");
