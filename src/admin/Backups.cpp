@@ -236,7 +236,7 @@ void Rotating_Backup()
     RunningCopy* state = c.get();
     const bool large = state->copy->size() >= kLargeRegister;
     if (large)
-        showProgress(QStringLiteral("Backing up ") + databaseFileName + QStringLiteral(" to ") + name);
+        showProgress(QStringLiteral("Backing up to ") + name);
     running() = std::move(c);
     state->worker = std::thread([state, large] {
         const quint64 id = state->id;
@@ -247,9 +247,8 @@ void Rotating_Backup()
                 if (percent == state->percent)
                     return;
                 state->percent = percent;
-                const QString text = QStringLiteral("Backing up ") + state->databaseFileName + QStringLiteral(" to ") +
-                                     state->name + QStringLiteral(": ") + QString::number(percent) +
-                                     QLatin1Char('%');
+                const QString text = QStringLiteral("Backing up to ") + state->name + QStringLiteral(": ") +
+                                     QString::number(percent) + QLatin1Char('%');
                 if (QCoreApplication* app = QCoreApplication::instance())
                     QMetaObject::invokeMethod(
                         app,

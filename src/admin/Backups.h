@@ -34,8 +34,8 @@ void Rotating_Backup();
 // the event loop runs. Call it from the window's thread only.
 void waitForRotatingBackup();
 bool rotatingBackupRunning();
-// Where the progress of a large register's copy is shown ("Backing up
-// <file> to <copy>: n%"); an empty text once it has ended.
+// Where the progress of a large register's copy is shown ("Backing up to
+// <copy>: n%"); an empty text once it has ended.
 void setRotatingBackupProgress(std::function<void(const QString& text)> shown);
 
 // File name of rotating copy n of a type: "<type>_<n>.mdb".

@@ -42,6 +42,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -272,6 +273,11 @@ void FmStock::buildStatusBar()
     admin::setRotatingBackupProgress([label = QPointer<QLabel>(backup_)](const QString& text) {
         if (!label)
             return;
+        // Wide enough for the text at its widest, so the percentage never
+        // moves the other panels nor is cut off.
+        const QString widest = QString(text).replace(QRegularExpression(QStringLiteral("[0-9]+%$")),
+                                                     QStringLiteral("100%"));
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 2 * label->frameWidth() + 8);
         label->setText(text);
         label->setVisible(!text.isEmpty());
     });
