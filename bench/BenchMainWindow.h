@@ -10,13 +10,14 @@
 
 namespace vantor::bench {
 
-// No box may wait for an answer in a measurement: print it and go on.
+// No box may wait for an answer in a measurement: print it and go on (Cancel
+// where the box offers it, so that no further window opens; OK otherwise).
 class PrintingMessages : public ui::MessageService {
 protected:
     ui::MsgAnswer showMessage(const ui::MessageBoxRequest& box) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(box.text));
-        return ui::MsgAnswer::OK;
+        return box.style.buttons == ui::vbOKCancel ? ui::MsgAnswer::Cancel : ui::MsgAnswer::OK;
     }
     std::optional<QString> showInput(const ui::InputBoxRequest&) override { return std::nullopt; }
 };
@@ -31,5 +32,9 @@ inline void registerRabbits(const QString& app, const QString& entry)
                               {"Mother", "Dam"}, {"Father", "Sire"}, {"Id", "Ear Tattoo"}})
         settings::SaveSetting(app, "Rabbits", key, value);
 }
+
+// The file's bytes copied the plain way: copy_file_range into a new file,
+// fsync, rename over `to`.
+void plainFileCopy(const QString& from, const QString& to);
 
 }  // namespace vantor::bench

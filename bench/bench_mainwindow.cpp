@@ -5,6 +5,7 @@
 #include "BenchRegisters.h"
 #include "PlainRelatives.h"
 
+#include "admin/Backups.h"
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "platform/db/Recordset.h"
@@ -81,6 +82,9 @@ struct Session : SessionBase {
     RecordPanel& record() { return *window->Record(); }
 };
 
+// With the options a breeder meets (never saved): each opening makes the
+// rotating copy, on a worker thread; the iteration waits for it to end, and
+// the processor time is the whole process's.
 void BM_OpenToFirstRecord(benchmark::State& state)
 {
     Session s(int(state.range(0)));
@@ -92,19 +96,26 @@ void BM_OpenToFirstRecord(benchmark::State& state)
         s.record().CmdBrowse_Click();
         benchmark::DoNotOptimize(s.record().Controls().TxtName->text());
         s.record().CmdBrowseCancel_Click();
+        admin::waitForRotatingBackup();
     }
+    if (!QFile::exists(s.home.filePath("data/Rabbits_2.mdb")))
+        state.SkipWithError("the openings made no copy");
 }
-BENCHMARK(BM_OpenToFirstRecord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToFirstRecord)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The same opening done the plain way, with the program's plan: open the
 // file with the program's pragmas and, inside one read transaction, read
 // each value list as the program does (one seek per value along the
 // column's index: the next value above the last one found, letter case not
 // counting), the sire and dam lists with the program's queries, and the
-// first record in name order; close.
+// first record in name order; close; then copy the file's bytes the plain
+// way (copy_file_range, fsync, rename over the copy).
 void BM_RawOpenToFirstRecord(benchmark::State& state)
 {
-    const QByteArray path = QFile::encodeName(bench::registerPath(int(state.range(0))));
+    const QString registerFile = bench::registerPath(int(state.range(0)));
+    const QByteArray path = QFile::encodeName(registerFile);
+    QTemporaryDir copies;
+    const QString copy = copies.filePath("Rabbits_2.mdb");
     const char* const valueColumns[] = {"Colour", "Breeder", "Status", "\"Type\""};
     const char* const lists[] = {
         "SELECT Name, \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Buck' AND Archive = 'No' COLLATE BINARY "
@@ -166,9 +177,10 @@ void BM_RawOpenToFirstRecord(benchmark::State& state)
         benchmark::DoNotOptimize(numbers);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
+        bench::plainFileCopy(registerFile, copy);
     }
 }
-BENCHMARK(BM_RawOpenToFirstRecord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOpenToFirstRecord)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_FillEveryValueList(benchmark::State& state)
 {

@@ -6,12 +6,15 @@
 //                                     start as the program starts, with XDG_CONFIG_HOME
 //                                     and XDG_DATA_HOME in HOME; press Browse on the main
 //                                     menu as soon as the window is usable; print the
-//                                     times and end
+//                                     times, wait for the rotating copy the opening
+//                                     makes (with the options never saved, as on a
+//                                     fresh profile) and end
 //
 // The program's own wiring and start-up run unchanged; messages are printed
 // and answered OK, so that no box waits for a hand.
 #include "BenchMainWindow.h"
 
+#include "admin/Backups.h"
 #include "app/Wiring.h"
 #include "platform/os/Folders.h"
 #include "platform/settings/Settings.h"
@@ -118,6 +121,11 @@ int main(int argc, char** argv)
         std::printf("window usable after %lld ms; first record \"%s\" shown after %lld ms (%lld ms of processor "
                     "time)\n",
                     usable, qPrintable(window.Record()->Controls().TxtName->text()), shown, cpuMilliseconds());
+        const bool copying = admin::rotatingBackupRunning();
+        admin::waitForRotatingBackup();
+        std::printf("%s after %lld ms (%lld ms of processor time)\n",
+                    copying ? "rotating copy ended" : "rotating copy ended before that; now", sinceStart.elapsed(),
+                    cpuMilliseconds());
         window.close();
         ui::MessageService::install(nullptr);
     } catch (const std::exception& e) {

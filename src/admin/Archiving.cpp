@@ -1,5 +1,7 @@
 #include "admin/Archiving.h"
 
+#include "admin/Backups.h"
+
 #include <QHash>
 #include <QVariant>
 
@@ -56,6 +58,7 @@ int Find_Status_Entry(const QList<StatusEntry>& entries, const QString& status)
 int Apply_Archive_Status(db::Database& database, const QList<StatusEntry>& entries,
                          const std::function<void(int)>& progress)
 {
+    waitForRotatingBackup();  // one transaction over the register: after the copy of it
     auto report = [&](int percent) {
         if (progress)
             progress(percent);

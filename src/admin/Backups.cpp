@@ -5,14 +5,23 @@
 #include "foundation/AppState.h"
 #include "foundation/MStockText.h"
 #include "platform/db/Database.h"
+#include "platform/db/LockedCopy.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLocale>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace vantor::admin {
 
@@ -41,7 +50,107 @@ QString generalDate(const QDateTime& at)
     return at.toString(dateFormat + QStringLiteral(" HH:mm:ss"));
 }
 
+// A register at least this large shows the progress of its copy.
+constexpr qint64 kLargeRegister = qint64(64) << 20;
+
+std::function<void(const QString&)>& progressShown()
+{
+    static std::function<void(const QString&)> shown;
+    return shown;
+}
+
+void showProgress(const QString& text)
+{
+    if (progressShown())
+        progressShown()(text);
+}
+
+// The rotating copy in the making: its file is copied on a worker thread
+// while the window is in use; what follows the copy (the record in the
+// settings, or the failure message) is done on the window's thread.
+struct RunningCopy {
+    quint64 id = 0;
+    std::unique_ptr<db::LockedCopy> copy;
+    QString appRegName, type, databaseFileName, name, target, madeAt;
+    int n = 0;
+    std::thread worker;
+    std::mutex mutex;
+    QString error;  // set by the worker when the copy failed
+    bool noRoom = false;
+    std::atomic<bool> done{false};
+    int percent = -1;  // the worker's, last reported
+
+    ~RunningCopy()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+std::unique_ptr<RunningCopy>& running()
+{
+    static std::unique_ptr<RunningCopy> copy;
+    return copy;
+}
+
+quint64 nextCopyId = 0;
+
+QString failureText(const QString& databaseFileName, const QString& name)
+{
+    return QStringLiteral("Backup failed copying ") + databaseFileName + QStringLiteral(" to ") + name;
+}
+
+// `reason`, when given, follows the message: a full disk is named as such,
+// so the breeder knows what to free.
+void showFailure(const QString& databaseFileName, const QString& name, const QString& reason = QString())
+{
+    ui::MsgBox(failureText(databaseFileName, name) + (reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + reason),
+               ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Failed"));
+}
+
+// Ends the copy `id` when it is still the one in the making: waits for its
+// worker, then records the copy or says it failed.
+void finishCopy(quint64 id)
+{
+    std::unique_ptr<RunningCopy>& slot = running();
+    if (!slot || (id != 0 && slot->id != id))
+        return;
+    std::unique_ptr<RunningCopy> c = std::move(slot);
+    const bool waits = !c->done;
+    if (waits && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (c->worker.joinable())
+        c->worker.join();
+    if (waits && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::restoreOverrideCursor();
+    c->copy.reset();
+    showProgress(QString());
+    QString error;
+    bool noRoom = false;
+    {
+        const std::lock_guard lock(c->mutex);
+        error = c->error;
+        noRoom = c->noRoom;
+    }
+    const bool recorded =
+        error.isEmpty() &&
+        SaveSetting(c->appRegName, c->type, QStringLiteral("BackUpCycle"), QString::number(c->n)) &&
+        SaveSetting(c->appRegName, c->type, QStringLiteral("Backup ") + QString::number(c->n),
+                    c->name + QStringLiteral(" - ") + c->madeAt);
+    if (!recorded)
+        showFailure(c->databaseFileName, c->name, noRoom ? error : QString());
+}
+
 }  // namespace
+
+void waitForRotatingBackup() { finishCopy(0); }
+
+bool rotatingBackupRunning() { return running() != nullptr; }
+
+void setRotatingBackupProgress(std::function<void(const QString& text)> shown)
+{
+    progressShown() = std::move(shown);
+}
 
 QString Backup_File_Name(const QString& type, int n)
 {
@@ -50,11 +159,11 @@ QString Backup_File_Name(const QString& type, int n)
 
 void Backup_Reminder(QWidget* parent)
 {
-    // The options as the options window shows them. The reminder is about
-    // the external device: until one is chosen only the rotating copies
-    // guard the database.
+    // The options as the options window shows them. With no device chosen
+    // yet the reminder comes all the same: the backup window lets one be
+    // chosen.
     const options::BackupOptions o = options::Read_Backup_Options();
-    if (!o.RemindBackup || o.BackupDrive.isEmpty())
+    if (!o.RemindBackup)
         return;
     const int every = o.RemindEvery;
     int count = counter(QStringLiteral("FloppyBackupCount"), "1") + 1;
@@ -98,26 +207,71 @@ void Rotating_Backup()
             return;
     }
 
-    // The copy is written beside the old one and renamed over it only when
-    // complete, so a failure leaves the earlier copies and the database as
-    // they were; the cycle moves on only after a good copy.
-    bool done = false;
+    // One copy at a time: one still in the making (of an earlier opening)
+    // ends first.
+    waitForRotatingBackup();
+
+    // The copy is the file's bytes as they are under a read transaction
+    // taken now (after any journal a crash left is rolled back): a save made
+    // while it is copied waits for it. It is written beside the old copy on
+    // a worker thread and renamed over it only when complete, so a failure,
+    // or the program killed meanwhile, leaves the earlier copies and the
+    // database as they were; the cycle moves on only after a good copy.
+    const QString databaseFileName = QFileInfo(a.DatabaseFile).fileName();
+    auto c = std::make_unique<RunningCopy>();
     try {
-        // Opened for writing so that a journal left by a crash is rolled back
-        // before the copy is taken; nothing is written to it here.
-        auto source = db::Database::open(a.DatabaseFile);
-        source->backupTo(QDir(a.DataFolder).filePath(name));
-        done = saveCounter(QStringLiteral("BackUpCycle"), QString::number(n)) &&
-               saveCounter(QStringLiteral("Backup ") + QString::number(n),
-                           name + QStringLiteral(" - ") + generalDate(ui::Now()));
+        c->copy = std::make_unique<db::LockedCopy>(a.DatabaseFile);
     } catch (const db::DbError&) {
-        done = false;
+        showFailure(databaseFileName, name);
+        return;
     }
-    if (!done) {
-        ui::MsgBox(QStringLiteral("Backup failed copying ") + QFileInfo(a.DatabaseFile).fileName() +
-                       QStringLiteral(" to ") + name,
-                   ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Failed"));
-    }
+    c->id = ++nextCopyId;
+    c->appRegName = a.AppRegName;
+    c->type = a.CurrentDatabase;
+    c->databaseFileName = databaseFileName;
+    c->name = name;
+    c->n = n;
+    c->target = QDir(a.DataFolder).filePath(name);
+    c->madeAt = generalDate(ui::Now());
+    RunningCopy* state = c.get();
+    const bool large = state->copy->size() >= kLargeRegister;
+    if (large)
+        showProgress(QStringLiteral("Backing up to ") + name);
+    running() = std::move(c);
+    state->worker = std::thread([state, large] {
+        const quint64 id = state->id;
+        os::CopyProgress progress;
+        if (large) {
+            progress = [state, id](qint64 done, qint64 total) {
+                const int percent = total > 0 ? int(done * 100 / total) : 100;
+                if (percent == state->percent)
+                    return;
+                state->percent = percent;
+                const QString text = QStringLiteral("Backing up to ") + state->name + QStringLiteral(": ") +
+                                     QString::number(percent) + QLatin1Char('%');
+                if (QCoreApplication* app = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(
+                        app,
+                        [id, text] {
+                            if (running() && running()->id == id)
+                                showProgress(text);
+                        },
+                        Qt::QueuedConnection);
+            };
+        }
+        try {
+            state->copy->writeTo(state->target, progress);
+        } catch (const db::DbError& e) {
+            const std::lock_guard lock(state->mutex);
+            state->error = e.message();
+            state->noRoom = (e.code() & 0xff) == 13;  // SQLITE_FULL
+        }
+        // A save waiting for the copy goes on from here.
+        state->copy->finish();
+        state->done = true;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [id] { finishCopy(id); }, Qt::QueuedConnection);
+    });
 }
 
 void Check_Backups(QWidget* parent)

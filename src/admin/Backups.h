@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace vantor::admin {
@@ -23,6 +25,18 @@ void Check_Backups(QWidget* parent = nullptr);
 // The reminder alone, and the rotating backup alone (Check_Backups runs both).
 void Backup_Reminder(QWidget* parent = nullptr);
 void Rotating_Backup();
+
+// The rotating copy is made on a worker thread while the window is in use
+// (a save meanwhile waits for it). This waits until it has ended, then
+// records it in the settings or shows "Backup Failed"; it returns at once
+// when no copy is in the making. Closing the database, a database job and
+// the end of the program call it; it runs by itself once the copy ends and
+// the event loop runs. Call it from the window's thread only.
+void waitForRotatingBackup();
+bool rotatingBackupRunning();
+// Where the progress of a large register's copy is shown ("Backing up to
+// <copy>: n%"); an empty text once it has ended.
+void setRotatingBackupProgress(std::function<void(const QString& text)> shown);
 
 // File name of rotating copy n of a type: "<type>_<n>.mdb".
 QString Backup_File_Name(const QString& type, int n);

@@ -1,5 +1,7 @@
 #include "admin/DatabaseUtil.h"
 
+#include "admin/Backups.h"
+
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
 #include "platform/os/FileCopy.h"
@@ -709,6 +711,7 @@ namespace DatabaseUtil {
 
 bool Repair(const QString& type, const StatusFn& status, QWidget* form)
 {
+    waitForRotatingBackup();  // the copy in the making reads the file to the end
     if (!confirmJob(type, QStringLiteral("repair")))
         return false;
     setStatus(status, QStringLiteral("Please Wait - Repairing Database"));
@@ -778,6 +781,7 @@ bool Repair(const QString& type, const StatusFn& status, QWidget* form)
 
 bool Compact(const QString& type, const StatusFn& status, QWidget* form)
 {
+    waitForRotatingBackup();  // the copy in the making reads the file to the end
     if (!confirmJob(type, QStringLiteral("compact")))
         return false;
     setStatus(status, QStringLiteral("Please Wait - Compacting Database"));
@@ -832,6 +836,7 @@ QList<RestoreEntry> Restore_List(const QString& type, const QString& device)
 
 RestoreOutcome Restore(const QString& type, const RestoreEntry& entry, const StatusFn& status, QWidget* form)
 {
+    waitForRotatingBackup();  // the copy in the making reads the file to the end
     if (type.isEmpty() || entry.source.isEmpty())
         return RestoreOutcome::Cancelled;
     const QString shown = entry.device ? entry.source : QFileInfo(entry.source).fileName();
@@ -881,6 +886,7 @@ RestoreOutcome Restore(const QString& type, const RestoreEntry& entry, const Sta
 
 bool Remove(const QString& type, const StatusFn& status, QWidget* form)
 {
+    waitForRotatingBackup();  // the copy in the making reads the file to the end
     if (type.isEmpty())
         return false;
     const QString title = QStringLiteral("Are you sure");

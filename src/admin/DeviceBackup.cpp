@@ -192,7 +192,7 @@ Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step)
             QFile::remove(work);
         try {
             auto db = db::Database::open(data.filePath(databaseFile));
-            db->backupTo(work);
+            db->compactTo(work);
         } catch (const db::DbError& e) {
             failure = e.message();
         }

@@ -1,12 +1,17 @@
 #include "admin/FmBackup.h"
 
+#include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
 #include "foundation/FormLayout.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/DialogService.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/WindowLauncher.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
@@ -73,12 +78,34 @@ void FmBackup::Form_Activate()
     if (activated_)
         return;
     activated_ = true;
+    if (BackupDevice.isEmpty() && !Choose_Device()) {
+        done_ = true;
+        accept();
+        return;
+    }
     outcome_ = DeviceBackup::Backup_To_Device(BackupDevice, [this](const QString& text) {
         LblFile->setText(text);
         LblFile->repaint();
     });
     done_ = true;
     accept();
+}
+
+bool FmBackup::Choose_Device()
+{
+    ui::FolderDialogRequest request;
+    request.title = QStringLiteral("Choose the Backup Folder");
+    request.initialDir = QDir::homePath();
+    request.parent = this;
+    const std::optional<QString> folder = ui::DialogService::instance().chooseFolder(request);
+    if (!folder || !QDir::isAbsolutePath(*folder) || !QFileInfo(*folder).isDir())
+        return false;
+    // Kept as the options window keeps a chosen folder: the next backup and
+    // the restore list use it.
+    settings::SaveSetting(app().AppRegName, QStringLiteral("Options"), QStringLiteral("BackupDrive"), *folder);
+    BackupDevice = *folder;
+    LblBuDevice->setText(QStringLiteral("Backing up to ") + BackupDevice);
+    return true;
 }
 
 void FmBackup::showEvent(QShowEvent* event)

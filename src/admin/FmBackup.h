@@ -30,6 +30,9 @@ public:
     void Form_Load();
     // Runs the backup and closes the window; only the first call works.
     void Form_Activate();
+    // No device chosen yet: asks for the folder to back up to and keeps it
+    // as the backup device. False when none was chosen.
+    bool Choose_Device();
     // The outcome of the backup once Form_Activate has run.
     DeviceBackup::Outcome outcome() const { return outcome_; }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/HelpService.h"
 #include "platform/ui/ListKeys.h"
 #include "platform/ui/WindowLauncher.h"
+#include "admin/Backups.h"
 #include "admin/OptionsApply.h"
 #include "register/ValueLists.h"
 #include "admin/Registration.h"
@@ -41,6 +42,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -192,6 +195,7 @@ FmStock::~FmStock()
 {
     Registration::Set_Main_List_Clearer({});
     MStock::Set_Heading_Name_Source({});
+    admin::setRotatingBackupProgress({});
     if (splash_)
         splash_->close();
     if (MStock::Main_Window() == this)
@@ -263,6 +267,23 @@ void FmStock::buildStatusBar()
     hint_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     hint_->setMinimumWidth(px(3000));
     bar->addWidget(hint_, 1);
+    // The rotating copy of a large register, while it is made.
+    backup_ = new QLabel(bar);
+    backup_->setObjectName(QStringLiteral("SBarBackup"));
+    backup_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    backup_->hide();
+    bar->addPermanentWidget(backup_);
+    admin::setRotatingBackupProgress([label = QPointer<QLabel>(backup_)](const QString& text) {
+        if (!label)
+            return;
+        // Wide enough for the text at its widest, so the percentage never
+        // moves the other panels nor is cut off.
+        const QString widest = QString(text).replace(QRegularExpression(QStringLiteral("[0-9]+%$")),
+                                                     QStringLiteral("100%"));
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 2 * label->frameWidth() + 8);
+        label->setText(text);
+        label->setVisible(!text.isEmpty());
+    });
     for (const char* k : {"CAPS", "NUM", "INS"}) {
         auto* l = new QLabel(QString::fromLatin1(k), bar);
         l->setObjectName(QStringLiteral("SBar%1").arg(QString::fromLatin1(k)));

@@ -240,6 +240,7 @@ private:
     std::unique_ptr<MainWindowSearch> Search_;
     QStackedWidget* panels_ = nullptr;
     QLabel* hint_ = nullptr;
+    QLabel* backup_ = nullptr;
     QPointer<fmSplash> splash_;
     QPointer<ClsResizer> fResize_;
     admin::options::TerminologyControls otherTerminology_;

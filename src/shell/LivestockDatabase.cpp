@@ -411,6 +411,9 @@ void Open_Livestock_Database(MainWindowHost& host)
 
 void Close_Databases(MainWindowHost& host)
 {
+    // The rotating copy made at the opening ends first: switching type, a
+    // database job and the end of the program all close the database.
+    waitForRotatingBackup();
     DataHolding& d = data();
     if (!d.isOpen()) {
         // Nothing is open; a control left bound by an open that stopped

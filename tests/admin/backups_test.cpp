@@ -4,10 +4,13 @@
 #include "platform/db/Database.h"
 #include "platform/settings/Settings.h"
 #include "admin/Backups.h"
+#include "admin/DatabaseUtil.h"
 #include "admin/OptionsLogic.h"
+#include "platform/os/ByteCopy.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
+#include "support/SmallDisk.h"
 #include "support/fixtures.h"
 
 #include <QDialog>
@@ -15,6 +18,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vantor::admin {
 namespace {
@@ -54,8 +66,19 @@ protected:
         QDir().mkpath(dir.filePath("stick"));
         put("Options", "BackupDrive", dir.filePath("stick"));
     }
-    void TearDown() override { settings::setConfigHome(QString()); }
+    void TearDown() override
+    {
+        waitForRotatingBackup();
+        os::setByteCopyHook({});
+        settings::setConfigHome(QString());
+    }
 
+    // One opening: the safeguards, and the rotating copy made to its end.
+    void openOnce()
+    {
+        Check_Backups();
+        waitForRotatingBackup();
+    }
     void put(const QString& section, const QString& key, const QString& value)
     {
         ASSERT_TRUE(SaveSetting("Vantor", section, key, value));
@@ -77,7 +100,7 @@ TEST_F(Backups, ReminderComesAtEveryNthOpening)
         const std::size_t before = msgs.shown().size();
         if (opening % 3 == 0)
             msgs.expect(kReminder, ui::vbOKCancel | ui::vbInformation, "Automatic Backup Reminder", ui::vbOK);
-        Check_Backups();
+        openOnce();
         if (msgs.shown().size() > before)
             reminded << opening;
     }
@@ -93,23 +116,23 @@ TEST_F(Backups, AcceptedReminderStartsTheDeviceBackupAndCancelDoesNot)
     windows.onShow("FmBackup", [](QDialog*) { return int(QDialog::Accepted); });
 
     msgs.expect(kReminder, ui::vbCancel);
-    Check_Backups();  // every 1: the counter starts from 1, so the first opening reminds
+    openOnce();  // every 1: the counter starts from 1, so the first opening reminds
     EXPECT_TRUE(windows.launched().isEmpty());
     EXPECT_EQ(get("Rabbits", "FloppyBackupCount"), "1");
 
     msgs.expect(kReminder, ui::vbOK);
-    Check_Backups();
+    openOnce();
     EXPECT_EQ(windows.launched(), QStringList{"FmBackup"});
 
     put("Options", "RemindBackup", "0");
-    Check_Backups();
+    openOnce();
     EXPECT_EQ(msgs.shown().size(), 2u);
 }
 
 // Without a chosen device (never set, cleared, or "A:" kept from the old
-// default) the reminder stays silent and the rotating copy is still made;
-// once a folder is chosen the reminder offers the device backup.
-TEST_F(Backups, WithoutAChosenDeviceOnlyTheRotatingCopyIsMade)
+// default) the reminder comes all the same, and accepting it opens the
+// device backup window, where one is chosen; the rotating copy is made too.
+TEST_F(Backups, WithoutAChosenDeviceTheReminderStillComes)
 {
     put("Options", "RemindBackup", "1");
     put("Options", "RemindEvery", "1");
@@ -117,6 +140,7 @@ TEST_F(Backups, WithoutAChosenDeviceOnlyTheRotatingCopyIsMade)
     put("Options", "BackUpEvery", "1");
     windows.onShow("FmBackup", [](QDialog*) { return int(QDialog::Accepted); });
 
+    int launched = 0;
     for (const char* stored : {"<absent>", "", "A:", "a:"}) {
         SCOPED_TRACE(stored);
         if (QString(stored) == "<absent>")
@@ -125,17 +149,13 @@ TEST_F(Backups, WithoutAChosenDeviceOnlyTheRotatingCopyIsMade)
             put("Options", "BackupDrive", stored);
         QFile::remove(copyPath(2));
         put("Rabbits", "BackUpCycle", "1");
-        Check_Backups();
-        EXPECT_TRUE(msgs.shown().empty());
-        EXPECT_TRUE(windows.launched().isEmpty());
+        msgs.expect(kReminder, ui::vbOKCancel | ui::vbInformation, "Automatic Backup Reminder", ui::vbOK);
+        openOnce();
+        msgs.verify();
+        EXPECT_EQ(windows.launched().size(), ++launched);
+        EXPECT_EQ(get("Rabbits", "FloppyBackupCount"), "1");
         EXPECT_EQ(animalsIn(copyPath(2)), 1);
     }
-
-    put("Options", "BackupDrive", dir.filePath("stick"));
-    msgs.expect(kReminder, ui::vbOKCancel | ui::vbInformation, "Automatic Backup Reminder", ui::vbOK);
-    Check_Backups();
-    msgs.verify();
-    EXPECT_EQ(windows.launched(), QStringList{"FmBackup"});
 }
 
 // Options never saved mean what the options window shows for them: twelve
@@ -151,7 +171,7 @@ TEST_F(Backups, AbsentOptionsActAsTheValuesTheOptionsWindowShows)
             const std::size_t before = msgs.shown().size();
             if (opening == 10)
                 msgs.expect(kReminder, ui::vbOKCancel | ui::vbInformation, "Automatic Backup Reminder", ui::vbOK);
-            Check_Backups();
+            openOnce();
             happened << QString::number(opening) + ":" + get("Rabbits", "BackUpCycle") +
                             (msgs.shown().size() > before ? " reminded" : "");
         }
@@ -183,7 +203,7 @@ TEST_F(Backups, RotatingCopiesAreNumberedInTurnAndRecorded)
     QList<int> copiedAt, numbers;
     for (int opening = 1; opening <= 17; ++opening) {
         const QString cycleBefore = get("Rabbits", "BackUpCycle");
-        Check_Backups();
+        openOnce();
         const QString cycle = get("Rabbits", "BackUpCycle");
         if (cycle != cycleBefore) {
             copiedAt << opening;
@@ -207,7 +227,7 @@ TEST_F(Backups, RotatingCopiesAreNumberedInTurnAndRecorded)
 TEST_F(Backups, FirstCopyWithAbsentCountersIsNumberTwoAtTheFirstOpening)
 {
     put("Options", "AutoBackup", "1");
-    Check_Backups();
+    openOnce();
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "2");
     EXPECT_EQ(animalsIn(copyPath(2)), 1);
     EXPECT_EQ(get("Rabbits", "Backup 2"), "Rabbits_2.mdb - 14/03/2026 09:30:05");
@@ -223,7 +243,7 @@ TEST_F(Backups, FewerCopiesKeptRestartsTheCycleAndLeavesTheOthers)
     for (int n : {4, 5})
         ASSERT_TRUE(QFile::copy(app().DatabaseFile, copyPath(n)));
 
-    Check_Backups();
+    openOnce();
 
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "1");
     EXPECT_TRUE(QFile::exists(copyPath(1)));
@@ -241,7 +261,7 @@ TEST_F(Backups, ExistingCopyWithTheNumberDueIsReplaced)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("an old copy");
     }
-    Check_Backups();
+    openOnce();
     EXPECT_EQ(animalsIn(copyPath(2)), 1);
 }
 
@@ -253,14 +273,14 @@ TEST_F(Backups, PromptAnsweredNoMakesNoCopyUntilAnotherFullPeriod)
     const QString ask = "Backup Rabbits Database Now?";
 
     msgs.expect(ask, ui::vbYesNo, "Automatic Database Backup", ui::vbNo);
-    Check_Backups();  // opening 1: count 2, due
+    openOnce();  // opening 1: count 2, due
     EXPECT_FALSE(QFile::exists(copyPath(2)));
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "<absent>");
     EXPECT_EQ(get("Rabbits", "BackupCount"), "0");
 
-    Check_Backups();  // count 1: not due, no question
+    openOnce();  // count 1: not due, no question
     msgs.expect(ask, ui::vbYes);
-    Check_Backups();  // due again
+    openOnce();  // due again
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "2");
     EXPECT_EQ(animalsIn(copyPath(2)), 1);
 }
@@ -268,7 +288,7 @@ TEST_F(Backups, PromptAnsweredNoMakesNoCopyUntilAnotherFullPeriod)
 TEST_F(Backups, FailedCopyLosesNothingAndSaysSo)
 {
     put("Options", "AutoBackup", "1");
-    Check_Backups();  // copy 2 made from the sound database
+    openOnce();  // copy 2 made from the sound database
     ASSERT_EQ(animalsIn(copyPath(2)), 1);
 
     // The database can no longer be read: the copy due (3) fails.
@@ -283,7 +303,7 @@ TEST_F(Backups, FailedCopyLosesNothingAndSaysSo)
         return f.readAll();
     }();
     msgs.expect("Backup failed copying Rabbits.mdb to Rabbits_3.mdb", ui::vbOKOnly | ui::vbCritical, "Backup Failed");
-    Check_Backups();
+    openOnce();
     msgs.verify();
 
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "2");
@@ -301,8 +321,121 @@ TEST_F(Backups, CopyIntoAMissingDataFolderFailsWithTheMessage)
     put("Options", "AutoBackup", "1");
     app().DataFolder = dir.filePath("gone");
     msgs.expect("Backup failed copying Rabbits.mdb to Rabbits_2.mdb");
-    Check_Backups();
+    openOnce();
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "<absent>");
+}
+
+// The copy is the register's bytes as they are under the copy's read lock.
+// A save made meanwhile waits for the copy to be complete and in place, even
+// when that takes longer than a busy file is otherwise waited for (five
+// seconds), and is kept.
+TEST_F(Backups, ASaveDuringTheCopyWaitsForItAndIsKept)
+{
+    put("Options", "RemindBackup", "0");
+    auto window = db::Database::open(app().DatabaseFile);  // the main window's connection
+    std::atomic<bool> copying{false};
+    os::setByteCopyHook([&](qint64) {
+        copying = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    });
+
+    Check_Backups();
+    ASSERT_TRUE(rotatingBackupRunning());
+    for (int i = 0; i < 5000 && !copying; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(copying);
+    const QByteArray locked = test::fileBytes(app().DatabaseFile);
+
+    window->exec("INSERT INTO Stock (Name) VALUES ('Saved during the copy')");
+    EXPECT_EQ(test::fileBytes(copyPath(2)), locked) << "the save went through before the copy was made";
+    EXPECT_EQ(window->scalar("SELECT count(*) FROM Stock").toInt(), 2);
+
+    waitForRotatingBackup();
+    EXPECT_FALSE(rotatingBackupRunning());
+    EXPECT_EQ(get("Rabbits", "BackUpCycle"), "2");
+    EXPECT_EQ(animalsIn(copyPath(2)), 1);
+    EXPECT_EQ(animalsIn(app().DatabaseFile), 2);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(copyPath(2)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The program killed while the copy is made: the earlier copy with that
+// number and the register are as they were, the cycle has not moved on, and
+// the next start's clean-up leaves nothing of the copy in the making.
+TEST_F(Backups, AKilledCopyLeavesTheEarlierCopyAndNothingAfterTheNextStart)
+{
+    put("Options", "RemindBackup", "0");
+    openOnce();
+    ASSERT_EQ(get("Rabbits", "BackUpCycle"), "2");
+    db::Database::open(app().DatabaseFile)->exec("INSERT INTO Stock (Name) VALUES ('Second')");
+    put("Rabbits", "BackUpCycle", "1");  // copy 2 is due again
+    const QByteArray registerBefore = test::fileBytes(app().DatabaseFile);
+    const QByteArray copyBefore = test::fileBytes(copyPath(2));
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        os::setByteCopyHook([&](qint64) {
+            const char c = 'c';
+            if (::write(ready[1], &c, 1) == 1)
+                ::pause();  // the copy stops here until the kill
+        });
+        Check_Backups();
+        waitForRotatingBackup();
+        _exit(3);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the copy never started";
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    EXPECT_EQ(test::fileBytes(app().DatabaseFile), registerBefore);
+    EXPECT_EQ(test::fileBytes(copyPath(2)), copyBefore);
+    EXPECT_EQ(get("Rabbits", "BackUpCycle"), "1");
+    const auto all = QDir::Files | QDir::Hidden | QDir::System;
+    EXPECT_EQ(QDir(app().DataFolder).entryList(all).size(), 3) << "the copy in the making is left by the kill";
+
+    Remove_Leftover_Copies(app().DataFolder);
+    EXPECT_EQ(QDir(app().DataFolder).entryList(all, QDir::Name), QStringList({"Rabbits.mdb", "Rabbits_2.mdb"}));
+    EXPECT_EQ(animalsIn(app().DatabaseFile), 2);
+}
+
+// No room for the copy: the message says so, the earlier copy stays and
+// nothing else is left.
+TEST_F(Backups, AFullDiskSaysThereIsNoRoomAndKeepsTheEarlierCopy)
+{
+    test::SmallDisk disk(4 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    put("Options", "RemindBackup", "0");
+    AppState& a = app();
+    const QString original = a.DatabaseFile;
+    a.DataFolder = disk.path();
+    a.DatabaseFile = disk.filePath("Rabbits.mdb");
+    ASSERT_TRUE(QFile::copy(original, a.DatabaseFile));
+    {
+        QFile old(copyPath(2));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier copy");
+    }
+    ASSERT_TRUE(disk.fillLeaving(8 * 1024));
+
+    msgs.expect("Backup failed copying Rabbits.mdb to Rabbits_2.mdb\r\n\r\nThere is not enough room on the disk in " +
+                    disk.path() + " for a copy of Rabbits.mdb",
+                ui::vbOKOnly | ui::vbCritical, "Backup Failed");
+    openOnce();
+    msgs.verify();
+    EXPECT_EQ(test::fileBytes(copyPath(2)), "an earlier copy");
+    EXPECT_EQ(get("Rabbits", "BackUpCycle"), "<absent>");
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"Rabbits.mdb", "Rabbits_2.mdb", "filler"}));
 }
 
 }  // namespace

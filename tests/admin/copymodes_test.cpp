@@ -97,6 +97,7 @@ TEST_F(CopyModes, EveryCopyOfARegisterIsReadableAndWritableByItsOwnerOnly)
          [] {
              settings::SaveSetting("Vantor", "Options", "AutoBackup", "1");
              Rotating_Backup();
+             waitForRotatingBackup();
          },
          {"data/Rabbits_2.mdb"}},
         {"device backup",

@@ -389,6 +389,7 @@ TEST_F(Incoming, CompactingAndBackingUpOneTypeLeaveATypeWithALongerNameAlone)
     a.DateFormat = "dd/MM/yyyy";
     ASSERT_TRUE(settings::SaveSetting(a.AppRegName, "Options", "AutoBackup", "1"));
     Rotating_Backup();
+    waitForRotatingBackup();
 
     EXPECT_EQ(filesIn(data),
               QStringList({"C_Rabbits.mdb", "Rabbits Dutch.mdb", "Rabbits Dutch_1.mdb", "Rabbits.mdb", "Rabbits_2.mdb"}));

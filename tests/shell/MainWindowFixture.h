@@ -3,6 +3,7 @@
 // A main window started on a registered type in a temporary data folder,
 // with scripted messages, windows and program end, and no Word or Excel.
 
+#include "admin/Backups.h"
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "platform/settings/Settings.h"
@@ -57,6 +58,7 @@ protected:
     }
     void TearDown() override
     {
+        admin::waitForRotatingBackup();  // before its folder goes
         shell::FmStock::Set_Word_Probe({});
         shell::FmStock::Set_Excel_Probe({});
         vantor::data().releaseAll();

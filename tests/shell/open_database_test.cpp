@@ -2,6 +2,7 @@
 // of type, the terms and switches read, the probes of the file and each of
 // their paths, and the data controls bound and released.
 
+#include "admin/Backups.h"
 #include "admin/DatabaseUtil.h"
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
@@ -101,8 +102,16 @@ protected:
     }
     void TearDown() override
     {
+        admin::waitForRotatingBackup();
         data().releaseAll();
         settings::setConfigHome(QString());
+    }
+
+    // The opening, and the rotating copy it starts made to its end.
+    void openAndCopy()
+    {
+        Open_Livestock_Database(host);
+        admin::waitForRotatingBackup();
     }
 
     QString fileOf(const QString& type) const { return QDir(app().DataFolder).filePath(type + ".mdb"); }
@@ -183,7 +192,7 @@ TEST_F(OpenDatabase, OneRegisteredTypeOpensWithoutAskingAndReadsItsTerms)
     const QMetaObject::Connection watch = QObject::connect(
         &data().Stock, &db::DataControl::reposition, [&] { guardAtReposition << app().RepositionEnabled; });
 
-    Open_Livestock_Database(host);
+    openAndCopy();
     QObject::disconnect(watch);
     EXPECT_EQ(guardAtReposition, QList<bool>{false});
 
@@ -223,7 +232,7 @@ TEST_F(OpenDatabase, EmptyRegistryShowsTheRegistrationWindowThenOpensWhatItRegis
         return int(QDialog::Accepted);
     });
 
-    Open_Livestock_Database(host);
+    openAndCopy();
 
     EXPECT_EQ(windows.launched(), QStringList{"FmRegister"});
     EXPECT_EQ(host.calls.first(), "Disable");
@@ -241,7 +250,7 @@ TEST_F(OpenDatabase, TypeWithoutStudNameMustBeRegistered)
         put("Rabbits", "StudName", "Late Stud");
         return int(QDialog::Accepted);
     });
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(windows.launched(), QStringList{"FmRegister"});
     EXPECT_EQ(host.caption, "Vantor-Rabbits  Late Stud");
     EXPECT_TRUE(allBound());
@@ -263,7 +272,7 @@ TEST_F(OpenDatabase, SeveralTypesAskForTheTypeAndLaterOpensKeepTheSelectedOne)
     app().SplashShown = true;
     chooseInSelection("Goats");
 
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(windows.launched(), QStringList{"FmSelDatabase"});
     EXPECT_EQ(host.lastTypeIndex, 1);
     EXPECT_TRUE(host.calls.contains("Focus_Splash"));
@@ -281,14 +290,14 @@ TEST_F(OpenDatabase, SeveralTypesAskForTheTypeAndLaterOpensKeepTheSelectedOne)
     EXPECT_EQ(data().StockDatabase->path(), fileOf("Rabbits"));
 
     Close_Databases(host);
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(windows.launched().size(), 2);
     EXPECT_EQ(app().CurrentDatabase, "Rabbits");
 
     // Once the selected type is removed the remaining one opens.
     Close_Databases(host);
     settings::DeleteSetting("Vantor", "Databases", "Rabbits");
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(app().SelectedDatabase, "");
     EXPECT_EQ(app().CurrentDatabase, "Goats");
     EXPECT_EQ(windows.launched().size(), 2);
@@ -300,7 +309,7 @@ TEST_F(OpenDatabase, SelectingTheOpenTypeAgainClosesAndOpensIt)
     registerType("Rabbits");
     registerType("Goats");
     chooseInSelection("Rabbits");
-    Open_Livestock_Database(host);
+    openAndCopy();
     const auto first = data().StockDatabase;
     host.calls.clear();
 
@@ -330,7 +339,7 @@ TEST_F(OpenDatabase, MissingFileOrGenesTableAsksToRegisterAgain)
 
         msgs.expect("The database for Rabbits has not been found\r\n\r\nDo you wish to Register the database again?",
                     ui::vbYesNo, "Database Not Found", ui::vbYes);
-        Open_Livestock_Database(host);
+        openAndCopy();
         msgs.verify();
 
         // The registration went; the file, if any, stays; the other type opens.
@@ -399,7 +408,7 @@ TEST_F(OpenDatabase, ALinkedDatabaseThatCannotBeFoundIsNamedAndTheTypeStaysRegis
                 ASSERT_TRUE(QDir().mkpath(share));
                 test::makeDatabase(kept, 5);
             };
-            Open_Livestock_Database(host);
+            openAndCopy();
             EXPECT_TRUE(allBound());
             EXPECT_EQ(app().CurrentDatabase, "Rabbits");
             EXPECT_EQ(data().StockDatabase->scalar("SELECT count(*) FROM Stock").toInt(), 5);
@@ -453,7 +462,7 @@ TEST_F(OpenDatabase, LastTypeRemovedLeadsToTheRegistrationWindow)
         registerType("Rabbits", "New Stud");
         return int(QDialog::Accepted);
     });
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(windows.launched(), QStringList{"FmRegister"});
     EXPECT_EQ(app().StudName, "New Stud");
     EXPECT_TRUE(allBound());
@@ -485,7 +494,7 @@ TEST_F(OpenDatabase, DamagedFileGoesToTheUtilitiesAndOpensWhatTheyLeave)
         return int(QDialog::Accepted);
     });
 
-    Open_Livestock_Database(host);
+    openAndCopy();
 
     msgs.verify();
     EXPECT_EQ(windows.launched(), QStringList{"FmDatabaseUtil"});
@@ -558,7 +567,7 @@ TEST_F(OpenDatabase, FileLackingATableOrAFieldGoesToTheUtilitiesInsteadOfEnding)
             registerType("Rabbits");  // a restored copy
             return int(QDialog::Accepted);
         });
-        Open_Livestock_Database(host);
+        openAndCopy();
         msgs.verify();
         EXPECT_TRUE(allBound());
         EXPECT_TRUE(data().StockDatabase->columns("Stock").contains("Notes"));
@@ -582,7 +591,7 @@ TEST_F(OpenDatabase, TablesAndFieldsSpeltInOtherCaseStillOpen)
         registerType("Rabbits");
         for (const QString& one : QString::fromLatin1(c.sql).split('|'))
             alter("Rabbits", one);
-        Open_Livestock_Database(host);
+        openAndCopy();
         EXPECT_TRUE(msgs.shown().empty());
         EXPECT_TRUE(windows.launched().isEmpty());
         EXPECT_TRUE(allBound());
@@ -649,7 +658,7 @@ TEST_F(OpenDatabase, RegisterCarryingATriggerOrViewIsRefusedAndRepairedInTheUtil
                 return int(QDialog::Accepted);
             });
         }
-        Open_Livestock_Database(host);
+        openAndCopy();
         msgs.verify();
         EXPECT_EQ(utilities, refused ? 1 : 0);
         ASSERT_TRUE(allBound());
@@ -665,7 +674,7 @@ TEST_F(OpenDatabase, OpeningRunsTheRotatingBackupOfTheClosedFile)
 {
     registerType("Rabbits");
     put("Options", "AutoBackup", "1");
-    Open_Livestock_Database(host);
+    openAndCopy();
     ASSERT_TRUE(allBound());
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "2");
     auto copy = db::Database::open(QDir(app().DataFolder).filePath("Rabbits_2.mdb"), true);
@@ -681,7 +690,7 @@ TEST_F(OpenDatabase, OlderImagesCommentFieldIsRenamedAtOpen)
           "Comment TEXT, \"Default\" INTEGER NOT NULL DEFAULT 0, Path TEXT)");
     alter("Rabbits", "INSERT INTO Images VALUES (1, 1, 'Side', 'Best side', 1, '/x.jpg')");
 
-    Open_Livestock_Database(host);
+    openAndCopy();
 
     ASSERT_TRUE(allBound());
     auto& db = *data().StockDatabase;
@@ -691,7 +700,7 @@ TEST_F(OpenDatabase, OlderImagesCommentFieldIsRenamedAtOpen)
 
     // A second open finds nothing to rename.
     Close_Databases(host);
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_TRUE(data().StockDatabase->columns("Images").contains("Comments"));
 }
 
@@ -702,7 +711,7 @@ TEST_F(OpenDatabase, IdentifierLabelsOfTheOptionsSectionMoveToTheTypeOnce)
     put("Rabbits\\Options", "Id2", "Ring");
     put("Rabbits\\Options", "Id3", "");
 
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(QStringList({app().IdLabel1, app().IdLabel2, app().IdLabel3}), QStringList({"Tattoo", "Ring", ""}));
     EXPECT_EQ(get("Rabbits", "Id"), "Tattoo");
     EXPECT_EQ(get("Rabbits", "Id2"), "Ring");
@@ -713,7 +722,7 @@ TEST_F(OpenDatabase, IdentifierLabelsOfTheOptionsSectionMoveToTheTypeOnce)
     // A second open moves nothing and reads the labels where they now lie.
     Close_Databases(host);
     put("Rabbits", "Id2", "Ring No");
-    Open_Livestock_Database(host);
+    openAndCopy();
     EXPECT_EQ(app().IdLabel2, "Ring No");
 }
 
@@ -723,7 +732,7 @@ TEST_F(OpenDatabase, CloseReleasesEverythingAndDoesNothingWhenNothingIsOpen)
     EXPECT_TRUE(host.calls.isEmpty());
 
     registerType("Rabbits");
-    Open_Livestock_Database(host);
+    openAndCopy();
     ASSERT_TRUE(allBound());
     app().RepositionEnabled = true;
     host.calls.clear();
@@ -744,7 +753,7 @@ TEST_F(OpenDatabase, BoundControlsReadTheOpenFile)
     registerType("Rabbits");
     alter("Rabbits", "INSERT INTO Stock (Name, Sex) VALUES ('Bella', 'Doe')");
     alter("Rabbits", "INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (1, 2, 3, 4)");
-    Open_Livestock_Database(host);
+    openAndCopy();
 
     auto& util = data().StockUtil.recordset();
     util.setIndex("NumberKey");

@@ -3,6 +3,7 @@
 // type registered while another is open, and a genetics set chosen in the
 // window, each through the whole main window and the shown options window.
 
+#include "admin/FmBackup.h"
 #include "admin/FmOptions.h"
 #include "admin/FmRegister.h"
 #include "foundation/AppState.h"
@@ -18,6 +19,7 @@
 #include "shell/MainMenu.h"
 #include "MainWindowFixture.h"
 #include "support/KeyDriver.h"
+#include "support/ScriptedDialogService.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -139,28 +141,46 @@ TEST_F(OptionsInEffect, FreshInstallationMakesTheRotatingBackupsTheWindowShows)
     }
 }
 
-// Once a device is chosen, the reminder the window shows ticked comes at the
-// 10th opening, and not before.
-TEST_F(OptionsInEffect, DeviceReminderComesAtTheTenthOpeningOnceADeviceIsChosen)
+// On a fresh installation the reminder the window shows ticked comes at the
+// 10th opening and not before, though no device has been chosen yet; the
+// counter starts again. Accepting it opens the device backup window, which
+// asks where to back up to, keeps that folder as the device and puts the
+// copy there.
+TEST_F(OptionsInEffect, DeviceReminderComesAtTheTenthOpeningAndTheDeviceIsChosenThere)
 {
     registerType("Rabbits", {"Ear No"});
-    QDir().mkpath(tmp.filePath("stick"));
-    ASSERT_TRUE(SaveSetting("Vantor", "Options", "BackupDrive", tmp.filePath("stick")));
+    admin::FmBackup::registerWindow();
+    ScriptedDialogService dialogs;
+    const QString stick = tmp.filePath("stick");
+    QDir().mkpath(stick);
+    dialogs.chooseFolder(stick);
+    launcher.onShow("FmBackup", [](QDialog* window) {
+        window->show();
+        EXPECT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, 10000));
+        return window->result();
+    });
     const QString reminder = "It is time to Backup your database : Rabbits.mdb \r\r"
                              "(Note: This option can be disabled from the Options Menu)";
     QList<int> reminded;
+    QStringList counters;
     for (int opening = 1; opening <= 11; ++opening) {
         const std::size_t before = msgs.shown().size();
         if (opening == 10)
-            msgs.expect(reminder, ui::vbOKCancel | ui::vbInformation, "Automatic Backup Reminder", ui::vbCancel);
+            msgs.expect(reminder, ui::vbOKCancel | ui::vbInformation, "Automatic Backup Reminder", ui::vbOK);
         run();
         if (msgs.shown().size() > before)
             reminded << opening;
+        counters << get("Rabbits", "FloppyBackupCount");
     }
+    ui::WindowRegistry::remove("FmBackup");
     msgs.verify();
     EXPECT_EQ(reminded, QList<int>({10}));
-    EXPECT_TRUE(launcher.launched().filter("FmBackup").isEmpty()) << "Cancel starts no device backup";
-    EXPECT_EQ(get("Rabbits", "FloppyBackupCount"), "2");
+    EXPECT_EQ(counters, QStringList({"2", "3", "4", "5", "6", "7", "8", "9", "10", "1", "2"}));
+    EXPECT_EQ(launcher.launched().filter("FmBackup"), QStringList{"FmBackup"});
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_EQ(dialogs.requests()[0].folder.title, "Choose the Backup Folder");
+    EXPECT_EQ(get("Options", "BackupDrive"), stick);
+    EXPECT_EQ(db::Database::open(stick + "/Rabbits.mdb", true)->integrityCheck(), "ok");
 }
 
 // A second type registered from File > Register Database while the first is

@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 #include "platform/os/FileCopy.h"
 
+#include "platform/db/LockedCopy.h"
 #include "platform/db/SqlFunctions.h"
 
 #include <QDate>
@@ -12,7 +13,11 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace vantor::db {
 
@@ -176,7 +181,12 @@ std::shared_ptr<Database> Database::open(const QString& path, bool readOnly, Sql
     // A write-protected file opens for reading only.
     std::shared_ptr<Database> db(new Database(h, abs, readOnly || sqlite3_db_readonly(h, "main") == 1));
     sqlite3_extended_result_codes(h, 1);
-    sqlite3_busy_timeout(h, 5000);
+    struct stat st {};
+    if (::stat(QFile::encodeName(abs).constData(), &st) == 0) {
+        db->fileDevice_ = quint64(st.st_dev);
+        db->fileInode_ = quint64(st.st_ino);
+    }
+    sqlite3_busy_handler(h, &Database::busyWait, db.get());
     sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     if (functions == SqlFunctionUse::Registered)
@@ -192,6 +202,22 @@ std::shared_ptr<Database> Database::open(const QString& path, bool readOnly, Sql
         throw DbError(QStringLiteral("The database \"%1\" cannot be opened: %2").arg(path, e.message()), e.code());
     }
     return db;
+}
+
+int Database::busyWait(void* p, int count)
+{
+    auto* db = static_cast<Database*>(p);
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    // A copy of the file holds its read lock only while it copies: a save
+    // waits for it to end, however long that takes, and is never refused.
+    if (count == 0 || lockedCopyHolds(db->fileDevice_, db->fileInode_))
+        db->busySince_ = now;
+    else if (now - db->busySince_ >= 5000)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 5));
+    return 1;
 }
 
 void Database::registerFunctions()
@@ -759,6 +785,14 @@ void Database::copyInto(const QString& newFile)
 }
 
 void Database::backupTo(const QString& target)
+{
+    if (depth_ > 0)
+        throw DbError(QStringLiteral("A copy of the database cannot be made while changes are in progress."));
+    endRead();
+    LockedCopy(path_).writeTo(target);
+}
+
+void Database::compactTo(const QString& target)
 {
     // A link at `target` stays a link: the copy replaces the file it names,
     // found once here and replaced only while the link still names it.

@@ -181,10 +181,15 @@ public:
     // INTO. On failure it is removed and DbError is thrown (SQLITE_FULL,
     // with a message that says so, when the disk is full).
     void copyInto(const QString& newFile);
-    // Writes a complete copy of the database to `target` (copyInto a
+    // Writes a compacted copy of the database to `target` (copyInto a
     // temporary file beside the file `target` names, then renamed over that
     // file while `target` still names it). On failure the old target is left
     // as it was and DbError is thrown.
+    void compactTo(const QString& target);
+    // Writes a copy of the file's bytes to `target` as they are under a read
+    // transaction of a connection of its own (LockedCopy), in the same way:
+    // far quicker than a compacted copy, which rebuilds every table and
+    // index. Throws DbError on failure (SQLITE_FULL when the disk is full).
     void backupTo(const QString& target);
 
     // Keeps the file locked by this connection between statements (SQLite's
@@ -223,6 +228,12 @@ public:
 
 private:
     friend class RowReader;
+    // A writer that finds the file busy waits: for as long as a LockedCopy
+    // holds it, and for five seconds otherwise.
+    static int busyWait(void* db, int count);
+    quint64 fileDevice_ = 0;
+    quint64 fileInode_ = 0;
+    qint64 busySince_ = 0;
     Database(sqlite3* db, QString path, bool readOnly);
     // A statement for a reader: the cached one, unless another reader holds
     // it; then one of the reader's own. release() resets a cached statement

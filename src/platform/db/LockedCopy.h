@@ -1,0 +1,63 @@
+#pragma once
+// A copy of a database file's bytes, taken while a read transaction of a
+// connection of its own holds the file still: no writer can change it until
+// the copy ends (a save meanwhile waits, see Database's busy wait), so the
+// copy is the file exactly as it was when the transaction began. It is
+// written beside the file it replaces, flushed to disk, readable and
+// writable by its owner only, and renamed into place only when complete.
+//
+// Made on one thread and carried on another (a worker), a LockedCopy is
+// used by one thread at a time.
+
+#include "platform/os/ByteCopy.h"
+
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace vantor::db {
+
+class LockedCopy {
+public:
+    // Opens `path` for reading and writing (so that a journal left by a crash
+    // is rolled back by the first read, as any opening does) and begins the
+    // read transaction. Throws DbError when the file cannot be opened or
+    // read.
+    explicit LockedCopy(const QString& path);
+    ~LockedCopy();
+    LockedCopy(const LockedCopy&) = delete;
+    LockedCopy& operator=(const LockedCopy&) = delete;
+
+    const QString& path() const { return path_; }
+    // The file's size under the read transaction.
+    qint64 size() const { return size_; }
+
+    // Writes the file's bytes to `target`: into a fresh name beside the file
+    // `target` finally names (a link there stays a link), then renamed over
+    // that file while `target` still names it. A journal beside an earlier
+    // copy is settled first, so it can never be rolled into the new one.
+    // Throws DbError on failure (code SQLITE_FULL and os::noRoomText when the
+    // disk is full); the earlier copy is then as it was and nothing of the
+    // new one stays behind.
+    void writeTo(const QString& target, const os::CopyProgress& progress = {});
+
+    // Ends the read transaction and closes the connection: a writer waiting
+    // for the copy goes on. The destructor does it as well.
+    void finish();
+
+private:
+    QString path_;
+    sqlite3* db_ = nullptr;
+    int fd_ = -1;  // the connection's own descriptor of the file (never closed here)
+    qint64 size_ = 0;
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
+};
+
+// Whether a LockedCopy holds the file with this device and inode: a writer
+// that finds the file busy waits for as long as that lasts.
+bool lockedCopyHolds(quint64 device, quint64 inode);
+
+}  // namespace vantor::db

@@ -1,0 +1,184 @@
+#include "ByteCopy.h"
+
+#include "FileCopy.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantor::os {
+
+namespace {
+
+// The bytes copied between two reports of progress.
+constexpr qint64 kPiece = qint64(32) << 20;
+
+std::mutex hookMutex;
+std::function<void(qint64)>& byteCopyHook()
+{
+    static std::function<void(qint64)> hook;
+    return hook;
+}
+
+void reached(qint64 done, qint64 total, const CopyProgress& progress)
+{
+    std::function<void(qint64)> hook;
+    {
+        const std::lock_guard lock(hookMutex);
+        hook = byteCopyHook();
+    }
+    if (hook)
+        hook(done);
+    if (progress)
+        progress(done, total);
+}
+
+// Copies [done, size) through a buffer: for file systems that can neither
+// clone nor copy in the kernel.
+bool copyThroughBuffer(int from, int to, qint64& done, qint64 size, const CopyProgress& progress, int& code)
+{
+    std::vector<char> buffer(std::size_t(1) << 20);
+    while (done < size) {
+        const ssize_t n = ::pread(from, buffer.data(), std::size_t(std::min<qint64>(qint64(buffer.size()), size - done)),
+                                  off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            code = errno;
+            return false;
+        }
+        if (n == 0) {
+            code = EIO;  // the file ended before its size: it was cut short meanwhile
+            return false;
+        }
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::pwrite(to, buffer.data() + written, std::size_t(n - written), off_t(done + written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                code = w < 0 ? errno : ENOSPC;
+                return false;
+            }
+            written += w;
+        }
+        done += n;
+        reached(done, size, progress);
+    }
+    return true;
+}
+
+// Fills `to` with the first `size` bytes of `from`.
+bool copyBytes(int from, int to, qint64 size, const CopyProgress& progress, int& code)
+{
+    // A clone shares every block at once; the copy is then whole as soon as
+    // its size is right.
+    if (size > 0 && ::ioctl(to, FICLONE, from) == 0) {
+        struct stat st {};
+        if (::fstat(to, &st) == 0 && st.st_size == size) {
+            reached(size, size, progress);
+            return true;
+        }
+        if (::ftruncate(to, 0) != 0) {
+            code = errno;
+            return false;
+        }
+    }
+    qint64 done = 0;
+    while (done < size) {
+        loff_t in = done;
+        loff_t out = done;
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, std::size_t(std::min(kPiece, size - done)), 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            // Not across these file systems, or not on this kernel: the rest
+            // goes through a buffer.
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+                return copyThroughBuffer(from, to, done, size, progress, code);
+            code = errno;
+            return false;
+        }
+        if (n == 0) {
+            code = EIO;  // the file ended before its size
+            return false;
+        }
+        done += n;
+        reached(done, size, progress);
+    }
+    return true;
+}
+
+bool failed(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+}  // namespace
+
+void setByteCopyHook(std::function<void(qint64 done)> hook)
+{
+    const std::lock_guard lock(hookMutex);
+    byteCopyHook() = std::move(hook);
+}
+
+bool copyDescriptorIntoNewFile(int fromFd, qint64 size, const QString& newFile, QFileDevice::Permissions permissions,
+                               const QString& what, const CopyProgress& progress, QString* error, bool* noRoom)
+{
+    if (noRoom)
+        *noRoom = false;
+    const QString folder = QFileInfo(newFile).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return failed(error, QStringLiteral("Folder of %1 does not exist").arg(newFile));
+    // Never more open than asked: the mode is masked to the permissions given
+    // from the moment the file exists.
+    mode_t mode = 0;
+    if (permissions & QFileDevice::ReadOwner)
+        mode |= S_IRUSR;
+    if (permissions & QFileDevice::WriteOwner)
+        mode |= S_IWUSR;
+    if (permissions & QFileDevice::ReadGroup)
+        mode |= S_IRGRP;
+    if (permissions & QFileDevice::WriteGroup)
+        mode |= S_IWGRP;
+    if (permissions & QFileDevice::ReadOther)
+        mode |= S_IROTH;
+    if (permissions & QFileDevice::WriteOther)
+        mode |= S_IWOTH;
+    const QByteArray name = QFile::encodeName(newFile);
+    const int to = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (to < 0)
+        return failed(error, QStringLiteral("Cannot write %1: %2").arg(newFile, QString::fromLocal8Bit(std::strerror(errno))));
+    int code = 0;
+    bool ok = copyBytes(fromFd, to, size, progress, code);
+    if (ok && ::fsync(to) != 0) {
+        code = errno;
+        ok = false;
+    }
+    if (::close(to) != 0 && ok) {
+        code = errno;
+        ok = false;
+    }
+    if (ok)
+        return true;
+    ::unlink(name.constData());
+    const bool full = code == ENOSPC || code == EDQUOT;
+    if (noRoom)
+        *noRoom = full;
+    return failed(error, full ? noRoomText(folder, what)
+                              : QStringLiteral("Cannot write %1: %2").arg(newFile, QString::fromLocal8Bit(std::strerror(code))));
+}
+
+}  // namespace vantor::os

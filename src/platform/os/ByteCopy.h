@@ -1,0 +1,32 @@
+#pragma once
+// Copying a file's bytes from an open descriptor into a new file: the blocks
+// are shared where the file system can (a clone on btrfs or XFS), copied in
+// the kernel otherwise (copy_file_range), and through a buffer only where
+// neither works. The new file is flushed to disk before it counts as made.
+
+#include <QFileDevice>
+#include <QString>
+
+#include <functional>
+
+namespace vantor::os {
+
+// Told the bytes copied so far and the bytes to copy, now and then.
+using CopyProgress = std::function<void(qint64 done, qint64 total)>;
+
+// Copies the first `size` bytes of the open file `fromFd` (read at its
+// offsets, so its position is left alone) into `newFile`, a name no file has
+// yet: created with `permissions` (never more open than that), filled,
+// flushed to disk and closed. On failure nothing stays behind under
+// `newFile`; `error` says why and `noRoom`, when given, is set when the disk
+// was full (the error is then noRoomText of the new file's folder and
+// `what`). `fromFd` is never closed here.
+bool copyDescriptorIntoNewFile(int fromFd, qint64 size, const QString& newFile,
+                               QFileDevice::Permissions permissions, const QString& what,
+                               const CopyProgress& progress = {}, QString* error = nullptr, bool* noRoom = nullptr);
+
+// For tests: called after each piece copied with the bytes copied so far,
+// from the thread that copies. Empty by default.
+void setByteCopyHook(std::function<void(qint64 done)> hook);
+
+}  // namespace vantor::os
