@@ -25,6 +25,12 @@ constexpr int kTxtNameLeft = 1260, kTxtNameTop = 60, kTxtNameWidth = 7875, kTxtN
 constexpr int kTxtId3Top = 540;
 constexpr int kLabId2Top = 600;
 constexpr int kLblGenotypeLeft = 4740, kRGenotypeLeft = 5760;
+// The second and third captions are 1020 wide; the third stands at 4740.
+constexpr int kIdCaptionWidth = 1020, kLabId3Left = 4740;
+// Room kept between a box and a caption widened towards it.
+constexpr int kCaptionGap = 120;
+// Fit_Label_Font's margin: a caption fits when it is this much narrower than its label.
+constexpr int kFitMargin = 120;
 
 QString optionText(const QString& key, const QString& def)
 {
@@ -126,7 +132,7 @@ int Fit_Label_Font_Size(const QString& caption, const QFont& font, int standardP
     QFont f(font);
     f.setPointSize(std::max(1, standardPointSize));
     const int width = QFontMetrics(f).horizontalAdvance(caption);
-    if (width > labelWidthPixels - 120 / 15)
+    if (width > labelWidthPixels - kFitMargin / 15)
         return std::max(1, standardPointSize - 2);
     return standardPointSize;
 }
@@ -153,6 +159,60 @@ void placeIdRow(const TerminologyControls& c, const IdRowLayout& l)
         c.LabId2->move(px(l.LabId2Left, sx), px(l.LabId2Top, sy));
     if (c.TxtId2)
         c.TxtId2->move(px(l.TxtId2Left, sx), px(l.TxtId2Top, sy));
+    // The second and third captions back at their designed width (a long
+    // caption may have been widened for other labels or another size).
+    if (c.LabId2)
+        c.LabId2->resize(px(kIdCaptionWidth, sx), c.LabId2->height());
+    if (c.labid3)
+        c.labid3->setGeometry(px(kLabId3Left, sx), px(kLabId2Top, sy), px(kIdCaptionWidth, sx), c.labid3->height());
+}
+
+int standardSize(const TerminologyControls& c)
+{
+    return c.LblGenotype ? c.LblGenotype->font().pointSize() : (c.LabId ? c.LabId->font().pointSize() : 8);
+}
+
+// A caption too long for its place at the standard size takes the free room
+// to its left, up to the box before it in its row, keeping its right end
+// before its own box; it then fits at the standard size like its neighbours.
+// With no box before it, or not room enough, it keeps its place, and
+// Fit_Label_Font makes it smaller as for any caption.
+void widenCaption(QLabel* label, const TerminologyControls& c, int standardPointSize)
+{
+    if (!label || label->isHidden() || label->text().isEmpty())
+        return;
+    QFont f = label->font();
+    f.setPointSize(std::max(1, standardPointSize));
+    const int need = QFontMetrics(f).horizontalAdvance(label->text()) + kFitMargin / 15;
+    const QRect g = label->geometry();
+    if (need <= g.width())
+        return;
+    bool boxBefore = false;
+    int limit = 0;
+    for (QWidget* box : {c.TxtName.data(), c.TxtId1.data(), c.TxtId2.data(), c.TxtId3.data()}) {
+        if (!box || box->isHidden() || box->parentWidget() != label->parentWidget())
+            continue;
+        const QRect b = box->geometry();
+        const bool sameRow = b.top() <= g.bottom() && g.top() <= b.bottom();
+        if (!sameRow || b.right() >= g.left())
+            continue;
+        limit = boxBefore ? std::max(limit, b.right() + 1) : b.right() + 1;
+        boxBefore = true;
+    }
+    if (!boxBefore)
+        return;
+    limit += px(kCaptionGap, c.scaleX);
+    const int left = std::max(limit, g.right() + 1 - need);
+    if (left < g.left())
+        label->setGeometry(left, g.y(), g.right() + 1 - left, g.height());
+}
+
+void placeIdRowAndCaptions(const TerminologyControls& c, const IdRowLayout& l)
+{
+    placeIdRow(c, l);
+    const int standard = standardSize(c);
+    widenCaption(c.LabId2, c, standard);
+    widenCaption(c.labid3, c, standard);
 }
 
 int labIdWidthTwips(const TerminologyControls& c)
@@ -164,14 +224,13 @@ int labIdWidthTwips(const TerminologyControls& c)
 
 void Lay_Out_Id_Row(const TerminologyControls& c)
 {
-    placeIdRow(c, Terminology_View(labIdWidthTwips(c)).layout);
+    placeIdRowAndCaptions(c, Terminology_View(labIdWidthTwips(c)).layout);
 }
 
 void Apply_Terminology(const TerminologyControls& c)
 {
     const TerminologyView v = Terminology_View(labIdWidthTwips(c));
-    const int standard = c.LblGenotype ? c.LblGenotype->font().pointSize()
-                                       : (c.LabId ? c.LabId->font().pointSize() : 8);
+    const int standard = standardSize(c);
     auto fit = [standard](QLabel* label) {
         if (label)
             Fit_Label_Font(*label, standard);
@@ -203,14 +262,18 @@ void Apply_Terminology(const TerminologyControls& c)
             if (visible)
                 label->setText(caption);
             label->setVisible(visible);
-            if (visible)
-                fit(label);
         }
         if (box)
             box->setVisible(visible);
     }
 
-    placeIdRow(c, v.layout);
+    // Placed first: a long caption may take room to its left, and is then
+    // measured in its new width.
+    placeIdRowAndCaptions(c, v.layout);
+    if (v.id2Visible)
+        fit(c.LabId2);
+    if (v.id3Visible)
+        fit(c.labid3);
 
     if (c.CmbSid) {
         c.CmbSid->setVisible(v.searchIdChooser);

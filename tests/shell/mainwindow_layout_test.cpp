@@ -182,9 +182,11 @@ TEST_F(MainWindowLayoutTest, MaximisedThePanelsFillTheWindow)
 
 TEST_F(MainWindowLayoutTest, IdentifierRowFollowsTheLabelsThroughEveryResize)
 {
-    registerType("Rabbits", {"Ear No", "Tattoo", "Registration Number"});
+    registerType("Rabbits", {"Registration No", "Tattoo", "Registration Number"});
     FmStock w;
     start(w);
+    w.Show_Panel(FmStock::PanelRecord);
+    QCoreApplication::processEvents();
     RecordPanel& record = *w.Record();
     RecordPanelControls& c = record.Controls();
     QLabel* labId = record.LblId[0];
@@ -201,39 +203,50 @@ TEST_F(MainWindowLayoutTest, IdentifierRowFollowsTheLabelsThroughEveryResize)
         EXPECT_GT(c.TxtId3->x(), c.TxtId2->geometry().right());
         EXPECT_TRUE(c.TxtId3->isVisibleTo(&record));
     };
+    // No control of the details page overlaps another or leaves the page.
+    auto expectNoOverlap = [&] {
+        QWidget* page = record.frmtbsstock[0];
+        const QList<QWidget*> details = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* a : details) {
+            if (a->isHidden())
+                continue;
+            EXPECT_TRUE(page->rect().contains(a->geometry())) << a->objectName().toStdString();
+            for (QWidget* b : details) {
+                if (a != b && !b->isHidden()) {
+                    EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                        << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+                }
+            }
+        }
+    };
     expectThreeIds();
+    expectNoOverlap();
     const int narrow = c.TxtName->width();
     EXPECT_NEAR(narrow, 4500 / 15, 1);
 
-    // The long third label does not fit at the standard size: 2 points less.
+    // The long main label has no room beside the name box: 2 points less.
+    // The long third label takes the free room before its box instead.
     const int standard = record.LblGenotype->font().pointSize();
-    EXPECT_EQ(labid3->font().pointSize(), standard - 2);
-    EXPECT_EQ(labId->font().pointSize(), standard);
-
-    // No control of the details page overlaps another.
-    const QList<QWidget*> details = record.frmtbsstock[0]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget* a : details) {
-        for (QWidget* b : details) {
-            if (a != b && !a->isHidden() && !b->isHidden()) {
-                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
-                    << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
-            }
-        }
-    }
+    EXPECT_EQ(labId->font().pointSize(), standard - 2);
+    EXPECT_EQ(labid3->font().pointSize(), standard);
 
     // Twice the size and back: the resizer's recorded places do not undo the
     // identifier row, and the captions are fitted again at each size.
     const QSize designSize = w.size();
     resizeTo(w, designSize * 2);
     expectThreeIds();
+    expectNoOverlap();
     EXPECT_GT(c.TxtName->width(), narrow * 19 / 10);
     const int bigStandard = record.LblGenotype->font().pointSize();
     EXPECT_GT(bigStandard, standard);
-    EXPECT_EQ(labId->font().pointSize(), bigStandard);
+    EXPECT_EQ(labId->font().pointSize(), bigStandard - 2);
+    EXPECT_EQ(labid3->font().pointSize(), bigStandard);
     resizeTo(w, designSize);
     expectThreeIds();
+    expectNoOverlap();
     EXPECT_NEAR(c.TxtName->width(), narrow, 1);
-    EXPECT_EQ(labid3->font().pointSize(), record.LblGenotype->font().pointSize() - 2);
+    EXPECT_EQ(labId->font().pointSize(), standard - 2);
+    EXPECT_EQ(labid3->font().pointSize(), standard);
 
     // The third label removed in the options: the name box spans the row
     // again and the main identifier starts the next row.
@@ -247,6 +260,89 @@ TEST_F(MainWindowLayoutTest, IdentifierRowFollowsTheLabelsThroughEveryResize)
     resizeTo(w, designSize * 2);
     EXPECT_EQ(c.TxtId2->x(), c.RGenotype->x());
     EXPECT_EQ(c.TxtId1->x(), c.TxtName->x());
+    w.close();
+}
+
+// The columns of a caption's image that hold ink, and the rows between its
+// first and last inked row.
+struct Ink {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+Ink inkOf(const QImage& image)
+{
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (QColor(image.pixel(x, y)).lightness() >= 128)
+                continue;
+            if (ink.left < 0 || x < ink.left)
+                ink.left = x;
+            ink.right = std::max(ink.right, x);
+            if (ink.top < 0)
+                ink.top = y;
+            ink.bottom = y;
+        }
+    }
+    return ink;
+}
+
+TEST_F(MainWindowLayoutTest, ALongIdentifierCaptionMatchesItsNeighboursOnOneLine)
+{
+    registerType("Rabbits", {"Ear Tattoo", "Ring No", "Registration No"});
+    FmStock w;
+    start(w);
+    w.Show_Panel(FmStock::PanelRecord);
+    QCoreApplication::processEvents();
+    RecordPanel& record = *w.Record();
+    RecordPanelControls& c = record.Controls();
+    const QSize designSize = w.size();
+    ASSERT_EQ(designSize, w.minimumSize());
+
+    // The caption in the genotype column: "Registration No" as the third
+    // label, then as the second of two (the third removed in the options).
+    struct Case {
+        int caption;
+        QLineEdit* box;
+        int neighbour;
+    };
+    for (const Case& k : {Case{2, c.TxtId3, 1}, Case{1, c.TxtId2, 0}}) {
+        if (k.caption == 1) {
+            app().IdLabel2 = "Registration No";
+            app().IdLabel3.clear();
+            w.Apply_Options();
+        }
+        QLabel* caption = record.LblId[k.caption];
+        ASSERT_EQ(caption->text(), QString("Registration No"));
+        // The designed size (the smallest the window allows), larger,
+        // stretched only in width (fonts keep their size while the row
+        // widens), and back.
+        const QSize sizes[] = {designSize, designSize * 3 / 2, QSize(designSize.width() * 2, designSize.height()),
+                               designSize};
+        for (const QSize size : sizes) {
+            SCOPED_TRACE(caption->objectName().toStdString() + " at " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            resizeTo(w, size);
+            const double neighbour = record.LblId[k.neighbour]->font().pointSizeF();
+            EXPECT_EQ(caption->font().pointSizeF(), neighbour);
+            EXPECT_NEAR(record.LblGenotype->font().pointSizeF(), neighbour, 0.5);
+
+            // Drawn whole on one line, clear of its box and of the box before it.
+            EXPECT_LT(caption->geometry().right(), k.box->x());
+            for (QLineEdit* other : {c.TxtName, c.TxtId1, c.TxtId2, c.TxtId3}) {
+                if (other != k.box && !other->isHidden()) {
+                    EXPECT_FALSE(caption->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+                }
+            }
+            const int advance = caption->fontMetrics().horizontalAdvance(caption->text());
+            const QImage image = caption->grab().toImage();
+            const double ratio = image.devicePixelRatio();
+            const Ink ink = inkOf(image);
+            ASSERT_GE(ink.left, 0) << "the caption is drawn";
+            EXPECT_GE((ink.right - ink.left + 1) / ratio, advance * 9 / 10) << "not shrunk or cut";
+            EXPECT_LE((ink.bottom - ink.top + 1) / ratio, caption->fontMetrics().height()) << "one line";
+            EXPECT_LT(ink.right / ratio, caption->width() - 3) << "no letter reaches the box";
+        }
+    }
     w.close();
 }
 
