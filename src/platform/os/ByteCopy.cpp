@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -62,16 +63,13 @@ bool copyThroughBuffer(int from, int to, qint64& done, qint64 size, const CopyPr
             code = EIO;  // the file ended before its size: it was cut short meanwhile
             return false;
         }
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::pwrite(to, buffer.data() + written, std::size_t(n - written), off_t(done + written));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                code = w < 0 ? errno : ENOSPC;
-                return false;
-            }
-            written += w;
+        // The kernel may have copied the start already: the rest goes after it.
+        if (::lseek(to, off_t(done), SEEK_SET) < 0) {
+            code = errno;
+            return false;
         }
+        if (!writeAll(to, buffer.data(), qint64(n), code))
+            return false;
         done += n;
         reached(done, size, progress);
     }
@@ -144,19 +142,13 @@ bool copyDescriptorIntoNewFile(int fromFd, qint64 size, const QString& newFile, 
         return failed(error, QStringLiteral("Folder of %1 does not exist").arg(newFile));
     // Never more open than asked: the mode is masked to the permissions given
     // from the moment the file exists.
+    static constexpr std::pair<QFileDevice::Permission, mode_t> kModes[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ReadGroup, S_IRGRP},
+        {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}};
     mode_t mode = 0;
-    if (permissions & QFileDevice::ReadOwner)
-        mode |= S_IRUSR;
-    if (permissions & QFileDevice::WriteOwner)
-        mode |= S_IWUSR;
-    if (permissions & QFileDevice::ReadGroup)
-        mode |= S_IRGRP;
-    if (permissions & QFileDevice::WriteGroup)
-        mode |= S_IWGRP;
-    if (permissions & QFileDevice::ReadOther)
-        mode |= S_IROTH;
-    if (permissions & QFileDevice::WriteOther)
-        mode |= S_IWOTH;
+    for (const auto& [permission, bit] : kModes)
+        if (permissions & permission)
+            mode |= bit;
     const QByteArray name = QFile::encodeName(newFile);
     const int to = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (to < 0)

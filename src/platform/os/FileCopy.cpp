@@ -162,6 +162,9 @@ QString writeFailure(int code, const QString& folder, const QString& what, const
     return QStringLiteral("Cannot write %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(code)));
 }
 
+
+}  // namespace
+
 // Writes all of `data` to `fd`; false with errno in `code` when it cannot.
 // A write that stops short is tried again, so a full disk is reported as
 // such rather than as a short count with no reason.
@@ -184,8 +187,6 @@ bool writeAll(int fd, const char* data, qint64 size, int& code)
     }
     return true;
 }
-
-}  // namespace
 
 bool isTemporaryName(const QString& name, const QString& of)
 {

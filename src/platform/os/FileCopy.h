@@ -116,6 +116,11 @@ bool renameToNewName(const QString& from, const QString& to, QString* error = nu
 // written, and flushed to disk. On failure nothing stays behind under
 // `newFile`; `error` says why and `noRoom`, when given, is set when the disk
 // was full.
+// Writes all of `data` to `fd` from its current offset; false with errno in
+// `code` when it cannot. A write that stops short is tried again, so a full
+// disk is reported as such rather than as a short count with no reason.
+bool writeAll(int fd, const char* data, qint64 size, int& code);
+
 bool copyIntoNewFile(const QString& src, const QString& newFile, QFileDevice::Permissions permissions,
                      QString* error = nullptr, bool* noRoom = nullptr);
 
