@@ -25,8 +25,11 @@ constexpr int kTxtNameLeft = 1260, kTxtNameTop = 60, kTxtNameWidth = 7875, kTxtN
 constexpr int kTxtId3Top = 540;
 constexpr int kLabId2Top = 600;
 constexpr int kLblGenotypeLeft = 4740, kRGenotypeLeft = 5760;
-// The second and third captions are 1020 wide; the third stands at 4740.
-constexpr int kIdCaptionWidth = 1020, kLabId3Left = 4740;
+// The main identifier's caption is 1080 wide; the second and third are
+// 1020 wide, and the third stands at 4740.
+constexpr int kLabIdWidth = 1080, kIdCaptionWidth = 1020, kLabId3Left = 4740;
+// The narrowest the name box becomes to give a long main caption its room.
+constexpr int kTxtNameMinWidth = 3000;
 // Room kept between a box and a caption widened towards it.
 constexpr int kCaptionGap = 120;
 // Fit_Label_Font's margin: a caption fits when it is this much narrower than its label.
@@ -152,15 +155,15 @@ void placeIdRow(const TerminologyControls& c, const IdRowLayout& l)
     if (c.TxtName)
         c.TxtName->resize(px(l.TxtNameWidth, sx), c.TxtName->height());
     if (c.LabId)
-        c.LabId->move(px(l.LabIdLeft, sx), px(l.LabIdTop, sy));
+        c.LabId->setGeometry(px(l.LabIdLeft, sx), px(l.LabIdTop, sy), px(kLabIdWidth, sx), c.LabId->height());
     if (c.TxtId1)
         c.TxtId1->move(px(l.TxtId1Left, sx), px(l.TxtId1Top, sy));
     if (c.LabId2)
         c.LabId2->move(px(l.LabId2Left, sx), px(l.LabId2Top, sy));
     if (c.TxtId2)
         c.TxtId2->move(px(l.TxtId2Left, sx), px(l.TxtId2Top, sy));
-    // The second and third captions back at their designed width (a long
-    // caption may have been widened for other labels or another size).
+    // The captions back at their designed width (a long caption may have
+    // been widened for other labels or another size).
     if (c.LabId2)
         c.LabId2->resize(px(kIdCaptionWidth, sx), c.LabId2->height());
     if (c.labid3)
@@ -172,6 +175,14 @@ int standardSize(const TerminologyControls& c)
     return c.LblGenotype ? c.LblGenotype->font().pointSize() : (c.LabId ? c.LabId->font().pointSize() : 8);
 }
 
+// The width a caption needs to fit at the standard size.
+int captionNeed(const QLabel& label, int standardPointSize)
+{
+    QFont f = label.font();
+    f.setPointSize(std::max(1, standardPointSize));
+    return QFontMetrics(f).horizontalAdvance(label.text()) + kFitMargin / 15;
+}
+
 // A caption too long for its place at the standard size takes the free room
 // to its left, up to the box before it in its row, keeping its right end
 // before its own box; it then fits at the standard size like its neighbours.
@@ -181,9 +192,7 @@ void widenCaption(QLabel* label, const TerminologyControls& c, int standardPoint
 {
     if (!label || label->isHidden() || label->text().isEmpty())
         return;
-    QFont f = label->font();
-    f.setPointSize(std::max(1, standardPointSize));
-    const int need = QFontMetrics(f).horizontalAdvance(label->text()) + kFitMargin / 15;
+    const int need = captionNeed(*label, standardPointSize);
     const QRect g = label->geometry();
     if (need <= g.width())
         return;
@@ -207,18 +216,45 @@ void widenCaption(QLabel* label, const TerminologyControls& c, int standardPoint
         label->setGeometry(left, g.y(), g.right() + 1 - left, g.height());
 }
 
+// The main caption on the name row, right of the name box, takes its room
+// from the name box, which stays at least kTxtNameMinWidth wide; its right
+// end stays before its own box.
+void widenMainCaption(const TerminologyControls& c, int standardPointSize)
+{
+    QLabel* label = c.LabId;
+    QWidget* name = c.TxtName;
+    if (!label || !name || label->isHidden() || label->text().isEmpty() || name->isHidden() ||
+        name->parentWidget() != label->parentWidget())
+        return;
+    const QRect g = label->geometry();
+    const QRect n = name->geometry();
+    const bool sameRow = n.top() <= g.bottom() && g.top() <= n.bottom();
+    if (!sameRow || n.right() >= g.left())
+        return;
+    const int need = captionNeed(*label, standardPointSize);
+    if (need <= g.width())
+        return;
+    const int gap = px(kCaptionGap, c.scaleX);
+    const int left = std::max(n.left() + px(kTxtNameMinWidth, c.scaleX) + gap, g.right() + 1 - need);
+    if (left >= g.left())
+        return;
+    label->setGeometry(left, g.y(), g.right() + 1 - left, g.height());
+    if (n.right() + gap >= left)
+        name->resize(left - gap - n.left(), n.height());
+}
+
 void placeIdRowAndCaptions(const TerminologyControls& c, const IdRowLayout& l)
 {
     placeIdRow(c, l);
     const int standard = standardSize(c);
+    widenMainCaption(c, standard);
     widenCaption(c.LabId2, c, standard);
     widenCaption(c.labid3, c, standard);
 }
 
-int labIdWidthTwips(const TerminologyControls& c)
-{
-    return c.LabId ? int(std::lround(c.LabId->width() * 15.0 / c.scaleX)) : 0;
-}
+// The designed width: a widened caption grows to its left, so its box keeps
+// its place.
+int labIdWidthTwips(const TerminologyControls& c) { return c.LabId ? kLabIdWidth : 0; }
 
 }  // namespace
 
@@ -246,7 +282,6 @@ void Apply_Terminology(const TerminologyControls& c)
         c.optbrsex2->setText(v.femaleCaption);
 
     setCaption(c.LabId, v.id1Caption);
-    fit(c.LabId);
     setCaption(c.LabSid, v.id1Caption);
     fit(c.LabSid);
 
@@ -270,6 +305,7 @@ void Apply_Terminology(const TerminologyControls& c)
     // Placed first: a long caption may take room to its left, and is then
     // measured in its new width.
     placeIdRowAndCaptions(c, v.layout);
+    fit(c.LabId);
     if (v.id2Visible)
         fit(c.LabId2);
     if (v.id3Visible)

@@ -924,7 +924,9 @@ TEST_F(Options, TerminologyGoesOnTheControls)
     EXPECT_FALSE(c.labid3->isHidden());
     EXPECT_EQ(c.TxtName->width(), 300);
     EXPECT_EQ(c.LabId->pos(), QPoint(394, 8));
-    EXPECT_EQ(c.TxtId1->pos(), QPoint(454, 4));
+    // The caption at its designed width (1080 twips), its box after it.
+    EXPECT_EQ(c.LabId->width(), 72);
+    EXPECT_EQ(c.TxtId1->pos(), QPoint(466, 4));
     EXPECT_FALSE(c.CmbSid->isHidden());
     EXPECT_TRUE(c.LabSid->isHidden());
     EXPECT_EQ(c.CmbSid->count(), 3);

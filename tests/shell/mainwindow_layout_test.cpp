@@ -221,14 +221,16 @@ TEST_F(MainWindowLayoutTest, IdentifierRowFollowsTheLabelsThroughEveryResize)
     };
     expectThreeIds();
     expectNoOverlap();
+    // The long main label takes its room from the name box, which stays
+    // wide enough for a name; the long third label takes the free room
+    // before its box. Both keep the standard size.
     const int narrow = c.TxtName->width();
-    EXPECT_NEAR(narrow, 4500 / 15, 1);
-
-    // The long main label has no room beside the name box: 2 points less.
-    // The long third label takes the free room before its box instead.
+    EXPECT_LT(narrow, 4500 / 15);
+    EXPECT_GE(narrow, 3000 / 15);
     const int standard = record.LblGenotype->font().pointSize();
-    EXPECT_EQ(labId->font().pointSize(), standard - 2);
+    EXPECT_EQ(labId->font().pointSize(), standard);
     EXPECT_EQ(labid3->font().pointSize(), standard);
+    EXPECT_LT(labId->geometry().right(), c.TxtId1->x());
 
     // Twice the size and back: the resizer's recorded places do not undo the
     // identifier row, and the captions are fitted again at each size.
@@ -236,17 +238,26 @@ TEST_F(MainWindowLayoutTest, IdentifierRowFollowsTheLabelsThroughEveryResize)
     resizeTo(w, designSize * 2);
     expectThreeIds();
     expectNoOverlap();
-    EXPECT_GT(c.TxtName->width(), narrow * 19 / 10);
+    EXPECT_GT(c.TxtName->width(), narrow * 3 / 2);
     const int bigStandard = record.LblGenotype->font().pointSize();
     EXPECT_GT(bigStandard, standard);
-    EXPECT_EQ(labId->font().pointSize(), bigStandard - 2);
+    EXPECT_EQ(labId->font().pointSize(), bigStandard);
     EXPECT_EQ(labid3->font().pointSize(), bigStandard);
     resizeTo(w, designSize);
     expectThreeIds();
     expectNoOverlap();
     EXPECT_NEAR(c.TxtName->width(), narrow, 1);
-    EXPECT_EQ(labId->font().pointSize(), standard - 2);
+    EXPECT_EQ(labId->font().pointSize(), standard);
     EXPECT_EQ(labid3->font().pointSize(), standard);
+
+    // A main label too long even for the name box's room: the narrowest
+    // name box, and 2 points less.
+    app().IdLabel1 = "Registration Number of the Club";
+    w.Apply_Options();
+    expectThreeIds();
+    expectNoOverlap();
+    EXPECT_NEAR(c.TxtName->width(), 3000 / 15, 1);
+    EXPECT_EQ(labId->font().pointSize(), standard - 2);
 
     // The third label removed in the options: the name box spans the row
     // again and the main identifier starts the next row.
