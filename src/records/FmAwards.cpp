@@ -17,7 +17,6 @@
 #include "platform/ui/WindowLauncher.h"
 #include "records/WindowKit.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -168,6 +167,7 @@ FmAwards::FmAwards(QWidget* parent)
     note->setWordWrap(true);
 
     SBar = makeStatusBar(this, &hint_);
+    closeBoxCloses(*this);
     SBar->setGeometry(twips(0, kDesignHeight - 330, kDesignWidth, 330));
 
     MStock::Install_Combo_Limit(*AAward, 45);
@@ -599,14 +599,6 @@ void FmAwards::reject()
         CmdBestCancel_Click();
     else
         QDialog::reject();
-}
-
-void FmAwards::closeEvent(QCloseEvent* event)
-{
-    // The close box leaves from any panel at once: what an open panel holds
-    // is dropped as its Cancel drops it, and no box is left on the way out.
-    QDialog::reject();
-    QDialog::closeEvent(event);
 }
 
 void FmAwards::CmdDelete_Click()

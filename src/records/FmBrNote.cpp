@@ -13,7 +13,6 @@
 #include "platform/ui/WindowLauncher.h"
 #include "records/WindowKit.h"
 
-#include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -131,6 +130,7 @@ FmBrNote::FmBrNote(QWidget* parent)
     FrmNewAmend->hide();
 
     SBar = makeStatusBar(this, &hint_);
+    closeBoxCloses(*this);
     SBar->setGeometry(twips(0, kDesignHeight - 330, kDesignWidth, 330));
 
     connect(CmdFwd, &QPushButton::clicked, this, [this] { guarded(this, [this] { CmdFwd_Click(); }); });
@@ -389,14 +389,6 @@ void FmBrNote::reject()
         CmdNACancel_Click();
     else
         QDialog::reject();
-}
-
-void FmBrNote::closeEvent(QCloseEvent* event)
-{
-    // The close box leaves from any panel at once: what an open panel holds
-    // is dropped as its Cancel drops it, and no box is left on the way out.
-    QDialog::reject();
-    QDialog::closeEvent(event);
 }
 
 void FmBrNote::CmdNACancel_Click()

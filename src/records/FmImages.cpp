@@ -15,7 +15,6 @@
 #include "records/WindowKit.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QGroupBox>
@@ -60,6 +59,7 @@ FmImages::FmImages(QWidget* parent)
     setWindowTitle(QStringLiteral("Images"));
     setFont(form::sansSerif(8.25));
     resize(px(kDesignWidth), px(kDesignHeight));
+    closeBoxCloses(*this);
 
     pbcontrol = bar(this, "pbcontrol");
     cmdNew = form::barButton(pbcontrol, "cmdNew", "&New", nullptr, 60);
@@ -561,14 +561,6 @@ void FmImages::reject()
     // The details have no cancel button: Escape there keeps what is typed.
     if (!frImgDets->isVisibleTo(this))
         QDialog::reject();
-}
-
-void FmImages::closeEvent(QCloseEvent* event)
-{
-    // The close box leaves from any panel at once: what an open panel holds
-    // is dropped as its Cancel drops it, and no box is left on the way out.
-    QDialog::reject();
-    QDialog::closeEvent(event);
 }
 
 }  // namespace vantor::records

@@ -18,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -109,6 +108,7 @@ FmMatings::FmMatings(QWidget* parent)
     FrNewAmend->hide();
 
     SBar = makeStatusBar(this, &hint_);
+    closeBoxCloses(*this);
     SBar->setGeometry(twips(0, kDesignHeight - 330, kDesignWidth, 330));
 
     for (QWidget* w : std::initializer_list<QWidget*>{MSireDam, MMatingDate, MBirthDate, ChkUpdateDiary})
@@ -474,14 +474,6 @@ void FmMatings::reject()
         CmdNACancel_Click();
     else
         QDialog::reject();
-}
-
-void FmMatings::closeEvent(QCloseEvent* event)
-{
-    // The close box leaves from any panel at once: what an open panel holds
-    // is dropped as its Cancel drops it, and no box is left on the way out.
-    QDialog::reject();
-    QDialog::closeEvent(event);
 }
 
 void FmMatings::CmdDelete_Click()

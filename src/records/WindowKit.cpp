@@ -4,6 +4,8 @@
 #include "platform/db/DataControl.h"
 #include "platform/ui/MessageService.h"
 
+#include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QStatusBar>
 #include <QWidget>
@@ -56,6 +58,31 @@ void rereadControl(db::DataControl& control)
 {
     if (control.isOpen())
         control.refresh();
+}
+
+namespace {
+
+class CloseBox : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Ended before the dialog's own close handling, which would call its
+        // reject() and so cancel an open panel instead of closing.
+        if (event->type() == QEvent::Close)
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        return false;
+    }
+};
+
+}  // namespace
+
+void closeBoxCloses(QDialog& dialog)
+{
+    dialog.installEventFilter(new CloseBox(&dialog));
 }
 
 }  // namespace vantor::records
