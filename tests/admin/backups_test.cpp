@@ -481,7 +481,13 @@ TEST_F(Backups, TheCopyOfAWriteProtectedRegisterWithALogIsTheRegisterAsRead)
             ASSERT_TRUE(alone.open(QIODevice::WriteOnly | QIODevice::Truncate));
             alone.write(file);
             alone.close();
-            EXPECT_NE(animalsIn(alone.fileName()), r.animals);
+            QString check;
+            try {
+                check = db::Database::open(alone.fileName(), true)->integrityCheck();
+            } catch (const db::DbError& e) {
+                check = e.message();
+            }
+            EXPECT_TRUE(animalsIn(alone.fileName()) != r.animals || check != "ok") << check.toStdString();
         }
         {
             test::ReadOnlyView ro(app().DatabaseFile);

@@ -72,10 +72,10 @@ inline LoggedRegister makeLoggedRegister(const QString& path, int inFile, int in
         if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
             size = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
-        const int half = int(after.size() / size / 2) * size;
+        // Pages are written in their order: the cut came half way through
+        // the old file's pages, before any page it had to grow by.
+        const int half = int(before.size() / size / 2) * size;
         main = after.left(half) + before.mid(half);
-        if (after.size() > main.size())
-            main += after.mid(main.size(), after.size() - main.size());
     }
     sqlite3_close(db);
     if (!ok || log.isEmpty())
