@@ -6,6 +6,7 @@
 #include "register/ValueLists.h"
 #include "stock/Queries.h"
 #include "support/KeyDriver.h"
+#include "support/PressWays.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 
@@ -284,19 +285,11 @@ TEST_F(CreationTest, DuplicateWarningOnlyOnLeavingTheBox)
 TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
 {
     const long last = animal("Ringed", 0, 0, {{"RingNo", "R1"}});
-    enum class Way { Click, ClickReleaseTaken, AccessKey, Enter };
-    const struct {
-        const char* name;
-        Way way;
-    } ways[] = {{"click reaching Add", Way::Click},
-                {"click whose release the warning took", Way::ClickReleaseTaken},
-                {"access key", Way::AccessKey},
-                {"Enter", Way::Enter}};
     for (const bool ringNo : {false, true}) {
         for (const bool goOn : {true, false}) {
             QStringList added;
-            for (const auto& way : ways) {
-                SCOPED_TRACE(std::string(ringNo ? "identifier, " : "name, ") + (goOn ? "Yes, " : "No, ") + way.name);
+            for (const PressWay way : kPressWays) {
+                SCOPED_TRACE(std::string(ringNo ? "identifier, " : "name, ") + (goOn ? "Yes, " : "No, ") + name(way));
                 db->exec("UPDATE Stock SET Dam = NULL WHERE \"Number\" = ?", {qlonglong(child)});
                 db->exec("DELETE FROM Stock WHERE \"Number\" > ?", {qlonglong(last)});
                 ScriptedMessageService msgs;
@@ -318,16 +311,7 @@ TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
                     QTest::mouseRelease(d, Qt::LeftButton);  // the warning gets the mouse button's release
                     return 0;
                 });
-                switch (way.way) {
-                case Way::Click: clickOn(w.CmdAdd); break;
-                case Way::ClickReleaseTaken:
-                    QTest::mousePress(w.CmdAdd, Qt::LeftButton);
-                    QCoreApplication::processEvents();
-                    break;
-                case Way::AccessKey: pressAccessKey(Qt::Key_A); break;
-                case Way::Enter: press(Qt::Key_Return); break;
-                }
-                QCoreApplication::processEvents();
+                pressButton(way, w.CmdAdd, Qt::Key_A);
                 EXPECT_EQ(launcher.launched().size() - launched, 1u);
                 EXPECT_EQ(count(), before + (goOn ? 1 : 0));
                 EXPECT_FALSE(w.CmdAdd->isDown());
@@ -337,7 +321,7 @@ TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
                     ASSERT_TRUE(parent);
                     EXPECT_EQ(row(child)->Dam, fastTrack().FastTrackParentNo) << "linked";
                     added << parent->Name + "/" + parent->RingNo;
-                } else if (way.way == Way::Enter) {
+                } else if (way == PressWay::Enter) {
                     EXPECT_TRUE(w.FrmNew->isVisible()) << "the details stay as typed";
                     EXPECT_TRUE(fastTrack().NewRecordMode);
                     EXPECT_EQ(w.TxtFName->text(), ringNo ? "Nova" : "SIRE");
@@ -349,8 +333,9 @@ TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
                     EXPECT_TRUE(w.PbSelect->isVisible());
                 }
             }
-            if (goOn)
+            if (goOn) {
                 EXPECT_EQ(added, QStringList(4, ringNo ? "Nova/r1" : "SIRE/")) << "the same animal whichever way";
+            }
         }
     }
 }

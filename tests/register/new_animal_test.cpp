@@ -10,6 +10,7 @@
 #include "register/Validation.h"
 #include "support/ScriptedMessageService.h"
 #include "support/KeyDriver.h"
+#include "support/PressWays.h"
 #include "support/ScriptedServices.h"
 
 #include <QApplication>
@@ -318,21 +319,13 @@ TEST_F(NewAnimalTest, DuplicateWarningBeforeEverySave)
     animal("Oakley", "Doe");
     const long last = add({{"Name", "Ringed"}, {"RingNo", "R7"}});
     lists();
-    enum class Way { Click, ClickReleaseTaken, AccessKey, Enter };
-    const struct {
-        const char* name;
-        Way way;
-    } ways[] = {{"click", Way::Click},
-                {"click whose release the warning took", Way::ClickReleaseTaken},
-                {"access key", Way::AccessKey},
-                {"Enter", Way::Enter}};
     panel->show();
     activate(*panel);
     for (const bool ringNo : {false, true}) {
         for (const bool goOn : {true, false}) {
             QStringList savedRows;
-            for (const auto& way : ways) {
-                SCOPED_TRACE(std::string(ringNo ? "identifier, " : "name, ") + (goOn ? "Yes, " : "No, ") + way.name);
+            for (const PressWay way : kPressWays) {
+                SCOPED_TRACE(std::string(ringNo ? "identifier, " : "name, ") + (goOn ? "Yes, " : "No, ") + name(way));
                 db->exec("DELETE FROM Stock WHERE \"Number\" > ?", {qlonglong(last)});
                 const long before = count();
                 entry->CmdNew_Click();
@@ -353,21 +346,12 @@ TEST_F(NewAnimalTest, DuplicateWarningBeforeEverySave)
                     QTest::mouseRelease(w, Qt::LeftButton);  // the dialog gets the mouse button's release
                     return 0;
                 });
-                switch (way.way) {
-                case Way::Click: clickOn(c().CmdNewUpdate); break;
-                case Way::ClickReleaseTaken:
-                    QTest::mousePress(c().CmdNewUpdate, Qt::LeftButton);
-                    QCoreApplication::processEvents();
-                    break;
-                case Way::AccessKey: pressAccessKey(Qt::Key_O); break;
-                case Way::Enter: press(Qt::Key_Return); break;
-                }
-                QCoreApplication::processEvents();
+                pressButton(way, c().CmdNewUpdate, Qt::Key_O);
                 msgs.verify();
                 EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
                 EXPECT_EQ(count(), before + (goOn ? 1 : 0));
                 EXPECT_FALSE(c().CmdNewUpdate->isDown());
-                const bool keptOpen = !goOn && way.way == Way::Enter;
+                const bool keptOpen = !goOn && way == PressWay::Enter;
                 EXPECT_EQ(state().NewRecordMode, keptOpen);
                 if (goOn) {
                     const db::Snapshot row =

@@ -106,10 +106,11 @@ TEST_F(RecordTabsTest, AnInvalidDateKeepsTheDetailsPage)
         way.ask(*this);
         EXPECT_EQ(tabs()->currentIndex(), way.page);
         expectFocusShown();
-        if (way.page == 1)
+        if (way.page == 1) {
             EXPECT_EQ(QApplication::focusWidget(), c().RNotes);
-        if (way.page == 2)
+        } else if (way.page == 2) {
             EXPECT_EQ(QApplication::focusWidget(), c().RHealth);
+        }
     }
 }
 
