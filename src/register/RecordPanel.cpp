@@ -21,10 +21,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPainter>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
-#include <QShortcutEvent>
 #include <QTabBar>
 #include <QTabWidget>
 
