@@ -180,6 +180,8 @@ void fmPedCreate::Form_Load()
 void fmPedCreate::CmdNew_Click()
 {
     fastTrack().NewRecordMode = true;
+    nameChecked_.Forget();
+    ringNoChecked_.Forget();
     TxtFName->clear();
     TxtFRingNo->clear();
     // The new parent starts with the child's breed; the rest is blank.
@@ -273,6 +275,11 @@ bool fmPedCreate::CmdAdd_Click()
     // a refused duplicate has put them away adds nothing).
     if (FrmNew->isHidden())
         return false;
+    // Enter leaves no box: a name or identifier not yet checked is checked
+    // now, as leaving its box would have done. No keeps the details as typed.
+    for (QLineEdit* box : {TxtFName, TxtFRingNo})
+        if (!duplicateChecked(box).Seen(box->text().trimmed()) && !passesDuplicateCheck(box, true))
+            return false;
     FastTrackState& ft = fastTrack();
     ft.NewRecordMode = false;
     AppState& a = app();
@@ -330,28 +337,51 @@ bool fmPedCreate::CmdAdd_Click()
     return true;
 }
 
-bool fmPedCreate::duplicateCheck(const QString& name, const QString& ringNo)
+ui::CheckedText& fmPedCreate::duplicateChecked(const QLineEdit* box)
+{
+    return box == TxtFName ? nameChecked_ : ringNoChecked_;
+}
+
+// The check of the name or identifier box while a new animal is entered;
+// false when the user answered No. A text that passed is remembered.
+bool fmPedCreate::passesDuplicateCheck(QLineEdit* box, bool atSave, bool* warned)
+{
+    if (!fastTrack().NewRecordMode)
+        return true;
+    const QString text = box->text();
+    bool no = false;
+    try {
+        no = MStock::Check_Duplicate(box == TxtFName ? text : QString(), box == TxtFRingNo ? text : QString(), this,
+                                     warned);
+    } catch (const db::DbError&) {
+        return true;  // no check without the register; saving reports it
+    }
+    if (!no && atSave)
+        duplicateChecked(box).Mark_At_Save(text.trimmed());
+    else if (!no)
+        duplicateChecked(box).Mark(text.trimmed());
+    return !no;
+}
+
+bool fmPedCreate::duplicateCheck(QLineEdit* box)
 {
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus->objectName().compare(QStringLiteral("CmdCancel"), Qt::CaseInsensitive) == 0)
         return false;
-    if (!fastTrack().NewRecordMode)
+    // Checked by the save in this visit: not asked again.
+    if (duplicateChecked(box).Leave_Covered(box->text().trimmed()))
         return false;
     bool warned = false;
-    try {
-        if (MStock::Check_Duplicate(name, ringNo, this, &warned)) {
-            CmdCancel_Click();
-            return false;
-        }
-    } catch (const db::DbError&) {
-        return false;  // no check without the register; saving reports it
+    if (!passesDuplicateCheck(box, false, &warned)) {
+        CmdCancel_Click();
+        return false;
     }
     return warned;
 }
 
-bool fmPedCreate::TxtFName_LostFocus() { return duplicateCheck(TxtFName->text(), QString()); }
+bool fmPedCreate::TxtFName_LostFocus() { return duplicateCheck(TxtFName); }
 
-bool fmPedCreate::TxtFRingNo_LostFocus() { return duplicateCheck(QString(), TxtFRingNo->text()); }
+bool fmPedCreate::TxtFRingNo_LostFocus() { return duplicateCheck(TxtFRingNo); }
 
 bool fmPedCreate::eventFilter(QObject* watched, QEvent* event)
 {

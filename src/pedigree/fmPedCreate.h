@@ -8,6 +8,8 @@
 //
 // Shown by the pedigree window under the name "fmPedCreate".
 
+#include "platform/ui/CheckedText.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -73,7 +75,13 @@ protected:
 private:
     void Form_Load();
     void buildControls();
-    bool duplicateCheck(const QString& name, const QString& ringNo);
+    bool duplicateCheck(QLineEdit* box);
+    bool passesDuplicateCheck(QLineEdit* box, bool atSave, bool* warned = nullptr);
+    ui::CheckedText& duplicateChecked(const QLineEdit* box);
+
+    // The texts of the name and identifier boxes whose duplicate check
+    // passed for the animal being entered.
+    ui::CheckedText nameChecked_, ringNoChecked_;
     void setDefaultButton(QPushButton* button);
 };
 

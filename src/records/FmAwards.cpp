@@ -181,9 +181,20 @@ FmAwards::FmAwards(QWidget* parent)
         w->installEventFilter(this);
     // The rules run once per visit of a box: not when its own list opens or
     // closes, nor around a message box or another window.
-    ui::On_Leave(*AVenue, [this](const ui::FocusMove&) { guarded(this, [this] { AVenue_LostFocus(); }); });
+    // A rule Ok ran for the text (Enter leaves no box) is not run again.
+    ui::On_Leave(*AVenue, [this](const ui::FocusMove&) {
+        if (venueChecked_.Leave_Covered(AVenue->currentText()))
+            return;
+        guarded(this, [this] { AVenue_LostFocus(); });
+        venueChecked_.Mark(AVenue->currentText());
+    });
     ui::On_Enter(*AAward, [this] { AAward_GotFocus(); });
-    ui::On_Leave(*AAward, [this](const ui::FocusMove&) { AAward_LostFocus(); });
+    ui::On_Leave(*AAward, [this](const ui::FocusMove&) {
+        if (awardChecked_.Leave_Covered(AAward->currentText()))
+            return;
+        AAward_LostFocus();
+        awardChecked_.Mark(AAward->currentText());
+    });
     ui::On_Enter(*AComments, [this] { CmdUpdate->setDefault(false); });
     ui::On_Leave(*AComments, [this](const ui::FocusMove&) { CmdUpdate->setDefault(true); });
 
@@ -472,7 +483,29 @@ void FmAwards::Show_Award_Edit()
     PbNewAmend->show();
     FrNewAmend->show();
     CmdUpdate->setDefault(true);
+    markRulesSeen();
     ADate->setFocus();
+}
+
+// The texts the panel was filled with need no rule.
+void FmAwards::markRulesSeen()
+{
+    venueChecked_.Mark(AVenue->currentText());
+    awardChecked_.Mark(AAward->currentText());
+}
+
+// Enter on Ok leaves no box: the club's and the award's rules run here for a
+// text they have not seen, once, as leaving the box would have run them.
+void FmAwards::runUnseenRules()
+{
+    if (!venueChecked_.Seen(AVenue->currentText())) {
+        AVenue_LostFocus();
+        venueChecked_.Mark_At_Save(AVenue->currentText());
+    }
+    if (!awardChecked_.Seen(AAward->currentText())) {
+        AAward_LostFocus();
+        awardChecked_.Mark_At_Save(AAward->currentText());
+    }
 }
 
 void FmAwards::CmdNew_Click()
@@ -531,6 +564,7 @@ void FmAwards::CmdAmend_Click()
     AEntered->setNumber(QString::number(MStock::Leading_Number(row->noEntered)));
     AShown->setNumber(QString::number(MStock::Leading_Number(row->noShown)));
     AComments->setPlainText(row->comments);
+    markRulesSeen();
 }
 
 void FmAwards::addToList(QComboBox* box, const QString& text)
@@ -545,6 +579,7 @@ void FmAwards::addToList(QComboBox* box, const QString& text)
 
 void FmAwards::CmdUpdate_Click()
 {
+    runUnseenRules();
     if (MStock::Is_Empty_Date(ADate->text())) {
         ui::MsgBox(QStringLiteral("A valid date must be entered"), ui::vbExclamation);
         ADate->setFocus();

@@ -5,6 +5,7 @@
 // place: the list (New, Amend, Delete, Best, Back), the edit panel and the
 // best-award panel.
 
+#include "platform/ui/CheckedText.h"
 #include "records/ListSort.h"
 #include "records/RecordBooks.h"
 
@@ -93,12 +94,16 @@ private:
     std::optional<AwardKey> selectedKey() const;
     static void addToList(QComboBox* box, const QString& text);
     void setPoints(QComboBox* box, const std::optional<QString>& stored);
+    void runUnseenRules();
+    void markRulesSeen();
 
     bool newAward_ = true;
     bool listsFilled_ = false;
     std::optional<AwardKey> amending_;
     QDate originalDate_;
     QString awardOnEntry_;
+    // The club and award texts their leave rules last ran for.
+    ui::CheckedText venueChecked_, awardChecked_;
     std::vector<AwardRow> rows_;
     ListSort sort_;
     Panel panel_ = Panel::List;

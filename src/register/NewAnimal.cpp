@@ -154,6 +154,7 @@ void NewAnimalEntry::CmdNew_Click()
     lockEmptyParentList(c.RSire, c.pbSire);
 
     st.NewRecordMode = true;
+    editor.Forget_Duplicate_Checks();
     host_.Set_Form_Enabled(true);
     if (c.frmStock)
         c.frmStock->update();
@@ -191,6 +192,10 @@ bool NewAnimalEntry::CmdNewUpdate_Click()
 
     if (c.tbsstock)
         c.tbsstock->setCurrentIndex(0);
+    // Enter leaves no box: a name or identifier not yet checked is checked
+    // now, as leaving its box would have done. No keeps the entry open.
+    if (!editor.Confirm_Duplicates())
+        return false;
     const long number = long(rs.field(QStringLiteral("Number")).toLongLong());
     if (!RecordEdit::Validate_Stock(StockEntry{c, true, number}))
         return false;

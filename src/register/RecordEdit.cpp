@@ -896,41 +896,98 @@ bool RecordEditor::TxtName_KeyDown(int key, Qt::KeyboardModifiers modifiers)
     return true;
 }
 
+// The texts the duplicate check of `field` looks at, as the options choose:
+// the name after the name; after the first identifier, that identifier, or
+// the name and it together. False when the box checks nothing.
+bool RecordEditor::duplicateTexts(QWidget* field, QString& name, QString& ringNo) const
+{
+    const MStock::DedupeChoices choices = MStock::Dedupe_Choices();
+    if (field == c_.TxtName) {
+        if (!choices.byName)
+            return false;
+        name = controlText(field);
+        return true;
+    }
+    if (field != c_.TxtId1)
+        return false;
+    if (choices.byRingNo) {
+        ringNo = controlText(field);
+        return true;
+    }
+    if (!choices.byBoth)
+        return false;
+    name = controlText(c_.TxtName);
+    ringNo = controlText(field);
+    return !name.trimmed().isEmpty() && !ringNo.trimmed().isEmpty();
+}
+
+namespace {
+
+QString checkedKey(const QString& name, const QString& ringNo)
+{
+    return name.trimmed() + QChar(0x1f) + ringNo.trimmed();
+}
+
+}  // namespace
+
+ui::CheckedText& RecordEditor::duplicateChecked(QWidget* field)
+{
+    return field == c_.TxtName ? nameChecked_ : id1Checked_;
+}
+
+// Runs the check of `field` while a new animal is entered; false when the
+// user answered No. Texts that passed are remembered for the save.
+bool RecordEditor::passesDuplicateCheck(QWidget* field, bool atSave)
+{
+    QString name, ringNo;
+    if (!state_.NewRecordMode || !duplicateTexts(field, name, ringNo))
+        return true;
+    bool no = false;
+    try {
+        no = MStock::Check_Duplicate(name, ringNo, host_.Form());
+    } catch (const db::DbError&) {
+        return true;
+    }
+    if (!no && atSave)
+        duplicateChecked(field).Mark_At_Save(checkedKey(name, ringNo));
+    else if (!no)
+        duplicateChecked(field).Mark(checkedKey(name, ringNo));
+    return !no;
+}
+
 void RecordEditor::duplicateCheck(QWidget* field, QWidget* receiving)
 {
     if (receiving && receiving == c_.CmdNewCancel)
         return;
-    if (!state_.NewRecordMode)
-        return;
-    // The checks chosen in the options: the name after the name; after the
-    // first identifier, that identifier, or the name and it together.
-    const MStock::DedupeChoices choices = MStock::Dedupe_Choices();
+    // Checked by the save in this visit (Enter, then a refusal sending the
+    // user to another box): not asked again.
     QString name, ringNo;
-    if (field == c_.TxtName) {
-        if (!choices.byName)
-            return;
-        name = controlText(field);
-    } else if (choices.byRingNo) {
-        ringNo = controlText(field);
-    } else if (choices.byBoth) {
-        name = controlText(c_.TxtName);
-        ringNo = controlText(field);
-        if (name.trimmed().isEmpty() || ringNo.trimmed().isEmpty())
-            return;
-    } else {
+    if (duplicateTexts(field, name, ringNo) && duplicateChecked(field).Leave_Covered(checkedKey(name, ringNo)))
         return;
-    }
-    bool warned = false;
-    bool no = false;
-    try {
-        no = MStock::Check_Duplicate(name, ringNo, host_.Form(), &warned);
-    } catch (const db::DbError&) {
-        return;
-    }
     // Carried on, a click or access key that left the box for "&Ok" goes on
-    // to save.
-    if (warned && no && c_.CmdNewCancel)
+    // to save; No abandons the entry.
+    if (!passesDuplicateCheck(field) && c_.CmdNewCancel)
         c_.CmdNewCancel->click();
+}
+
+bool RecordEditor::Confirm_Duplicates()
+{
+    for (QWidget* field : {static_cast<QWidget*>(c_.TxtName), static_cast<QWidget*>(c_.TxtId1)}) {
+        QString name, ringNo;
+        if (!field || !state_.NewRecordMode || !duplicateTexts(field, name, ringNo) ||
+            duplicateChecked(field).Seen(checkedKey(name, ringNo)))
+            continue;
+        // The keyboard stays where the user pressed Enter.
+        if (!passesDuplicateCheck(field, true))
+            return false;
+    }
+    return true;
+}
+
+void RecordEditor::Forget_Duplicate_Checks()
+{
+    nameChecked_.Forget();
+    id1Checked_.Forget();
 }
 
 }  // namespace vantor

@@ -16,6 +16,7 @@
 // (one transaction).
 
 #include "foundation/PanelHost.h"
+#include "platform/ui/CheckedText.h"
 #include "register/RecordDisplay.h"
 #include "register/ValueLists.h"
 
@@ -161,6 +162,14 @@ public:
     bool TxtName_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     bool Is_Modify_Cancel_Active(QWidget* receiving) const;
 
+    // The duplicate checks of a new entry at its save: the name box's and
+    // the first identifier box's check run for texts that leaving the box
+    // has not checked (Enter on "&Ok" leaves no box), each once. False when
+    // the user answered No: the entry stays open as typed.
+    bool Confirm_Duplicates();
+    // A new entry begins: none of its texts has been checked.
+    void Forget_Duplicate_Checks();
+
     // The button Enter presses (none while a multi-line box has the focus).
     QAbstractButton* Default_Button() const { return defaultButton_; }
     void Set_Default_Button(QAbstractButton* button) { defaultButton_ = button; }
@@ -169,6 +178,9 @@ private:
     void parentIcon_Click(QComboBox* box, const QString& sexTerm, int& tempIndex);
     void parentBox_Click(QComboBox* box, QLabel* icon);
     void duplicateCheck(QWidget* field, QWidget* receiving);
+    bool duplicateTexts(QWidget* field, QString& name, QString& ringNo) const;
+    bool passesDuplicateCheck(QWidget* field, bool atSave = false);
+    ui::CheckedText& duplicateChecked(QWidget* field);
     void showBrowseBar();
     void syncFilterActions();
     void endEdit();
@@ -183,6 +195,9 @@ private:
     QAction* impExp_ = nullptr;
     QAbstractButton* defaultButton_ = nullptr;
     bool inDateCheck_ = false;
+    // The texts the duplicate checks of the name and first identifier
+    // boxes passed in this entry.
+    ui::CheckedText nameChecked_, id1Checked_;
 
     // The texts when the update began: name, archive, sex, colour,
     // breeder, breed, status.

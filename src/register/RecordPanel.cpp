@@ -21,9 +21,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPainter>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -176,6 +179,8 @@ RecordPanel::RecordPanel(RecordHost& host, QWidget* parent) : QWidget(parent), h
     for (int i = 0; i < 4; ++i)
         connect(NavButton[i], &QAbstractButton::clicked, this, [this, i] { Navigate(i + 1); });
     connect(c_.tbsstock, &QTabWidget::currentChanged, this, [this] { editor_->tbsstock_Click(); });
+    c_.tbsstock->installEventFilter(this);
+    c_.tbsstock->tabBar()->installEventFilter(this);
     connect(c_.RSire, &QComboBox::currentIndexChanged, this, [this] { editor_->RSire_Click(); });
     connect(c_.RDam, &QComboBox::currentIndexChanged, this, [this] { editor_->RDam_Click(); });
     c_.pbSire->installEventFilter(this);
@@ -201,6 +206,8 @@ RecordPanel::~RecordPanel()
         ui::On_Enter(*b, {});
     c_.pbSire->removeEventFilter(this);
     c_.pbdam->removeEventFilter(this);
+    c_.tbsstock->removeEventFilter(this);
+    c_.tbsstock->tabBar()->removeEventFilter(this);
     for (QObject* o : findChildren<QObject*>())
         o->blockSignals(true);
 }
@@ -465,11 +472,79 @@ void RecordPanel::wireField(QWidget* field)
     });
 }
 
+namespace {
+
+// Whether `event` asks the record tabs for another page, the way the user
+// does it: a click on another tab, its access key, Ctrl+Tab or Ctrl+Shift+Tab
+// from inside a page, or the wheel over the tabs. The reason the focus would
+// move with comes back in `reason`.
+bool asksForAnotherPage(QTabWidget& tabs, const QObject* watched, QEvent* event, Qt::FocusReason& reason)
+{
+    QTabBar* bar = tabs.tabBar();
+    const int current = tabs.currentIndex();
+    const auto other = [&](int i) { return i >= 0 && i != current && bar->isTabEnabled(i) && bar->isTabVisible(i); };
+    if (watched == bar) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            reason = Qt::MouseFocusReason;
+            return me->button() == Qt::LeftButton && other(bar->tabAt(me->position().toPoint()));
+        }
+        case QEvent::Shortcut: {
+            const auto* se = static_cast<QShortcutEvent*>(event);
+            reason = Qt::ShortcutFocusReason;
+            for (int i = 0; i < bar->count(); ++i)
+                if (QKeySequence::mnemonic(bar->tabText(i)) == se->key())
+                    return other(i);
+            return false;
+        }
+        case QEvent::Wheel:
+            reason = Qt::MouseFocusReason;
+            return bar->count() > 1;
+        default:
+            return false;
+        }
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* ke = static_cast<QKeyEvent*>(event);
+    reason = Qt::TabFocusReason;
+    return (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) && (ke->modifiers() & Qt::ControlModifier) &&
+           bar->count() > 1;
+}
+
+}  // namespace
+
+// The page shown is left as any control is: before the page changes, the
+// keyboard goes from the box it is in to the tabs, so that the box's rule
+// runs once while its page is still shown. True when the keyboard is on the
+// tabs (or was not on the page); false when the rule refused and sent the
+// user back, or ended the entry.
+bool RecordPanel::leaveShownPage(Qt::FocusReason reason)
+{
+    QWidget* page = c_.tbsstock->currentWidget();
+    QWidget* focus = QApplication::focusWidget();
+    if (!page || !focus || !page->isAncestorOf(focus))
+        return true;
+    QTabBar* bar = c_.tbsstock->tabBar();
+    bar->setFocus(reason);
+    return QApplication::focusWidget() == bar && bar->isVisible();
+}
+
 bool RecordPanel::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w)
         return false;
+    if (c_.tbsstock && (w == c_.tbsstock || w == c_.tbsstock->tabBar())) {
+        // A refused leave keeps the page, with the keyboard in the box.
+        Qt::FocusReason reason = Qt::OtherFocusReason;
+        if (asksForAnotherPage(*c_.tbsstock, watched, event, reason) && !leaveShownPage(reason)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
     if (w == c_.pbSire || w == c_.pbdam) {
         const bool keyPress = event->type() == QEvent::KeyPress && [event] {
             const int key = static_cast<QKeyEvent*>(event)->key();

@@ -88,6 +88,7 @@ private:
     void buildDetails(QWidget* page);
     void runCommand(const QString& button);
     void wireField(QWidget* field);
+    bool leaveShownPage(Qt::FocusReason reason);
 
     RecordHost& host_;
     RecordState state_;

@@ -6,6 +6,7 @@
 #include "register/ValueLists.h"
 #include "stock/Queries.h"
 #include "support/KeyDriver.h"
+#include "support/PressWays.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 
@@ -274,51 +275,98 @@ TEST_F(CreationTest, DuplicateWarningOnlyOnLeavingTheBox)
     EXPECT_EQ(count(), animals) << "nothing was added";
 }
 
-// "&Add" pressed straight from the name box of a possible duplicate: a click
-// or the access key leaves the box, so the warning comes first and, carried
-// on, the animal is added once, whether the button got its click or the
-// warning took the mouse button's release. Enter on the default button
-// leaves no box: added without the warning.
-TEST_F(CreationTest, AddPressedFromADuplicateNameAddsOnce)
+// "&Add" pressed straight from the name or identifier box of a possible
+// duplicate, every way. A click or the access key leaves the box, so the
+// warning comes first; Enter on the default button leaves no box, and the
+// add checks the text itself. Each way the warning comes once and, carried
+// on, the same animal is added and linked once (also when the warning took
+// the mouse button's release). "No" where the box is left goes back to the
+// selection; "No" at the add keeps the details as typed, nothing added.
+TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
 {
-    struct Case {
-        const char* what;
-        std::function<void(fmPedCreate&)> press;
-        bool warned;
-    };
-    const Case cases[] = {
-        {"click reaching Add", [](fmPedCreate& w) { clickOn(w.CmdAdd); }, true},
-        {"click whose release the warning took",
-         [](fmPedCreate& w) {
-             QTest::mousePress(w.CmdAdd, Qt::LeftButton);
-             QCoreApplication::processEvents();
-         },
-         true},
-        {"access key", [](fmPedCreate&) { pressAccessKey(Qt::Key_A); }, true},
-        {"Enter", [](fmPedCreate&) { press(Qt::Key_Return); }, false},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
+    const long last = animal("Ringed", 0, 0, {{"RingNo", "R1"}});
+    for (const bool ringNo : {false, true}) {
+        for (const bool goOn : {true, false}) {
+            QStringList added;
+            for (const PressWay way : kPressWays) {
+                SCOPED_TRACE(std::string(ringNo ? "identifier, " : "name, ") + (goOn ? "Yes, " : "No, ") + name(way));
+                db->exec("UPDATE Stock SET Dam = NULL WHERE \"Number\" = ?", {qlonglong(child)});
+                db->exec("DELETE FROM Stock WHERE \"Number\" > ?", {qlonglong(last)});
+                ScriptedMessageService msgs;
+                fmPedCreate w;
+                w.show();
+                activate(w);
+                clickOn(w.cmdNew);
+                type(ringNo ? "Nova" : "SIRE");
+                if (ringNo) {
+                    press(Qt::Key_Tab);  // "Nova" is no duplicate: nothing asked
+                    type("r1");
+                }
+                QLineEdit* box = ringNo ? w.TxtFRingNo : w.TxtFName;
+                ASSERT_EQ(QApplication::focusWidget(), box);
+                const long before = count();
+                const auto launched = launcher.launched().size();
+                launcher.onShow("FmDuplicate", [goOn](QDialog* d) {
+                    d->findChild<QPushButton*>(goOn ? "CmdYesNo_0" : "CmdYesNo_1")->click();
+                    QTest::mouseRelease(d, Qt::LeftButton);  // the warning gets the mouse button's release
+                    return 0;
+                });
+                pressButton(way, w.CmdAdd, Qt::Key_A);
+                EXPECT_EQ(launcher.launched().size() - launched, 1u);
+                EXPECT_EQ(count(), before + (goOn ? 1 : 0));
+                EXPECT_FALSE(w.CmdAdd->isDown());
+                if (goOn) {
+                    EXPECT_EQ(w.result(), QDialog::Accepted);
+                    const auto parent = row(fastTrack().FastTrackParentNo);
+                    ASSERT_TRUE(parent);
+                    EXPECT_EQ(row(child)->Dam, fastTrack().FastTrackParentNo) << "linked";
+                    added << parent->Name + "/" + parent->RingNo;
+                } else if (way == PressWay::Enter) {
+                    EXPECT_TRUE(w.FrmNew->isVisible()) << "the details stay as typed";
+                    EXPECT_TRUE(fastTrack().NewRecordMode);
+                    EXPECT_EQ(w.TxtFName->text(), ringNo ? "Nova" : "SIRE");
+                    EXPECT_EQ(w.TxtFRingNo->text(), ringNo ? "r1" : "");
+                    EXPECT_EQ(QApplication::focusWidget(), box);
+                    EXPECT_EQ(fastTrack().FastTrackParentNo, -1);
+                } else {
+                    EXPECT_FALSE(w.FrmNew->isVisible()) << "back to the selection";
+                    EXPECT_TRUE(w.PbSelect->isVisible());
+                }
+            }
+            if (goOn) {
+                EXPECT_EQ(added, QStringList(4, ringNo ? "Nova/r1" : "SIRE/")) << "the same animal whichever way";
+            }
+        }
+    }
+}
+
+// A name checked when its box was left is not checked again by "&Add";
+// a name changed since is.
+TEST_F(CreationTest, EachNameIsCheckedOnce)
+{
+    ScriptedMessageService msgs;
+    launcher.onShow("FmDuplicate", [](QDialog* d) {
+        d->findChild<QPushButton*>("CmdYesNo_0")->click();
+        return 0;
+    });
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
         db->exec("UPDATE Stock SET Dam = NULL WHERE \"Number\" = ?", {qlonglong(child)});
-        ScriptedMessageService msgs;
         fmPedCreate w;
         w.show();
         activate(w);
         clickOn(w.cmdNew);
         type("Sire");
-        const long before = count();
         const auto launched = launcher.launched().size();
-        launcher.onShow("FmDuplicate", [](QDialog* d) {
-            d->findChild<QPushButton*>("CmdYesNo_0")->click();
-            QTest::mouseRelease(d, Qt::LeftButton);  // the warning gets the mouse button's release
-            return 0;
-        });
-        k.press(w);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(launcher.launched().size() - launched, k.warned ? 1u : 0u);
-        EXPECT_EQ(count(), before + 1);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(launcher.launched().size() - launched, 1u);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), w.TxtFName);
+        if (changed)
+            type("SIRE");  // over the whole name, as Shift+Tab selected it
+        press(Qt::Key_Return);
+        EXPECT_EQ(launcher.launched().size() - launched, changed ? 2u : 1u);
         EXPECT_EQ(w.result(), QDialog::Accepted);
-        EXPECT_FALSE(w.CmdAdd->isDown());
     }
 }
 

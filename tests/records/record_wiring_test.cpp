@@ -289,10 +289,86 @@ const char* name(Press how)
     return "";
 }
 
+// Ok runs the club's and the award's rules only for a text they have not
+// seen: after the box was left (the rule ran then, and the user changed its
+// result), and on an amended award whose boxes were not visited, every way
+// of pressing Ok saves what the user left there.
+TEST_F(RecordWiringTest, OkRunsNoRuleTwiceForOneText)
+{
+    app().PointsOn = true;
+    app().PointsName = "Stars";
+    app().MaxPoints = 5;
+    const long rex = awardsAnimal();
+    struct Row {
+        const char* name;
+        std::function<void(FmAwards&)> fill;  // ends in the box Enter is pressed from
+        QString saved;                          // the row read back
+    };
+    const QString read = "SELECT Venue || '/' || coalesce(Secretary, '') || '/' || Award || '/' || "
+                         "coalesce(CCStars, '') FROM Awards WHERE \"Date\" = '2024-02-03'";
+    const Row rows[] = {
+        {"club left, recalled secretary cleared",
+         [this](FmAwards& w) {
+             clickOn(w.CmdNew);
+             type("03022024");
+             press(Qt::Key_Tab);
+             type("Northern");
+             press(Qt::Key_Tab);
+             ASSERT_EQ(QApplication::focusWidget(), w.ASecretary);
+             ASSERT_EQ(w.ASecretary->currentText(), "Bob");
+             press(Qt::Key_A, Qt::ControlModifier);
+             press(Qt::Key_Delete);
+         },
+         "Northern///"},
+        {"award left, CC stars changed",
+         [this](FmAwards& w) {
+             clickOn(w.CmdNew);
+             type("03022024");
+             tabTo(w.AStars);
+             type("3");
+             press(Qt::Key_Tab);
+             type("CC");
+             press(Qt::Key_Tab);
+             ASSERT_EQ(QApplication::focusWidget(), w.ACCStars);
+             ASSERT_EQ(w.ACCStars->currentText(), "3");
+             type("1");
+         },
+         "//CC/1"},
+        {"amended CC award, its boxes not visited",
+         [](FmAwards& w) {
+             clickOn(w.CmdAmend);
+             ASSERT_EQ(w.AAward->currentText(), "CC");
+             ASSERT_EQ(QApplication::focusWidget(), w.ADate);
+         },
+         "Northern//CC/1"},
+    };
+    for (const Row& row : rows) {
+        for (Press how : {Press::Click, Press::AccessKey, Press::Enter}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + name(how));
+            db->exec("DELETE FROM Awards WHERE \"Number\" = ?", {qlonglong(rex)});
+            addAward(rex, "2024-02-03", {{"Venue", "Northern"}, {"Award", "CC"}, {"Stars", "4"}, {"CCStars", "1"}});
+            if (std::string(row.name).rfind("amended", 0) != 0)
+                db->exec("DELETE FROM Awards WHERE \"Number\" = ?", {qlonglong(rex)});
+            FmAwards w;
+            showActive(w);
+            row.fill(w);
+            switch (how) {
+            case Press::Click: clickOn(w.CmdUpdate); break;
+            case Press::AccessKey: pressAccessKey(Qt::Key_O); break;
+            case Press::Enter: press(Qt::Key_Return); break;
+            }
+            EXPECT_EQ(w.panel(), FmAwards::Panel::List);
+            EXPECT_EQ(db->scalar(read).toString(), row.saved);
+        }
+    }
+}
+
 // The box's rule runs for a click and an access key, which leave the box
 // first; Enter on the default button leaves nothing, so the rule does not
-// run. Each row: a window, its box reached and typed into as the user does,
-// the button, and the row saved each way.
+// run, unless the save runs it for a text it has not seen (the Awards' club
+// and award: the same row is saved every way). Each row: a window, its box
+// reached and typed into as the user does, the button, and the row saved
+// each way.
 TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
 {
     app().PointsOn = true;
@@ -330,7 +406,7 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
              return w.CmdUpdate;
          },
          Qt::Key_O, "SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'",
-         "Northern/Bob", "Northern/", "", ""},
+         "Northern/Bob", "Northern/Bob", "", ""},
         {"awards C.C. copies the show points", rex, [] { return std::make_unique<FmAwards>(); },
          [this](QDialog& d) {
              auto& w = static_cast<FmAwards&>(d);
@@ -343,7 +419,7 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
              return w.CmdUpdate;
          },
          Qt::Key_O, "SELECT Award || '/' || coalesce(CCStars, '') FROM Awards WHERE \"Date\" = '2024-02-02'",
-         "C.C./3", "C.C./", "", ""},
+         "C.C./3", "C.C./3", "", ""},
         {"diary date", rex, [] { return std::make_unique<FmBrNote>(); },
          [](QDialog& d) {
              auto& w = static_cast<FmBrNote&>(d);

@@ -10,6 +10,7 @@
 #include "register/Validation.h"
 #include "support/ScriptedMessageService.h"
 #include "support/KeyDriver.h"
+#include "support/PressWays.h"
 #include "support/ScriptedServices.h"
 
 #include <QApplication>
@@ -306,58 +307,133 @@ TEST_F(NewAnimalTest, CancelSavesNothingAndAFailedCheckKeepsTheEntryOpen)
     EXPECT_EQ(count("Name = 'Kept'"), 1);
 }
 
-// "&Ok" pressed straight from the name box of a possible duplicate: a click
-// and the access key leave the box, so the warning comes first and, carried
-// on, the animal is saved once (also when the warning took the click's
-// release); "No" cancels the entry. Enter on the default button leaves no
-// box and saves without the warning.
-TEST_F(NewAnimalTest, DuplicateWarningOnTheWayToOk)
+// "&Ok" pressed straight from the name box or the first identifier box of a
+// possible duplicate, every way a breeder presses it. A click and the access
+// key leave the box, so its check warns first; Enter on the default button
+// leaves no box, and the save checks the text itself. Each way the warning
+// comes once and, carried on, the same row is saved once (also when the
+// warning took the click's release). "No" where the box is left abandons the
+// entry; "No" at the save keeps it open as typed, the keyboard in the box.
+TEST_F(NewAnimalTest, DuplicateWarningBeforeEverySave)
 {
     animal("Oakley", "Doe");
+    const long last = add({{"Name", "Ringed"}, {"RingNo", "R7"}});
     lists();
-    struct Case {
-        const char* what;
-        std::function<void()> press;
-        bool warned;
-        bool goOn;
-        int saved;
-    };
-    const Case cases[] = {
-        {"click", [this] { clickOn(c().CmdNewUpdate); }, true, true, 1},
-        {"click whose release the warning took",
-         [this] {
-             QTest::mousePress(c().CmdNewUpdate, Qt::LeftButton);
-             QCoreApplication::processEvents();
-         },
-         true, true, 1},
-        {"access key", [] { pressAccessKey(Qt::Key_O); }, true, true, 1},
-        {"access key, No", [] { pressAccessKey(Qt::Key_O); }, true, false, 0},
-        {"Enter", [] { press(Qt::Key_Return); }, false, true, 1},
-    };
     panel->show();
     activate(*panel);
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        const long before = count("ucase(Name) = 'OAKLEY'");
-        entry->CmdNew_Click();
-        c().TxtName->setFocus();
-        type("OAKLEY");
-        ScriptedMessageService msgs;
-        if (k.saved)
-            msgs.expect(NewAnimal::Pedigree_Question(), ui::vbNo);
-        ScriptedWindowLauncher windows;
-        windows.onShow("FmDuplicate", [&k](QDialog* w) {
-            w->findChild<QPushButton*>(k.goOn ? "CmdYesNo_0" : "CmdYesNo_1")->click();
-            QTest::mouseRelease(w, Qt::LeftButton);  // the dialog gets the mouse button's release
-            return 0;
-        });
-        k.press();
-        msgs.verify();
-        EXPECT_EQ(windows.launched(), k.warned ? QStringList{"FmDuplicate"} : QStringList{});
-        EXPECT_EQ(count("ucase(Name) = 'OAKLEY'"), before + k.saved);
-        EXPECT_FALSE(state().NewRecordMode);
-        EXPECT_FALSE(c().CmdNewUpdate->isDown());
+    for (const bool ringNo : {false, true}) {
+        for (const bool goOn : {true, false}) {
+            QStringList savedRows;
+            for (const PressWay way : kPressWays) {
+                SCOPED_TRACE(std::string(ringNo ? "identifier, " : "name, ") + (goOn ? "Yes, " : "No, ") + name(way));
+                db->exec("DELETE FROM Stock WHERE \"Number\" > ?", {qlonglong(last)});
+                const long before = count();
+                entry->CmdNew_Click();
+                const long n = newNumber();
+                clickOn(c().TxtName);
+                type(ringNo ? "Kit" : "OAKLEY");
+                if (ringNo) {
+                    clickOn(c().TxtId1);  // "Kit" is no duplicate: nothing asked
+                    type("r7");
+                }
+                QWidget* box = QApplication::focusWidget();
+                ScriptedMessageService msgs;
+                if (goOn)
+                    msgs.expect(NewAnimal::Pedigree_Question(), ui::vbNo);
+                ScriptedWindowLauncher windows;
+                windows.onShow("FmDuplicate", [goOn](QDialog* w) {
+                    w->findChild<QPushButton*>(goOn ? "CmdYesNo_0" : "CmdYesNo_1")->click();
+                    QTest::mouseRelease(w, Qt::LeftButton);  // the dialog gets the mouse button's release
+                    return 0;
+                });
+                pressButton(way, c().CmdNewUpdate, Qt::Key_O);
+                msgs.verify();
+                EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
+                EXPECT_EQ(count(), before + (goOn ? 1 : 0));
+                EXPECT_FALSE(c().CmdNewUpdate->isDown());
+                const bool keptOpen = !goOn && way == PressWay::Enter;
+                EXPECT_EQ(state().NewRecordMode, keptOpen);
+                if (goOn) {
+                    const db::Snapshot row =
+                        db->query("SELECT Name, RingNo FROM Stock WHERE \"Number\" = ?", {qlonglong(n)});
+                    savedRows << row.field("Name").toString() + "/" + row.field("RingNo").toString();
+                }
+                if (keptOpen) {
+                    EXPECT_EQ(c().TxtName->text(), ringNo ? "Kit" : "OAKLEY");
+                    EXPECT_EQ(c().TxtId1->text(), ringNo ? "r7" : "");
+                    EXPECT_EQ(QApplication::focusWidget(), box);
+                    EXPECT_FALSE(c().pbNew->isHidden());
+                    entry->CmdNewCancel_Click();
+                }
+            }
+            if (goOn) {
+                const QString row = ringNo ? "Kit/r7" : "OAKLEY/";
+                EXPECT_EQ(savedRows, QStringList(4, row)) << "the same row whichever way";
+            }
+        }
     }
+}
+
+// A text already checked when its box was left is not checked again by
+// the save, nor a text the save checked when the box is left after a
+// refused save; a text changed since is checked again.
+TEST_F(NewAnimalTest, EachTextIsCheckedOnce)
+{
+    animal("Oakley", "Doe");
+    animal("Ringed", "Doe");
+    lists();
+    panel->show();
+    activate(*panel);
+    ScriptedWindowLauncher windows;
+    windows.onShow("FmDuplicate", [](QDialog* w) {
+        w->findChild<QPushButton*>("CmdYesNo_0")->click();
+        return 0;
+    });
+    const auto warnings = [&] { return windows.launched().size(); };
+
+    // Tab out, back, Enter: asked once.
+    entry->CmdNew_Click();
+    type("Oakley");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(warnings(), 1);
+    clickOn(c().TxtName);
+    {
+        ScriptedMessageService msgs;
+        msgs.expect(NewAnimal::Pedigree_Question(), ui::vbNo);
+        press(Qt::Key_Return);
+        msgs.verify();
+    }
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(count("Name = 'Oakley'"), 2);
+
+    // Changed after the check: asked again at the save. The save is refused
+    // by the validation, which sends the keyboard to the archive box: the
+    // name's check is not run again on the way.
+    editor().CmdBrowseCancel_Click();
+    entry->CmdNew_Click();
+    type("Oakley");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(warnings(), 2);
+    clickOn(c().TxtName);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type("Ringed");
+    c().RArchive->setEditText("maybe");
+    {
+        ScriptedMessageService msgs;
+        msgs.expect("Must be Yes or No", ui::vbExclamation, "Invalid Archive");
+        press(Qt::Key_Return);
+        msgs.verify();
+    }
+    EXPECT_EQ(warnings(), 3);
+    EXPECT_NE(QApplication::focusWidget(), c().TxtName);
+    EXPECT_TRUE(state().NewRecordMode);
+    c().RArchive->setEditText("No");
+    ScriptedMessageService msgs;
+    msgs.expect(NewAnimal::Pedigree_Question(), ui::vbNo);
+    clickOn(c().CmdNewUpdate);
+    msgs.verify();
+    EXPECT_EQ(warnings(), 3);
+    EXPECT_EQ(count("Name = 'Ringed'"), 2);
 }
 
 TEST_F(NewAnimalTest, EnterInTheNameBoxAcceptsTheEntry)
