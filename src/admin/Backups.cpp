@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
@@ -22,6 +23,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantor::admin {
 
@@ -75,8 +79,8 @@ struct RunningCopy {
     int n = 0;
     std::thread worker;
     std::mutex mutex;
-    QString error;  // set by the worker when the copy failed
-    bool noRoom = false;
+    QString skipped;  // the names passed over and why, said once the copy has ended
+    QString error;    // set by the worker when the copy failed
     std::atomic<bool> done{false};
     int percent = -1;  // the worker's, last reported
 
@@ -100,12 +104,43 @@ QString failureText(const QString& databaseFileName, const QString& name)
     return QStringLiteral("Backup failed copying ") + databaseFileName + QStringLiteral(" to ") + name;
 }
 
-// `reason`, when given, follows the message: a full disk is named as such,
-// so the breeder knows what to free.
-void showFailure(const QString& databaseFileName, const QString& name, const QString& reason = QString())
+const QString kParagraph = QStringLiteral("\r\n\r\n");
+
+// The message, then the reason (a full disk, a write-protected folder, a
+// file in use...), so the breeder knows what to mend.
+void showFailure(const QString& text)
 {
-    ui::MsgBox(failureText(databaseFileName, name) + (reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + reason),
-               ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Failed"));
+    ui::MsgBox(text, ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Failed"));
+}
+
+QString failureWithReason(const QString& databaseFileName, const QString& name, const QString& reason)
+{
+    return failureText(databaseFileName, name) + (reason.isEmpty() ? QString() : kParagraph + reason);
+}
+
+// Why the copy's name `file` can never take a copy, or empty when it can:
+// the copy is never written through a link, over a folder or anything
+// else that is no regular file, over a file the breeder write-protected, or
+// over another name of the database itself.
+QString unusableCopyName(const QString& file, const QString& name, const QString& database)
+{
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(file);
+    if (::lstat(path.constData(), &st) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1 is a link to %2: Vantor never writes a copy through a link")
+            .arg(name, QDir::toNativeSeparators(QFileInfo(file).symLinkTarget()));
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is a folder, not a copy of the database").arg(name);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("%1 is not a regular file").arg(name);
+    struct stat db {};
+    if (::stat(QFile::encodeName(database).constData(), &db) == 0 && db.st_dev == st.st_dev && db.st_ino == st.st_ino)
+        return QStringLiteral("%1 is another name of the database itself").arg(name);
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.constData(), W_OK) != 0)
+        return QStringLiteral("%1 is write-protected: Vantor leaves it as it is").arg(name);
+    return {};
 }
 
 // Ends the copy `id` when it is still the one in the making: waits for its
@@ -126,11 +161,9 @@ void finishCopy(quint64 id)
     c->copy.reset();
     showProgress(QString());
     QString error;
-    bool noRoom = false;
     {
         const std::lock_guard lock(c->mutex);
         error = c->error;
-        noRoom = c->noRoom;
     }
     const bool recorded =
         error.isEmpty() &&
@@ -138,7 +171,13 @@ void finishCopy(quint64 id)
         SaveSetting(c->appRegName, c->type, QStringLiteral("Backup ") + QString::number(c->n),
                     c->name + QStringLiteral(" - ") + c->madeAt);
     if (!recorded)
-        showFailure(c->databaseFileName, c->name, noRoom ? error : QString());
+        showFailure(failureWithReason(c->databaseFileName, c->name,
+                                      error.isEmpty() ? QStringLiteral("The copy could not be recorded in the settings")
+                                                      : error) +
+                    c->skipped);
+    else if (!c->skipped.isEmpty())
+        showFailure(c->skipped.mid(kParagraph.size()) + kParagraph + QStringLiteral("The copy was made as ") + c->name +
+                    QStringLiteral(" instead."));
 }
 
 }  // namespace
@@ -197,7 +236,7 @@ void Rotating_Backup()
     int n = counter(QStringLiteral("BackUpCycle"), "1") + 1;
     if (n > keep)
         n = 1;
-    const QString name = Backup_File_Name(a.CurrentDatabase, n);
+    QString name = Backup_File_Name(a.CurrentDatabase, n);
 
     if (o.PromptBackup) {
         const ui::MsgAnswer answer =
@@ -219,12 +258,28 @@ void Rotating_Backup()
     // database as they were; the cycle moves on only after a good copy.
     const QString databaseFileName = QFileInfo(a.DatabaseFile).fileName();
     auto c = std::make_unique<RunningCopy>();
+    // A name that can never take a copy is passed over, saying why, for the
+    // next one: the rotation carries on.
+    QString skipped;
+    for (int tried = 0; tried < keep; ++tried) {
+        const QString why = unusableCopyName(QDir(a.DataFolder).filePath(name), name, a.DatabaseFile);
+        if (why.isEmpty())
+            break;
+        skipped += kParagraph + failureWithReason(databaseFileName, name, why);
+        if (tried + 1 == keep) {
+            showFailure(skipped.mid(kParagraph.size()));
+            return;
+        }
+        n = n % keep + 1;
+        name = Backup_File_Name(a.CurrentDatabase, n);
+    }
     try {
         c->copy = std::make_unique<db::LockedCopy>(a.DatabaseFile);
-    } catch (const db::DbError&) {
-        showFailure(databaseFileName, name);
+    } catch (const db::DbError& e) {
+        showFailure(failureWithReason(databaseFileName, name, e.message()) + skipped);
         return;
     }
+    c->skipped = skipped;
     c->id = ++nextCopyId;
     c->appRegName = a.AppRegName;
     c->type = a.CurrentDatabase;
@@ -264,7 +319,6 @@ void Rotating_Backup()
         } catch (const db::DbError& e) {
             const std::lock_guard lock(state->mutex);
             state->error = e.message();
-            state->noRoom = (e.code() & 0xff) == 13;  // SQLITE_FULL
         }
         // A save waiting for the copy goes on from here.
         state->copy->finish();

@@ -697,15 +697,30 @@ QString leftOutText(const QList<RowsLeftOut>& leftOut)
     return lines.join(kCrLf);
 }
 
-// "Could not <verb> database - Error <code>" CR <error>, as a critical box.
+// "Could not <verb> database - Error <number>" CR <error>, as a critical
+// box; the number is the program's own for SQLite's result `code`.
 void jobFailed(const QString& verb, int code, const QString& error)
 {
-    ui::MsgBox(QStringLiteral("Could not ") + verb + QStringLiteral(" database - Error ") + QString::number(code) +
+    ui::MsgBox(QStringLiteral("Could not ") + verb + QStringLiteral(" database - Error ") +
+                   QString::number(Error_Number(code)) +
                    QLatin1Char('\r') + error,
                ui::vbOKOnly | ui::vbCritical, QStringLiteral("Database Error"));
 }
 
 }  // namespace
+
+int Error_Number(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return kErrDiskFull;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return kErrNotADatabase;
+    default:
+        return kErrFileAccess;
+    }
+}
 
 namespace DatabaseUtil {
 

@@ -31,6 +31,16 @@ class Replacement;
 
 namespace vantor::admin {
 
+// The program's own error numbers, as its messages show them.
+constexpr int kErrDiskFull = 61;
+constexpr int kErrFileAccess = 75;
+constexpr int kErrNotADatabase = 3049;
+
+// The program's error number for a failure with SQLite's result `code`
+// (0 when it did not come from SQLite): a full disk, a file that is not a
+// database or is damaged, and any other failure to reach a file.
+int Error_Number(int code);
+
 // ---- names and look-ups --------------------------------------------------
 
 QString Database_File_Name(const QString& type);      // "<type>.mdb"

@@ -1,6 +1,7 @@
 #include "admin/ImportExport.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/LockedCopy.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/RegularFile.h"
 #include "platform/ui/DialogService.h"
@@ -34,28 +35,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Error numbers as the program reports them.
-constexpr int kErrDiskFull = 61;
-constexpr int kErrFileAccess = 75;
-constexpr int kErrNotADatabase = 3049;
-
-// SQLite's primary result codes that have a number of their own here.
-constexpr int kSqliteCorrupt = 11;
-constexpr int kSqliteFull = 13;
-constexpr int kSqliteNotADb = 26;
-
-VbError fromDbError(const db::DbError& e)
-{
-    switch (e.code() & 0xff) {
-    case kSqliteFull:
-        return VbError(kErrDiskFull, e.message());
-    case kSqliteCorrupt:
-    case kSqliteNotADb:
-        return VbError(kErrNotADatabase, e.message());
-    default:
-        return VbError(kErrFileAccess, e.message());
-    }
-}
+VbError fromDbError(const db::DbError& e) { return VbError(Error_Number(e.code()), e.message()); }
 
 void showError(const VbError& e, const QString& title)
 {
@@ -380,11 +360,14 @@ bool Export_Databases(const QString& root, const QStringList& types, const QStri
             if (target.isEmpty())
                 target = fileName;
             const QString source = QDir(dataFolder).filePath(local);
+            // What an export stopped half way left of this file goes first.
+            if (const QString finalTarget = os::finalFile(QDir(root).filePath(target)); !finalTarget.isEmpty())
+                os::removeLeftoversOf(finalTarget);
             requireRoom(root, QFileInfo(source).size(), fileName);
-            // Opened for writing so that a journal a crash left behind is
-            // rolled back first; the copy is complete and consistent, written
-            // beside the target and renamed over it.
-            db::Database::open(source)->backupTo(QDir(root).filePath(target));
+            // The register as SQLite reads it (a journal a crash left behind
+            // rolled back first, a write-ahead log read with it), written
+            // beside the target and renamed over it once complete.
+            db::LockedCopy(source).writeTo(QDir(root).filePath(target));
             exported += fileName + kCrLf;
         }
     } catch (const VbError& e) {

@@ -8,6 +8,7 @@
 #include "admin/OptionsLogic.h"
 #include "platform/os/ByteCopy.h"
 #include "support/DataFixture.h"
+#include "support/LoggedRegister.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 #include "support/SmallDisk.h"
@@ -302,7 +303,9 @@ TEST_F(Backups, FailedCopyLosesNothingAndSaysSo)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    msgs.expect("Backup failed copying Rabbits.mdb to Rabbits_3.mdb", ui::vbOKOnly | ui::vbCritical, "Backup Failed");
+    msgs.expect("Backup failed copying Rabbits.mdb to Rabbits_3.mdb\r\n\r\nRabbits.mdb is damaged or is not a database "
+                "(file is not a database)",
+                ui::vbOKOnly | ui::vbCritical, "Backup Failed");
     openOnce();
     msgs.verify();
 
@@ -320,7 +323,8 @@ TEST_F(Backups, CopyIntoAMissingDataFolderFailsWithTheMessage)
 {
     put("Options", "AutoBackup", "1");
     app().DataFolder = dir.filePath("gone");
-    msgs.expect("Backup failed copying Rabbits.mdb to Rabbits_2.mdb");
+    msgs.expect("Backup failed copying Rabbits.mdb to Rabbits_2.mdb\r\n\r\nThe folder " + app().DataFolder +
+                " does not exist");
     openOnce();
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "<absent>");
 }
@@ -436,6 +440,148 @@ TEST_F(Backups, AFullDiskSaysThereIsNoRoomAndKeepsTheEarlierCopy)
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "<absent>");
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               QStringList({"Rabbits.mdb", "Rabbits_2.mdb", "filler"}));
+}
+
+
+// Whether `path` is a sound register file of its own: no log needed beside
+// it (its header says so) and its integrity check passes.
+void expectSoundFileOfItsOwn(const QString& path)
+{
+    const QByteArray bytes = test::fileBytes(path);
+    ASSERT_GT(bytes.size(), 100);
+    EXPECT_EQ(int(bytes[18]), 1) << "the copy still needs a log";
+    EXPECT_EQ(int(bytes[19]), 1);
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+    EXPECT_EQ(db::Database::open(path, true)->integrityCheck(), "ok");
+}
+
+// A write-protected register whose latest changes are still in its log
+// (whole, or with the checkpoint that was folding it in cut short): its
+// rotating copy is the register as SQLite reads it, never the file's stale
+// or half-written bytes, and it replaces the earlier copy.
+TEST_F(Backups, TheCopyOfAWriteProtectedRegisterWithALogIsTheRegisterAsRead)
+{
+    put("Options", "RemindBackup", "0");
+    put("Options", "AutoBackup", "1");
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "checkpoint cut short" : "log whole");
+        const test::LoggedRegister r = test::makeLoggedRegister(app().DatabaseFile, 3, 60, cutShort);
+        ASSERT_TRUE(r.made);
+        {
+            QFile old(copyPath(2));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("an earlier copy");
+        }
+        put("Rabbits", "BackUpCycle", "1");
+        const QByteArray file = test::fileBytes(app().DatabaseFile);
+        const QByteArray log = test::fileBytes(app().DatabaseFile + "-wal");
+        {
+            // The file's bytes alone are not the register.
+            QFile alone(dir.filePath("alone.mdb"));
+            ASSERT_TRUE(alone.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            alone.write(file);
+            alone.close();
+            QString check;
+            try {
+                check = db::Database::open(alone.fileName(), true)->integrityCheck();
+            } catch (const db::DbError& e) {
+                check = e.message();
+            }
+            EXPECT_TRUE(animalsIn(alone.fileName()) != r.animals || check != "ok") << check.toStdString();
+        }
+        {
+            test::ReadOnlyView ro(app().DatabaseFile);
+            if (!ro.ok())
+                GTEST_SKIP() << ro.why();
+            ASSERT_EQ(animalsIn(app().DatabaseFile), r.animals);
+            openOnce();
+        }
+        msgs.verify();
+        EXPECT_EQ(get("Rabbits", "BackUpCycle"), "2");
+        EXPECT_EQ(animalsIn(copyPath(2)), r.animals);
+        expectSoundFileOfItsOwn(copyPath(2));
+        EXPECT_EQ(test::fileBytes(app().DatabaseFile), file);
+        EXPECT_EQ(test::fileBytes(app().DatabaseFile + "-wal"), log);
+        QFile::remove(app().DatabaseFile + "-shm");
+    }
+}
+
+// A copy's name that can never take a copy is passed over with its reason,
+// and the copy goes to the next number: the rotation carries on. Nothing is
+// written through a link, and the register is never touched.
+TEST_F(Backups, ANameThatCanNeverTakeACopyIsPassedOverWithItsReason)
+{
+    put("Options", "RemindBackup", "0");
+    put("Options", "AutoBackup", "1");
+    const QString data = app().DataFolder;
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        QString reason;
+    } cases[] = {
+        {"a folder", [](const QString& p) { QDir().mkpath(p); }, "Rabbits_3.mdb is a folder, not a copy of the database"},
+        {"a link to the register",
+         [&](const QString& p) { QFile::link(app().DatabaseFile, p); },
+         "Rabbits_3.mdb is a link to " + app().DatabaseFile + ": Vantor never writes a copy through a link"},
+        {"a write-protected file",
+         [](const QString& p) {
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+             f.write("kept by the breeder");
+             f.close();
+             QFile::setPermissions(p, QFile::ReadOwner);
+         },
+         "Rabbits_3.mdb is write-protected: Vantor leaves it as it is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString slot = copyPath(3);
+        c.make(slot);
+        const QByteArray registerBefore = test::fileBytes(app().DatabaseFile);
+        put("Rabbits", "BackUpCycle", "2");
+        msgs.expect("Backup failed copying Rabbits.mdb to Rabbits_3.mdb\r\n\r\n" + c.reason +
+                        "\r\n\r\nThe copy was made as Rabbits_4.mdb instead.",
+                    ui::vbOKOnly | ui::vbCritical, "Backup Failed");
+        openOnce();
+        msgs.verify();
+        EXPECT_EQ(get("Rabbits", "BackUpCycle"), "4");
+        EXPECT_EQ(get("Rabbits", "Backup 4"), "Rabbits_4.mdb - 14/03/2026 09:30:05");
+        EXPECT_EQ(animalsIn(copyPath(4)), 1);
+        EXPECT_EQ(test::fileBytes(app().DatabaseFile), registerBefore);
+        EXPECT_EQ(QFileInfo(slot).isSymLink() || QFileInfo(slot).isDir() || QFileInfo(slot).isFile(), true);
+        if (QFileInfo(slot).isFile() && !QFileInfo(slot).isSymLink()) {
+            EXPECT_EQ(test::fileBytes(slot), "kept by the breeder");
+        }
+
+        // The next opening goes on from there.
+        openOnce();
+        EXPECT_EQ(get("Rabbits", "BackUpCycle"), "5");
+        EXPECT_EQ(animalsIn(copyPath(5)), 1);
+        if (QFileInfo(slot).isDir() && !QFileInfo(slot).isSymLink())
+            QDir(slot).removeRecursively();
+        else
+            QFile::remove(slot);
+        QFile::remove(copyPath(4));
+        QFile::remove(copyPath(5));
+    }
+    EXPECT_EQ(data, app().DataFolder);
+}
+
+// Every failure names its reason after the message: here a data folder on a
+// write-protected medium.
+TEST_F(Backups, AWriteProtectedDataFolderIsNamedAsTheReason)
+{
+    put("Options", "RemindBackup", "0");
+    put("Options", "AutoBackup", "1");
+    test::ReadOnlyView ro(app().DataFolder);
+    if (!ro.ok())
+        GTEST_SKIP() << ro.why();
+    msgs.expect("Backup failed copying Rabbits.mdb to Rabbits_2.mdb\r\n\r\nThe folder " + app().DataFolder +
+                    " is on a write-protected disk or medium: Vantor cannot write a copy of Rabbits.mdb there",
+                ui::vbOKOnly | ui::vbCritical, "Backup Failed");
+    openOnce();
+    msgs.verify();
+    EXPECT_EQ(get("Rabbits", "BackUpCycle"), "<absent>");
 }
 
 }  // namespace

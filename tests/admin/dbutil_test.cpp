@@ -274,7 +274,7 @@ TEST_F(DbUtil, RepairOfAFileThatIsNoDatabaseReportsTheErrorAndLosesNothing)
     writeBytes(file("Rabbits.mdb"), QByteArray(8192, 'z'));
     const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
     msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
-    msgs.expectBox(containing("Could not repair database - Error 26\r", "Database Error", ui::vbCritical));
+    msgs.expectBox(containing("Could not repair database - Error 3049\r", "Database Error", ui::vbCritical));
     EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
     EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
@@ -313,7 +313,7 @@ TEST_F(DbUtil, RepairOntoAFullDiskGivesTheRoomMessageAndChangesNothing)
         ASSERT_TRUE(disk.fillLeaving(c.left));
 
         msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
-        msgs.expect("Could not repair database - Error 13\rThere is not enough room on the disk in " + data +
+        msgs.expect("Could not repair database - Error 61\rThere is not enough room on the disk in " + data +
                         " for a copy of Rabbits.mdb",
                     ui::vbOKOnly | ui::vbCritical, "Database Error");
         EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));

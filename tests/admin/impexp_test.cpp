@@ -8,6 +8,8 @@
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
+#include "support/DataFixture.h"
+#include "support/LoggedRegister.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <QUuid>
 
 #include <functional>
 
@@ -573,4 +577,94 @@ TEST_F(ImpExpTest, AnImportReplacesALinkAtTheRecordsNameAndNeverWritesThroughIt)
             EXPECT_EQ(test::fileBytes(usersFile), "Dear Ann");
         }
     }
+}
+
+// A write-protected register on a write-protected medium, its latest changes
+// in its log: exported as SQLite reads it when the log can be read (its
+// shared-memory file beside it), and refused with the reason, the earlier
+// export untouched and nothing said to be exported, when it cannot.
+TEST_F(ImpExpTest, ExportOfARegisterWithALogIsTheRegisterAsReadOrRefused)
+{
+    app().DatabaseList = {"Rabbits"};
+    const QString medium = base.filePath("medium");
+    ASSERT_TRUE(QDir().mkpath(medium));
+    const QString reg = medium + "/Rabbits.mdb";
+    const test::LoggedRegister r = test::makeLoggedRegister(reg, 2, 50, true);
+    ASSERT_TRUE(r.made);
+    makeDatabase(drive + "/Rabbits.mdb", "Earlier export");
+    const QByteArray earlier = test::fileBytes(drive + "/Rabbits.mdb");
+    {
+        test::ReadOnlyView ro(medium);
+        if (!ro.ok())
+            GTEST_SKIP() << ro.why();
+        test::ScriptedMessageService msgs;
+        msgs.expectBox(test::containing("Error : The latest changes to Rabbits.mdb are kept in Rabbits.mdb-wal beside "
+                                        "it, which Vantor cannot read here",
+                                        "Error Exporting Database", ui::vbCritical));
+        EXPECT_FALSE(IE::Export_Databases(drive, app().DatabaseList, medium));
+        msgs.verify();
+    }
+    EXPECT_EQ(test::fileBytes(drive + "/Rabbits.mdb"), earlier);
+    EXPECT_EQ(filesIn(drive), QStringList({"Rabbits.mdb"}));
+
+    // With a shared-memory file beside it (made where the medium could be
+    // written) the log is read.
+    {
+        auto db = db::Database::open(reg, true);
+        ASSERT_EQ(db->scalar("SELECT count(*) FROM Stock").toInt(), r.animals);
+    }
+    ASSERT_TRUE(QFile::exists(reg + "-shm"));
+    {
+        test::ReadOnlyView ro(medium);
+        ASSERT_TRUE(ro.ok()) << ro.why();
+        test::ScriptedMessageService msgs;
+        msgs.expect("The following database(s) have been exported : " + CrLf + "Rabbits.mdb" + CrLf,
+                    ui::vbInformation, "Database(s) Exported");
+        EXPECT_TRUE(IE::Export_Databases(drive, app().DatabaseList, medium));
+    }
+    EXPECT_EQ(test::animalsIn(drive + "/Rabbits.mdb"), r.animals);
+    const QByteArray copy = test::fileBytes(drive + "/Rabbits.mdb");
+    EXPECT_EQ(int(copy[18]), 1) << "the copy still needs a log";
+    EXPECT_EQ(db::Database::open(drive + "/Rabbits.mdb", true)->integrityCheck(), "ok");
+    EXPECT_EQ(filesIn(drive), QStringList({"Rabbits.mdb"}));
+}
+
+// What an export stopped half way left beside its file goes at the next
+// export to that folder: only leftovers of that very file, regular files
+// of this user's, never a link or another file's.
+TEST_F(ImpExpTest, ExportRemovesTheLeftoversOfAnExportStoppedHalfWay)
+{
+    app().DatabaseList = {"Rabbits"};
+    makeDatabase(dataDir + "/Rabbits.mdb", "Flopsy");
+    auto partial = [](const QString& of) {
+        return "." + of + "." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".partial";
+    };
+    auto write = [&](const QString& name) {
+        QFile f(drive + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a copy");
+    };
+    const QString left = partial("Rabbits.mdb");
+    write(left);
+    write(left + "-journal");
+    const QString others = partial("Cavies.mdb");
+    write(others);
+    write("keep.txt");
+    const QString link = partial("Rabbits.mdb");
+    ASSERT_TRUE(QFile::link(drive + "/keep.txt", drive + "/" + link));
+    const QString folder = partial("Rabbits.mdb");
+    ASSERT_TRUE(QDir(drive).mkdir(folder));
+
+    test::ScriptedMessageService msgs;
+    msgs.expect("The following database(s) have been exported : " + CrLf + "Rabbits.mdb" + CrLf, ui::vbInformation,
+                "Database(s) Exported");
+    EXPECT_TRUE(IE::Export_Databases(drive, app().DatabaseList, dataDir));
+    QStringList expected{"Rabbits.mdb", "keep.txt", others, link};
+    expected.sort();
+    QStringList there = QDir(drive).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    there.sort();
+    EXPECT_EQ(there, expected);
+    EXPECT_TRUE(QFileInfo(drive + "/" + folder).isDir());
+    EXPECT_EQ(test::fileBytes(drive + "/keep.txt"), "half a copy");
+    EXPECT_EQ(animalIn(drive + "/Rabbits.mdb"), "Flopsy");
 }

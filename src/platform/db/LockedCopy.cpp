@@ -4,10 +4,13 @@
 #include "platform/os/FileCopy.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -89,6 +92,66 @@ int keptDescriptor(const QString& path, quint64 device, quint64 inode)
 
 QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
+bool nameTaken(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Why the register `path` cannot be read for its copy (SQLite's result
+// `code` and its own text `detail`), in the breeder's words.
+QString cannotRead(const QString& path, int code, const QString& detail)
+{
+    const QString name = fileNameOf(path);
+    const QString log = path + QStringLiteral("-wal");
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("%1 is in use by another program").arg(name);
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return QStringLiteral("%1 is damaged or is not a database (%2)").arg(name, detail);
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+        if (nameTaken(log))
+            return QStringLiteral("The latest changes to %1 are kept in %2 beside it, which Vantor cannot read "
+                                  "here: %1 is write-protected and its folder holds no %3 that Vantor may use to "
+                                  "read the log (%4). Open the database once where it can be written, or copy %1 "
+                                  "together with %2 to a folder Vantor can write.")
+                .arg(name, fileNameOf(log), name + QStringLiteral("-shm"), detail);
+        return QStringLiteral("%1 cannot be opened (%2)").arg(name, detail);
+    case SQLITE_IOERR:
+        return QStringLiteral("%1 could not be read from its disk (%2)").arg(name, detail);
+    default:
+        return QStringLiteral("%1 cannot be read: %2").arg(name, detail);
+    }
+}
+
+// Why a copy could not be written into `newFile` (SQLite's `code` and text),
+// in the breeder's words.
+QString cannotWrite(const QString& newFile, const QString& of, int code, const QString& detail)
+{
+    const QString folder = QFileInfo(newFile).absolutePath();
+    const QString what = QStringLiteral("a copy of ") + fileNameOf(of);
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return os::noRoomText(folder, what);
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return os::writeFailureText(EACCES, folder, what, newFile);
+    default:
+        return QStringLiteral("%1 could not be written in %2: %3")
+            .arg(what, QDir::toNativeSeparators(folder), detail);
+    }
+}
+
+void removeWithSideFiles(const QString& file)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        ::unlink(QFile::encodeName(file + QLatin1String(suffix)).constData());
+}
+
 }  // namespace
 
 bool lockedCopyHolds(quint64 device, quint64 inode)
@@ -107,43 +170,56 @@ LockedCopy::LockedCopy(const QString& path) : path_(QFileInfo(path).absoluteFile
         throw DbError(QStringLiteral("The database file \"%1\" does not exist.").arg(path), SQLITE_CANTOPEN);
     const int rc = sqlite3_open_v2(QFile::encodeName(path_).constData(), &db_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    auto fail = [&](const QString& what) {
+    // Every refusal names its reason in the breeder's words.
+    auto fail = [&](const QString& reason = QString()) {
         const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
-        const QString text =
-            QStringLiteral("%1: %2").arg(what, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory"));
+        const QString text = !reason.isEmpty() ? reason
+                             : db_ ? cannotRead(path_, code, QString::fromUtf8(sqlite3_errmsg(db_)))
+                                   : QStringLiteral("There is not enough memory to open %1").arg(fileNameOf(path_));
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw DbError(text, code);
     };
     if (rc != SQLITE_OK)
-        fail(QStringLiteral("The database \"%1\" cannot be opened").arg(path));
+        fail();
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     // The first read takes the shared lock, after rolling back a journal a
     // crash left; the lock is held until finish().
     if (sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("The database \"%1\" cannot be read").arg(path));
+        fail();
     if (sqlite3_db_readonly(db_, "main") == 1) {
         // A file that cannot be written cannot have a journal rolled back
         // either; a journal beside it would make the copy half a change.
         const QString journal = path_ + QStringLiteral("-journal");
         if (QFileInfo(journal).exists() && QFileInfo(journal).size() > 0)
-            fail(QStringLiteral("The database \"%1\" has an unfinished change that cannot be rolled back").arg(path));
+            fail(QStringLiteral("%1 has an unfinished change that cannot be rolled back while it is "
+                                "write-protected")
+                     .arg(fileNameOf(path_)));
     }
+    // Pages committed to a write-ahead log are not in the file's bytes yet:
+    // the copy is then made through SQLite, from this read transaction.
+    sqlite3_stmt* mode = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA main.journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+        throughLog_ = text && sqlite3_stricmp(text, "wal") == 0;
+    }
+    sqlite3_finalize(mode);
+    throughLog_ = throughLog_ || nameTaken(path_ + QStringLiteral("-wal"));
     struct stat st {};
     if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
-        fail(QStringLiteral("The database \"%1\" cannot be read").arg(path));
+        fail(QStringLiteral("%1 cannot be found any more").arg(fileNameOf(path_)));
     device_ = quint64(st.st_dev);
     inode_ = quint64(st.st_ino);
     fd_ = connectionDescriptor(db_, device_, inode_);
     if (fd_ < 0)
         fd_ = keptDescriptor(path_, device_, inode_);
-    if (fd_ < 0)
-        fail(QStringLiteral("The database \"%1\" cannot be read").arg(path));
+    if (fd_ < 0 && !throughLog_)
+        fail(QStringLiteral("%1 cannot be read").arg(fileNameOf(path_)));
     struct stat now {};
-    ::fstat(fd_, &now);
-    size_ = qint64(now.st_size);
+    size_ = fd_ >= 0 && ::fstat(fd_, &now) == 0 ? qint64(now.st_size) : qint64(st.st_size);
     Held& h = held();
     const std::lock_guard lock(h.mutex);
     h.files.emplace_back(device_, inode_);
@@ -175,25 +251,122 @@ void LockedCopy::finish()
 void LockedCopy::writeTo(const QString& target, const os::CopyProgress& progress)
 {
     if (!db_)
-        throw DbError(QStringLiteral("The copy \"%1\" could not be written: the database is closed").arg(target));
+        throw DbError(QStringLiteral("%1 is closed").arg(fileNameOf(path_)));
     const os::Replacement replaced(target);
     if (!replaced.isValid())
-        throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, replaced.error()));
+        throw DbError(replaced.error());
     if (os::identityOf(replaced.file()) == os::FileIdentity{true, device_, inode_})
-        throw DbError(QStringLiteral("The copy \"%1\" could not be written: it is the database itself").arg(target));
+        throw DbError(QStringLiteral("%1 is the database itself: it is never replaced by a copy")
+                          .arg(QDir::toNativeSeparators(target)));
     const QString temp = replaced.temporaryName();
+    if (throughLog_) {
+        backupInto(temp, progress);
+    } else {
+        QString why;
+        bool noRoom = false;
+        if (!os::copyDescriptorIntoNewFile(fd_, size_, temp, os::kPrivateFilePermissions,
+                                           QStringLiteral("a copy of ") + fileNameOf(path_), progress, &why, &noRoom))
+            throw DbError(why, noRoom ? SQLITE_FULL : SQLITE_IOERR);
+    }
     QString why;
-    bool noRoom = false;
-    if (!os::copyDescriptorIntoNewFile(fd_, size_, temp, os::kPrivateFilePermissions,
-                                       QStringLiteral("a copy of ") + fileNameOf(path_), progress, &why, &noRoom)) {
-        if (noRoom)
-            throw DbError(why, SQLITE_FULL);
-        throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, why), SQLITE_IOERR);
-    }
     if (settleJournal(replaced.file(), &why) == JournalState::Stuck || !replaced.putInPlace(temp, &why)) {
-        QFile::remove(temp);
-        throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why), SQLITE_IOERR);
+        removeWithSideFiles(temp);
+        throw DbError(why, SQLITE_IOERR);
     }
+}
+
+void LockedCopy::backupInto(const QString& temp, const os::CopyProgress& progress)
+{
+    // The copy is the breeder's private file from its first byte.
+    const QByteArray name = QFile::encodeName(temp);
+    const int created = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (created < 0) {
+        const int code = errno;
+        throw DbError(os::writeFailureText(code, QFileInfo(temp).absolutePath(),
+                                           QStringLiteral("a copy of ") + fileNameOf(path_), temp),
+                      code == ENOSPC || code == EDQUOT ? SQLITE_FULL : SQLITE_IOERR);
+    }
+    ::close(created);
+    sqlite3* out = nullptr;
+    auto fail = [&](int code, const QString& reason) {
+        sqlite3_close_v2(out);
+        removeWithSideFiles(temp);
+        throw DbError(reason, code);
+    };
+    auto failed = [&](int code) {
+        fail(code, cannotWrite(temp, path_, code, out ? QString::fromUtf8(sqlite3_errmsg(out)) : QString()));
+    };
+    int rc = sqlite3_open_v2(name.constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        failed(rc);
+    sqlite3_extended_result_codes(out, 1);
+    sqlite3_db_config(out, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_backup* backup = sqlite3_backup_init(out, "main", db_, "main");
+    if (!backup)
+        failed(sqlite3_extended_errcode(out));
+    const qint64 pageSize = [&] {
+        sqlite3_stmt* st = nullptr;
+        qint64 size = 4096;
+        if (sqlite3_prepare_v2(db_, "PRAGMA main.page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            size = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return size;
+    }();
+    do {
+        rc = sqlite3_backup_step(backup, 4096);
+        const qint64 total = sqlite3_backup_pagecount(backup);
+        if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE))
+            progress((total - sqlite3_backup_remaining(backup)) * pageSize, total * pageSize);
+    } while (rc == SQLITE_OK);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        // The register's side (its log unreadable, a damaged page) or the
+        // copy's (a full disk).
+        const int source = sqlite3_extended_errcode(db_);
+        if ((rc & 0xff) != SQLITE_FULL && source != SQLITE_OK && source != SQLITE_ROW && source != SQLITE_DONE)
+            fail(source, cannotRead(path_, source, QString::fromUtf8(sqlite3_errmsg(db_))));
+        failed(rc);
+    }
+    // The pages came over as they are, the log mode in the header with them:
+    // the copy is a file of its own, with no log beside it.
+    auto one = [&](const char* sql) {
+        QString first;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(out, sql, -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            failed(sqlite3_extended_errcode(out));
+        }
+        int step = sqlite3_step(st);
+        QStringList lines;
+        while (step == SQLITE_ROW) {
+            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            step = sqlite3_step(st);
+        }
+        sqlite3_finalize(st);
+        if (step != SQLITE_DONE)
+            failed(sqlite3_extended_errcode(out));
+        return lines.join(QLatin1Char('\n'));
+    };
+    if (one("PRAGMA journal_mode = DELETE").compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        fail(SQLITE_IOERR, QStringLiteral("The copy of %1 could not be made a file of its own").arg(fileNameOf(path_)));
+    // A copy that is not sound never replaces an earlier one.
+    const QString check = one("PRAGMA quick_check");
+    if (check != QLatin1String("ok"))
+        fail(SQLITE_CORRUPT, QStringLiteral("%1 as Vantor reads it is damaged (%2): a copy of it would be damaged "
+                                            "too, so the earlier copy is kept")
+                                 .arg(fileNameOf(path_), check.left(400)));
+    if (sqlite3_close(out) != SQLITE_OK)
+        failed(sqlite3_extended_errcode(out));
+    out = nullptr;
+    // Flushed to disk before it takes the place of anything.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    const int code = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!flushed)
+        fail(SQLITE_IOERR, os::writeFailureText(code, QFileInfo(temp).absolutePath(),
+                                                QStringLiteral("a copy of ") + fileNameOf(path_), temp));
 }
 
 }  // namespace vantor::db

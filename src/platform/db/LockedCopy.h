@@ -6,6 +6,12 @@
 // written beside the file it replaces, flushed to disk, readable and
 // writable by its owner only, and renamed into place only when complete.
 //
+// A register in write-ahead-log mode (or with a "-wal" file beside it, as a
+// write-protected register keeps one) has committed pages in the log that
+// its file's bytes lack: its copy is then made through SQLite's online
+// backup from the same read transaction, checked, and only then put in
+// place, so the copy is always the register as SQLite reads it.
+//
 // Made on one thread and carried on another (a worker), a LockedCopy is
 // used by one thread at a time.
 
@@ -24,7 +30,8 @@ public:
     // Opens `path` for reading and writing (so that a journal left by a crash
     // is rolled back by the first read, as any opening does) and begins the
     // read transaction. Throws DbError when the file cannot be opened or
-    // read.
+    // read (a log that cannot be read included), its message the reason in
+    // the breeder's words.
     explicit LockedCopy(const QString& path);
     ~LockedCopy();
     LockedCopy(const LockedCopy&) = delete;
@@ -33,14 +40,17 @@ public:
     const QString& path() const { return path_; }
     // The file's size under the read transaction.
     qint64 size() const { return size_; }
+    // Whether the file's bytes alone are not the register (write-ahead log):
+    // writeTo then copies through SQLite.
+    bool throughLog() const { return throughLog_; }
 
     // Writes the file's bytes to `target`: into a fresh name beside the file
     // `target` finally names (a link there stays a link), then renamed over
     // that file while `target` still names it. A journal beside an earlier
     // copy is settled first, so it can never be rolled into the new one.
-    // Throws DbError on failure (code SQLITE_FULL and os::noRoomText when the
-    // disk is full); the earlier copy is then as it was and nothing of the
-    // new one stays behind.
+    // Throws DbError on failure, its message the reason in the breeder's
+    // words (code SQLITE_FULL and os::noRoomText when the disk is full); the
+    // earlier copy is then as it was and nothing of the new one stays behind.
     void writeTo(const QString& target, const os::CopyProgress& progress = {});
 
     // Ends the read transaction and closes the connection: a writer waiting
@@ -48,7 +58,11 @@ public:
     void finish();
 
 private:
+    // Fills `temp` through SQLite's online backup and checks it.
+    void backupInto(const QString& temp, const os::CopyProgress& progress);
+
     QString path_;
+    bool throughLog_ = false;
     sqlite3* db_ = nullptr;
     int fd_ = -1;  // the connection's own descriptor of the file (never closed here)
     qint64 size_ = 0;

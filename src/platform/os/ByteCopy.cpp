@@ -139,7 +139,7 @@ bool copyDescriptorIntoNewFile(int fromFd, qint64 size, const QString& newFile, 
         *noRoom = false;
     const QString folder = QFileInfo(newFile).absolutePath();
     if (!QFileInfo(folder).isDir())
-        return failed(error, QStringLiteral("Folder of %1 does not exist").arg(newFile));
+        return failed(error, writeFailureText(ENOENT, folder, what, newFile));
     // Never more open than asked: the mode is masked to the permissions given
     // from the moment the file exists.
     static constexpr std::pair<QFileDevice::Permission, mode_t> kModes[] = {
@@ -151,8 +151,12 @@ bool copyDescriptorIntoNewFile(int fromFd, qint64 size, const QString& newFile, 
             mode |= bit;
     const QByteArray name = QFile::encodeName(newFile);
     const int to = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (to < 0)
-        return failed(error, QStringLiteral("Cannot write %1: %2").arg(newFile, QString::fromLocal8Bit(std::strerror(errno))));
+    if (to < 0) {
+        const int code = errno;
+        if (noRoom)
+            *noRoom = code == ENOSPC || code == EDQUOT;
+        return failed(error, writeFailureText(code, folder, what, newFile));
+    }
     int code = 0;
     bool ok = copyBytes(fromFd, to, size, progress, code);
     if (ok && ::fsync(to) != 0) {
@@ -169,8 +173,7 @@ bool copyDescriptorIntoNewFile(int fromFd, qint64 size, const QString& newFile, 
     const bool full = code == ENOSPC || code == EDQUOT;
     if (noRoom)
         *noRoom = full;
-    return failed(error, full ? noRoomText(folder, what)
-                              : QStringLiteral("Cannot write %1: %2").arg(newFile, QString::fromLocal8Bit(std::strerror(code))));
+    return failed(error, writeFailureText(code, folder, what, newFile));
 }
 
 }  // namespace vantor::os

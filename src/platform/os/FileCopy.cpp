@@ -154,15 +154,6 @@ std::function<void(const QString&)>& replacementCheckHook()
 // Whether a failed write or flush (errno `code`) was a disk with no room left.
 bool isNoRoom(int code) { return code == ENOSPC || code == EDQUOT; }
 
-// Why writing `what` into `folder` failed with errno `code`.
-QString writeFailure(int code, const QString& folder, const QString& what, const QString& file)
-{
-    if (isNoRoom(code))
-        return noRoomText(folder, what);
-    return QStringLiteral("Cannot write %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(code)));
-}
-
-
 }  // namespace
 
 // Writes all of `data` to `fd`; false with errno in `code` when it cannot.
@@ -205,6 +196,25 @@ bool isTemporaryName(const QString& name, const QString& of)
     return levels > 0 && (of.isEmpty() || inner == of);
 }
 
+QStringList removeLeftoversOf(const QString& file)
+{
+    QStringList removed;
+    const QFileInfo info(file);
+    const QDir folder = info.absoluteDir();
+    const auto all = QDir::Files | QDir::Hidden | QDir::System;
+    for (const QString& name : folder.entryList(all, QDir::Name)) {
+        if (!isTemporaryName(name, info.fileName()))
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (::unlink(path.constData()) == 0)
+            removed << name;
+    }
+    return removed;
+}
+
 QString finalFile(const QString& path, QString* error)
 {
     const LinkWalk walk = walkLinks(path);
@@ -214,6 +224,53 @@ QString finalFile(const QString& path, QString* error)
 }
 
 QString missingLinkedFile(const QString& path) { return walkLinks(path).missing; }
+
+QString writeFailureText(int code, const QString& folder, const QString& what, const QString& file)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return noRoomText(folder, what);
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("The folder %1 is write-protected: Vantor may not write %2 there").arg(shown, what);
+    case EROFS:
+        return QStringLiteral("The folder %1 is on a write-protected disk or medium: Vantor cannot write %2 there")
+            .arg(shown, what);
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("The folder %1 does not exist").arg(shown);
+    case EIO:
+        return QStringLiteral("The disk holding %1 could not be written or read back (a faulty or removed disk)")
+            .arg(shown);
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("%1 is in use by another program").arg(QDir::toNativeSeparators(file));
+    default:
+        return QStringLiteral("Cannot write %1: %2")
+            .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(std::strerror(code)));
+    }
+}
+
+QString renameFailureText(int code, const QString& from, const QString& file)
+{
+    const QString shown = QDir::toNativeSeparators(file);
+    switch (code) {
+    case EISDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+        return QStringLiteral("%1 is a folder, not a file: it cannot be replaced by a copy").arg(shown);
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("%1 is in use by another program").arg(shown);
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("%1 or its folder is write-protected: Vantor may not replace it").arg(shown);
+    default:
+        return writeFailureText(code, QFileInfo(file).absolutePath(), QFileInfo(file).fileName(), from);
+    }
+}
 
 QString noRoomText(const QString& folder, const QString& what)
 {
@@ -279,8 +336,7 @@ bool Replacement::putInPlace(const QString& from, QString* error) const
         return false;
     const QByteArray name = QFile::encodeName(file_);
     if (std::rename(QFile::encodeName(from).constData(), name.constData()) != 0)
-        return fail(error, QStringLiteral("%1 cannot be put in place of %2: %3")
-                               .arg(from, file_, QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(error, renameFailureText(errno, from, file_));
     syncFolder(folderOf(name));
     return true;
 }
@@ -351,14 +407,14 @@ bool writeNewFile(QFile* in, const QByteArray& bytes, const QString& newFile, QF
                 break;
             }
             if (!writeAll(fd, buffer.constData(), buffer.size(), code))
-                return abandon(writeFailure(code, folder, what, shownAs));
+                return abandon(writeFailureText(code, folder, what, shownAs));
         }
     } else if (!writeAll(fd, bytes.constData(), bytes.size(), code)) {
-        return abandon(writeFailure(code, folder, what, shownAs));
+        return abandon(writeFailureText(code, folder, what, shownAs));
     }
     if (::fsync(fd) != 0) {
         code = errno;
-        return abandon(writeFailure(code, folder, what, shownAs));
+        return abandon(writeFailureText(code, folder, what, shownAs));
     }
     out.close();
     return true;

@@ -4,6 +4,7 @@
 
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,6 +21,13 @@ QString temporaryNameBeside(const QString& target);
 // in the making of the file named `of`. A copy made beside a copy in the
 // making (as an earlier version did) counts as well.
 bool isTemporaryName(const QString& name, const QString& of = QString());
+
+// Removes what copies of `file` in the making left beside it when they were
+// stopped (a program killed half way): the names isTemporaryName gives for
+// that file, and only those that are regular files (never a link) owned by
+// this user. Returns the names removed. Run before a new copy of `file` is
+// made, so leftovers do not pile up in a folder the program writes to.
+QStringList removeLeftoversOf(const QString& file);
 
 // The file that `path` finally names. A breeder may keep a file in another
 // folder and link it in: each symbolic link is followed in turn (a relative
@@ -38,6 +46,16 @@ QString missingLinkedFile(const QString& path);
 // The reason given when a file cannot be written because its disk is full:
 // "There is not enough room on the disk in <folder> for <what>".
 QString noRoomText(const QString& folder, const QString& what);
+
+// Why `file`, made as `what` in `folder`, could not be written (errno
+// `code`), in the breeder's words: a full disk (noRoomText), a
+// write-protected folder or medium, a missing folder, a faulty disk.
+QString writeFailureText(int code, const QString& folder, const QString& what, const QString& file);
+
+// Why the complete copy `from` could not be given the name of `file`
+// (errno `code`), in the same words: a folder, a file in use, a protected
+// file or folder.
+QString renameFailureText(int code, const QString& from, const QString& file);
 
 // Which file a name stood for: its device and inode, or none.
 struct FileIdentity {
