@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/LockedCopy.h"
 #include "platform/os/FileCopy.h"
+#include "platform/os/RegularFile.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/VbError.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStorageInfo>
 
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantor::admin::ImportExport {
@@ -122,7 +125,9 @@ private:
                     encodedPath(e.kept) + '\n';
         step(QStringLiteral("record"));
         QString why;
-        if (!os::writeFileAtomically(text, path_, &why)) {
+        // Under the record's own name: a link there is replaced, never
+        // written through.
+        if (!os::writeFileUnderName(text, path_, os::kPrivateFilePermissions, &why)) {
             if (error)
                 *error = QStringLiteral("What the import keeps cannot be noted in %1: %2")
                              .arg(QDir::toNativeSeparators(path_), why);
@@ -137,14 +142,15 @@ private:
     bool written_ = false;
 };
 
-// Whether the two files hold the same bytes.
+// Whether the two files hold the same bytes. Only regular files are read.
 bool sameContent(const QString& a, const QString& b)
 {
     if (os::identityOf(a) == os::identityOf(b))
         return true;
-    QFile fa(a);
-    QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+    QFile fa;
+    QFile fb;
+    if (!os::openRegularFile(fa, a, os::NoSizeLimit) || !os::openRegularFile(fb, b, os::NoSizeLimit) ||
+        fa.size() != fb.size())
         return false;
     while (!fa.atEnd()) {
         const QByteArray x = fa.read(1 << 20);
@@ -590,22 +596,148 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
     return true;
 }
 
+namespace {
+
+// A record is a few lines for each registered type: anything near this size
+// was not written by an import.
+constexpr qint64 kMaxRecordBytes = 256 << 10;
+// What the start says of an import stays within about this many characters.
+constexpr qsizetype kMaxStartText = 3000;
+
+// The text at the record's name `path` when it is a regular file of this
+// user within the size limit (no link followed, a pipe not waited on);
+// nullopt otherwise, with the reason.
+std::optional<QByteArray> readRecord(const QString& path, os::FileRefusal& why)
+{
+    QFile file;
+    if (!os::openRegularFile(file, path, kMaxRecordBytes, &why, os::LinkPolicy::Refuse))
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(file.handle(), &st) != 0 || st.st_uid != ::geteuid()) {
+        why = {os::FileRefusal::NotRegular, QStringLiteral("it belongs to another user")};
+        return std::nullopt;
+    }
+    QByteArray text = file.read(kMaxRecordBytes + 1);
+    if (text.size() > kMaxRecordBytes) {
+        why = {os::FileRefusal::TooLarge, QStringLiteral("it is larger than %1 bytes").arg(kMaxRecordBytes)};
+        return std::nullopt;
+    }
+    return text;
+}
+
+// Moves what lies at `path` out of the way (a link as the link itself) to a
+// free name beside it; that name, or empty when it cannot be moved.
+QString setAside(const QString& path)
+{
+    for (int n = 1; n <= 99; ++n) {
+        const QString aside = path + QStringLiteral(".ignored-%1").arg(n);
+        bool taken = false;
+        if (os::renameToNewName(path, aside, nullptr, &taken))
+            return aside;
+        if (!taken)
+            break;
+    }
+    return {};
+}
+
+// Whether `registerFile` is the file the data folder has as `fileName`, a
+// register's file name: the file itself, or where its link leads (or would
+// lead, on a drive that is not there now).
+bool isRegisterIn(const QString& dataFolder, const QString& fileName, const QString& registerFile)
+{
+    if (!fileName.endsWith(QLatin1String(".mdb")) || !isValidLivestockTypeName(fileName.chopped(4)))
+        return false;
+    const QString named = QDir(dataFolder).filePath(fileName);
+    QString file = os::finalFile(named);
+    if (file.isEmpty())
+        file = os::missingLinkedFile(named);
+    return !file.isEmpty() && file == registerFile;
+}
+
+// Whether `kept` has the name an import gives a register it keeps:
+// "C_<name>_<n>.<suffix>" beside `registerFile`, named plainly (no "..").
+bool hasKeptName(const QString& kept, const QString& registerFile)
+{
+    const QFileInfo info(kept);
+    const QFileInfo reg(registerFile);
+    if (!info.isAbsolute() || QDir::cleanPath(kept) != kept || info.absolutePath() != reg.absolutePath())
+        return false;
+    const QString suffix = reg.suffix().isEmpty() ? QString() : QLatin1Char('.') + reg.suffix();
+    const QRegularExpression form(QStringLiteral("^C_") + QRegularExpression::escape(reg.completeBaseName()) +
+                                  QStringLiteral("_[1-9][0-9]{0,2}") + QRegularExpression::escape(suffix) +
+                                  QStringLiteral("$"));
+    return form.match(info.fileName()).hasMatch();
+}
+
+// Whether the start may remove `kept`, a file of the kept name beside
+// `registerFile`: a regular file of this user (no link), and no rotating
+// copy of a register "C_<name>.<suffix>" in its folder or the data folder.
+bool mayRemoveKept(const QString& kept, const QString& registerFile, const QString& dataFolder)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(kept).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    const QFileInfo reg(registerFile);
+    const QString other = QStringLiteral("C_") + reg.completeBaseName() +
+                          (reg.suffix().isEmpty() ? QString() : QLatin1Char('.') + reg.suffix());
+    for (const QString& folder : {reg.absolutePath(), dataFolder})
+        if (os::identityOf(QDir(folder).filePath(other)).exists)
+            return false;
+    return true;
+}
+
+// The paragraphs, each after a blank line, as many as fit the limit; the
+// rest counted.
+QString firstParagraphs(const QStringList& paragraphs)
+{
+    const QString blank = kCrLf + kCrLf;
+    QString text;
+    qsizetype shown = 0;
+    for (const QString& p : paragraphs) {
+        if (shown > 0 && text.size() + blank.size() + p.size() > kMaxStartText)
+            break;
+        text += blank + (p.size() > kMaxStartText ? p.left(kMaxStartText) + QStringLiteral("...") : p);
+        ++shown;
+    }
+    if (shown < paragraphs.size())
+        text += blank + QStringLiteral("And %1 more.").arg(paragraphs.size() - shown);
+    return text;
+}
+
+}  // namespace
+
 QString Finish_Interrupted_Import(const QString& dataFolder)
 {
     if (dataFolder.isEmpty())
         return {};
     const QString path = QDir(dataFolder).filePath(kRecordName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = file.readAll().split('\n');
-    file.close();
+    os::FileRefusal refusal;
+    const std::optional<QByteArray> text = readRecord(path, refusal);
+    if (!text) {
+        if (refusal.kind == os::FileRefusal::Missing)
+            return {};
+        // Not a record this program wrote: nothing it names is touched, and
+        // it goes out of the way so that it is said once.
+        const QString aside = setAside(path);
+        const QString shown = QDir::toNativeSeparators(path);
+        return QStringLiteral("Vantor found %1, the note an import leaves while it is under way, and did not use "
+                              "it: %2. No file has been removed.")
+                   .arg(shown, refusal.reason) +
+               kCrLf + kCrLf +
+               (aside.isEmpty()
+                    ? QStringLiteral("It could not be moved out of the way: remove it.")
+                    : QStringLiteral("It has been moved to %1.").arg(QDir::toNativeSeparators(aside)));
+    }
+    QList<QByteArray> lines = text->split('\n');
     const bool ended = !lines.isEmpty() && lines.first() == kRecordEnded;
     if (lines.isEmpty() || (lines.first() != kRecordHeading && !ended))
         return {};  // not a record this program wrote: left as it is
     lines.removeFirst();
 
-    QString found;
+    // Only what an import makes is removed: a register's kept copy beside
+    // the very register the data folder has under that name. Anything else
+    // the record names is left alone.
+    QStringList found;
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() != 3)
@@ -613,20 +745,22 @@ QString Finish_Interrupted_Import(const QString& dataFolder)
         const QString fileName = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[0]));
         const QString registerFile = decodedPath(fields[1]);
         const QString kept = decodedPath(fields[2]);
+        if (!isRegisterIn(dataFolder, fileName, registerFile))
+            continue;
         const QString shownFile = QDir::toNativeSeparators(registerFile);
         if (kept.isEmpty()) {
             // There was no register: one is there when it was imported.
             if (!ended && os::identityOf(registerFile).exists)
-                found += kCrLf + kCrLf +
-                         QStringLiteral("%1 had been imported as %2; there was no %1 on this computer before.")
+                found << QStringLiteral("%1 had been imported as %2; there was no %1 on this computer before.")
                              .arg(fileName, shownFile);
             continue;
         }
+        if (!hasKeptName(kept, registerFile))
+            continue;
         if (!QFileInfo(QFileInfo(kept).absolutePath()).isDir()) {
             // On a drive or share that is not there now: said, never lost.
             if (!ended)
-                found += kCrLf + kCrLf +
-                         QStringLiteral("%1 may have been imported. %1 as it was before the import may be kept as "
+                found << QStringLiteral("%1 may have been imported. %1 as it was before the import may be kept as "
                                         "%2, which cannot be reached now.")
                              .arg(fileName, QDir::toNativeSeparators(kept));
             continue;
@@ -636,19 +770,19 @@ QString Finish_Interrupted_Import(const QString& dataFolder)
         // The register as it was is the register itself, or the import
         // had ended: the kept one is not needed.
         if (ended || sameContent(registerFile, kept)) {
-            QFile::remove(kept);
+            if (mayRemoveKept(kept, registerFile, dataFolder))
+                QFile::remove(kept);
             continue;
         }
-        found += kCrLf + kCrLf +
-                 QStringLiteral("%1 had been imported. %1 as it was before the import has been kept as %2. To go "
+        found << QStringLiteral("%1 had been imported. %1 as it was before the import has been kept as %2. To go "
                                 "back to it, close Vantor and put it in place of %3.")
                      .arg(fileName, QDir::toNativeSeparators(kept), shownFile);
     }
     QFile::remove(path);
     if (found.isEmpty())
         return {};
-    return QStringLiteral("Vantor was stopped before it had finished importing databases.") + found + kCrLf + kCrLf +
-           QStringLiteral("Every other database on this computer is as it was.");
+    return QStringLiteral("Vantor was stopped before it had finished importing databases.") + firstParagraphs(found) +
+           kCrLf + kCrLf + QStringLiteral("Every other database on this computer is as it was.");
 }
 
 void setStepHook(std::function<void(const QString& step)> hook) { stepHook() = std::move(hook); }

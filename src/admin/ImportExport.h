@@ -89,7 +89,16 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
 // was imported, the text says so and names the file that holds it as it was
 // and where to put it to go back (or, on a drive that cannot be reached now,
 // where it may be). The record then goes. Empty when there is nothing to
-// say.
+// say; a long text names the first registers and counts the rest.
+//
+// The record is a file in a folder others can change, and trusted no further
+// than that: only a kept copy "C_<name>_<n>.<suffix>" beside the register
+// the data folder has under the name recorded (itself or where its link
+// leads) is ever removed, and only when it is a regular file of this user
+// and no rotating copy of a register "C_<name>.<suffix>". Any other name in
+// it is ignored. A record that is no regular file of this user (a link, a
+// pipe, a device, a folder) or is far too large is not read: it is moved out
+// of the way to ".import-unfinished.ignored-<n>", and the text says so.
 QString Finish_Interrupted_Import(const QString& dataFolder);
 
 // For tests: called with a short name of each step of an import that

@@ -22,6 +22,11 @@
 
 #include <QUuid>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vantor;
 using vantor::admin::FmImpExp;
 namespace IE = vantor::admin::ImportExport;
@@ -371,6 +376,207 @@ TEST_F(ImpExpTest, WindowRegisteredWithTheLauncher)
     });
     ui::ShowModal("FmImpExp");
     EXPECT_EQ(title, "Import/Export Database(s)");
+}
+
+// ---- the record an import leaves while it is under way ----------------------
+
+namespace {
+
+const QString kRecord = QStringLiteral("/.import-unfinished");
+
+QByteArray recordLine(const QString& fileName, const QString& registerFile, const QString& kept)
+{
+    return fileName.toUtf8() + '\t' + QFile::encodeName(registerFile).toPercentEncoding("/") + '\t' +
+           QFile::encodeName(kept).toPercentEncoding("/") + '\n';
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+bool isRoot() { return ::geteuid() == 0; }
+
+void giveAway(const QString& path)
+{
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0) << path.toStdString();
+}
+
+}  // namespace
+
+// A record that says the import ended lets the start remove the kept copies
+// it names, so every other name a record can hold is tried there: only the
+// kept copy beside the register the data folder has under that name goes.
+TEST_F(ImpExpTest, TheStartRemovesOnlyAKeptCopyBesideTheRegisterTheRecordNames)
+{
+    const QString outside = base.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(dataDir + "/sub"));
+    makeDatabase(dataDir + "/Rabbits.mdb", "Register");
+    makeDatabase(dataDir + "/Cavies.mdb", "Cavy");
+    const QByteArray reg = test::fileBytes(dataDir + "/Rabbits.mdb");
+    // Every file below holds the register's bytes: the start would take each
+    // for a copy no longer needed.
+    const QStringList same = {"/C_Rabbits_1.mdb", "/Rabbits_1.mdb",  "/C_Rabbits_2.mdb", "/C_Cavies_1.mdb",
+                              "/C_Rabbits_3.mdb", "/C_Rabbits_07.mdb"};
+    for (const QString& name : same)
+        writeBytes(dataDir + name, reg);
+    writeBytes(outside + "/C_Rabbits_1.mdb", reg);
+    writeBytes(outside + "/Rabbits.mdb", reg);
+    writeBytes(outside + "/precious.mdb", reg);
+    ASSERT_TRUE(QFile::link(outside + "/precious.mdb", dataDir + "/C_Rabbits_4.mdb"));
+    if (isRoot())
+        giveAway(dataDir + "/C_Rabbits_3.mdb");
+
+    const QString r = dataDir + "/Rabbits.mdb";
+    QByteArray record = "vantor import ended\n";
+    record += recordLine("Rabbits.mdb", r, outside + "/C_Rabbits_1.mdb");        // outside the data folder
+    record += recordLine("Rabbits.mdb", r, dataDir + "/sub/../C_Rabbits_2.mdb");  // through ".."
+    record += recordLine("Rabbits.mdb", r, r);                                    // the register itself
+    record += recordLine("Rabbits.mdb", r, dataDir + "/Rabbits_1.mdb");           // a rotating copy
+    record += recordLine("Rabbits.mdb", r, dataDir + "/C_Cavies_1.mdb");          // another register's kept copy
+    record += recordLine("Rabbits.mdb", r, dataDir + "/C_Rabbits_4.mdb");         // a link
+    record += recordLine("Rabbits.mdb", r, dataDir + "/C_Rabbits_07.mdb");        // not a number the import gives
+    if (isRoot())
+        record += recordLine("Rabbits.mdb", r, dataDir + "/C_Rabbits_3.mdb");     // another user's file
+    record += recordLine("Rabbits.mdb", outside + "/Rabbits.mdb", outside + "/C_Rabbits_1.mdb");  // not our register
+    record += recordLine("../outside/Rabbits.mdb", outside + "/Rabbits.mdb", outside + "/C_Rabbits_1.mdb");
+    record += recordLine("Rabbits.mdb", r, dataDir + "/C_Rabbits_1.mdb");        // what an import made
+    writeBytes(dataDir + kRecord, record);
+
+    EXPECT_EQ(IE::Finish_Interrupted_Import(dataDir), QString());
+
+    EXPECT_EQ(filesIn(dataDir), QStringList({"C_Cavies_1.mdb", "C_Rabbits_07.mdb", "C_Rabbits_2.mdb",
+                                             "C_Rabbits_3.mdb", "C_Rabbits_4.mdb", "Cavies.mdb", "Rabbits.mdb",
+                                             "Rabbits_1.mdb"}));
+    EXPECT_EQ(filesIn(outside), QStringList({"C_Rabbits_1.mdb", "Rabbits.mdb", "precious.mdb"}));
+    EXPECT_EQ(test::fileBytes(outside + "/precious.mdb"), reg);
+    EXPECT_EQ(animalIn(r), "Register");
+    EXPECT_EQ(animalIn(dataDir + "/Cavies.mdb"), "Cavy");
+}
+
+// "C_Rabbits_1.mdb" is also the name of a rotating copy of a register
+// "C_Rabbits.mdb": with such a file beside it the copy stays.
+TEST_F(ImpExpTest, AKeptNameThatIsAlsoAnotherRegistersRotatingCopyStays)
+{
+    makeDatabase(dataDir + "/Rabbits.mdb", "Register");
+    makeDatabase(dataDir + "/C_Rabbits.mdb", "Another register");
+    writeBytes(dataDir + "/C_Rabbits_1.mdb", test::fileBytes(dataDir + "/Rabbits.mdb"));
+    writeBytes(dataDir + kRecord, "vantor import ended\n" + recordLine("Rabbits.mdb", dataDir + "/Rabbits.mdb",
+                                                                      dataDir + "/C_Rabbits_1.mdb"));
+    EXPECT_EQ(IE::Finish_Interrupted_Import(dataDir), QString());
+    EXPECT_EQ(filesIn(dataDir), QStringList({"C_Rabbits.mdb", "C_Rabbits_1.mdb", "Rabbits.mdb"}));
+}
+
+// A record that is no regular file of this user, or far too large, is not
+// read (a pipe would hang the start, /dev/zero would fill the memory): it is
+// moved out of the way, said once, and nothing it names is removed.
+TEST_F(ImpExpTest, ARecordThatIsNoFileOfThisUserIsSetAsideAndSaidOnce)
+{
+    makeDatabase(dataDir + "/Rabbits.mdb", "Register");
+    const QByteArray reg = test::fileBytes(dataDir + "/Rabbits.mdb");
+    const QString kept = dataDir + "/C_Rabbits_1.mdb";
+    const QByteArray genuine =
+        "vantor import ended\n" + recordLine("Rabbits.mdb", dataDir + "/Rabbits.mdb", kept);
+    const QString usersFile = base.filePath("notes.txt");
+    const QString record = dataDir + kRecord;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"link to a file", [&] { writeBytes(usersFile, genuine); QFile::link(usersFile, record); },
+         "it is a symbolic link"},
+        {"link to /dev/zero", [&] { QFile::link("/dev/zero", record); }, "it is a symbolic link"},
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0600), 0); },
+         "it is not a regular file"},
+        {"folder", [&] { ASSERT_TRUE(QDir().mkdir(record)); }, "it is a folder, not a file"},
+        {"1.2 MB record",
+         [&] { writeBytes(record, genuine + QByteArray(1200 * 1000, '\n')); },
+         "it is larger than 262144 bytes"},
+        {"another user's record", [&] { writeBytes(record, genuine); giveAway(record); },
+         "it belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "another user's record" && !isRoot())
+            continue;  // only root can give a file away
+        writeBytes(kept, reg);
+        c.make();
+        const QString text = IE::Finish_Interrupted_Import(dataDir);
+        const QString aside = record + ".ignored-1";
+        EXPECT_EQ(text, "Vantor found " + record + ", the note an import leaves while it is under way, and did not "
+                        "use it: " + c.reason + ". No file has been removed." + CrLf + CrLf +
+                        "It has been moved to " + aside + ".");
+        EXPECT_EQ(IE::Finish_Interrupted_Import(dataDir), QString()) << "said once";
+        EXPECT_FALSE(QFileInfo(record).exists() || QFileInfo(record).isSymLink());
+        EXPECT_TRUE(QFileInfo(aside).exists() || QFileInfo(aside).isSymLink());
+        EXPECT_EQ(test::fileBytes(kept), reg);
+        EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Register");
+        if (std::string(c.what) == "link to a file") {
+            EXPECT_EQ(test::fileBytes(usersFile), genuine);
+        }
+        ASSERT_TRUE(QFileInfo(aside).isDir() ? QDir().rmdir(aside) : QFile::remove(aside));
+    }
+}
+
+// Thousands of registers imported as new are named in a few thousand
+// characters: the first ones, and how many more.
+TEST_F(ImpExpTest, WhatTheStartSaysOfAnImportIsCutToTheFirstRegisters)
+{
+    makeDatabase(dataDir + "/Rabbits.mdb", "Register");
+    QByteArray record = "vantor import\n";
+    for (int i = 0; i < 3000; ++i)
+        record += recordLine("Rabbits.mdb", dataDir + "/Rabbits.mdb", QString());
+    writeBytes(dataDir + kRecord, record);
+
+    const QString text = IE::Finish_Interrupted_Import(dataDir);
+    const QString one = "Rabbits.mdb had been imported as " + dataDir +
+                        "/Rabbits.mdb; there was no Rabbits.mdb on this computer before.";
+    const int shown = int(text.count(one));
+    EXPECT_GT(shown, 5);
+    EXPECT_LT(text.size(), 3500);
+    EXPECT_TRUE(text.startsWith("Vantor was stopped before it had finished importing databases." + CrLf + CrLf + one));
+    EXPECT_TRUE(text.endsWith(CrLf + CrLf + QString("And %1 more.").arg(3000 - shown) + CrLf + CrLf +
+                              "Every other database on this computer is as it was."))
+        << text.right(200).toStdString();
+    EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Register");
+    EXPECT_FALSE(QFileInfo::exists(dataDir + kRecord));
+}
+
+// The import writes its record under the record's own name: a link there,
+// dangling or to a file of the user, is replaced and never written through.
+TEST_F(ImpExpTest, AnImportReplacesALinkAtTheRecordsNameAndNeverWritesThroughIt)
+{
+    const QString usersFile = base.filePath("letter.txt");
+    for (const bool dangling : {true, false}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link to a file of the user");
+        QFile::remove(usersFile);
+        if (!dangling)
+            writeBytes(usersFile, "Dear Ann");
+        ASSERT_TRUE(QFile::link(usersFile, dataDir + kRecord));
+        makeDatabase(dataDir + "/Rabbits.mdb", "Local");
+        makeDatabase(drive + "/Rabbits.mdb", "Imported");
+
+        test::ScriptedMessageService msgs;
+        msgs.expect(importQuestion("Rabbits.mdb" + CrLf), ui::vbQuestion | ui::vbYesNo, "Database Import", ui::vbYes);
+        msgs.expect("The following database(s) have been imported : " + CrLf + "Rabbits.mdb" + CrLf,
+                    ui::vbInformation, "Database(s) Imported");
+        EXPECT_TRUE(IE::Import_Databases(drive, {"Rabbits"}, dataDir));
+        msgs.verify();
+
+        EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Imported");
+        EXPECT_EQ(filesIn(dataDir), QStringList({"Rabbits.mdb"}));
+        EXPECT_FALSE(QFileInfo(dataDir + kRecord).isSymLink());
+        if (dangling) {
+            EXPECT_FALSE(QFileInfo::exists(usersFile));
+        } else {
+            EXPECT_EQ(test::fileBytes(usersFile), "Dear Ann");
+        }
+    }
 }
 
 // A write-protected register on a write-protected medium, its latest changes

@@ -368,6 +368,32 @@ TEST_F(StartupTest, StartSaysWhereAnImportStoppedHalfWayKeptTheRegisterAsItWas)
               (QStringList{"C_Rabbits_1.mdb", "Cavies.mdb", "Rabbits.mdb", "vantor.lock"}));
 }
 
+// A pipe at the name of the import's record does not hang the start: it is
+// set aside and said once, and the start goes on.
+TEST_F(StartupTest, APipeAtTheImportRecordsNameIsSetAsideAndSaidOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(data));
+    test::makeDatabase(data + "/Rabbits.mdb", 7);
+    const QString record = data + "/.import-unfinished";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+
+    for (int run = 0; run < 2; ++run) {
+        RecordingStartupHost host;
+        std::unique_ptr<os::SingleInstanceLock> lock;
+        test::ScriptedMessageService msgs;
+        if (run == 0)
+            msgs.expect("Vantor found " + record + ", the note an import leaves while it is under way, and did "
+                        "not use it: it is not a regular file. No file has been removed.\r\n\r\nIt has been moved "
+                        "to " + record + ".ignored-1.",
+                        ui::vbOKOnly | ui::vbExclamation, "Import Not Finished");
+        Prepare_Startup(host, inputs(), lock);
+        msgs.verify();
+        EXPECT_TRUE(host.calls.contains("Set_Date_Format"));
+    }
+    EXPECT_EQ(test::animalsIn(data + "/Rabbits.mdb"), 7);
+    EXPECT_FALSE(QFileInfo::exists(record));
+}
+
 TEST_F(StartupTest, SecondRunningCopyIsRefusedBeforeAnySetting)
 {
     QDir().mkpath(data);

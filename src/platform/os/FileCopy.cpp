@@ -504,4 +504,20 @@ bool copyPrivateFileAtomically(const QString& src, const QString& dst, QString* 
     return copyWith(src, dst, &mode, error);
 }
 
+bool writeFileUnderName(const QByteArray& bytes, const QString& dst, QFileDevice::Permissions permissions,
+                        QString* error)
+{
+    const QString temp = temporaryNameBeside(dst);
+    if (!writeNewFile(nullptr, bytes, temp, permissions, dst, QFileInfo(dst).fileName(), error, nullptr))
+        return false;
+    const QByteArray name = QFile::encodeName(QFileInfo(dst).absoluteFilePath());
+    if (std::rename(QFile::encodeName(temp).constData(), name.constData()) != 0) {
+        const int code = errno;
+        QFile::remove(temp);
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, QString::fromLocal8Bit(std::strerror(code))));
+    }
+    syncFolder(folderOf(name));
+    return true;
+}
+
 }  // namespace vantor::os

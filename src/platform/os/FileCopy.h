@@ -160,6 +160,14 @@ bool copyPrivateFileAtomically(const QString& src, const QString& dst, QString* 
 // Writes `bytes` as dst in the same way as copyFileAtomically (permissions 0644 less the umask).
 bool writeFileAtomically(const QByteArray& bytes, const QString& dst, QString* error = nullptr);
 
+// Writes `bytes` as a new file under the name `dst` itself: a temporary file
+// beside the name, with `permissions`, flushed to disk and then renamed over
+// the name. A link at the name is replaced, never written through (nor is a
+// dangling one a failure): for a file the program keeps for itself in its
+// own folder. False with the reason otherwise; nothing then stays behind.
+bool writeFileUnderName(const QByteArray& bytes, const QString& dst, QFileDevice::Permissions permissions,
+                        QString* error = nullptr);
+
 // A new file's permissions when there is no source to take them from.
 constexpr QFileDevice::Permissions kNewFilePermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;

@@ -1,12 +1,20 @@
 #include "SingleInstance.h"
 
+#include "FileCopy.h"
 #include "Folders.h"
 
-#include <QLockFile>
+#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantor::os {
 
@@ -14,7 +22,8 @@ namespace {
 
 // The locks this process holds. Every way out of the program releases them:
 // the owners' destructors, or, when the program ends through exit() without
-// unwinding (a fatal message during start-up), the handler below.
+// unwinding (a fatal message during start-up), the handler below. A process
+// that ends any other way loses its locks with its open files.
 std::vector<SingleInstanceLock*>& held()
 {
     static std::vector<SingleInstanceLock*> locks;
@@ -38,6 +47,13 @@ void forget(SingleInstanceLock* lock)
     auto& locks = held();
     locks.erase(std::remove(locks.begin(), locks.end(), lock), locks.end());
 }
+
+QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// How often a lock file removed by its holder as it let go is opened again
+// before the start gives up; only copies starting and ending at that very
+// moment over and over can use them up.
+constexpr int kAttempts = 20;
 
 }  // namespace
 
@@ -64,37 +80,83 @@ bool SingleInstanceLock::tryLock()
     const QString folder = path_.left(path_.lastIndexOf(QLatin1Char('/')));
     if (!makePrivateFolder(folder, &error_))
         return false;
-    auto lock = std::make_unique<QLockFile>(path_);
-    // A lock whose owner has died is removed by QLockFile itself; the age
-    // limit only matters when the owner cannot be checked.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        lock_ = std::move(lock);
-        remember(this);
-        return true;
+    for (int i = 0; i < kAttempts; ++i) {
+        const int result = attempt();
+        if (result > 0) {
+            remember(this);
+            return true;
+        }
+        if (result < 0)
+            return false;
     }
-    switch (lock->error()) {
-    case QLockFile::LockFailedError:
-        heldByOther_ = true;
-        error_ = QStringLiteral("Another copy of the program is running");
-        break;
-    case QLockFile::PermissionError:
-        error_ = QStringLiteral("No permission to create %1").arg(path_);
-        break;
-    default:
-        error_ = QStringLiteral("Cannot create %1").arg(path_);
-        break;
-    }
+    error_ = QStringLiteral("%1 keeps being removed by other copies of the program").arg(path_);
     return false;
 }
 
-bool SingleInstanceLock::isLocked() const { return lock_ && lock_->isLocked(); }
+int SingleInstanceLock::attempt()
+{
+    const QByteArray name = QFile::encodeName(path_);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ELOOP)
+            error_ = QStringLiteral("%1 is a symbolic link, which is not followed. Remove it and start Vantor again.")
+                         .arg(path_);
+        else
+            error_ = QStringLiteral("Cannot open %1: %2").arg(path_, systemText(code));
+        return -1;
+    }
+    auto give_up = [&](const QString& text) {
+        ::close(fd);
+        error_ = text;
+        return -1;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return give_up(QStringLiteral("Cannot open %1: %2").arg(path_, systemText(errno)));
+    if (!S_ISREG(st.st_mode))
+        return give_up(
+            QStringLiteral("%1 is not a regular file. Remove it and start Vantor again.").arg(path_));
+    if (st.st_uid != ::geteuid())
+        return give_up(QStringLiteral("%1 belongs to another user. Remove it and start Vantor again.").arg(path_));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        if (code == EWOULDBLOCK) {
+            heldByOther_ = true;
+            return give_up(QStringLiteral("Another copy of the program is running"));
+        }
+        return give_up(QStringLiteral("Cannot lock %1: %2").arg(path_, systemText(code)));
+    }
+    // The holder before removes the file as it lets go: a lock on a file
+    // that no longer has the name locks nothing another copy would see.
+    struct stat now {};
+    if (::lstat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        ::close(fd);
+        return 0;
+    }
+    // The process number, for a person who looks; the program never reads it.
+    const QByteArray text = QByteArray::number(qint64(::getpid())) + '\n';
+    int code = 0;
+    if (::ftruncate(fd, 0) == 0)
+        writeAll(fd, text.constData(), text.size(), code);
+    fd_ = fd;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    return 1;
+}
 
 void SingleInstanceLock::unlock()
 {
-    if (lock_)
-        forget(this);
-    lock_.reset();
+    if (fd_ < 0)
+        return;
+    forget(this);
+    // Removed while still locked, and only when the name is still this file.
+    const QByteArray name = QFile::encodeName(path_);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+        ::unlink(name.constData());
+    ::close(fd_);
+    fd_ = -1;
 }
 
 }  // namespace vantor::os

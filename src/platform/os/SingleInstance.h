@@ -1,12 +1,19 @@
 #pragma once
-// Refusal of a second running copy: a lock file in the data folder.
-// A lock left behind by a copy that died is taken over (QLockFile's stale
-// lock handling: the owning process no longer exists).
+// Refusal of a second running copy: a system lock (flock) on the file
+// "vantor.lock" in the data folder, held open for as long as the copy runs.
+// The system lets go of the lock when the process ends, however it ends
+// (a kill, a power cut ends every process anyway), so only a copy that is
+// running refuses another. What the file holds is never read: an empty or
+// damaged file left by a copy that was killed is simply locked again.
+//
+// The file is opened without following a link, without waiting (a pipe at
+// its name cannot hang the start), and used only when it is a regular file
+// of this user: anything else at its name is a failure with the reason,
+// never taken for another running copy.
 
 #include <QString>
-#include <memory>
 
-class QLockFile;
+#include <sys/types.h>
 
 namespace vantor::os {
 
@@ -19,9 +26,10 @@ public:
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
     // True when this copy now holds the lock (or already held it); false when
-    // another running copy holds it or the lock file cannot be made.
+    // another running copy holds it or the lock file cannot be used.
     bool tryLock();
-    bool isLocked() const;
+    bool isLocked() const { return fd_ >= 0; }
+    // Lets go of the lock; the file goes too.
     void unlock();
 
     QString lockFilePath() const { return path_; }
@@ -31,10 +39,16 @@ public:
     bool heldByOther() const { return heldByOther_; }
 
 private:
+    // One attempt: 1 held, 0 the file was removed by its holder as it let
+    // go (try again), -1 failed (error_, heldByOther_ set).
+    int attempt();
+
     QString path_;
     QString error_;
     bool heldByOther_ = false;
-    std::unique_ptr<QLockFile> lock_;
+    int fd_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };
 
 // Releases every lock this process holds; the program's end runs it (also

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -188,23 +187,147 @@ TEST(SingleInstance, ASecondCopyIsRefusedUntilTheFirstLetsGo)
     EXPECT_TRUE(second.tryLock());
 }
 
-TEST(SingleInstance, ALockLeftByADeadCopyIsTakenOver)
+// A copy of the program in another process: it takes the lock in `folder`
+// and then waits to be killed. Its process number once it holds the lock.
+pid_t holdInAnotherProcess(const QString& folder)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        SingleInstanceLock lock(folder);
+        const char held = lock.tryLock() ? 'y' : 'n';
+        if (::write(ready[1], &held, 1) != 1)
+            _exit(2);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char held = 0;
+    const bool told = child > 0 && ::read(ready[0], &held, 1) == 1;
+    ::close(ready[0]);
+    if (!told || held != 'y') {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        return -1;
+    }
+    return child;
+}
+
+void killAndReap(pid_t child)
+{
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+TEST(SingleInstance, OnlyARunningCopyInAnotherProcessRefusesTheStart)
 {
     QTemporaryDir tmp;
-    const QString path = tmp.path() + "/vantor.lock";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        QLockFile lock(path);
-        _exit(lock.tryLock(0) ? 0 : 1);  // dies holding the lock
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(QFile::exists(path));
+    const pid_t other = holdInAnotherProcess(tmp.path());
+    ASSERT_GT(other, 0);
 
     SingleInstanceLock lock(tmp.path());
+    EXPECT_FALSE(lock.tryLock());
+    EXPECT_TRUE(lock.heldByOther());
+
+    // Killed: the system lets go of its lock, whatever the file still holds.
+    killAndReap(other);
+    ASSERT_TRUE(QFile::exists(tmp.path() + "/vantor.lock"));
     EXPECT_TRUE(lock.tryLock()) << lock.errorText().toStdString();
+    EXPECT_FALSE(lock.heldByOther());
+}
+
+// What a copy killed at any moment of its start leaves at the lock's name is
+// never taken for a running copy: an empty file (killed between the file's
+// making and its writing), garbage, the number of a process that is running.
+TEST(SingleInstance, WhateverADeadCopyLeftInTheFileIsLockedAgain)
+{
+    const QByteArray contents[] = {
+        "",
+        "\x01\xff garbage\n\n\n",
+        QByteArray::number(qint64(::getpid())) + "\nvantor\nhost\n",
+        "1\n",
+        QByteArray(100000, 'x'),
+    };
+    for (const QByteArray& content : contents) {
+        QTemporaryDir tmp;
+        writeFile(tmp.path() + "/vantor.lock", content);
+        SingleInstanceLock lock(tmp.path());
+        EXPECT_TRUE(lock.tryLock()) << content.left(20).toStdString() << ": " << lock.errorText().toStdString();
+    }
+}
+
+// Copies that take and let go of the lock over and over, each killed at a
+// random moment: the next start is never refused.
+TEST(SingleInstance, ACopyKilledAtAnyMomentNeverBlocksTheNextStart)
+{
+    QTemporaryDir tmp;
+    std::srand(39);
+    int refused = 0;
+    for (int i = 0; i < 150; ++i) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                SingleInstanceLock lock(tmp.path());
+                lock.tryLock();
+            }
+        }
+        ::usleep(useconds_t(std::rand() % 3000));
+        killAndReap(child);
+        SingleInstanceLock lock(tmp.path());
+        if (!lock.tryLock()) {
+            ++refused;
+            ADD_FAILURE() << "refused after kill " << i << ": " << lock.errorText().toStdString();
+        }
+    }
+    EXPECT_EQ(refused, 0);
+}
+
+// Only a regular file of this user at the lock's name is used: a link is not
+// followed (its target is neither made nor changed), a pipe does not hang
+// the start, and none of them counts as another running copy.
+TEST(SingleInstance, AnythingButAFileOfThisUserAtTheLockNameIsAFailureNotFollowed)
+{
+    QTemporaryDir tmp;
+    const QString lockPath = tmp.path() + "/data/vantor.lock";
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + "/data"));
+    const QString target = tmp.path() + "/target.txt";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"link to a file", [&] { writeFile(target, "mine"); QFile::link(target, lockPath); }},
+        {"dangling link", [&] { QFile::link(tmp.path() + "/nothing", lockPath); }},
+        {"pipe", [&] { ::mkfifo(QFile::encodeName(lockPath).constData(), 0600); }},
+        {"folder", [&] { QDir().mkdir(lockPath); }},
+        {"another user's file", [&] {
+             writeFile(lockPath, "");
+             if (::geteuid() == 0)
+                 (void)::chown(QFile::encodeName(lockPath).constData(), 65534, 65534);
+         }},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "another user's file" && ::geteuid() != 0)
+            continue;  // only root can give a file away
+        QFile::remove(target);
+        c.make();
+        SingleInstanceLock lock(tmp.path() + "/data");
+        EXPECT_FALSE(lock.tryLock()) << c.what;
+        EXPECT_FALSE(lock.heldByOther()) << c.what;
+        EXPECT_TRUE(lock.errorText().contains(lockPath)) << c.what << ": " << lock.errorText().toStdString();
+        if (std::string(c.what) == "link to a file") {
+            EXPECT_EQ(readAll(target), QByteArray("mine"));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(target)) << c.what;
+        }
+        ASSERT_TRUE(QDir(lockPath).exists() ? QDir().rmdir(lockPath) : QFile::remove(lockPath)) << c.what;
+    }
 }
 
 TEST(SingleInstance, EndingWithoutUnwindingStillReleasesTheLock)
