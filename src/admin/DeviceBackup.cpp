@@ -240,6 +240,8 @@ Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step, const
                         if (hook)
                             hook(now);
                     });
+                    // The check of the copy has no measure of its own.
+                    percent = kBusy;
                     const FileCheck check = checkLivestockFile(work);
                     if (!check) {
                         QFile::remove(work);
@@ -250,7 +252,7 @@ Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step, const
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
-        report(progress, failure.isEmpty() ? 100 : kIdle);
+        report(progress, kIdle);
     }
     if (!failure.isEmpty()) {
         ui::MsgBox(databaseFile + QStringLiteral(" could not be compacted for the backup") + kTwoLines + failure,
