@@ -107,6 +107,18 @@ protected:
         settings::setConfigHome(QString());
     }
 
+    // An earlier copy on the device, and a register that is no database: its
+    // compaction fails.
+    void spoilTheRegisterBesideAnEarlierCopy()
+    {
+        for (const auto& [path, bytes] : {std::pair{onDevice(), QByteArray("earlier backup")},
+                                          std::pair{app().DatabaseFile, QByteArray(4096, 'z')}}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+    }
+
     // Rows enough that the compacted copy is written as it grows (more than
     // SQLite's page cache), so its progress can be seen.
     void fillRegister()
@@ -268,15 +280,7 @@ TEST_F(DeviceBackupTest, UnreadableDeviceOrSourceGivesTheInvalidPathPrompt)
 
 TEST_F(DeviceBackupTest, FailedCompactionIsReportedAndTouchesNoDevice)
 {
-    QFile old(onDevice());
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("earlier backup");
-    old.close();
-    {
-        QFile db(app().DatabaseFile);
-        ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        db.write(QByteArray(4096, 'z'));
-    }
+    ASSERT_NO_FATAL_FAILURE(spoilTheRegisterBesideAnEarlierCopy());
     msgs.expectBox(containing("Rabbits.mdb could not be compacted for the backup\r\n\r\n", "Backup Not Completed", ui::vbCritical));
     EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::NotCompleted);
     EXPECT_EQ(test::fileBytes(onDevice()), "earlier backup");
@@ -459,15 +463,7 @@ TEST_F(DeviceBackupTest, WindowIsPaintedCentredAndShowsTheProgressWhileTheCopyIs
 TEST_F(DeviceBackupTest, FailureOnTheWorkerIsSaidAndTheWindowCloses)
 {
     settings::SaveSetting("Vantor", "Options", "BackupDrive", device);
-    QFile old(onDevice());
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("earlier backup");
-    old.close();
-    {
-        QFile db(app().DatabaseFile);
-        ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        db.write(QByteArray(4096, 'z'));
-    }
+    ASSERT_NO_FATAL_FAILURE(spoilTheRegisterBesideAnEarlierCopy());
     std::thread::id workedOn;
     DeviceBackup::setCompactionHook([&](int) { workedOn = std::this_thread::get_id(); });
     msgs.expectBox(containing("Rabbits.mdb could not be compacted for the backup\r\n\r\n", "Backup Not Completed",

@@ -578,8 +578,7 @@ TEST(CompactFileTo, AFileThatIsNoDatabaseIsReportedAndTheTargetKept)
     const QString junk = dir.filePath("Junk.mdb"), target = dir.filePath("Junk_Compact.Mdb");
     for (const QString& path : {junk, target}) {
         QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'z'));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(4096, 'z')) == 4096);
     }
     EXPECT_THROW(compactFileTo(junk, target), DbError);
     EXPECT_THROW(compactFileTo(dir.filePath("Missing.mdb"), target), DbError);
