@@ -251,6 +251,8 @@ Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step, const
                 [&] { report(progress, percent); });
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = QStringLiteral("The copy was ended by an unexpected error.");
         }
         report(progress, kIdle);
     }

@@ -93,13 +93,19 @@ void FmBackup::Form_Activate()
         accept();
         return;
     }
-    outcome_ = DeviceBackup::Backup_To_Device(
-        BackupDevice,
-        [this](const QString& text) {
-            LblFile->setText(text);
-            LblFile->repaint();
-        },
-        [this](int percent) { Show_Progress(percent); });
+    // Run from the event loop: nothing may leave it, and the window closes
+    // however the backup ends.
+    try {
+        outcome_ = DeviceBackup::Backup_To_Device(
+            BackupDevice,
+            [this](const QString& text) {
+                LblFile->setText(text);
+                LblFile->repaint();
+            },
+            [this](int percent) { Show_Progress(percent); });
+    } catch (...) {
+        outcome_ = DeviceBackup::Outcome::NotCompleted;
+    }
     done_ = true;
     accept();
 }
