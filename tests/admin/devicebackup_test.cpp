@@ -13,6 +13,7 @@
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -405,7 +406,7 @@ TEST_F(DeviceBackupTest, WindowIsPaintedCentredAndShowsTheProgressWhileTheCopyIs
     int checks = 0, midway = -1;
     QImage atStart;
     QString stepAtStart;
-    bool barShown = false;
+    bool barShown = false, stayedUp = false;
     QPoint offCentre(1000, 1000);
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -418,6 +419,10 @@ TEST_F(DeviceBackupTest, WindowIsPaintedCentredAndShowsTheProgressWhileTheCopyIs
             barShown = w->Progress->isVisible();
             atStart = w->grab().toImage();
             offCentre = w->frameGeometry().center() - w->screen()->availableGeometry().center();
+            // Neither Escape nor the close box ends it while it works.
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+            w->close();
+            stayedUp = w->isVisible();
             ++checks;
             hold.go = true;
         } else if (at > 0 && checks == 1 && w->Progress->value() == at) {
@@ -433,6 +438,7 @@ TEST_F(DeviceBackupTest, WindowIsPaintedCentredAndShowsTheProgressWhileTheCopyIs
     EXPECT_EQ(checks, 2);
     EXPECT_EQ(stepAtStart, "Compacting Database");
     EXPECT_TRUE(barShown);
+    EXPECT_TRUE(stayedUp);
     EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
     ASSERT_FALSE(atStart.isNull());
     // Painted: mostly the window's own background, with the labels' text on it.
