@@ -44,14 +44,12 @@ bool saveCounter(const QString& key, const QString& value)
     return SaveSetting(app().AppRegName, app().CurrentDatabase, key, value);
 }
 
-// The date and time as the program writes them into a record: the regional
-// short date followed by the time.
+// The date and time as the program writes them into a record: the date as
+// the record panel's date boxes show it (the regional short date with a
+// four-digit year), followed by the time.
 QString generalDate(const QDateTime& at)
 {
-    QString dateFormat = app().DateFormat;
-    if (dateFormat.isEmpty())
-        dateFormat = QLocale::system().dateFormat(QLocale::ShortFormat);
-    return at.toString(dateFormat + QStringLiteral(" HH:mm:ss"));
+    return at.toString(Backup_Record_Date_Format());
 }
 
 // A register at least this large shows the progress of its copy.
@@ -189,6 +187,32 @@ bool rotatingBackupRunning() { return running() != nullptr; }
 void setRotatingBackupProgress(std::function<void(const QString& text)> shown)
 {
     progressShown() = std::move(shown);
+}
+
+QString Backup_Record_Date_Format()
+{
+    const QString dateFormat = app().DateFormat.isEmpty() ? QLocale::system().dateFormat(QLocale::ShortFormat)
+                                                          : app().DateFormat;
+    return MStock::Box_Date_Format(dateFormat) + QStringLiteral(" HH:mm:ss");
+}
+
+QString Backup_Record_Shown(const QString& record)
+{
+    const QString dateFormat = app().DateFormat.isEmpty() ? QLocale::system().dateFormat(QLocale::ShortFormat)
+                                                          : app().DateFormat;
+    if (MStock::Box_Date_Format(dateFormat) == dateFormat)
+        return record;
+    static const QString separator = QStringLiteral(".mdb - ");
+    const qsizetype at = record.indexOf(separator, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return record;
+    const qsizetype from = at + separator.size();
+    QDateTime made = QDateTime::fromString(record.mid(from), dateFormat + QStringLiteral(" HH:mm:ss"));
+    if (!made.isValid())
+        return record;
+    const QDate day = made.date();
+    made.setDate(QDate(MStock::Expand_Two_Digit_Year(day.year() % 100), day.month(), day.day()));
+    return record.left(from) + made.toString(Backup_Record_Date_Format());
 }
 
 QString Backup_File_Name(const QString& type, int n)

@@ -38,6 +38,15 @@ bool rotatingBackupRunning();
 // <copy>: n%"); an empty text once it has ended.
 void setRotatingBackupProgress(std::function<void(const QString& text)> shown);
 
+// The form of the date and time in a record "Backup <n>": the date as the
+// record panel's date boxes show it (app().DateFormat, or the regional short
+// date, with a four-digit year), then the time ("dd.MM.yyyy HH:mm:ss").
+QString Backup_Record_Date_Format();
+// A record as the restore list shows it: one an earlier version wrote with
+// the two-digit year of app().DateFormat gets its four-digit year; any other
+// is shown as it was written.
+QString Backup_Record_Shown(const QString& record);
+
 // File name of rotating copy n of a type: "<type>_<n>.mdb".
 QString Backup_File_Name(const QString& type, int n);
 

@@ -844,7 +844,7 @@ QList<RestoreEntry> Restore_List(const QString& type, const QString& device)
         if (file == Database_File_Name(type))
             continue;
         if (Look_Up_File(data, file) == FileLookup::Found)
-            list.append({value, QDir(data).filePath(file), false});
+            list.append({Backup_Record_Shown(value), QDir(data).filePath(file), false});
     }
     return list;
 }

@@ -1,12 +1,14 @@
 #include "admin/DeviceBackup.h"
 
 #include "foundation/AppState.h"
+#include "platform/db/CompactCopy.h"
 #include "platform/db/Database.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/OffThread.h"
 #include "admin/DatabaseUtil.h"
 #include "admin/StockTypes.h"
 
@@ -14,6 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+
+#include <atomic>
+#include <exception>
 
 namespace vantor::admin::DeviceBackup {
 
@@ -38,6 +43,18 @@ void show(const StepFn& step, const QString& text)
     if (step)
         step(text);
     ui::DoEvents();
+}
+
+void report(const ProgressFn& progress, int percent)
+{
+    if (progress)
+        progress(percent);
+}
+
+std::function<void(int)>& compactionHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
 }
 
 bool askAgain(const QString& first)
@@ -74,6 +91,8 @@ DeviceSpace Device_Space(const QString& folder)
 
 void setSpaceProbe(SpaceProbe p) { probe() = std::move(p); }
 
+void setCompactionHook(std::function<void(int percent)> hook) { compactionHook() = std::move(hook); }
+
 QString Device_Folder(const QString& device)
 {
     QString folder = device;
@@ -93,14 +112,27 @@ QString Read_Backup_Device()
         settings::GetSetting(app().AppRegName, QStringLiteral("Options"), QStringLiteral("BackupDrive"), QString()));
 }
 
-bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst)
+bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst, const ProgressFn& progress)
 {
     for (;;) {
         if (replaceFirst)
             QFile::remove(target);
         // A journal left beside an earlier copy belongs to that copy: it is
-        // settled first so that it is never rolled into the new one.
-        if (db::settleJournal(target) != db::JournalState::Stuck && os::copyPrivateFileAtomically(source, target))
+        // settled first so that it is never rolled into the new one. The
+        // file is copied off the window's thread: a large register takes a
+        // while to write to a slow stick.
+        bool copied = false;
+        report(progress, kBusy);
+        try {
+            ui::RunOffThread([&] {
+                copied = db::settleJournal(target) != db::JournalState::Stuck &&
+                         os::copyPrivateFileAtomically(source, target);
+            });
+        } catch (const std::exception&) {
+            copied = false;
+        }
+        report(progress, kIdle);
+        if (copied)
             return true;
         if (ui::MsgBox(QStringLiteral("Error Accessing Backup Media - Retry?"), ui::vbYesNo | ui::vbExclamation,
                        QStringLiteral("Backup")) != ui::vbYes)
@@ -109,7 +141,7 @@ bool Copy_Backup_File(const QString& source, const QString& target, bool replace
 }
 
 Outcome Copy_To_Device(const QString& source, const QString& target, const QString& device,
-                       const QString& databaseFile, const StepFn& step)
+                       const QString& databaseFile, const StepFn& step, const ProgressFn& progress)
 {
     show(step, databaseFile);
     const QString folder = QFileInfo(target).path();
@@ -164,7 +196,7 @@ Outcome Copy_To_Device(const QString& source, const QString& target, const QStri
                 // The new copy is written beside the earlier one when both
                 // fit; otherwise the earlier one has to make room first.
                 const bool replaceFirst = size > space.free;
-                return Copy_Backup_File(source, target, replaceFirst) ? Outcome::Copied : Outcome::GivenUp;
+                return Copy_Backup_File(source, target, replaceFirst, progress) ? Outcome::Copied : Outcome::GivenUp;
             }
         }
         if (askAgain(QStringLiteral("No Backup Device Detected or Invalid Path Given")))
@@ -173,7 +205,7 @@ Outcome Copy_To_Device(const QString& source, const QString& target, const QStri
     }
 }
 
-Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step)
+Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step, const ProgressFn& progress)
 {
     const AppState& a = app();
     const QString type = a.CurrentDatabase;
@@ -190,19 +222,39 @@ Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step)
     } else {
         if (Look_Up_File(data.path(), Device_Work_Copy_Name(type)) == FileLookup::Found)
             QFile::remove(work);
+        // The compacted copy is made and checked on a worker thread, on
+        // connections of its own; the window shows how far it has come.
+        const QString source = data.filePath(databaseFile);
+        const std::function<void(int)> hook = compactionHook();
+        std::atomic<int> percent{0};
+        report(progress, 0);
         try {
-            auto db = db::Database::open(data.filePath(databaseFile));
-            db->compactTo(work);
-        } catch (const db::DbError& e) {
-            failure = e.message();
+            ui::RunOffThread(
+                [&] {
+                    if (hook)
+                        hook(0);
+                    db::compactFileTo(source, work, [&](qint64 done, qint64 total) {
+                        const int now = total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 100;
+                        if (now == percent.exchange(now))
+                            return;
+                        if (hook)
+                            hook(now);
+                    });
+                    // The check of the copy has no measure of its own.
+                    percent = kBusy;
+                    const FileCheck check = checkLivestockFile(work);
+                    if (!check) {
+                        QFile::remove(work);
+                        throw db::DbError(check.problem);
+                    }
+                },
+                [&] { report(progress, percent); });
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = QStringLiteral("The copy was ended by an unexpected error.");
         }
-        if (failure.isEmpty()) {
-            const FileCheck check = checkLivestockFile(work);
-            if (!check) {
-                QFile::remove(work);
-                failure = check.problem;
-            }
-        }
+        report(progress, kIdle);
     }
     if (!failure.isEmpty()) {
         ui::MsgBox(databaseFile + QStringLiteral(" could not be compacted for the backup") + kTwoLines + failure,
@@ -210,7 +262,7 @@ Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step)
         return Outcome::NotCompleted;
     }
     ui::DoEvents();
-    return Copy_To_Device(work, device + QLatin1Char('/') + databaseFile, device, databaseFile, step);
+    return Copy_To_Device(work, device + QLatin1Char('/') + databaseFile, device, databaseFile, step, progress);
 }
 
 }  // namespace vantor::admin::DeviceBackup

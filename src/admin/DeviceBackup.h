@@ -50,23 +50,43 @@ QString Chosen_Device(const QString& stored);
 // Called with each step's text ("Compacting Database", then the database
 // file name) so the window can show it.
 using StepFn = std::function<void(const QString&)>;
+// Called on the window's thread with the progress of the step: a percentage
+// while the compacted copy is made, kBusy while the copy goes to the device
+// (no measure), kIdle when no work runs.
+using ProgressFn = std::function<void(int percent)>;
+constexpr int kBusy = -1;
+constexpr int kIdle = -2;
 
 enum class Outcome { Copied, GivenUp, NotCompleted };
 
 // Compacts the current type's database (CurrentDatabase, DataFolder) into
 // "<type>_Compact.Mdb" and copies it to the device as "<type>.mdb". A failed
 // compaction is reported ("Backup Not Completed") and nothing is copied.
-Outcome Backup_To_Device(const QString& device, const StepFn& step = {});
+//
+// The compaction, the check of the compacted copy and the copy to the device
+// run on a worker thread while the calling (window's) thread goes on
+// handling events, so the window stays painted and shows the progress;
+// prompts and messages are shown on the window's thread. The call returns
+// when the backup has ended. Meanwhile the program's connection to the
+// database must neither write nor close it (the window is modal; closing the
+// database waits, ui::WaitForOffThreadWork).
+Outcome Backup_To_Device(const QString& device, const StepFn& step = {}, const ProgressFn& progress = {});
 
 // Checks the device and copies `source` to `target` (in `device`'s folder),
 // with the prompts for a missing device, a copy too large for it, a floppy
 // disk and too little free space. Returns when copied or given up.
 Outcome Copy_To_Device(const QString& source, const QString& target, const QString& device,
-                       const QString& databaseFile, const StepFn& step = {});
+                       const QString& databaseFile, const StepFn& step = {}, const ProgressFn& progress = {});
 
 // The copy with its retry prompt. With `replaceFirst` the earlier copy at
 // the target is deleted first (the device has room only in its place);
 // otherwise it stays until the new copy is complete.
-bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst = false);
+bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst = false,
+                      const ProgressFn& progress = {});
+
+// For tests: called on the worker thread as the compaction begins (with 0)
+// and with each new percentage of it, so a test can hold the work up. Empty
+// by default.
+void setCompactionHook(std::function<void(int percent)> hook);
 
 }  // namespace vantor::admin::DeviceBackup

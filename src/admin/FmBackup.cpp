@@ -15,8 +15,11 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace vantor::admin {
 
@@ -50,11 +53,18 @@ FmBackup::FmBackup(QWidget* parent) : QDialog(parent)
     LblBuDevice = new QLabel(this);
     LblBuDevice->setObjectName(QStringLiteral("LblBuDevice"));
     LblBuDevice->setFont(sansSerif(9.75, true));
-    LblBuDevice->setGeometry(66, 14, width - 78, 24);
+    LblBuDevice->setGeometry(66, 8, width - 78, 24);
 
     LblFile = new QLabel(this);
     LblFile->setObjectName(QStringLiteral("LblFile"));
-    LblFile->setGeometry(66, 46, width - 78, 22);
+    LblFile->setGeometry(66, 34, width - 78, 20);
+
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setGeometry(66, 58, width - 78, 16);
+    Progress->setRange(0, 100);
+    Progress->setTextVisible(true);
+    Progress->hide();
 
     Form_Load();
 }
@@ -83,12 +93,36 @@ void FmBackup::Form_Activate()
         accept();
         return;
     }
-    outcome_ = DeviceBackup::Backup_To_Device(BackupDevice, [this](const QString& text) {
-        LblFile->setText(text);
-        LblFile->repaint();
-    });
+    // Run from the event loop: nothing may leave it, and the window closes
+    // however the backup ends.
+    try {
+        outcome_ = DeviceBackup::Backup_To_Device(
+            BackupDevice,
+            [this](const QString& text) {
+                LblFile->setText(text);
+                LblFile->repaint();
+            },
+            [this](int percent) { Show_Progress(percent); });
+    } catch (...) {
+        outcome_ = DeviceBackup::Outcome::NotCompleted;
+    }
     done_ = true;
     accept();
+}
+
+void FmBackup::Show_Progress(int percent)
+{
+    if (percent == DeviceBackup::kIdle) {
+        Progress->hide();
+        return;
+    }
+    if (percent == DeviceBackup::kBusy) {
+        Progress->setRange(0, 0);
+    } else {
+        Progress->setRange(0, 100);
+        Progress->setValue(std::clamp(percent, 0, 100));
+    }
+    Progress->show();
 }
 
 bool FmBackup::Choose_Device()
@@ -111,6 +145,8 @@ bool FmBackup::Choose_Device()
 void FmBackup::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (!activated_)
+        form::centreOnScreen(*this);
     if (!activated_)
         QTimer::singleShot(0, this, &FmBackup::Form_Activate);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// "Backup to External Device": shown by the backup reminder; when it first
-// shows it makes the device backup (DeviceBackup.h), the user answering only
-// its prompts, and then closes itself whatever the outcome.
+// "Backup to External Device": shown by the backup reminder, centred on the
+// screen; when it first shows it makes the device backup (DeviceBackup.h),
+// the user answering only its prompts, and then closes itself whatever the
+// outcome. The work runs off the window's thread: the window stays painted
+// and shows the step and its progress.
 
 #include "admin/DeviceBackup.h"
 
@@ -9,6 +11,7 @@
 #include <QString>
 
 class QLabel;
+class QProgressBar;
 
 namespace vantor::admin {
 
@@ -26,8 +29,12 @@ public:
     QLabel* Picture = nullptr;
     QLabel* LblBuDevice = nullptr;
     QLabel* LblFile = nullptr;
+    // How far the step shown in LblFile has come; hidden while no work runs.
+    QProgressBar* Progress = nullptr;
 
     void Form_Load();
+    // Shows the progress of the current step (DeviceBackup::ProgressFn).
+    void Show_Progress(int percent);
     // Runs the backup and closes the window; only the first call works.
     void Form_Activate();
     // No device chosen yet: asks for the folder to back up to and keeps it

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -476,12 +475,7 @@ bool FmRegister::eventFilter(QObject* watched, QEvent* event)
 void FmRegister::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Centred on the screen, whatever the parent.
-    if (QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    form::centreOnScreen(*this);
 }
 
 }  // namespace vantor::admin

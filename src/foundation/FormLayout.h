@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QPushButton>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,17 @@ inline QPushButton* barButton(QWidget* bar, const char* name, const char* captio
     b->setAutoDefault(false);
     b->setGeometry(twips(left, 60, 1215, 495));
     return b;
+}
+
+// Moves the window `w` so that it is centred on its screen's work area,
+// whatever its parent (call it as it is shown).
+inline void centreOnScreen(QWidget& w)
+{
+    if (QScreen* s = w.screen()) {
+        QRect frame = w.frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        w.move(frame.topLeft());
+    }
 }
 
 }  // namespace vantor::form

@@ -11,6 +11,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/AppExit.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/OffThread.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/Backups.h"
 #include "admin/DatabaseUtil.h"
@@ -411,8 +412,10 @@ void Open_Livestock_Database(MainWindowHost& host)
 
 void Close_Databases(MainWindowHost& host)
 {
-    // The rotating copy made at the opening ends first: switching type, a
-    // database job and the end of the program all close the database.
+    // The rotating copy made at the opening, and a device backup still
+    // compacting the file, end first: switching type, a database job and
+    // the end of the program all close the database.
+    ui::WaitForOffThreadWork();
     waitForRotatingBackup();
     DataHolding& d = data();
     if (!d.isOpen()) {

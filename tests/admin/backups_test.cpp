@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -232,6 +233,48 @@ TEST_F(Backups, FirstCopyWithAbsentCountersIsNumberTwoAtTheFirstOpening)
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "2");
     EXPECT_EQ(animalsIn(copyPath(2)), 1);
     EXPECT_EQ(get("Rabbits", "Backup 2"), "Rabbits_2.mdb - 14/03/2026 09:30:05");
+}
+
+// The record's date as the record panel shows dates: the regional short
+// date with its year's century ("15.12.2026" under de_DE, whose short date
+// has a two-digit year); the restore list shows it so. ctest runs this under
+// C and again under de_DE.UTF-8.
+TEST_F(Backups, LocaleRoundTripRecordGivesTheYearWithItsCentury)
+{
+    if (const QString why = test::missingLocale(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    app().DateFormat = QLocale::system().dateFormat(QLocale::ShortFormat);
+    clock.set(QDateTime(QDate(2026, 12, 15), QTime(14, 5, 14)));
+    put("Options", "AutoBackup", "1");
+    openOnce();
+    const QString record = get("Rabbits", "Backup 2");
+    if (QLocale::system().decimalPoint() == QLatin1String(",")) {
+        ASSERT_EQ(app().DateFormat, "dd.MM.yy");
+        EXPECT_EQ(record, "Rabbits_2.mdb - 15.12.2026 14:05:14");
+    } else {
+        EXPECT_TRUE(record.startsWith("Rabbits_2.mdb - ")) << record.toStdString();
+        EXPECT_TRUE(record.contains("2026 14:05:14")) << record.toStdString();
+    }
+    const QList<DatabaseUtil::RestoreEntry> list = DatabaseUtil::Restore_List("Rabbits", QString());
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].text, record);
+}
+
+// Records an earlier version wrote with a two-digit year are listed with the
+// year's century; a record in another form is listed as it was written.
+TEST_F(Backups, RestoreListGivesOlderRecordsTheYearWithItsCentury)
+{
+    app().DateFormat = "dd.MM.yy";
+    for (int n : {1, 2, 3})
+        ASSERT_TRUE(QFile::copy(app().DatabaseFile, copyPath(n)));
+    put("Rabbits", "Backup 1", "Rabbits_1.mdb - 15.12.26 14:05:14");
+    put("Rabbits", "Backup 2", "Rabbits_2.mdb - 24.12.99 08:00:00");
+    put("Rabbits", "Backup 3", "Rabbits_3.mdb - 12/24/1999 8:00 AM");
+    QStringList texts;
+    for (const DatabaseUtil::RestoreEntry& e : DatabaseUtil::Restore_List("Rabbits", QString()))
+        texts << e.text;
+    EXPECT_EQ(texts, QStringList({"Rabbits_1.mdb - 15.12.2026 14:05:14", "Rabbits_2.mdb - 24.12.1999 08:00:00",
+                                  "Rabbits_3.mdb - 12/24/1999 8:00 AM"}));
 }
 
 TEST_F(Backups, FewerCopiesKeptRestartsTheCycleAndLeavesTheOthers)

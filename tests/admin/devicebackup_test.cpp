@@ -13,12 +13,23 @@
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QSet>
 #include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace vantor::admin {
 namespace {
@@ -91,7 +102,35 @@ protected:
         for (int i = 0; i < 25; ++i)
             db->exec("INSERT INTO Stock (Name) VALUES (?1)", {QString("Doe %1").arg(i)});
     }
-    void TearDown() override { settings::setConfigHome(QString()); }
+    void TearDown() override
+    {
+        DeviceBackup::setCompactionHook({});
+        settings::setConfigHome(QString());
+    }
+
+    // An earlier copy on the device, and a register that is no database: its
+    // compaction fails.
+    void spoilTheRegisterBesideAnEarlierCopy()
+    {
+        for (const auto& [path, bytes] : {std::pair{onDevice(), QByteArray("earlier backup")},
+                                          std::pair{app().DatabaseFile, QByteArray(4096, 'z')}}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+    }
+
+    // Rows enough that the compacted copy is written as it grows (more than
+    // SQLite's page cache), so its progress can be seen.
+    void fillRegister()
+    {
+        auto db = db::Database::open(app().DatabaseFile);
+        db::Transaction t(*db);
+        const QString padding(900, QLatin1Char('x'));
+        for (int i = 0; i < 6000; ++i)
+            db->exec("INSERT INTO Stock (Name) VALUES (?1)", {QString("Buck %1 ").arg(i) + padding});
+        t.commit();
+    }
 
     QString work() const { return QDir(data).filePath("Rabbits_Compact.Mdb"); }
     QString onDevice() const { return QDir(device).filePath("Rabbits.mdb"); }
@@ -242,15 +281,7 @@ TEST_F(DeviceBackupTest, UnreadableDeviceOrSourceGivesTheInvalidPathPrompt)
 
 TEST_F(DeviceBackupTest, FailedCompactionIsReportedAndTouchesNoDevice)
 {
-    QFile old(onDevice());
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("earlier backup");
-    old.close();
-    {
-        QFile db(app().DatabaseFile);
-        ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        db.write(QByteArray(4096, 'z'));
-    }
+    ASSERT_NO_FATAL_FAILURE(spoilTheRegisterBesideAnEarlierCopy());
     msgs.expectBox(containing("Rabbits.mdb could not be compacted for the backup\r\n\r\n", "Backup Not Completed", ui::vbCritical));
     EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::NotCompleted);
     EXPECT_EQ(test::fileBytes(onDevice()), "earlier backup");
@@ -306,6 +337,152 @@ TEST_F(DeviceBackupTest, CrashJournalBesideTheEarlierCopyNeverReachesTheNewOne)
     EXPECT_FALSE(QFile::exists(onDevice() + "-journal"));
     EXPECT_EQ(animalsIn(onDevice()), 25);
     EXPECT_EQ(db::Database::open(onDevice(), true)->integrityCheck(), "ok");
+}
+
+}  // namespace
+}  // namespace vantor::admin
+
+namespace vantor::admin {
+namespace {
+
+// The window as the reminder shows it: modal, through the launcher, left to
+// do its work and close itself.
+struct ShownByTheReminder {
+    test::ScriptedWindowLauncher launcher;
+    FmBackup* window = nullptr;  // while it is up
+    // As the window was when it closed.
+    bool closed = false;
+    Outcome outcome = Outcome::GivenUp;
+    QString lastStep;
+    bool barLeftShown = true;
+    ShownByTheReminder()
+    {
+        FmBackup::registerWindow();
+        launcher.onShow("FmBackup", [this](QDialog* w) {
+            window = qobject_cast<FmBackup*>(w);
+            w->show();
+            closed = QTest::qWaitFor([w] { return !w->isVisible(); }, 30000);
+            outcome = window->outcome();
+            lastStep = window->LblFile->text();
+            barLeftShown = window->Progress->isVisible();
+            window = nullptr;
+            return w->result();
+        });
+    }
+    ~ShownByTheReminder() { ui::WindowRegistry::remove("FmBackup"); }
+};
+
+// Holds the worker where the hook is called until the window's thread lets
+// it go (or a long while has passed, so a failing test cannot hang).
+struct Hold {
+    std::atomic<int> at{-2};
+    std::atomic<bool> go{false};
+    void wait(int percent)
+    {
+        at = percent;
+        for (int i = 0; i < 10000 && !go.exchange(false); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        at = -2;
+    }
+};
+
+// While the compacted copy is made the window is painted, centred on the
+// screen and shows its step with the progress; it closes when the copy is
+// on the device, saying nothing.
+TEST_F(DeviceBackupTest, WindowIsPaintedCentredAndShowsTheProgressWhileTheCopyIsMade)
+{
+    fillRegister();
+    settings::SaveSetting("Vantor", "Options", "BackupDrive", device);
+    Hold hold;
+    std::atomic<bool> heldMidway{false};
+    DeviceBackup::setCompactionHook([&](int percent) {
+        if (percent == 0 || (percent < 100 && !heldMidway.exchange(true)))
+            hold.wait(percent);
+    });
+    ShownByTheReminder shown;
+
+    // Checked on the window's thread while the worker is held: the event
+    // loop runs meanwhile, or these checks would never happen.
+    int checks = 0, midway = -1;
+    QImage atStart;
+    QString stepAtStart;
+    bool barShown = false, stayedUp = false;
+    QPoint offCentre(1000, 1000);
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        FmBackup* w = shown.window;
+        if (!w || !w->isVisible())
+            return;
+        const int at = hold.at;
+        if (at == 0 && checks == 0) {
+            stepAtStart = w->LblFile->text();
+            barShown = w->Progress->isVisible();
+            atStart = w->grab().toImage();
+            offCentre = w->frameGeometry().center() - w->screen()->availableGeometry().center();
+            // Neither Escape nor the close box ends it while it works.
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+            w->close();
+            stayedUp = w->isVisible();
+            ++checks;
+            hold.go = true;
+        } else if (at > 0 && checks == 1 && w->Progress->value() == at) {
+            midway = w->Progress->value();
+            ++checks;
+            hold.go = true;
+        }
+    });
+    probe.start(5);
+    EXPECT_EQ(shown.launcher.showModal("FmBackup"), int(QDialog::Accepted));
+    probe.stop();
+
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(stepAtStart, "Compacting Database");
+    EXPECT_TRUE(barShown);
+    EXPECT_TRUE(stayedUp);
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+    ASSERT_FALSE(atStart.isNull());
+    // Painted: mostly the window's own background, with the labels' text on it.
+    int dark = 0;
+    QSet<QRgb> colours;
+    for (int y = 0; y < atStart.height(); ++y)
+        for (int x = 0; x < atStart.width(); ++x) {
+            const QColor c = atStart.pixelColor(x, y);
+            dark += c.lightness() < 40;
+            colours.insert(c.rgb());
+        }
+    EXPECT_LT(dark, atStart.width() * atStart.height() / 4);
+    EXPECT_GT(colours.size(), 10);
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 100);
+
+    EXPECT_TRUE(shown.closed);
+    EXPECT_EQ(shown.outcome, Outcome::Copied);
+    EXPECT_EQ(shown.lastStep, "Rabbits.mdb");
+    EXPECT_FALSE(shown.barLeftShown);
+    EXPECT_TRUE(msgs.shown().empty());
+    EXPECT_EQ(animalsIn(onDevice()), 6025);
+    EXPECT_EQ(db::Database::open(onDevice(), true)->integrityCheck(), "ok");
+}
+
+// A compaction that fails on the worker is said on the window's thread and
+// the window closes all the same; the device keeps its earlier copy.
+TEST_F(DeviceBackupTest, FailureOnTheWorkerIsSaidAndTheWindowCloses)
+{
+    settings::SaveSetting("Vantor", "Options", "BackupDrive", device);
+    ASSERT_NO_FATAL_FAILURE(spoilTheRegisterBesideAnEarlierCopy());
+    std::thread::id workedOn;
+    DeviceBackup::setCompactionHook([&](int) { workedOn = std::this_thread::get_id(); });
+    msgs.expectBox(containing("Rabbits.mdb could not be compacted for the backup\r\n\r\n", "Backup Not Completed",
+                              ui::vbCritical));
+    ShownByTheReminder shown;
+    EXPECT_EQ(shown.launcher.showModal("FmBackup"), int(QDialog::Accepted));
+    msgs.verify();
+    EXPECT_NE(workedOn, std::thread::id());
+    EXPECT_NE(workedOn, std::this_thread::get_id());
+    EXPECT_TRUE(shown.closed);
+    EXPECT_EQ(shown.outcome, Outcome::NotCompleted);
+    EXPECT_EQ(test::fileBytes(onDevice()), "earlier backup");
+    EXPECT_FALSE(QFile::exists(work()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 #include "platform/os/FileCopy.h"
 
+#include "platform/db/CompactCopy.h"
 #include "platform/db/LockedCopy.h"
 #include "platform/db/SqlFunctions.h"
 
@@ -10,11 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QThread>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include <sys/stat.h>
@@ -153,11 +157,19 @@ QVariant Snapshot::field(int i) const
 
 namespace {
 // The open connections of this program, so that one about to write first
-// ends the read transactions the others hold on the same file.
+// ends the read transactions the others hold on the same file. A worker
+// thread may open a connection of its own (to another file), so the list is
+// kept under a lock.
 QVector<Database*>& connections()
 {
     static QVector<Database*> all;
     return all;
+}
+
+std::mutex& connectionsMutex()
+{
+    static std::mutex m;
+    return m;
 }
 }  // namespace
 
@@ -228,13 +240,17 @@ void Database::registerFunctions()
 Database::Database(sqlite3* db, QString path, bool readOnly)
     : db_(db), path_(std::move(path)), readOnly_(readOnly), self_(std::make_shared<Database*>(this))
 {
+    const std::lock_guard lock(connectionsMutex());
     connections().push_back(this);
 }
 
 Database::~Database()
 {
     self_.reset();
-    connections().removeAll(this);
+    {
+        const std::lock_guard lock(connectionsMutex());
+        connections().removeAll(this);
+    }
     releaseReaders();
     for (sqlite3_stmt* st : std::as_const(cache_))
         sqlite3_finalize(st);
@@ -384,11 +400,15 @@ void Database::beginRead()
     if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return;  // reads then lock statement by statement, as without it
     readTxn_ = true;
-    if (!idlePosted_ && QCoreApplication::instance()) {
+    // A connection a worker thread opened for its own job ends its read at
+    // its next write or when it closes: the windows' event loop, which ends
+    // the reads of the program's connections, must not touch it.
+    QCoreApplication* const application = QCoreApplication::instance();
+    if (!idlePosted_ && application && QThread::currentThread() == application->thread()) {
         idlePosted_ = true;
         std::weak_ptr<Database*> self = self_;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            application,
             [self] {
                 if (const auto db = self.lock()) {
                     (*db)->idlePosted_ = false;
@@ -412,8 +432,17 @@ void Database::endRead()
 
 void Database::beforeWrite()
 {
-    for (Database* other : std::as_const(connections()))
-        if (other != this && other->readTxn_ && other->path_ == path_)
+    // The connections of one file are all used on one thread; only the
+    // list is shared.
+    QVector<Database*> same;
+    {
+        const std::lock_guard lock(connectionsMutex());
+        for (Database* other : std::as_const(connections()))
+            if (other != this && other->path_ == path_)
+                same.push_back(other);
+    }
+    for (Database* other : std::as_const(same))
+        if (other->readTxn_)
             other->endRead();
     if (readTxn_)
         endRead();
@@ -759,29 +788,116 @@ JournalState settleJournal(const QString& path, QString* error)
     return rolledBack ? JournalState::RolledBack : JournalState::Discarded;
 }
 
-void Database::copyInto(const QString& newFile)
+namespace {
+
+// Watches the new file grow while VACUUM INTO fills it (SQLite's progress
+// handler, every few thousand steps of its program) and reports its size
+// against the source's whenever it has grown: the copy of a compact file is
+// about as large as the file.
+struct VacuumWatch {
+    QByteArray newFile;
+    qint64 total = 0;
+    qint64 reported = -1;
+    const os::CopyProgress* progress = nullptr;
+
+    static int step(void* p)
+    {
+        auto* w = static_cast<VacuumWatch*>(p);
+        struct stat st {};
+        if (::stat(w->newFile.constData(), &st) == 0 && qint64(st.st_size) != w->reported) {
+            w->reported = qint64(st.st_size);
+            (*w->progress)(std::min(w->reported, w->total), w->total);
+        }
+        return 0;
+    }
+};
+
+// Fills `newFile`, a name no file has yet, with a compacted copy of the
+// database the connection `h` has open (the file `source`) by VACUUM INTO.
+// The copy is the breeder's private file from its first byte: it is created
+// empty, readable and writable by its owner only (VACUUM INTO takes an
+// empty file and keeps its permissions). On failure it is removed and
+// DbError is thrown (SQLITE_FULL, with a message that says so, when the disk
+// is full).
+void vacuumInto(sqlite3* h, const QString& source, const QString& newFile, const os::CopyProgress& progress)
 {
-    if (depth_ > 0)
-        throw DbError(QStringLiteral("A copy of the database cannot be made while changes are in progress."));
-    endRead();
-    // The copy is the breeder's private file from its first byte: it is
-    // created empty, readable and writable by its owner only, and filled by
-    // VACUUM INTO (which takes an empty file and keeps its permissions).
     {
         QFile created(newFile);
         if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
             throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(newFile, created.errorString()));
     }
-    try {
-        exec(QStringLiteral("VACUUM INTO ?1"), {newFile});
-    } catch (const DbError& e) {
-        QFile::remove(newFile);
-        if ((e.code() & 0xff) == SQLITE_FULL)
-            throw DbError(os::noRoomText(QFileInfo(newFile).absolutePath(),
-                                         QStringLiteral("a copy of ") + QFileInfo(path_).fileName()),
-                          e.code());
-        throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(newFile, e.message()), e.code());
+    VacuumWatch watch;
+    if (progress) {
+        watch.newFile = QFile::encodeName(newFile);
+        watch.total = QFileInfo(source).size();
+        watch.progress = &progress;
+        sqlite3_progress_handler(h, 1000, &VacuumWatch::step, &watch);
     }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray name = newFile.toUtf8();
+    int rc = sqlite3_prepare_v2(h, "VACUUM INTO ?1", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+    }
+    const int code = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(h);
+    const QString why = QString::fromUtf8(sqlite3_errmsg(h));
+    sqlite3_finalize(st);
+    if (progress)
+        sqlite3_progress_handler(h, 0, nullptr, nullptr);
+    if (code == SQLITE_OK) {
+        if (progress)
+            progress(QFileInfo(newFile).size(), QFileInfo(newFile).size());
+        return;
+    }
+    QFile::remove(newFile);
+    if ((code & 0xff) == SQLITE_FULL)
+        throw DbError(os::noRoomText(QFileInfo(newFile).absolutePath(),
+                                     QStringLiteral("a copy of ") + QFileInfo(source).fileName()),
+                      code);
+    throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(newFile, why), code);
+}
+
+// Puts a compacted copy of the file `source` in place of the file `target`
+// names: `fill` writes it into a temporary file beside that file, which is
+// renamed over it while `target` still names it. On failure the old target
+// is left as it was and DbError is thrown.
+void replaceByCompactCopy(const QString& source, const QString& target,
+                          const std::function<void(const QString& temp)>& fill)
+{
+    // A link at `target` stays a link: the copy replaces the file it names,
+    // found once here and replaced only while the link still names it.
+    const os::Replacement replaced(target);
+    if (!replaced.isValid())
+        throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, replaced.error()));
+    const QString temp = replaced.temporaryName();
+    try {
+        fill(temp);
+    } catch (const DbError& e) {
+        if ((e.code() & 0xff) == SQLITE_FULL)
+            throw;
+        throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, e.message()), e.code());
+    }
+    QString why;
+    if (replaced.file() != os::finalFile(source) && settleJournal(replaced.file(), &why) == JournalState::Stuck) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
+    }
+    if (!replaced.putInPlace(temp, &why)) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
+    }
+}
+
+}  // namespace
+
+void Database::copyInto(const QString& newFile)
+{
+    if (depth_ > 0)
+        throw DbError(QStringLiteral("A copy of the database cannot be made while changes are in progress."));
+    endRead();
+    beforeWrite();
+    vacuumInto(db_, path_, newFile, {});
 }
 
 void Database::backupTo(const QString& target)
@@ -794,28 +910,37 @@ void Database::backupTo(const QString& target)
 
 void Database::compactTo(const QString& target)
 {
-    // A link at `target` stays a link: the copy replaces the file it names,
-    // found once here and replaced only while the link still names it.
-    const os::Replacement replaced(target);
-    if (!replaced.isValid())
-        throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, replaced.error()));
-    const QString temp = replaced.temporaryName();
-    try {
-        copyInto(temp);
-    } catch (const DbError& e) {
-        if ((e.code() & 0xff) == SQLITE_FULL)
-            throw;
-        throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, e.message()), e.code());
-    }
-    QString why;
-    if (replaced.file() != os::finalFile(path_) && settleJournal(replaced.file(), &why) == JournalState::Stuck) {
-        QFile::remove(temp);
-        throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
-    }
-    if (!replaced.putInPlace(temp, &why)) {
-        QFile::remove(temp);
-        throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
-    }
+    replaceByCompactCopy(path_, target, [this](const QString& temp) { copyInto(temp); });
+}
+
+void compactFileTo(const QString& path, const QString& target, const os::CopyProgress& progress)
+{
+    const QString abs = QFileInfo(path).absoluteFilePath();
+    if (!QFileInfo(abs).isFile())
+        throw DbError(QStringLiteral("The database file \"%1\" does not exist.").arg(path), SQLITE_CANTOPEN);
+    sqlite3* h = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(abs).constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    struct Close {
+        sqlite3* h;
+        ~Close() { sqlite3_close_v2(h); }
+    } close{h};
+    if (rc != SQLITE_OK)
+        throw DbError(QStringLiteral("The database \"%1\" cannot be opened: %2")
+                          .arg(path, h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory")),
+                      rc);
+    sqlite3_extended_result_codes(h, 1);
+    sqlite3_busy_timeout(h, 5000);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    registerSqlFunctions(h);
+    // Reading the schema here makes a file that is not a database fail now
+    // (and rolls back a journal a crash left, as any opening does).
+    if (sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DbError(QStringLiteral("The database \"%1\" cannot be opened: %2")
+                          .arg(path, QString::fromUtf8(sqlite3_errmsg(h))),
+                      sqlite3_extended_errcode(h));
+    replaceByCompactCopy(abs, target, [&](const QString& temp) { vacuumInto(h, abs, temp, progress); });
 }
 
 }  // namespace vantor::db

@@ -1,5 +1,6 @@
 #include "platform/ui/DialogService.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,6 +14,20 @@ namespace vantor::ui {
 
 namespace {
 DialogService* installed = nullptr;
+
+// The window a dialog belongs to: the one the caller names, else the modal
+// window or the active window in use now, so the dialog opens over it and
+// not at the screen's corner. A disabled window (busy with a job) is no
+// owner: its dialog would be disabled with it.
+QWidget* owner(QWidget* given)
+{
+    if (given)
+        return given;
+    for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+        if (w && w->isVisible() && w->isEnabled())
+            return w;
+    return nullptr;
+}
 
 // Common set-up of the open and save dialogs.
 void prepare(QFileDialog& dlg, const FileDialogRequest& r)
@@ -59,7 +74,7 @@ DialogService* DialogService::install(DialogService* service)
 
 std::optional<FileDialogResult> QtDialogService::openFile(const FileDialogRequest& r)
 {
-    QFileDialog dlg(r.parent);
+    QFileDialog dlg(owner(r.parent));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(r.multiSelect      ? QFileDialog::ExistingFiles
                     : r.fileMustExist ? QFileDialog::ExistingFile
@@ -70,7 +85,7 @@ std::optional<FileDialogResult> QtDialogService::openFile(const FileDialogReques
 
 std::optional<FileDialogResult> QtDialogService::saveFile(const FileDialogRequest& r)
 {
-    QFileDialog dlg(r.parent);
+    QFileDialog dlg(owner(r.parent));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
@@ -80,7 +95,7 @@ std::optional<FileDialogResult> QtDialogService::saveFile(const FileDialogReques
 
 std::optional<QString> QtDialogService::chooseFolder(const FolderDialogRequest& r)
 {
-    const QString folder = QFileDialog::getExistingDirectory(r.parent, r.title, r.initialDir,
+    const QString folder = QFileDialog::getExistingDirectory(owner(r.parent), r.title, r.initialDir,
                                                              QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return std::nullopt;
@@ -92,7 +107,7 @@ std::optional<QColor> QtDialogService::chooseColor(const ColorDialogRequest& r)
     if (r.customColors)
         for (int i = 0; i < std::min<int>(r.customColors->size(), QColorDialog::customCount()); ++i)
             QColorDialog::setCustomColor(i, r.customColors->at(i));
-    QColorDialog dlg(r.initial.isValid() ? r.initial : QColor(Qt::black), r.parent);
+    QColorDialog dlg(r.initial.isValid() ? r.initial : QColor(Qt::black), owner(r.parent));
     if (!r.title.isEmpty())
         dlg.setWindowTitle(r.title);
     const bool ok = dlg.exec() == QDialog::Accepted;
@@ -106,7 +121,7 @@ std::optional<QColor> QtDialogService::chooseColor(const ColorDialogRequest& r)
 
 std::optional<FontDialogResult> QtDialogService::chooseFont(const FontDialogRequest& r)
 {
-    QFontDialog dlg(r.initial, r.parent);
+    QFontDialog dlg(r.initial, owner(r.parent));
     if (!r.title.isEmpty())
         dlg.setWindowTitle(r.title);
     if (dlg.exec() != QDialog::Accepted)
@@ -128,7 +143,7 @@ std::optional<PrinterChoice> QtDialogService::choosePrinter(const PrinterDialogR
     if (in.printToFile && !in.outputPort.isEmpty())
         printer.setOutputFileName(in.outputPort);
 
-    QPrintDialog dlg(&printer, r.parent);
+    QPrintDialog dlg(&printer, owner(r.parent));
     QAbstractPrintDialog::PrintDialogOptions opts = QAbstractPrintDialog::PrintShowPageSize;
     if (r.pageNumbersEnabled)
         opts |= QAbstractPrintDialog::PrintPageRange;

@@ -114,7 +114,9 @@ public:
     static DialogService* install(DialogService* service);
 };
 
-// QFileDialog (files and folders), QColorDialog, QFontDialog and QPrintDialog.
+// QFileDialog (files and folders), QColorDialog, QFontDialog and QPrintDialog,
+// each opened over the request's parent; a request without one gets the
+// modal or active window in use (when enabled) as its owner.
 class QtDialogService : public DialogService {
 public:
     std::optional<FileDialogResult> openFile(const FileDialogRequest& request) override;

@@ -1,3 +1,4 @@
+#include "platform/db/CompactCopy.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/SqlFunctions.h"
@@ -10,6 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -514,6 +519,71 @@ TEST(Database, TableLayoutAndIndexPartsFollowTheSchema)
         order << rs.field("Label").toString();
     EXPECT_EQ(order, (QStringList{"B", "a", "b"}));
     EXPECT_THROW(rs.setIndex("Missing"), DbError);
+}
+
+}  // namespace
+
+namespace {
+
+// A compacted copy made on a worker thread while the program's connection
+// has the file open and reading: the copy is sound and whole, its progress
+// grows to the copy's size, and the program's connection is left as it was.
+TEST(CompactFileTo, AWorkerMakesASoundCopyAndTellsHowFarItHasCome)
+{
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    {
+        // Larger than SQLite's page cache, so the copy is written as it grows.
+        Transaction t(*db);
+        const QString padding(900, QLatin1Char('x'));
+        for (int i = 0; i < 6000; ++i)
+            db->exec("INSERT INTO Stock (Name) VALUES (?1)", {QString("Doe %1 ").arg(i) + padding});
+        t.commit();
+    }
+    db->beginRead();
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Stock").toInt(), 6000);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Rabbits_Compact.Mdb");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("earlier copy");
+    old.close();
+
+    std::vector<std::pair<qint64, qint64>> told;
+    std::thread worker([&] { compactFileTo(copy.path, target, [&](qint64 done, qint64 total) { told.emplace_back(done, total); }); });
+    worker.join();
+
+    auto back = Database::open(target, true);
+    EXPECT_EQ(back->scalar("SELECT count(*) FROM Stock").toInt(), 6000);
+    EXPECT_EQ(back->integrityCheck(), "ok");
+    EXPECT_EQ(QFileInfo(target).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Rabbits_Compact.Mdb"});
+    ASSERT_GE(told.size(), 3u);
+    const qint64 size = QFileInfo(target).size();
+    EXPECT_EQ(told.back(), std::make_pair(size, size));
+    bool between = false;
+    for (std::size_t i = 0; i + 1 < told.size(); ++i) {
+        EXPECT_LE(told[i].first, told[i + 1].first);
+        EXPECT_EQ(told[i].second, QFileInfo(copy.path).size());
+        between = between || (told[i].first > 0 && told[i].first < size);
+    }
+    EXPECT_TRUE(between) << "the copy's growth is told as it is written";
+    EXPECT_TRUE(db->inReadTransaction());
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Stock").toInt(), 6000);
+}
+
+TEST(CompactFileTo, AFileThatIsNoDatabaseIsReportedAndTheTargetKept)
+{
+    QTemporaryDir dir;
+    const QString junk = dir.filePath("Junk.mdb"), target = dir.filePath("Junk_Compact.Mdb");
+    for (const QString& path : {junk, target}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(4096, 'z')) == 4096);
+    }
+    EXPECT_THROW(compactFileTo(junk, target), DbError);
+    EXPECT_THROW(compactFileTo(dir.filePath("Missing.mdb"), target), DbError);
+    EXPECT_EQ(QFileInfo(target).size(), 4096);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Junk.mdb", "Junk_Compact.Mdb"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -151,4 +152,52 @@ TEST(ScriptedDialogs, FolderAnswerGivenToAnotherKindOfDialogFailsTheTest)
     EXPECT_NONFATAL_FAILURE(folder = DialogService::instance().chooseFolder({}), "another kind was scripted");
     EXPECT_FALSE(folder.has_value());
     EXPECT_NONFATAL_FAILURE(folder = DialogService::instance().chooseFolder({}), "unexpected folder dialog");
+}
+
+// A dialog opens over the window it belongs to: the one named in the request,
+// else the modal window in use; a disabled (busy) window is no owner.
+TEST(QtDialogs, DialogsOpenOverTheirOwnerOrTheModalWindowInUse)
+{
+    QDialog named, inUse, busy;
+    for (QDialog* w : {&named, &inUse, &busy})
+        w->resize(300, 200);
+    named.move(40, 40);
+    FolderDialogRequest r;
+    r.title = "Choose the Backup Folder";
+    r.parent = &named;
+    QWidget* owner = nullptr;
+    whenOpen<QFileDialog>([&](QFileDialog* d) {
+        owner = d->parentWidget();
+        d->reject();
+    });
+    QtDialogService().chooseFolder(r);
+    EXPECT_EQ(owner, &named);
+
+    // No owner named, as a printout's dialogs ask: the modal window in use.
+    r.parent = nullptr;
+    owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        whenOpen<QFileDialog>([&](QFileDialog* d) {
+            owner = d->parentWidget();
+            d->reject();
+        });
+        QtDialogService().saveFile({});
+        inUse.accept();
+    });
+    inUse.exec();
+    EXPECT_EQ(owner, &inUse);
+
+    busy.setEnabled(false);
+    owner = &busy;
+    QTimer::singleShot(0, [&] {
+        whenOpen<QFileDialog>([&](QFileDialog* d) {
+            owner = d->parentWidget();
+            EXPECT_TRUE(d->isEnabled());
+            d->reject();
+        });
+        QtDialogService().chooseFolder(r);
+        busy.done(0);
+    });
+    busy.exec();
+    EXPECT_EQ(owner, nullptr);
 }

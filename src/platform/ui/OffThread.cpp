@@ -1,0 +1,100 @@
+#include "platform/ui/OffThread.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace vantor::ui {
+
+namespace {
+
+// Work in the making, newest last. Touched on the windows' thread only.
+struct Running {
+    std::thread worker;
+};
+
+std::vector<Running*>& running()
+{
+    static std::vector<Running*> jobs;
+    return jobs;
+}
+
+void join(Running& job)
+{
+    if (job.worker.joinable())
+        job.worker.join();
+}
+
+}  // namespace
+
+void RunOffThread(const std::function<void()>& work, const std::function<void()>& tick, int tickMs)
+{
+    if (!QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    Running job;
+    running().push_back(&job);
+    struct Unlist {
+        Running& job;
+        ~Unlist()
+        {
+            join(job);
+            auto& jobs = running();
+            jobs.erase(std::remove(jobs.begin(), jobs.end(), &job), jobs.end());
+        }
+    } unlist{job};
+
+    job.worker = std::thread([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        // The loop lives until this thread has been joined, so the event
+        // posted to it is either handled or dropped with it.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+
+    QTimer timer;
+    if (tick) {
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            if (done)
+                return;
+            try {
+                tick();
+            } catch (...) {
+                // Only a sign of the progress is lost.
+            }
+        });
+        timer.start(std::max(1, tickMs));
+    }
+    // The loop also ends when the program is told to end: the work is
+    // waited for all the same.
+    if (!done)
+        loop.exec();
+    timer.stop();
+    join(job);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool OffThreadWorkRunning() { return !running().empty(); }
+
+void WaitForOffThreadWork()
+{
+    for (Running* job : std::vector<Running*>(running()))
+        join(*job);
+}
+
+}  // namespace vantor::ui

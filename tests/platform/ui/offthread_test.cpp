@@ -1,0 +1,72 @@
+// Work off the windows' thread: the windows' events go on meanwhile, and the
+// caller goes on only once the work has ended.
+
+#include "platform/ui/OffThread.h"
+
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+using namespace vantor::ui;
+
+namespace {
+
+TEST(OffThread, EventsAndTicksRunOnTheWindowsThreadWhileTheWorkRuns)
+{
+    QThread* const windows = QThread::currentThread();
+    std::atomic<bool> release{false};
+    QThread* workedOn = nullptr;
+    int ticks = 0;
+    bool timerFired = false, runningSeen = false;
+    // A timer of the window fires while the work is held up, and lets it go.
+    QTimer::singleShot(30, [&] {
+        timerFired = true;
+        runningSeen = OffThreadWorkRunning();
+        release = true;
+    });
+    RunOffThread(
+        [&] {
+            workedOn = QThread::currentThread();
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&] {
+            EXPECT_EQ(QThread::currentThread(), windows);
+            ++ticks;
+        },
+        5);
+    EXPECT_NE(workedOn, windows);
+    EXPECT_TRUE(timerFired);
+    EXPECT_TRUE(runningSeen);
+    EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(OffThreadWorkRunning());
+}
+
+TEST(OffThread, TheWorksFailureComesBackToTheCaller)
+{
+    EXPECT_THROW(RunOffThread([] { throw std::runtime_error("disk gone"); }), std::runtime_error);
+    EXPECT_FALSE(OffThreadWorkRunning());
+}
+
+// Closing a database from an event handled meanwhile waits for the work.
+TEST(OffThread, AWaitFromAnEventReturnsOnlyOnceTheWorkHasEnded)
+{
+    std::atomic<bool> ended{false};
+    bool endedWhenWaited = false;
+    QTimer::singleShot(10, [&] {
+        WaitForOffThreadWork();
+        endedWhenWaited = ended;
+    });
+    RunOffThread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ended = true;
+    });
+    EXPECT_TRUE(endedWhenWaited);
+}
+
+}  // namespace
