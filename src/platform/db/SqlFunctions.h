@@ -1,16 +1,19 @@
 #pragma once
 // The program's own SQL functions, registered on every connection:
 //   ucase(text)            Unicode upper case of the text's full case
-//                          folding ("Straße" -> "STRASSE"), so texts that
-//                          fold alike have the same ucase; NULL gives NULL.
+//                          folding ("Straße" -> "STRASSE", "ı" -> "I"),
+//                          so texts that fold alike have the same ucase;
+//                          the program's one letter-case rule (duplicate
+//                          check, searches, value lists); NULL gives NULL.
 //   jet_like(pattern, text) 1 when the whole text matches the pattern, 0 when
 //                          not, NULL when either is NULL; a malformed pattern
 //                          is an SQL error ("Invalid pattern string ...").
 // Patterns: * any run of characters, ? one character, # one digit 0-9,
 // [abc] one of the list, [!abc] one not in the list, ranges [a-c] inside a
 // list, [*] [?] [#] [[] literal characters; % and _ are ordinary characters.
-// Letters compare without regard to case by full Unicode case folding, so
-// "STRASSE" matches "Straße" and "ß" matches "SS"; "?", "#" and a list take
+// Letters compare without regard to case by the rule of ucase() (full Unicode
+// case folding, then capitals), so "STRASSE" matches "Straße", "ß" matches
+// "SS" and "KILIÇ" (what "kılıç" becomes in capitals) matches "Kılıç"; "?", "#" and a list take
 // one character of the text ("Stra?e" matches "Straße"), and a list's
 // members and ranges compare by simple case folding. Matching is linear in
 // the text for each pattern element (never exponential).
