@@ -500,6 +500,38 @@ TEST_F(InstalledValidationTest, AValueTypedInAnotherLetterCaseIsTheListedOneAtEv
     EXPECT_TRUE(msgs.shown().empty());
 }
 
+// The same for letters outside ASCII: "élevage" typed where "Élevage" is
+// listed is that entry; saved as typed, the lists read again still hold one
+// entry (a search for either spelling finds both animals: see the search's
+// criteria tests).
+TEST_F(InstalledValidationTest, AnAccentedValueInAnotherLetterCaseIsOneEntryAfterTheListsAreRead)
+{
+    ui::Install_List_Keys();
+    editor().cmdModifyCancel_Click();
+    add({{"Name", "Jet"}, {"Breeder", "Élevage du Val"}});
+    panel->Refresh_Lookup_Lists();
+    showAnimal(kit);
+    panel->show();
+    QApplication::setActiveWindow(panel.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+
+    ScriptedMessageService msgs;  // any question fails the test
+    clickOn(c().CmdBrowseModify);
+    clickOn(c().RBreeder->lineEdit());
+    press(Qt::Key_A, Qt::ControlModifier);
+    type("élevage du val");
+    clickOn(c().CmdModifyOK);
+    EXPECT_FALSE(c().CmdModifyOK->isVisible()) << "the save went through";
+    EXPECT_EQ(stored("Breeder").toString(), "élevage du val");
+    EXPECT_TRUE(msgs.shown().empty());
+
+    panel->Refresh_Lookup_Lists();
+    QStringList listed;
+    for (int i = 0; i < c().RBreeder->count(); ++i)
+        listed << c().RBreeder->itemText(i);
+    EXPECT_EQ(listed, QStringList{"Élevage du Val"});
+}
+
 // Run under C and under a comma-decimal locale (ctest runs the
 // "LocaleRoundTrip" tests under de_DE.UTF-8 too): the weight the panel shows
 // is the weight the check reads.
