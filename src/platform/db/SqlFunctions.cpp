@@ -359,20 +359,6 @@ void jetLikeFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 }  // namespace
 
-QString caseFolded(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    const QList<uint> u = text.toUcs4();
-    for (const uint c : u) {
-        char32_t f[3];
-        const int k = foldFull(char32_t(c), f);
-        for (int i = 0; i < k; ++i)
-            out += QStringView(QChar::fromUcs4(f[i]));  // (fromUcs4 of a text would drop a U+FEFF)
-    }
-    return out;
-}
-
 QString upperCaseFolded(const QString& text)
 {
     QString out;
@@ -382,7 +368,7 @@ QString upperCaseFolded(const QString& text)
         char32_t f[3];
         const int k = ucaseOf(char32_t(c), f);
         for (int i = 0; i < k; ++i)
-            out += QStringView(QChar::fromUcs4(f[i]));
+            out += QStringView(QChar::fromUcs4(f[i]));  // (fromUcs4 of a text would drop a U+FEFF)
     }
     return out;
 }

@@ -32,9 +32,8 @@ namespace vantor::db {
 // letters (also those of a list or range) match only in their own case.
 bool jetLikeMatch(const QString& pattern, const QString& text, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 
-// The full Unicode case folding of a text ("Straße" -> "strasse").
-QString caseFolded(const QString& text);
-// The upper case of the full case folding: what ucase() gives.
+// The upper case of the full case folding ("Straße" -> "STRASSE"): what
+// ucase() gives, the program's one letter-case rule.
 QString upperCaseFolded(const QString& text);
 
 // Checks a pattern; returns the error message, or nothing when it is sound.
