@@ -2,7 +2,8 @@
 // it (the matches, every field of each, in Number order), beside the same
 // rows found raw: one statement prepared once that seeks the name on the
 // name's index and reads every column of each row into a row of values, as
-// the program's snapshot holds them.
+// the program's snapshot holds them. Each check is one read transaction on
+// both sides, as one user action's reads are.
 #include "BenchRegisters.h"
 
 #include "foundation/DataHolding.h"
@@ -23,9 +24,9 @@ using namespace vantor;
 // The names asked for: one in the register (of an animal half way down; the
 // generated names are letters of the keyboard, "Saffron Sorrel 500000" and
 // the like, so each S, I, K or F in it adds a seek that finds nothing), and
-// one that is not. The accented one is in no register either: its seeks
+// one that is not; and one in the register without those letters. The accented one is in no register either: its seeks
 // are the names beginning with "É" or "é".
-enum NameCase { Present, Absent, Accented };
+enum NameCase { Present, Absent, Accented, PresentPlain };
 
 QString nameFor(db::Database& db, int animals, NameCase which)
 {
@@ -37,6 +38,11 @@ QString nameFor(db::Database& db, int animals, NameCase which)
         return QStringLiteral("Saffron Willow Nobody");
     case Accented:
         return QStringLiteral("Élevage du Val");
+    case PresentPlain:  // one in the register without I, K, S or F: a single seek
+        return db.scalar(QStringLiteral("SELECT Name FROM Stock WHERE \"Number\" > ? AND Name NOT GLOB "
+                                        "'*[IiKkSsFf]*' ORDER BY \"Number\" LIMIT 1"),
+                         {qlonglong(animals / 2)})
+            .toString();
     }
     return {};
 }
@@ -59,6 +65,7 @@ void BM_DuplicateCheck(benchmark::State& state)
         const db::Snapshot s = MStock::Find_Duplicates(name, QString());
         found = s.recordCount();
         benchmark::DoNotOptimize(s.rows().constData());
+        database->endRead();  // the user action's read ends, as when the event loop comes back
     }
     state.counters["matches"] = double(found);
     data().releaseAll();
@@ -82,6 +89,7 @@ void BM_DuplicateCheckRaw(benchmark::State& state)
     long found = 0;
     for (auto _ : state) {
         QVector<QVariantList> rows;
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_STATIC);
         while (sqlite3_step(st) == SQLITE_ROW) {
             QVariantList row;
@@ -92,6 +100,7 @@ void BM_DuplicateCheckRaw(benchmark::State& state)
             rows << row;
         }
         sqlite3_reset(st);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
         found = rows.size();
         benchmark::DoNotOptimize(rows.constData());
     }
@@ -111,6 +120,7 @@ void registers(benchmark::internal::Benchmark* b, bool accented)
         sizes.push_back(bench::LargeRegister);
     for (const int n : sizes) {
         b->Args({n, Present});
+        b->Args({n, PresentPlain});
         b->Args({n, Absent});
         if (accented)
             b->Args({n, Accented});
