@@ -138,7 +138,8 @@ std::vector<NocaseRange> caseRanges(const QString& text, CaseMatch match)
         }
         for (const char32_t c : variantsAt(u, q, match)) {
             const char32_t next = nextCharacter(c);
-            out.push_back(NocaseRange{before + characterText(c), next ? before + characterText(next) : afterPrefix(before), false});
+            out.push_back(NocaseRange{before + characterText(c),
+                                      next ? before + characterText(next) : afterPrefix(before), false, true});
         }
         if (u[q] >= 0x80)
             break;  // a text of the same ucase() has its first character outside ASCII by here
@@ -170,7 +171,7 @@ QString caseRangeCondition(const QString& column, const std::vector<NocaseRange>
         return one(ranges.front(), false);
     QStringList parts;
     for (const NocaseRange& r : ranges)
-        parts << one(r, true);
+        parts << one(r, r.variant);
     return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 

@@ -41,6 +41,7 @@ struct NocaseRange {
     QString low;
     QString high;
     bool equal = false;
+    bool variant = false;  // texts with a character outside ASCII: few, or none
 };
 
 enum class CaseMatch {
@@ -56,9 +57,9 @@ enum class CaseMatch {
 std::vector<NocaseRange> caseRanges(const QString& text, CaseMatch match);
 
 // "col = ? COLLATE NOCASE", or for several parts their OR in parentheses,
-// each comparison COLLATE NOCASE (the hint that the parts are small keeps
-// SQLite seeking them on the index, as a single part would be); appends the
-// bounds to `params`. `column` is SQL text of the caller (a fixed name);
+// each comparison COLLATE NOCASE (the hint that the variant parts are small
+// keeps SQLite seeking them on the index, as it seeks a single part);
+// appends the bounds to `params`. `column` is SQL text of the caller (a fixed name);
 // `ranges` must not be empty.
 QString caseRangeCondition(const QString& column, const std::vector<NocaseRange>& ranges, QVariantList& params);
 
