@@ -6,6 +6,7 @@
 #include "foundation/FmDuplicate.h"
 #include "foundation/MStockText.h"
 #include "platform/settings/Settings.h"
+#include "platform/db/CaseRanges.h"
 #include "platform/db/SqlFunctions.h"
 
 namespace vantor::MStock {
@@ -48,6 +49,11 @@ std::optional<DuplicateQuery> Duplicate_Query(const QString& name, const QString
     DuplicateQuery q;
     QStringList conditions;
     if (!n.isEmpty()) {
+        // The name's index finds the candidates, the full letter-case rule
+        // decides (see db::caseRanges).
+        const std::vector<db::NocaseRange> ranges = db::caseRanges(n, db::CaseMatch::Whole);
+        if (!ranges.empty())
+            conditions << db::caseRangeCondition(QStringLiteral("Name"), ranges, q.params);
         conditions << QStringLiteral("ucase(Name) = ucase(?)");
         q.params << n;
     }

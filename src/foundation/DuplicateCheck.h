@@ -35,7 +35,8 @@ struct DuplicateQuery {
 QString Duplicate_Subject(bool byName, bool byRingNo);
 
 // The query for a name and a first identifier (either may be empty; both are
-// trimmed first). The name matches without regard to letter case; the first
+// trimmed first). The name matches without regard to letter case in any
+// alphabet (ucase), sought on the name's index (db::caseRanges); the first
 // identifier is a pattern of the database's LIKE (* ? # [list] [!list]).
 // Nothing when both are blank, or when the identifier is a malformed pattern
 // (it then matches no animal).

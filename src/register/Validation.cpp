@@ -4,6 +4,7 @@
 #include "foundation/DataHolding.h"
 #include "foundation/MStockText.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/SqlFunctions.h"
 #include "platform/ui/DateBox.h"
 #include "platform/ui/MessageService.h"
 
@@ -60,14 +61,17 @@ void addToList(QComboBox* box, const QString& value)
 }
 
 // Whether the list holds the value. The lists hold the values found in the
-// register once without regard to letter case, so a value typed in another
-// case than its entry ("black" for "Black") is that entry, not a new one.
+// register once without regard to letter case in any alphabet (ucase), so a
+// value typed in another case than its entry ("black" for "Black",
+// "élevage" for "Élevage") is that entry, not a new one: the same rule
+// reads the lists and runs the searches.
 bool isListed(const QComboBox& box, const QString& value)
 {
     if (value.isEmpty())
         return true;
+    const QString key = db::upperCaseFolded(value);
     for (int i = 0; i < box.count(); ++i) {
-        if (box.itemText(i).compare(value, Qt::CaseInsensitive) == 0)
+        if (db::upperCaseFolded(box.itemText(i)) == key)
             return true;
     }
     return false;

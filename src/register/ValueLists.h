@@ -45,8 +45,10 @@ enum class ValueList {
 };
 
 // Each distinct non-empty value of the list's field, ascending in the
-// index's order, once without regard to letter case (spelled as in the
-// first such row of the index). One index seek per value.
+// index's order, once without regard to letter case in any alphabet (the
+// program's rule, ucase: "Élevage" and "élevage" are one entry, spelled as
+// the first of them in the index). One index seek per value the index
+// tells apart.
 QStringList Distinct_Values(ValueList list);
 
 // An animal of a sire or dam list.

@@ -1,6 +1,7 @@
 #include "search/Criteria.h"
 
 #include "foundation/MStockText.h"
+#include "platform/db/CaseRanges.h"
 #include "platform/db/Database.h"
 #include "platform/db/SqlFunctions.h"
 
@@ -41,28 +42,16 @@ QString trimBlanks(const QString& s)
     return s.mid(b, e - b);
 }
 
-// How a Like value (already in capitals) can be asked of the NOCASE indexes
-// while finding exactly the rows the pattern finds.
-//
-// NOCASE folds the ASCII letters only, the pattern rules fold every letter
-// fully, so the indexed forms are taken only for a value whose leading
-// letters are ASCII, and the value is left to the pattern test where a
-// character outside ASCII folds into what it holds: "SS" (ß and ẞ fold to
-// "ss") and, for a leading part that the pattern goes on from, a final "S".
-// The remaining differences, where the pattern test finds a text that the
-// indexed form leaves out:
-//   - the Kelvin sign (K), the long s (ſ) and the typographic ligatures
-//     ﬀ ﬁ ﬂ ﬃ ﬄ ﬅ ﬆ, which fold to k, s and their letters;
-//   - a leading part ending in a, h, i, j, t, w or y that a star follows
-//     ("I*"): İ, ẚ, ẖ, ǰ, ẗ, ẘ and ẙ fold to that letter and a combining
-//     mark, which the star takes, so "I*" finds "İpek" by the pattern.
-// No keyboard gives the first group in a breed, colour, name or identifier,
-// and the letters of the second are left out just as the search left them
-// out before it folded fully; that is why the difference is accepted for
-// the sake of the index.
+// How a Like value (already in capitals) is asked of the NOCASE indexes
+// while finding exactly the rows the pattern finds: a value of stars alone
+// is every non-empty text; otherwise the leading part before the first
+// wildcard gives the parts of the index that can hold a match
+// (db::caseRanges: the whole text for a value without wildcards, the texts
+// beginning with the part otherwise) and the pattern test decides each row
+// read there. A value that begins with a wildcard is the pattern test alone.
 struct LikePlan {
-    enum Kind { Pattern, EveryText, Equal, Prefix } kind = Pattern;
-    QString low, high;  // Prefix: the bounds of the leading part, NOCASE
+    enum Kind { Pattern, EveryText, Ranges } kind = Pattern;
+    std::vector<db::NocaseRange> ranges;
 };
 
 bool isWildcard(QChar c)
@@ -78,28 +67,13 @@ LikePlan planLike(const QString& value)
         return plan;
     }
     qsizetype lead = 0;
-    while (lead < value.size() && value.at(lead).unicode() < 0x80 && !isWildcard(value.at(lead)))
+    while (lead < value.size() && !isWildcard(value.at(lead)))
         ++lead;
-    const QString part = value.left(lead);
-    if (lead == 0 || part.contains(QLatin1String("SS"), Qt::CaseInsensitive))
+    if (lead == 0)
         return plan;
-    if (lead == value.size()) {
-        plan.kind = LikePlan::Equal;
-        return plan;
-    }
-    if (part.endsWith(QLatin1Char('S'), Qt::CaseInsensitive))
-        return plan;
-    // Texts that begin with the leading part, compared as NOCASE compares
-    // (ASCII letters in lower case): from the part up to the part with its
-    // last character one higher. An upper-case letter never occurs there,
-    // so "@" is followed by "[".
-    plan.kind = LikePlan::Prefix;
-    plan.low = part.toLower();
-    plan.high = plan.low;
-    ushort last = ushort(plan.high.back().unicode() + 1);
-    if (last >= 'A' && last <= 'Z')
-        last = '[';
-    plan.high.back() = QChar(last);
+    plan.ranges = db::caseRanges(value.left(lead), lead == value.size() ? db::CaseMatch::Whole : db::CaseMatch::Prefix);
+    if (!plan.ranges.empty())
+        plan.kind = LikePlan::Ranges;
     return plan;
 }
 
@@ -195,6 +169,12 @@ QString Criteria::where(QVariantList& params, const QString& qualifier) const
         switch (c.kind) {
         case Kind::Text: {
             if (c.op != Op::Like) {
+                if (c.op == Op::Equal) {
+                    const std::vector<db::NocaseRange> ranges =
+                        db::caseRanges(c.value.toString(), db::CaseMatch::Whole);
+                    if (!ranges.empty())
+                        parts << db::caseRangeCondition(col, ranges, params);
+                }
                 parts << QStringLiteral("ucase(%1) %2 ucase(?)").arg(col, opText(c.op));
                 params << c.value;
                 break;
@@ -204,13 +184,10 @@ QString Criteria::where(QVariantList& params, const QString& qualifier) const
             case LikePlan::EveryText:
                 parts << QStringLiteral("%1 <> ''").arg(col);
                 break;
-            case LikePlan::Equal:
-                parts << QStringLiteral("%1 = ? COLLATE NOCASE").arg(col);
+            case LikePlan::Ranges:
+                parts << db::caseRangeCondition(col, plan.ranges, params);
+                parts << QStringLiteral("jet_like(?, %1)").arg(col);
                 params << c.value;
-                break;
-            case LikePlan::Prefix:
-                parts << QStringLiteral("%1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE AND jet_like(?, %1)").arg(col);
-                params << plan.low << plan.high << c.value;
                 break;
             case LikePlan::Pattern:
                 parts << QStringLiteral("jet_like(?, NULLIF(%1, ''))").arg(col);

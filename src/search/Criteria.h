@@ -7,13 +7,14 @@
 //           and what is shown;
 //   where() the same clauses as SQL with every value bound as a parameter:
 //           Like  -> jet_like(?, NULLIF(column, ''))  (the program's pattern
-//                    rules, letter case ignored; an empty text is no value),
-//                    or a form the NOCASE indexes serve where it finds the
-//                    same rows: a value of stars alone -> column <> '';
-//                    no wildcard -> column = ? COLLATE NOCASE; a leading
-//                    part without wildcards -> a range on that part and
-//                    the pattern test (see planLike in Criteria.cpp)
-//           text = -> ucase(column) = ucase(?)
+//                    rules, letter case ignored in every alphabet; an empty
+//                    text is no value), or a form the NOCASE indexes serve
+//                    that finds the same rows: a value of stars alone ->
+//                    column <> ''; a value that begins with a part without
+//                    wildcards -> the parts of the index that can hold
+//                    that part's matches (db::caseRanges) and the pattern
+//                    test (see planLike in Criteria.cpp)
+//           text = -> ucase(column) = ucase(?), sought in the same way
 //           number and date comparisons -> column <op> ? (dates as ISO text)
 //
 // Typed values never become SQL text. Text values are trimmed, a lone "*"

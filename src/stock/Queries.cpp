@@ -1,5 +1,7 @@
 #include "stock/Queries.h"
 
+#include "platform/db/SqlFunctions.h"
+
 #include <QHash>
 #include <QSet>
 #include <QVariant>
@@ -197,8 +199,12 @@ std::vector<NamedNumber> namedNumbers(db::Database& db, const QString& sql, cons
 
 // Steps along the column's index, one value at a time: the next value above
 // the last one found, without regard to letter case, the row first in the
-// index giving the spelling. `table`, `column` and `tieBreak` are fixed
-// names of the schema.
+// index giving the spelling. The index tells apart the letter cases of
+// ASCII letters only; values that the program's rule holds alike (ucase:
+// "Élevage" and "élevage", "Weiß" and "WEISS") are one value, spelt as the
+// first of them in the index's order, which for the letters of the Latin,
+// Greek and Cyrillic alphabets puts capitals before small letters. `table`,
+// `column` and `tieBreak` are fixed names of the schema.
 QStringList skipScan(db::Database& db, const QString& table, const QString& column, const QString& tieBreak)
 {
     const QString col = db::quoteIdentifier(column);
@@ -206,13 +212,18 @@ QStringList skipScan(db::Database& db, const QString& table, const QString& colu
                                        "ORDER BY %2 COLLATE NOCASE, %3 LIMIT 1")
                             .arg(table, col, db::quoteIdentifier(tieBreak));
     QStringList values;
+    QSet<QString> seen;
     QString last = QStringLiteral("");
     for (;;) {
         const QVariant v = db.scalar(sql, {last});
         if (v.isNull())
             break;
         last = v.toString();
-        values << last;
+        const QString key = db::upperCaseFolded(last);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            values << last;
+        }
     }
     return values;
 }

@@ -59,8 +59,9 @@ AncestorTable ancestorsOf(db::Database& db, long number, int generations);
 AncestorTable ancestorsOfPair(db::Database& db, long sire, long dam, int generations);
 
 // ---- Value lists ----
-// Distinct non-empty values of one column of Stock (letter case ignored, the
-// spelling of the first row in index order), ascending. `column` must be one
+// Distinct non-empty values of one column of Stock (letter case ignored in
+// every alphabet, by ucase; the spelling of the first in index order),
+// ascending. `column` must be one
 // of: Type, Colour, Breeder, Status, Sex, Archive (anything else throws).
 QStringList distinctStockValues(db::Database& db, const QString& column);
 // The same for a column of Awards (Award, Judge, Venue, Secretary; ties by

@@ -147,6 +147,54 @@ TEST_F(DuplicateCheck, NameAndRingMatchingRules)
     EXPECT_EQ(data().StockDatabase->scalar("SELECT count(*) FROM Stock").toInt(), 8);
 }
 
+// The name is sought on its index and the full letter-case rule decides:
+// every animal whose name is the typed one in any letter case, in any
+// alphabet, and none other.
+TEST_F(DuplicateCheck, NameMatchesInEveryAlphabetThroughTheIndex)
+{
+    for (const char* n : {"Élevage", "élevage", "Elevage", "Σοφία", "ΣΟΦΊΑ", "Соня", "СОНЯ", "Weiß", "WEISS",
+                          "Weis", "Kılıç", "KILIÇ", "İpek", "ipek", "Sam", "ſam", "SAM", "O'Neil", "50% Lop",
+                          "A_B", "AXB", "a*b?", "#1 [x]", "Fifi", "ﬁfi", "Kit", "\u212Ait"})
+        add(QString::fromUtf8(n));
+    struct Case {
+        const char* name;
+        int count;
+    } const cases[] = {
+        {"ÉLEVAGE", 2},  {"élevage", 2},  {"elevage", 1},     // accents count
+        {"σοφία", 2},    {"ΣΟΦΊΑ", 2},    {"Σοφια", 0},       // so do Greek ones
+        {"соня", 2},     {"weiss", 2},    {"weiß", 2},   {"WEIS", 1},
+        {"kılıç", 2},    {"KILIC", 0},    {"ipek", 1},   {"İPEK", 1},  // ucase of ı is I, of İ is I and a dot
+        {"sam", 3},      {"o'neil", 1},   {"50% LOP", 1}, {"a_b", 1},  // % and _ are plain letters here
+        {"A*B?", 1},     {"a?b*", 0},     {"#1 [X]", 1}, {"#1 [", 0},  // so are * ? # [
+        {"fifi", 2},     {"kit", 2},      {"Nobody", 0},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MStock::Find_Duplicates(name, "").recordCount(), c.count);
+        // The same as reading every row.
+        EXPECT_EQ(MStock::Find_Duplicates(name, "").recordCount(),
+                  data().StockDatabase->scalar("SELECT count(*) FROM Stock WHERE ucase(Name) = ucase(?)", {name}).toInt());
+    }
+}
+
+TEST_F(DuplicateCheck, TheNameIsSoughtOnItsIndex)
+{
+    for (const char* n : {"Flopsy", "Sam Fisk", "Élevage", "Соня"}) {
+        SCOPED_TRACE(n);
+        for (const char* ring : {"", "R1"}) {
+            const auto q = MStock::Duplicate_Query(QString::fromUtf8(n), ring);
+            ASSERT_TRUE(q);
+            const db::Snapshot plan = data().StockDatabase->query("EXPLAIN QUERY PLAN " + q->sql, q->params);
+            QString text;
+            for (const QVariantList& r : plan.rows())
+                text += r.value(3).toString() + "\n";
+            EXPECT_TRUE(text.contains("SEARCH Stock USING INDEX Stock_PrimaryKey (Name")) << text.toStdString();
+            EXPECT_FALSE(text.contains("SCAN Stock")) << text.toStdString();
+        }
+    }
+}
+
 TEST_F(DuplicateCheck, OneMatchByNameShowsTheSingularWarning)
 {
     const long sire = 999;  // an animal that no row has

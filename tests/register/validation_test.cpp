@@ -443,6 +443,24 @@ protected:
     {
         return db->scalar(QStringLiteral("SELECT \"%1\" FROM Stock WHERE \"Number\" = ?").arg(field), {qlonglong(kit)});
     }
+    // With `listed` in the register and the lists read again, the kit shown
+    // for update in the active panel; then `text` typed over what `box`
+    // shows, as a breeder types it.
+    void retypeListedValue(const QVariantMap& listed, QComboBox* RecordControls::*box, const QString& text)
+    {
+        ui::Install_List_Keys();  // as the main window does
+        editor().cmdModifyCancel_Click();
+        add(listed);
+        panel->Refresh_Lookup_Lists();
+        showAnimal(kit);
+        panel->show();
+        QApplication::setActiveWindow(panel.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+        clickOn(c().CmdBrowseModify);
+        clickOn((c().*box)->lineEdit());
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(text);
+    }
     long kit = 0;
     QComboBox stype;
     ValueLists::ValueListBoxes search;
@@ -473,20 +491,8 @@ TEST_F(InstalledValidationTest, TheUpdateIsCheckedAndNewBreedsReachBothLists)
 
 TEST_F(InstalledValidationTest, AValueTypedInAnotherLetterCaseIsTheListedOneAtEverySave)
 {
-    ui::Install_List_Keys();  // as the main window does
-    editor().cmdModifyCancel_Click();
-    add({{"Name", "Jet"}, {"Colour", "Black"}});
-    panel->Refresh_Lookup_Lists();
-    showAnimal(kit);
-    panel->show();
-    QApplication::setActiveWindow(panel.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
-
     ScriptedMessageService msgs;  // any question fails the test
-    clickOn(c().CmdBrowseModify);
-    clickOn(c().RColour->lineEdit());
-    press(Qt::Key_A, Qt::ControlModifier);
-    type("black");
+    retypeListedValue({{"Name", "Jet"}, {"Colour", "Black"}}, &RecordControls::RColour, "black");
     EXPECT_EQ(c().RColour->currentText(), "black") << "typed";
     clickOn(c().CmdModifyOK);
     EXPECT_EQ(stored("Colour").toString(), "black");
@@ -498,6 +504,26 @@ TEST_F(InstalledValidationTest, AValueTypedInAnotherLetterCaseIsTheListedOneAtEv
     EXPECT_FALSE(c().CmdModifyOK->isVisible()) << "the save went through";
     EXPECT_EQ(stored("Colour").toString(), "black");
     EXPECT_TRUE(msgs.shown().empty());
+}
+
+// The same for letters outside ASCII: "élevage" typed where "Élevage" is
+// listed is that entry; saved as typed, the lists read again still hold one
+// entry (a search for either spelling finds both animals: see the search's
+// criteria tests).
+TEST_F(InstalledValidationTest, AnAccentedValueInAnotherLetterCaseIsOneEntryAfterTheListsAreRead)
+{
+    ScriptedMessageService msgs;  // any question fails the test
+    retypeListedValue({{"Name", "Jet"}, {"Breeder", "Élevage du Val"}}, &RecordControls::RBreeder, "élevage du val");
+    clickOn(c().CmdModifyOK);
+    EXPECT_FALSE(c().CmdModifyOK->isVisible()) << "the save went through";
+    EXPECT_EQ(stored("Breeder").toString(), "élevage du val");
+    EXPECT_TRUE(msgs.shown().empty());
+
+    panel->Refresh_Lookup_Lists();
+    QStringList listed;
+    for (int i = 0; i < c().RBreeder->count(); ++i)
+        listed << c().RBreeder->itemText(i);
+    EXPECT_EQ(listed, QStringList{"Élevage du Val"});
 }
 
 // Run under C and under a comma-decimal locale (ctest runs the

@@ -111,6 +111,20 @@ TEST_F(ValueListsTest, DistinctValuesOfEachList)
     }
 }
 
+// Values that differ in letter case outside ASCII are one entry too, spelt
+// as the first of them in the index (capitals come first there).
+TEST_F(ValueListsTest, OneEntryForEverySpellingInAnyAlphabet)
+{
+    for (const char* b : {"élevage", "Élevage", "Elevage", "ÉLEVAGE", "Straße", "STRASSE", "соня", "Соня", "Kılıç",
+                          "KILIÇ", "Kilic"})
+        addAnimal({{"Name", "a"}, {"Breeder", QString::fromUtf8(b)}});
+    const QStringList once{"Elevage", "Kilic", "KILIÇ", "STRASSE", "Élevage", "Соня"};
+    EXPECT_EQ(Distinct_Values(ValueList::Breeder), once);
+    Fill_Breeder_Lists(boxes);
+    EXPECT_EQ(texts(boxes.RBreeder), once);
+    EXPECT_EQ(texts(boxes.SBreeder), once);
+}
+
 TEST_F(ValueListsTest, ValueBoxesFilledSortedInBothPanels)
 {
     addAnimal({{"Name", "a"}, {"Colour", "white"}, {"Breeder", "Smith"}, {"Status", "Sold"}, {"Type", "Rex"}});

@@ -60,8 +60,9 @@ TEST(CriteriaText, TypedValuesAreBoundNeverSpliced)
     QVariantList params;
     const QString sql = c.where(params);
     EXPECT_FALSE(sql.contains("OR 1=1"));
-    ASSERT_EQ(params.size(), 1);
-    EXPECT_EQ(params[0].toString(), "X') OR 1=1 --");
+    EXPECT_EQ(sql.count('?'), params.size());
+    ASSERT_FALSE(params.isEmpty());
+    EXPECT_EQ(params.back().toString(), "X') OR 1=1 --");
 }
 
 class CriteriaQueryTest : public test::StockDataTest {
@@ -123,12 +124,16 @@ TEST_F(CriteriaQueryTest, LetterCaseFoldsFully)
 TEST_F(CriteriaQueryTest, IndexedFormsFindWhatThePatternFinds)
 {
     const char* breeds[] = {"Rex", "REX", "rex ", "Rexy", "Weiß", "weiss", "Straße", "STRASSE", "ßaa", "Saa",
-                            "S", "Müller", "Mx", "@X", "[A", "AZ", "Blue", "bl", "Black", "blÜ", "", "Ab", "a1"};
+                            "S", "Müller", "Mx", "@X", "[A", "AZ", "Blue", "bl", "Black", "blÜ", "", "Ab", "a1",
+                            "Élevage", "élevage", "Elevage", "Kılıç", "KILIÇ", "İpek", "ipek", "ſaa", "Ka",
+                            "ﬁne", "Fine", "Σοφία", "σοφία", "Соня", "соня"};
     for (const char* b : breeds)
         addAnimal({{"Name", QString::fromUtf8(b) + " name"}, {"Type", QString::fromUtf8(b)}});
     addAnimal({{"Name", "no breed"}, {"Type", QVariant()}});
     const char* values[] = {"rex", "REX", "weiss", "weiß", "straße", "s", "s*", "ss*", "sa*", "bl*", "BL?",
-                            "blü", "m*", "mü*", "@*", "[[]*", "a?", "a#", "*", "**", "r*x", "#", "b*e", "az", "x"};
+                            "blü", "m*", "mü*", "@*", "[[]*", "a?", "a#", "*", "**", "r*x", "#", "b*e", "az", "x",
+                            "élevage", "ÉLEVAGE", "él*", "kılıç", "KILIC", "ki*", "i*", "ipek", "ka", "k*", "fine",
+                            "f*", "fi*", "σοφία", "ΣΟ*", "соня", "с*"};
     for (const char* v : values) {
         Criteria c;
         c.addText("Type", QString::fromUtf8(v));
@@ -156,7 +161,8 @@ TEST_F(CriteriaQueryTest, ValuesWithoutLeadingWildcardsUseTheIndexes)
     } const cases[] = {
         {"Type", "rex", "Stock_TypeKey"},   {"Colour", "bl*", "Stock_ColourKey"},
         {"Name", "Rex", "Stock_PrimaryKey"}, {"Breeder", "jo?n", "Stock_BreederKey"},
-        {"Name", "*rex*", ""},               {"Colour", "weiss", ""},
+        {"Colour", "weiss", "Stock_ColourKey"}, {"Breeder", "élevage", "Stock_BreederKey"},
+        {"Status", "sold*", "Stock_StatusKey"}, {"Name", "*rex*", ""},
     };
     for (const Case& k : cases) {
         Criteria c;
@@ -172,6 +178,22 @@ TEST_F(CriteriaQueryTest, ValuesWithoutLeadingWildcardsUseTheIndexes)
         else
             EXPECT_TRUE(plan.startsWith("SCAN")) << k.value << ": " << plan.toStdString();
     }
+}
+
+// A value spelt in another letter case than the stored one finds it, in
+// every alphabet; "=" as well as Like.
+TEST_F(CriteriaQueryTest, EitherSpellingFindsBoth)
+{
+    addAnimal({{"Name", "One"}, {"Breeder", "Élevage du Val"}, {"Colour", "Kılıç"}});
+    addAnimal({{"Name", "Two"}, {"Breeder", "élevage du val"}, {"Colour", "KILIÇ"}});
+    addAnimal({{"Name", "Three"}, {"Breeder", "Elevage du Val"}, {"Colour", "Kilic"}});
+    for (const char* v : {"élevage du val", "Élevage du Val", "ÉLEVAGE DU VAL", "élevage*", "*É*"})
+        EXPECT_EQ(like("Breeder", QString::fromUtf8(v)), (QStringList{"One", "Two"})) << v;
+    for (const char* v : {"kılıç", "Kılıç", "KILIÇ"})
+        EXPECT_EQ(like("Colour", QString::fromUtf8(v)), (QStringList{"One", "Two"})) << v;
+    Criteria equal;
+    equal.addText("Breeder", "élevage du val", Op::Equal);
+    EXPECT_EQ(found(equal), (QStringList{"One", "Two"}));
 }
 
 TEST_F(CriteriaQueryTest, DatesAndNumbersCompareAsValues)

@@ -21,7 +21,7 @@ namespace {
 
 struct Token {
     enum Kind { Star, One, Digit, Char, Set } kind = Char;
-    char32_t c = 0;  // Char: the character, fully case-folded unless exact case
+    char32_t c = 0;  // Char: the character in its letter-case form (ucaseOf) unless exact case
     bool negated = false;
     QVector<std::pair<char32_t, char32_t>> ranges;
 };
@@ -60,6 +60,22 @@ int foldFull(char32_t c, char32_t out[3])
         out[n++] = char32_t(cp);
     }
     return n;
+}
+
+// The program's letter-case form of one character: its full case folding
+// in capitals ("ß" -> "SS", "ı" -> "I", "é" -> "É"). No character of a full
+// case folding has a capital of more than one character, so this is the
+// upper case of the folding taken character by character.
+int ucaseOf(char32_t c, char32_t out[3])
+{
+    if (c < 0x80) {
+        out[0] = (c >= U'a' && c <= U'z') ? c - 32 : c;
+        return 1;
+    }
+    const int k = foldFull(c, out);
+    for (int i = 0; i < k; ++i)
+        out[i] = upper(out[i]);
+    return k;
 }
 
 bool inRange(char32_t c, char32_t lo, char32_t hi, bool exactCase)
@@ -131,9 +147,10 @@ Pattern compile(const QString& text, bool exactCase)
             t.kind = Token::Char;
             t.c = c;
         } else {
-            // A literal compares in folded form, one folded character each.
+            // A literal compares in its letter-case form (ucaseOf), one
+            // character of that form each.
             char32_t f[3];
-            const int k = foldFull(c, f);
+            const int k = ucaseOf(c, f);
             for (int x = 0; x < k; ++x) {
                 Token lit;
                 lit.kind = Token::Char;
@@ -148,8 +165,9 @@ Pattern compile(const QString& text, bool exactCase)
 }
 
 // The text being matched, in the form the pattern compares with: its
-// characters fully case-folded (or as they stand for exact case). Each of
-// the text's own characters is a unit of one to three folded characters;
+// characters in their letter-case form, ucaseOf (or as they stand for exact
+// case). Each of the text's own characters is a unit of one to three
+// characters of that form (called folded below);
 // "?", "#" and a list take a whole unit and test the character itself, a
 // literal takes one folded character, a star any run of them.
 struct Subject {
@@ -166,7 +184,7 @@ struct Subject {
     void add(char32_t c, bool exactCase)
     {
         char32_t out[3];
-        const int k = exactCase ? (out[0] = c, 1) : foldFull(c, out);
+        const int k = exactCase ? (out[0] = c, 1) : ucaseOf(c, out);
         for (int i = 0; i < k; ++i) {
             f.push_back(out[i]);
             orig.push_back(i == 0 ? c : 0);
@@ -341,20 +359,19 @@ void jetLikeFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 }  // namespace
 
-QString caseFolded(const QString& text)
+QString upperCaseFolded(const QString& text)
 {
     QString out;
     out.reserve(text.size());
     const QList<uint> u = text.toUcs4();
     for (const uint c : u) {
         char32_t f[3];
-        const int k = foldFull(char32_t(c), f);
-        out += QString::fromUcs4(f, k);
+        const int k = ucaseOf(char32_t(c), f);
+        for (int i = 0; i < k; ++i)
+            out += QStringView(QChar::fromUcs4(f[i]));  // (fromUcs4 of a text would drop a U+FEFF)
     }
     return out;
 }
-
-QString upperCaseFolded(const QString& text) { return caseFolded(text).toUpper(); }
 
 std::optional<QString> jetLikePatternError(const QString& pattern)
 {

@@ -1,16 +1,19 @@
 #pragma once
 // The program's own SQL functions, registered on every connection:
 //   ucase(text)            Unicode upper case of the text's full case
-//                          folding ("Straße" -> "STRASSE"), so texts that
-//                          fold alike have the same ucase; NULL gives NULL.
+//                          folding ("Straße" -> "STRASSE", "ı" -> "I"),
+//                          so texts that fold alike have the same ucase;
+//                          the program's one letter-case rule (duplicate
+//                          check, searches, value lists); NULL gives NULL.
 //   jet_like(pattern, text) 1 when the whole text matches the pattern, 0 when
 //                          not, NULL when either is NULL; a malformed pattern
 //                          is an SQL error ("Invalid pattern string ...").
 // Patterns: * any run of characters, ? one character, # one digit 0-9,
 // [abc] one of the list, [!abc] one not in the list, ranges [a-c] inside a
 // list, [*] [?] [#] [[] literal characters; % and _ are ordinary characters.
-// Letters compare without regard to case by full Unicode case folding, so
-// "STRASSE" matches "Straße" and "ß" matches "SS"; "?", "#" and a list take
+// Letters compare without regard to case by the rule of ucase() (full Unicode
+// case folding, then capitals), so "STRASSE" matches "Straße", "ß" matches
+// "SS" and "KILIÇ" (what "kılıç" becomes in capitals) matches "Kılıç"; "?", "#" and a list take
 // one character of the text ("Stra?e" matches "Straße"), and a list's
 // members and ranges compare by simple case folding. Matching is linear in
 // the text for each pattern element (never exponential).
@@ -29,9 +32,8 @@ namespace vantor::db {
 // letters (also those of a list or range) match only in their own case.
 bool jetLikeMatch(const QString& pattern, const QString& text, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 
-// The full Unicode case folding of a text ("Straße" -> "strasse").
-QString caseFolded(const QString& text);
-// The upper case of the full case folding: what ucase() gives.
+// The upper case of the full case folding ("Straße" -> "STRASSE"): what
+// ucase() gives, the program's one letter-case rule.
 QString upperCaseFolded(const QString& text);
 
 // Checks a pattern; returns the error message, or nothing when it is sound.
