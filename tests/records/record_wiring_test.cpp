@@ -15,6 +15,7 @@
 #include "support/KeyDriver.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QGroupBox>
@@ -812,6 +813,53 @@ TEST_F(RecordWiringTest, AwardsColumnsAreAsWideAsTheirTexts)
                 EXPECT_LE(total, w.Lv->viewport()->width()) << "the list scrolls sideways";
             }
         }
+    }
+}
+
+// Texts pasted longer than their boxes take are cut on the way in; Ok keeps
+// the award, judge and club trimmed as a cut text is kept, and the secretary
+// only cut. The same whichever way Ok is pressed.
+TEST_F(RecordWiringTest, PastedTextsCutToTheirBoxesAreSavedTrimmed)
+{
+    const long rex = awardsAnimal();
+    // Each cut at the limit just after a blank.
+    const auto longer = [](QChar c, int limit) { return QString(limit - 1, c) + " " + c; };
+    const auto paste = [](const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        press(Qt::Key_V, Qt::ControlModifier);
+    };
+    enum class Ok { Click, AccessKey, Enter };
+    int day = 1;
+    for (Ok how : {Ok::Click, Ok::AccessKey, Ok::Enter}) {
+        SCOPED_TRACE(how == Ok::Click ? "click" : how == Ok::AccessKey ? "access key" : "Enter");
+        FmAwards w;
+        newAward(w);
+        type("0" + QString::number(day) + "032024");
+        tabTo(w.AVenue);
+        paste(longer('C', 50));
+        EXPECT_EQ(w.AVenue->currentText(), QString(49, 'C') + " ") << "cut at the paste";
+        tabTo(w.ASecretary);
+        paste(longer('S', 20));
+        tabTo(w.AJudge);
+        paste(longer('J', 20));
+        tabTo(w.AAward);
+        paste(longer('A', 45));
+        EXPECT_EQ(w.AAward->currentText(), QString(44, 'A') + " ");
+        switch (how) {
+        case Ok::Click: clickOn(w.CmdUpdate); break;
+        case Ok::AccessKey: pressAltKey(Qt::Key_O); break;
+        case Ok::Enter: press(Qt::Key_Return); break;
+        }
+        ASSERT_EQ(w.panel(), FmAwards::Panel::List);
+        const db::Snapshot row = db->query(
+            "SELECT Venue, Secretary, Judge, Award FROM Awards WHERE \"Number\" = ? AND \"Date\" = ?",
+            {qlonglong(rex), QStringLiteral("2024-03-0%1").arg(day)});
+        ASSERT_EQ(row.recordCount(), 1);
+        EXPECT_EQ(row.field(0).toString(), QString(49, 'C'));
+        EXPECT_EQ(row.field(1).toString(), QString(19, 'S') + " ") << "the secretary is only cut";
+        EXPECT_EQ(row.field(2).toString(), QString(19, 'J'));
+        EXPECT_EQ(row.field(3).toString(), QString(44, 'A'));
+        ++day;
     }
 }
 
