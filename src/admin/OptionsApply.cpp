@@ -243,11 +243,53 @@ void widenMainCaption(const TerminologyControls& c, int standardPointSize)
         name->resize(left - gap - n.left(), n.height());
 }
 
+bool onSameRow(const QRect& a, const QRect& b)
+{
+    return a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+// The main caption starting its row, with no box before it, takes its room
+// to its right: its box moves right by as much, keeping its width, into the
+// free room before the next caption or box of the row (or, with none, the
+// end of the name box above). What the free room cannot give is left to
+// Fit_Label_Font.
+void widenRowStartCaption(const TerminologyControls& c, int standardPointSize)
+{
+    QLabel* label = c.LabId;
+    QWidget* box = c.TxtId1;
+    if (!label || !box || label->isHidden() || label->text().isEmpty() || box->isHidden() ||
+        box->parentWidget() != label->parentWidget())
+        return;
+    const QRect g = label->geometry();
+    const QRect b = box->geometry();
+    if (!onSameRow(b, g) || b.left() <= g.right())
+        return;
+    int limit = c.TxtName && !c.TxtName->isHidden() ? c.TxtName->geometry().right() + 1 : b.right() + 1;
+    for (QWidget* other : std::initializer_list<QWidget*>{c.TxtName, c.TxtId2, c.TxtId3, c.LabId2, c.labid3}) {
+        if (!other || other->isHidden() || other->parentWidget() != label->parentWidget())
+            continue;
+        const QRect o = other->geometry();
+        if (!onSameRow(o, g))
+            continue;
+        if (o.right() < g.left())
+            return;  // a box before it: not the start of its row
+        if (o.left() > b.right())
+            limit = std::min(limit, o.left() - px(kCaptionGap, c.scaleX));
+    }
+    const int need = captionNeed(*label, standardPointSize);
+    const int shift = std::min(need - g.width(), limit - (b.right() + 1));
+    if (shift <= 0)
+        return;
+    label->resize(g.width() + shift, g.height());
+    box->move(b.left() + shift, b.top());
+}
+
 void placeIdRowAndCaptions(const TerminologyControls& c, const IdRowLayout& l)
 {
     placeIdRow(c, l);
     const int standard = standardSize(c);
     widenMainCaption(c, standard);
+    widenRowStartCaption(c, standard);
     widenCaption(c.LabId2, c, standard);
     widenCaption(c.labid3, c, standard);
 }
