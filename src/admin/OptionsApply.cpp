@@ -216,6 +216,18 @@ void widenCaption(QLabel* label, const TerminologyControls& c, int standardPoint
         label->setGeometry(left, g.y(), g.right() + 1 - left, g.height());
 }
 
+bool onSameRow(const QRect& a, const QRect& b)
+{
+    return a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+// A caption with text and a box, both shown in the same panel.
+bool shownBeside(const QLabel* label, const QWidget* box)
+{
+    return label && box && !label->isHidden() && !label->text().isEmpty() && !box->isHidden() &&
+           box->parentWidget() == label->parentWidget();
+}
+
 // The main caption on the name row, right of the name box, takes its room
 // from the name box, which stays at least kTxtNameMinWidth wide; its right
 // end stays before its own box.
@@ -223,13 +235,11 @@ void widenMainCaption(const TerminologyControls& c, int standardPointSize)
 {
     QLabel* label = c.LabId;
     QWidget* name = c.TxtName;
-    if (!label || !name || label->isHidden() || label->text().isEmpty() || name->isHidden() ||
-        name->parentWidget() != label->parentWidget())
+    if (!shownBeside(label, name))
         return;
     const QRect g = label->geometry();
     const QRect n = name->geometry();
-    const bool sameRow = n.top() <= g.bottom() && g.top() <= n.bottom();
-    if (!sameRow || n.right() >= g.left())
+    if (!onSameRow(n, g) || n.right() >= g.left())
         return;
     const int need = captionNeed(*label, standardPointSize);
     if (need <= g.width())
@@ -243,11 +253,6 @@ void widenMainCaption(const TerminologyControls& c, int standardPointSize)
         name->resize(left - gap - n.left(), n.height());
 }
 
-bool onSameRow(const QRect& a, const QRect& b)
-{
-    return a.top() <= b.bottom() && b.top() <= a.bottom();
-}
-
 // The main caption starting its row, with no box before it, takes its room
 // to its right: its box moves right by as much, keeping its width, into the
 // free room before the next caption or box of the row (or, with none, the
@@ -257,8 +262,7 @@ void widenRowStartCaption(const TerminologyControls& c, int standardPointSize)
 {
     QLabel* label = c.LabId;
     QWidget* box = c.TxtId1;
-    if (!label || !box || label->isHidden() || label->text().isEmpty() || box->isHidden() ||
-        box->parentWidget() != label->parentWidget())
+    if (!shownBeside(label, box))
         return;
     const QRect g = label->geometry();
     const QRect b = box->geometry();

@@ -310,6 +310,20 @@ Ink inkOf(const QImage& image)
     return ink;
 }
 
+// The caption's ink: its whole text at its font, on one line, clear of its
+// right end.
+void expectDrawnWholeOnOneLine(QLabel& caption)
+{
+    const int advance = caption.fontMetrics().horizontalAdvance(caption.text());
+    const QImage image = caption.grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    const Ink ink = inkOf(image);
+    ASSERT_GE(ink.left, 0) << "the caption is drawn";
+    EXPECT_GE((ink.right - ink.left + 1) / ratio, advance * 9 / 10) << "not shrunk or cut";
+    EXPECT_LE((ink.bottom - ink.top + 1) / ratio, caption.fontMetrics().height()) << "one line";
+    EXPECT_LT(ink.right / ratio, caption.width() - 3) << "no letter reaches the box";
+}
+
 TEST_F(MainWindowLayoutTest, ALongIdentifierCaptionMatchesItsNeighboursOnOneLine)
 {
     registerType("Rabbits", {"Ear Tattoo", "Ring No", "Registration No"});
@@ -357,14 +371,7 @@ TEST_F(MainWindowLayoutTest, ALongIdentifierCaptionMatchesItsNeighboursOnOneLine
                     EXPECT_FALSE(caption->geometry().intersects(other->geometry())) << other->objectName().toStdString();
                 }
             }
-            const int advance = caption->fontMetrics().horizontalAdvance(caption->text());
-            const QImage image = caption->grab().toImage();
-            const double ratio = image.devicePixelRatio();
-            const Ink ink = inkOf(image);
-            ASSERT_GE(ink.left, 0) << "the caption is drawn";
-            EXPECT_GE((ink.right - ink.left + 1) / ratio, advance * 9 / 10) << "not shrunk or cut";
-            EXPECT_LE((ink.bottom - ink.top + 1) / ratio, caption->fontMetrics().height()) << "one line";
-            EXPECT_LT(ink.right / ratio, caption->width() - 3) << "no letter reaches the box";
+            expectDrawnWholeOnOneLine(*caption);
         }
     }
     w.close();
@@ -416,14 +423,7 @@ TEST_P(MainIdentifierCaptionTest, KeepsTheStandardFontOnOneLine)
             }
         }
         EXPECT_GE(c.TxtId1->width(), c.TxtId2->width()) << "the box keeps its room";
-        const int advance = caption->fontMetrics().horizontalAdvance(caption->text());
-        const QImage image = caption->grab().toImage();
-        const double ratio = image.devicePixelRatio();
-        const Ink ink = inkOf(image);
-        ASSERT_GE(ink.left, 0) << "the caption is drawn";
-        EXPECT_GE((ink.right - ink.left + 1) / ratio, advance * 9 / 10) << "not shrunk or cut";
-        EXPECT_LE((ink.bottom - ink.top + 1) / ratio, caption->fontMetrics().height()) << "one line";
-        EXPECT_LT(ink.right / ratio, caption->width() - 3) << "no letter reaches the box";
+        expectDrawnWholeOnOneLine(*caption);
     }
     w.close();
 }
