@@ -216,6 +216,18 @@ void widenCaption(QLabel* label, const TerminologyControls& c, int standardPoint
         label->setGeometry(left, g.y(), g.right() + 1 - left, g.height());
 }
 
+bool onSameRow(const QRect& a, const QRect& b)
+{
+    return a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+// A caption with text and a box, both shown in the same panel.
+bool shownBeside(const QLabel* label, const QWidget* box)
+{
+    return label && box && !label->isHidden() && !label->text().isEmpty() && !box->isHidden() &&
+           box->parentWidget() == label->parentWidget();
+}
+
 // The main caption on the name row, right of the name box, takes its room
 // from the name box, which stays at least kTxtNameMinWidth wide; its right
 // end stays before its own box.
@@ -223,13 +235,11 @@ void widenMainCaption(const TerminologyControls& c, int standardPointSize)
 {
     QLabel* label = c.LabId;
     QWidget* name = c.TxtName;
-    if (!label || !name || label->isHidden() || label->text().isEmpty() || name->isHidden() ||
-        name->parentWidget() != label->parentWidget())
+    if (!shownBeside(label, name))
         return;
     const QRect g = label->geometry();
     const QRect n = name->geometry();
-    const bool sameRow = n.top() <= g.bottom() && g.top() <= n.bottom();
-    if (!sameRow || n.right() >= g.left())
+    if (!onSameRow(n, g) || n.right() >= g.left())
         return;
     const int need = captionNeed(*label, standardPointSize);
     if (need <= g.width())
@@ -243,11 +253,47 @@ void widenMainCaption(const TerminologyControls& c, int standardPointSize)
         name->resize(left - gap - n.left(), n.height());
 }
 
+// The main caption starting its row, with no box before it, takes its room
+// to its right: its box moves right by as much, keeping its width, into the
+// free room before the next caption or box of the row (or, with none, the
+// end of the name box above). What the free room cannot give is left to
+// Fit_Label_Font.
+void widenRowStartCaption(const TerminologyControls& c, int standardPointSize)
+{
+    QLabel* label = c.LabId;
+    QWidget* box = c.TxtId1;
+    if (!shownBeside(label, box))
+        return;
+    const QRect g = label->geometry();
+    const QRect b = box->geometry();
+    if (!onSameRow(b, g) || b.left() <= g.right())
+        return;
+    int limit = c.TxtName && !c.TxtName->isHidden() ? c.TxtName->geometry().right() + 1 : b.right() + 1;
+    for (QWidget* other : std::initializer_list<QWidget*>{c.TxtName, c.TxtId2, c.TxtId3, c.LabId2, c.labid3}) {
+        if (!other || other->isHidden() || other->parentWidget() != label->parentWidget())
+            continue;
+        const QRect o = other->geometry();
+        if (!onSameRow(o, g))
+            continue;
+        if (o.right() < g.left())
+            return;  // a box before it: not the start of its row
+        if (o.left() > b.right())
+            limit = std::min(limit, o.left() - px(kCaptionGap, c.scaleX));
+    }
+    const int need = captionNeed(*label, standardPointSize);
+    const int shift = std::min(need - g.width(), limit - (b.right() + 1));
+    if (shift <= 0)
+        return;
+    label->resize(g.width() + shift, g.height());
+    box->move(b.left() + shift, b.top());
+}
+
 void placeIdRowAndCaptions(const TerminologyControls& c, const IdRowLayout& l)
 {
     placeIdRow(c, l);
     const int standard = standardSize(c);
     widenMainCaption(c, standard);
+    widenRowStartCaption(c, standard);
     widenCaption(c.LabId2, c, standard);
     widenCaption(c.labid3, c, standard);
 }

@@ -92,7 +92,9 @@ void Apply_Terminology(const TerminologyControls& controls);
 // Only the places of the identifier row, for the labels shown now (the main
 // window runs it again after every layout of its resizer). A second or third
 // caption too long for its place at the standard size is widened to its left
-// up to the box before it in its row; fit the captions' fonts afterwards.
+// up to the box before it in its row; the main caption takes its room from
+// the name box on the name row, or, starting the second row, moves its box
+// to the right into the free room there. Fit the captions' fonts afterwards.
 void Lay_Out_Id_Row(const TerminologyControls& controls);
 
 // Font size for a label caption: the standard size, or 2 points smaller

@@ -11,12 +11,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QObject>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -432,32 +434,32 @@ QString fitWhole(const QString& text, qsizetype room)
     return fits;
 }
 
-// Pastes the clipboard's text over the selection as far as it fits in the
-// limit. Nothing fits: nothing changes.
-void pasteWithinLimit(QComboBox& box, int maxLength)
-{
-    QLineEdit* edit = box.lineEdit();
-    if (!edit || edit->isReadOnly())
-        return;
-    const QString fits = fitWhole(QGuiApplication::clipboard()->text(), maxLength - lengthAfterTyping(box, 0));
-    if (!fits.isEmpty())
-        edit->insert(fits);
-}
-
 // Text an input method commits (a composed or dead-key letter, a word of an
 // input method) is kept to the limit as typed keys are: it replaces the
 // selection, or the stretch the method names, and what does not fit is left
-// out with a beep.
-void fitCommit(QComboBox& box, int maxLength, QInputMethodEvent& event)
+// out with a beep. True when something was left out.
+bool fitCommit(QComboBox& box, int maxLength, QInputMethodEvent& event)
 {
     const QString commit = event.commitString();
     const QLineEdit* edit = box.lineEdit();
     if (commit.isEmpty() || !edit || edit->isReadOnly())
-        return;
+        return false;
     const qsizetype replaced = edit->hasSelectedText() ? 0 : qMax(0, event.replacementLength());
     const QString fits = fitWhole(commit, maxLength - lengthAfterTyping(box, 0) + replaced);
-    if (fits.size() != commit.size())
-        event.setCommitString(fits, event.replacementStart(), event.replacementLength());
+    if (fits.size() == commit.size())
+        return false;
+    event.setCommitString(fits, event.replacementStart(), event.replacementLength());
+    return true;
+}
+
+// The property of a limited box that holds its text as a cut left it.
+constexpr const char* kCutText = "vantorCutText";
+
+// A drop of more text than the box has room for: the text part cuts it.
+bool dropOverLimit(const QComboBox& box, int maxLength, const QDropEvent& event)
+{
+    const QMimeData* data = event.mimeData();
+    return data && data->hasText() && lengthAfterTyping(box, data->text().size()) > maxLength;
 }
 
 // The Paste of a text box's own menu: named so by newer Qt, known by its
@@ -475,26 +477,43 @@ QAction* pasteAction(const QMenu& menu)
 
 class ComboLimitFilter : public QObject {
 public:
-    ComboLimitFilter(QComboBox& box, int maxLength) : QObject(&box), box_(&box), maxLength_(maxLength) {}
+    ComboLimitFilter(QComboBox& box, int maxLength) : QObject(&box), box_(&box), maxLength_(maxLength)
+    {
+        // The user's next change of the text records whether a cut made it.
+        if (QLineEdit* edit = box.lineEdit())
+            QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+                if (box_)
+                    box_->setProperty(kCutText, cutPending_ ? QVariant(text) : QVariant());
+                cutPending_ = false;
+            });
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (!box_)
             return QObject::eventFilter(watched, event);
+        const bool own = watched == box_ || watched == box_->lineEdit();
         // The menu comes to the text part from the mouse, and to the box
         // from the keyboard (the Menu key, Shift+F10), which hands it on.
-        if (event->type() == QEvent::ContextMenu && box_->lineEdit() &&
-            (watched == box_->lineEdit() || watched == box_))
+        if (event->type() == QEvent::ContextMenu && box_->lineEdit() && own) {
+            cutPending_ = false;
             return contextMenu(static_cast<QContextMenuEvent*>(event));
-        if (event->type() == QEvent::InputMethod && (watched == box_ || watched == box_->lineEdit())) {
-            fitCommit(*box_, maxLength_, *static_cast<QInputMethodEvent*>(event));
+        }
+        if (event->type() == QEvent::InputMethod && own) {
+            // The box hands the event on to its text part, which sees it fitted.
+            cutPending_ = fitCommit(*box_, maxLength_, *static_cast<QInputMethodEvent*>(event)) || cutPending_;
+            return false;
+        }
+        if (event->type() == QEvent::Drop && watched == box_->lineEdit()) {
+            cutPending_ = dropOverLimit(*box_, maxLength_, *static_cast<QDropEvent*>(event));
             return false;
         }
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
+        cutPending_ = false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Paste) && box_->lineEdit() && !box_->lineEdit()->isReadOnly()) {
-            pasteWithinLimit(*box_, maxLength_);
+            paste();
             return true;
         }
         const QString typed = key->text();
@@ -523,20 +542,43 @@ private:
         menu->setAttribute(Qt::WA_DeleteOnClose);
         if (QAction* paste = pasteAction(*menu)) {
             paste->disconnect(edit);
-            QObject::connect(paste, &QAction::triggered, box_, [box = box_, max = maxLength_] {
-                if (box)
-                    pasteWithinLimit(*box, max);
-            });
+            QObject::connect(paste, &QAction::triggered, this, &ComboLimitFilter::paste);
         }
         menu->popup(event->globalPos());
         return true;
     }
 
+    // Pastes the clipboard's text over the selection as far as it fits in
+    // the limit; nothing fits: nothing changes. A cut is recorded by the
+    // change the paste makes.
+    void paste()
+    {
+        QLineEdit* edit = box_ ? box_->lineEdit() : nullptr;
+        if (!edit || edit->isReadOnly())
+            return;
+        const QString clip = QGuiApplication::clipboard()->text();
+        const QString fits = fitWhole(clip, maxLength_ - lengthAfterTyping(*box_, 0));
+        if (fits.isEmpty())
+            return;
+        cutPending_ = fits.size() < clip.size();
+        edit->insert(fits);
+        cutPending_ = false;
+    }
+
     QPointer<QComboBox> box_;
     int maxLength_;
+    // A change under way left part of its text out.
+    bool cutPending_ = false;
 };
 
 }  // namespace
+
+QString Limited_Combo_Text(const QComboBox& box)
+{
+    const QString text = box.currentText();
+    const QVariant cut = box.property(kCutText);
+    return cut.isValid() && cut.toString() == text ? text.trimmed() : text;
+}
 
 bool Enter_Chooses_From_List(QWidget* target)
 {

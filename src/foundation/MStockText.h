@@ -158,6 +158,12 @@ void Limit_Combo_KeyPress(const QComboBox& box, int maxLength, int& keyAscii);
 // (Set_Text_Limit), so no other way in passes the limit either; a text set
 // longer is cut too. The filter belongs to the box.
 void Install_Combo_Limit(QComboBox& box, int maxLength);
+// The text of a box under Install_Combo_Limit as it is kept: a text the
+// limit cut on its way in (a paste, a drop or an input method's text that did
+// not fit) and not changed since has lost its end, so it comes trimmed of
+// blanks at both ends, as a longer text cut to a limit is; any other text as
+// it stands.
+QString Limited_Combo_Text(const QComboBox& box);
 
 // Enter pressed while a combo box's list (or any other pop-up) is open only
 // chooses: for `target` (a combo box or its text part) with its list open,

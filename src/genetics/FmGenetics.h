@@ -12,6 +12,7 @@
 // (geneticsState().TestMateAnimal): it opens on the Test Mate panel with the
 // animal chosen as sire or dam by its sex, and every Cancel closes it.
 
+#include "genetics/MGenes.h"
 #include "genetics/TestMate.h"
 
 #include <QDialog>
@@ -129,6 +130,8 @@ private:
     void fitColumns(int list);
     void exportList(int index, const QString& heading);
 
+    // The window's readings name an animal's unknown genes once.
+    MGenes::UnknownGenesToldOnce unknownGenesTold_;
     bool Activated = false;
     bool singleAnimal_ = false;
     MateResult mate_;

@@ -9,6 +9,8 @@
 // that animal, whatever another window leaves in CurrentStockNo.
 // An animal without alleles is coded from its colour when the window opens.
 
+#include "genetics/MGenes.h"
+
 #include <QDialog>
 
 #include <array>
@@ -79,6 +81,8 @@ private:
     void Lock_Allele_Combos(bool locked);
     void selectAllele(QComboBox* list, int allele);
 
+    // The window's readings name an animal's unknown genes once.
+    MGenes::UnknownGenesToldOnce unknownGenesTold_;
     long stockNo_ = 0;
     QString sex_;         // the animal's Sex ("" for Null)
     bool sexNull_ = true;

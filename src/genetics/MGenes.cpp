@@ -12,7 +12,9 @@
 
 #include <QDialog>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace vantor::genetics {
 
@@ -295,6 +297,35 @@ QString Genotype_Text(GenePicture* box)
     return genotypeText(d, g);
 }
 
+namespace {
+
+std::vector<UnknownGenesToldOnce*>& toldOnceScopes()
+{
+    static std::vector<UnknownGenesToldOnce*> scopes;
+    return scopes;
+}
+
+}  // namespace
+
+UnknownGenesToldOnce::UnknownGenesToldOnce()
+{
+    toldOnceScopes().push_back(this);
+}
+
+UnknownGenesToldOnce::~UnknownGenesToldOnce()
+{
+    auto& scopes = toldOnceScopes();
+    scopes.erase(std::remove(scopes.begin(), scopes.end(), this), scopes.end());
+}
+
+bool UnknownGenesToldOnce::firstTime(long stockNo)
+{
+    if (told_.contains(stockNo))
+        return false;
+    told_.insert(stockNo);
+    return true;
+}
+
 bool Load_Stock_Genes(long stockNo)
 {
     Genotype& work = state().work;
@@ -319,7 +350,8 @@ bool Load_Stock_Genes(long stockNo)
         state().cur[std::size_t(g)] = p;
         read = true;
     }
-    if (!unknown.isEmpty()) {
+    const auto& scopes = toldOnceScopes();
+    if (!unknown.isEmpty() && (scopes.empty() || scopes.back()->firstTime(stockNo))) {
         // One message for the whole reading, naming each number and the animal.
         QString animal = stock::nameOf(database(), stockNo).value_or(QString());
         if (animal.isEmpty())

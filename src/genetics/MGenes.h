@@ -9,6 +9,7 @@
 
 #include "genetics/Definition.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -68,6 +69,23 @@ QString Genotype_Text(GenePicture* box = nullptr);
 // the definition has are left in the table; the others are still read, and
 // one message ("Unknown Gene Number ...") names those numbers and the animal.
 bool Load_Stock_Genes(long stockNo);
+// While one lives, Load_Stock_Genes names an animal's unknown gene numbers
+// once, however often the animal's genes are read: a window holds one for
+// its life, so that its own readings (the opening, the coding from the
+// colour, the examinations) say it once per animal. The one made last is
+// the one that counts.
+class UnknownGenesToldOnce {
+public:
+    UnknownGenesToldOnce();
+    ~UnknownGenesToldOnce();
+    UnknownGenesToldOnce(const UnknownGenesToldOnce&) = delete;
+    UnknownGenesToldOnce& operator=(const UnknownGenesToldOnce&) = delete;
+    // False when the animal was named before; marks it named.
+    bool firstTime(long stockNo);
+
+private:
+    QSet<long> told_;
+};
 // Saves WorkGenotype for app().CurrentStockNo (ordered pairs; a pair that
 // is unknown on both sides has no row), rewrites its Stock.GenoType, all in
 // one transaction, and reloads WorkGenotype.

@@ -595,9 +595,11 @@ void FmAwards::CmdUpdate_Click()
         return;
     }
     AwardRow row;
-    row.award = cutToLimit(AAward->currentText(), 45);
-    row.judge = cutToLimit(AJudge->currentText(), 20);
-    row.venue = cutToLimit(AVenue->currentText(), 50);
+    // Award, judge and club are trimmed where the limit cut them; the
+    // secretary is kept as it stands.
+    row.award = cutToLimit(MStock::Limited_Combo_Text(*AAward), 45);
+    row.judge = cutToLimit(MStock::Limited_Combo_Text(*AJudge), 20);
+    row.venue = cutToLimit(MStock::Limited_Combo_Text(*AVenue), 50);
     row.secretary = ASecretary->currentText().left(20);
     for (auto [box, text] : {std::pair{AAward, row.award}, std::pair{AJudge, row.judge}, std::pair{AVenue, row.venue}}) {
         box->setEditText(text);
@@ -658,7 +660,7 @@ void FmAwards::AVenue_LostFocus()
 {
     if (!newAward_ || !ASecretary->currentText().isEmpty() || AVenue->currentText().isEmpty())
         return;
-    const QString club = cutToLimit(AVenue->currentText(), 50);
+    const QString club = cutToLimit(MStock::Limited_Combo_Text(*AVenue), 50);
     AVenue->setEditText(club);
     if (AVenue->findText(club, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         return;

@@ -712,6 +712,57 @@ TEST_F(TextHelpers, StatusBoxLimitCountsTheTextAsTheKeyLeavesIt)
     }
 }
 
+// A text the limit cut on its way in has lost its end, so it is kept
+// trimmed as a longer text cut to the limit is; a text that came in whole, or
+// was changed after the cut, is kept as it stands.
+TEST_F(TextHelpers, ATextCutOnItsWayInIsKeptTrimmed)
+{
+    const QString cutAtBlank = QStringLiteral(" Northern Counties Fancy Club Show ");  // 35: cut at the blank after "Club"
+    struct Case {
+        const char* what;
+        QString clip;
+        std::function<void(StatusWindow&)> steps;
+        QString shown, kept;
+    };
+    const QString cut30 = cutAtBlank.left(30);
+    ASSERT_TRUE(cut30.endsWith(' '));
+    const std::vector<Case> cases{
+        {"pasted with Control+V and cut", cutAtBlank,
+         [](StatusWindow&) { test::press(Qt::Key_V, Qt::ControlModifier); }, cut30, cut30.trimmed()},
+        {"pasted from the menu and cut", cutAtBlank, [](StatusWindow& w) { pasteFromMenu(w.box); }, cut30,
+         cut30.trimmed()},
+        {"an input method's words cut", QString(),
+         [&](StatusWindow&) { compose(QString(), cutAtBlank); }, cut30, cut30.trimmed()},
+        {"pasted whole: kept as it came", QStringLiteral(" Bury "),
+         [](StatusWindow&) { test::press(Qt::Key_V, Qt::ControlModifier); }, " Bury ", " Bury "},
+        {"typed: kept as typed", QString(), [](StatusWindow&) { test::type(" Bury "); }, " Bury ", " Bury "},
+        {"cut, then its last place typed again", cutAtBlank,
+         [](StatusWindow&) {
+             test::press(Qt::Key_V, Qt::ControlModifier);
+             test::press(Qt::Key_Backspace);
+             test::type(" ");
+         },
+         cut30, cut30},
+        {"cut, then an entry of the list chosen", cutAtBlank,
+         [](StatusWindow& w) {
+             test::press(Qt::Key_V, Qt::ControlModifier);
+             w.box->setCurrentIndex(2);
+         },
+         "Sold", "Sold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QGuiApplication::clipboard()->setText(c.clip);
+        StatusWindow w;
+        w.box->setCurrentIndex(-1);
+        w.box->setEditText(QString());
+        w.tabIn();
+        c.steps(w);
+        EXPECT_EQ(w.box->currentText().toStdString(), c.shown.toStdString());
+        EXPECT_EQ(M::Limited_Combo_Text(*w.box).toStdString(), c.kept.toStdString());
+    }
+}
+
 TEST_F(TextHelpers, TextLimitNeverKeepsHalfACharacter)
 {
     QLineEdit box;

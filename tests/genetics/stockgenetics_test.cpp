@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,55 @@ TEST_F(StockGeneticsWindow, AGeneTheDefinitionLacksIsNamedOnceAndTheOthersShow)
     EXPECT_EQ(FmStockGenetics::selectedAllele(w.CmbAllele1[1]), 1);
     EXPECT_EQ(FmStockGenetics::selectedAllele(w.CmbAllele2[1]), 2);
     EXPECT_EQ(genesOf(n), QStringList({"2:1,2", "5:1,1"})) << "nothing coded from the colour, the row kept";
+}
+
+// None of the animal's stored genes is known: the window reads them, codes
+// the animal from its colour, examines its parents (reading the animal and
+// its sire again) and reads the genes once more, and names each animal's
+// unknown genes once. The examinations pressed later say nothing of them
+// again; another window names them again, the sire when it is first read.
+TEST_F(StockGeneticsWindow, UnknownGenesAreNamedOncePerWindowAndAnimal)
+{
+    const long sire = animal("Dad", "Buck");
+    db->exec("INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (?, 9, 1, 1)", {qlonglong(sire)});
+    const long n = open("Patch", {{"Sex", "Buck"}, {"Colour", "Blue"}, {"Sire", qlonglong(sire)}});
+    db->exec("INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (?, 5, 1, 1)", {qlonglong(n)});
+    const QString patch = "Unknown Gene Number 5 in the genes of Patch";
+    const QString dad = "Unknown Gene Number 9 in the genes of Dad";
+    const auto noChanges = [this](const char* examined) {
+        msgs.expect("No Changes Detected\r\n", ui::vbInformation | ui::vbOKOnly,
+                    QString::fromLatin1(examined) + " Genetics Examined");
+    };
+    {
+        msgs.expect(patch, ui::vbOKOnly, "");
+        msgs.expect(dad, ui::vbOKOnly, "");
+        FmStockGenetics w;
+        msgs.verify();
+        EXPECT_EQ(genesOf(n), QStringList({"1:3,3", "2:1,0", "4:2,2", "5:1,1"})) << "coded from the colour";
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        noChanges("Parents");
+        QTest::mouseClick(w.CmdParents, Qt::LeftButton);
+        noChanges("Offspring");
+        QTest::mouseClick(w.CmdOffspring, Qt::LeftButton);
+        msgs.verify();
+    }
+    {
+        // Coded now: the opening reads the animal only.
+        msgs.expect(patch, ui::vbOKOnly, "");
+        FmStockGenetics w;
+        msgs.verify();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        msgs.expect(dad, ui::vbOKOnly, "");
+        noChanges("Parents");
+        QTest::mouseClick(w.CmdParents, Qt::LeftButton);
+        noChanges("Parents");
+        QTest::mouseClick(w.CmdParents, Qt::LeftButton);
+        msgs.verify();
+    }
+    EXPECT_EQ(msgs.texts().count(patch), 2);
+    EXPECT_EQ(msgs.texts().count(dad), 2);
 }
 
 TEST_F(StockGeneticsWindow, AlleleListsWidenToTheirLongestLineWhereTheFrameHasRoom)

@@ -15,6 +15,7 @@
 #include "support/KeyDriver.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QTimer>
 #include <QWindow>
@@ -888,6 +890,116 @@ TEST_F(RecordWiringTest, AwardsColumnsAreAsWideAsTheirTexts)
             }
         }
     }
+}
+
+// Texts pasted longer than their boxes take are cut on the way in; Ok keeps
+// the award, judge and club trimmed as a cut text is kept, and the secretary
+// only cut. The same whichever way Ok is pressed.
+TEST_F(RecordWiringTest, PastedTextsCutToTheirBoxesAreSavedTrimmed)
+{
+    const long rex = awardsAnimal();
+    // Each cut at the limit just after a blank.
+    const auto longer = [](QChar c, int limit) { return QString(limit - 1, c) + " " + c; };
+    const auto paste = [](const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        press(Qt::Key_V, Qt::ControlModifier);
+    };
+    enum class Ok { Click, AccessKey, Enter };
+    int day = 1;
+    for (Ok how : {Ok::Click, Ok::AccessKey, Ok::Enter}) {
+        SCOPED_TRACE(how == Ok::Click ? "click" : how == Ok::AccessKey ? "access key" : "Enter");
+        FmAwards w;
+        newAward(w);
+        type("0" + QString::number(day) + "032024");
+        tabTo(w.AVenue);
+        paste(longer('C', 50));
+        EXPECT_EQ(w.AVenue->currentText(), QString(49, 'C') + " ") << "cut at the paste";
+        tabTo(w.ASecretary);
+        paste(longer('S', 20));
+        tabTo(w.AJudge);
+        paste(longer('J', 20));
+        tabTo(w.AAward);
+        paste(longer('A', 45));
+        EXPECT_EQ(w.AAward->currentText(), QString(44, 'A') + " ");
+        switch (how) {
+        case Ok::Click: clickOn(w.CmdUpdate); break;
+        case Ok::AccessKey: pressAltKey(Qt::Key_O); break;
+        case Ok::Enter: press(Qt::Key_Return); break;
+        }
+        ASSERT_EQ(w.panel(), FmAwards::Panel::List);
+        const db::Snapshot row = db->query(
+            "SELECT Venue, Secretary, Judge, Award FROM Awards WHERE \"Number\" = ? AND \"Date\" = ?",
+            {qlonglong(rex), QStringLiteral("2024-03-0%1").arg(day)});
+        ASSERT_EQ(row.recordCount(), 1);
+        EXPECT_EQ(row.field(0).toString(), QString(49, 'C'));
+        EXPECT_EQ(row.field(1).toString(), QString(19, 'S') + " ") << "the secretary is only cut";
+        EXPECT_EQ(row.field(2).toString(), QString(19, 'J'));
+        EXPECT_EQ(row.field(3).toString(), QString(44, 'A'));
+        ++day;
+    }
+}
+
+// A club as long as the box takes is shown whole at every size of the
+// window: the width it needs is what the list's own delegate asks for its
+// text, and when the columns need more than the list has, the list shows its
+// sideways scroll bar rather than cut the club.
+TEST_F(RecordWiringTest, ALongClubIsNeverCutWithoutAScrollBar)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    const long club = addAward(rex, "2023-01-01", {{"Judge", "Mrs J Hetherington"}, {"Award", "Best Adult Doe"},
+                                                   {"NoShown", "12"}});
+    addAward(rex, "2023-02-01", {{"Venue", "Bury"}, {"Judge", "Ann"}, {"Award", "BOB"}, {"NoShown", "4"}});
+    current(rex, "Rex");
+    int scrolled = 0, filled = 0;
+    for (int length : {50, 20}) {
+        db->exec("UPDATE Awards SET Venue = ? WHERE \"Unique\" = ?", {QString(length, 'C'), qlonglong(club)});
+        for (bool points : {false, true}) {
+            app().PointsOn = points;
+            app().PointsName = "Stars";
+            app().MaxPoints = 5;
+            FmAwards w;
+            showActive(w);
+            const QSize design = w.size();
+            for (const QSize size : {design, QSize(design.width() * 5 / 4, design.height()), design * 3 / 2,
+                                     QSize(design.width() * 2, design.height() * 2), design}) {
+                SCOPED_TRACE(std::to_string(length) + " letters, " + (points ? "points on" : "points off") + " at " +
+                             std::to_string(size.width()) + "x" + std::to_string(size.height()));
+                w.resize(size);
+                QTest::qWait(20);
+                QHeaderView* header = w.Lv->header();
+                int total = 0;
+                for (int c = 0; c < w.Lv->columnCount(); ++c) {
+                    int need = 0;
+                    for (int r = 0; r < w.Lv->topLevelItemCount(); ++r) {
+                        const QModelIndex index = w.Lv->model()->index(r, c);
+                        QStyleOptionViewItem option;
+                        option.initFrom(w.Lv);
+                        option.font = w.Lv->font();
+                        option.widget = w.Lv;
+                        need = std::max(need, w.Lv->itemDelegateForIndex(index)->sizeHint(option, index).width());
+                    }
+                    EXPECT_GE(header->sectionSize(c), need) << w.headings()[c].toStdString() << " is cut";
+                    total += header->sectionSize(c);
+                }
+                const int viewport = w.Lv->viewport()->width();
+                QScrollBar* bar = w.Lv->horizontalScrollBar();
+                // The list shows or hides its bar once the range it was given is handled.
+                for (int i = 0; i < 50 && bar->isVisible() != (total > viewport); ++i)
+                    QTest::qWait(10);
+                if (total > viewport) {
+                    ++scrolled;
+                    EXPECT_TRUE(bar->isVisible()) << "no scroll bar for " << total << " px in " << viewport;
+                    EXPECT_EQ(bar->maximum(), total - viewport);
+                } else {
+                    ++filled;
+                    EXPECT_FALSE(bar->isVisible());
+                    EXPECT_EQ(total, viewport) << "the club takes the room left over";
+                }
+            }
+        }
+    }
+    EXPECT_GT(scrolled, 0);
+    EXPECT_GT(filled, 0);
 }
 
 // The diary's slots are selected by entering them; the page moving on under

@@ -260,17 +260,30 @@ TEST_F(MainWindowLayoutTest, IdentifierRowFollowsTheLabelsThroughEveryResize)
     EXPECT_EQ(labId->font().pointSize(), standard - 2);
 
     // The third label removed in the options: the name box spans the row
-    // again and the main identifier starts the next row.
+    // again and the main identifier starts the next row. Its long label
+    // moves its box to the right, into the free room before the second
+    // label, and is made smaller only for what that room cannot give.
     app().IdLabel3.clear();
     w.Apply_Options();
     EXPECT_NEAR(c.TxtName->width(), 7875 / 15, 1);
     EXPECT_GT(labId->y(), record.LblName->y());
-    EXPECT_EQ(c.TxtId1->x(), c.TxtName->x());
-    EXPECT_EQ(c.TxtId2->x(), c.RGenotype->x());
-    EXPECT_FALSE(c.TxtId3->isVisibleTo(&record));
+    const auto expectTwoIds = [&] {
+        EXPECT_GT(c.TxtId1->x(), c.TxtName->x());
+        EXPECT_LT(labId->geometry().right(), c.TxtId1->x());
+        EXPECT_LT(c.TxtId1->geometry().right(), record.LblId[1]->x());
+        EXPECT_EQ(c.TxtId2->x(), c.RGenotype->x());
+        EXPECT_FALSE(c.TxtId3->isVisibleTo(&record));
+        expectNoOverlap();
+    };
+    expectTwoIds();
+    EXPECT_EQ(labId->font().pointSize(), standard - 2);
     resizeTo(w, designSize * 2);
-    EXPECT_EQ(c.TxtId2->x(), c.RGenotype->x());
+    expectTwoIds();
+    // A label that fits: the box back under the name box.
+    app().IdLabel1 = "Ring No";
+    w.Apply_Options();
     EXPECT_EQ(c.TxtId1->x(), c.TxtName->x());
+    EXPECT_EQ(labId->font().pointSize(), record.LblGenotype->font().pointSize());
     w.close();
 }
 
@@ -295,6 +308,20 @@ Ink inkOf(const QImage& image)
         }
     }
     return ink;
+}
+
+// The caption's ink: its whole text at its font, on one line, clear of its
+// right end.
+void expectDrawnWholeOnOneLine(QLabel& caption)
+{
+    const int advance = caption.fontMetrics().horizontalAdvance(caption.text());
+    const QImage image = caption.grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    const Ink ink = inkOf(image);
+    ASSERT_GE(ink.left, 0) << "the caption is drawn";
+    EXPECT_GE((ink.right - ink.left + 1) / ratio, advance * 9 / 10) << "not shrunk or cut";
+    EXPECT_LE((ink.bottom - ink.top + 1) / ratio, caption.fontMetrics().height()) << "one line";
+    EXPECT_LT(ink.right / ratio, caption.width() - 3) << "no letter reaches the box";
 }
 
 TEST_F(MainWindowLayoutTest, ALongIdentifierCaptionMatchesItsNeighboursOnOneLine)
@@ -344,18 +371,67 @@ TEST_F(MainWindowLayoutTest, ALongIdentifierCaptionMatchesItsNeighboursOnOneLine
                     EXPECT_FALSE(caption->geometry().intersects(other->geometry())) << other->objectName().toStdString();
                 }
             }
-            const int advance = caption->fontMetrics().horizontalAdvance(caption->text());
-            const QImage image = caption->grab().toImage();
-            const double ratio = image.devicePixelRatio();
-            const Ink ink = inkOf(image);
-            ASSERT_GE(ink.left, 0) << "the caption is drawn";
-            EXPECT_GE((ink.right - ink.left + 1) / ratio, advance * 9 / 10) << "not shrunk or cut";
-            EXPECT_LE((ink.bottom - ink.top + 1) / ratio, caption->fontMetrics().height()) << "one line";
-            EXPECT_LT(ink.right / ratio, caption->width() - 3) << "no letter reaches the box";
+            expectDrawnWholeOnOneLine(*caption);
         }
     }
     w.close();
 }
+
+// "Registration No" as the main identifier: Dogs have a third identifier, so
+// it stands on the name row; Cats have two, so it starts the second row. Both
+// keep the standard font, drawn whole on one line clear of every box, at
+// every size of the window. (The identifiers as data/StockTypes.Txt gives them.)
+struct IdTerms {
+    const char* type;
+    QStringList ids;
+    bool onNameRow;
+};
+
+class MainIdentifierCaptionTest : public MainWindowLayoutTest, public ::testing::WithParamInterface<IdTerms> {};
+
+TEST_P(MainIdentifierCaptionTest, KeepsTheStandardFontOnOneLine)
+{
+    registerType(GetParam().type, GetParam().ids);
+    FmStock w;
+    start(w);
+    w.Show_Panel(FmStock::PanelRecord);
+    QCoreApplication::processEvents();
+    RecordPanel& record = *w.Record();
+    RecordPanelControls& c = record.Controls();
+    QLabel* caption = record.LblId[0];
+    ASSERT_EQ(caption->text(), QString("Registration No"));
+    EXPECT_EQ(caption->y() == record.LblName->y(), GetParam().onNameRow);
+    const QSize designSize = w.size();
+    const QSize sizes[] = {designSize, designSize * 3 / 2, QSize(designSize.width() * 2, designSize.height()),
+                           designSize * 2, designSize};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        resizeTo(w, size);
+        const double standard = record.LblGenotype->font().pointSizeF();
+        EXPECT_EQ(caption->font().pointSizeF(), standard);
+        EXPECT_EQ(caption->font().pointSizeF(), record.LblName->font().pointSizeF());
+        EXPECT_LT(caption->geometry().right(), c.TxtId1->x());
+        for (QWidget* other : std::initializer_list<QWidget*>{c.TxtName, c.TxtId1, c.TxtId2, c.TxtId3,
+                                                              record.LblId[1], record.LblId[2]}) {
+            if (!other->isHidden()) {
+                EXPECT_FALSE(caption->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+            }
+        }
+        for (QWidget* other : std::initializer_list<QWidget*>{record.LblId[1], record.LblId[2], c.TxtId2, c.TxtId3}) {
+            if (!other->isHidden()) {
+                EXPECT_FALSE(c.TxtId1->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+            }
+        }
+        EXPECT_GE(c.TxtId1->width(), c.TxtId2->width()) << "the box keeps its room";
+        expectDrawnWholeOnOneLine(*caption);
+    }
+    w.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, MainIdentifierCaptionTest,
+                         ::testing::Values(IdTerms{"Cats", {"Registration No", "Microchip"}, false},
+                                           IdTerms{"Dogs", {"Registration No", "Microchip", "Tattoo"}, true}),
+                         [](const auto& info) { return std::string(info.param.type); });
 
 TEST_F(MainWindowLayoutTest, ColourSpellingReachesRecordAndLitterCaptions)
 {

@@ -47,7 +47,12 @@ void Fit_List_Columns(QAbstractItemView& view, QHeaderView& header, int fill, To
     for (int c = 0; c < columns; ++c)
         if (c != fill)
             others += want[std::size_t(c)];
-    if (others + std::min(want[std::size_t(fill)], available / 3) <= available) {
+    // Cutting to the set-up widths lets the fill column count as fitting
+    // with a third of the list; a list that scrolls fits only when the fill
+    // column's texts do too.
+    const int fillNeeds =
+        tooNarrow == TooNarrow::Scroll ? want[std::size_t(fill)] : std::min(want[std::size_t(fill)], available / 3);
+    if (others + fillNeeds <= available) {
         // Room for every text: each column as wide as its texts, the fill
         // column takes the rest.
         for (int c = 0; c < columns; ++c)
