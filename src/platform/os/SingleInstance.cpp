@@ -78,7 +78,7 @@ bool SingleInstanceLock::tryLock()
     error_.clear();
     heldByOther_ = false;
     const QString folder = path_.left(path_.lastIndexOf(QLatin1Char('/')));
-    if (!makePrivateFolder(folder, &error_))
+    if (!makePrivateFolder(folder, &error_) || !lockFolder(folder))
         return false;
     for (int i = 0; i < kAttempts; ++i) {
         const int result = attempt();
@@ -87,10 +87,32 @@ bool SingleInstanceLock::tryLock()
             return true;
         }
         if (result < 0)
-            return false;
+            break;
     }
-    error_ = QStringLiteral("%1 keeps being removed by other copies of the program").arg(path_);
+    if (error_.isEmpty())
+        error_ = QStringLiteral("%1 keeps being removed by other copies of the program").arg(path_);
+    ::close(folderFd_);
+    folderFd_ = -1;
     return false;
+}
+
+bool SingleInstanceLock::lockFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = QStringLiteral("Cannot open %1: %2").arg(folder, systemText(errno));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        heldByOther_ = code == EWOULDBLOCK;
+        error_ = heldByOther_ ? QStringLiteral("Another copy of the program is running")
+                              : QStringLiteral("Cannot lock %1: %2").arg(folder, systemText(code));
+        return false;
+    }
+    folderFd_ = fd;
+    return true;
 }
 
 int SingleInstanceLock::attempt()
@@ -99,6 +121,10 @@ int SingleInstanceLock::attempt()
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int code = errno;
+        // A write-protected folder (or medium) takes no new file: the
+        // folder's own lock, already held, refuses a second copy.
+        if ((code == EACCES || code == EROFS || code == EPERM) && ::access(name.constData(), F_OK) != 0)
+            return 2;
         if (code == ELOOP)
             error_ = QStringLiteral("%1 is a symbolic link, which is not followed. Remove it and start Vantor again.")
                          .arg(path_);
@@ -147,9 +173,17 @@ int SingleInstanceLock::attempt()
 
 void SingleInstanceLock::unlock()
 {
-    if (fd_ < 0)
+    if (folderFd_ < 0)
         return;
     forget(this);
+    const auto closeFolder = [this] {
+        ::close(folderFd_);
+        folderFd_ = -1;
+    };
+    if (fd_ < 0) {
+        closeFolder();
+        return;
+    }
     // Removed while still locked, and only when the name is still this file.
     const QByteArray name = QFile::encodeName(path_);
     struct stat st {};
@@ -157,6 +191,7 @@ void SingleInstanceLock::unlock()
         ::unlink(name.constData());
     ::close(fd_);
     fd_ = -1;
+    closeFolder();
 }
 
 }  // namespace vantor::os

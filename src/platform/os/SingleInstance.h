@@ -10,6 +10,11 @@
 // its name cannot hang the start), and used only when it is a regular file
 // of this user: anything else at its name is a failure with the reason,
 // never taken for another running copy.
+//
+// The data folder itself is locked the same way as well, first: a folder
+// the breeder write-protected can hold no new lock file, and the program
+// then runs with the folder's lock alone, which still refuses a second copy
+// (one that locked the file holds the folder's lock too).
 
 #include <QString>
 
@@ -28,7 +33,7 @@ public:
     // True when this copy now holds the lock (or already held it); false when
     // another running copy holds it or the lock file cannot be used.
     bool tryLock();
-    bool isLocked() const { return fd_ >= 0; }
+    bool isLocked() const { return folderFd_ >= 0; }
     // Lets go of the lock; the file goes too.
     void unlock();
 
@@ -40,13 +45,17 @@ public:
 
 private:
     // One attempt: 1 held, 0 the file was removed by its holder as it let
-    // go (try again), -1 failed (error_, heldByOther_ set).
+    // go (try again), -1 failed (error_, heldByOther_ set), 2 no file can
+    // be made in the write-protected folder (the folder's lock serves).
     int attempt();
+    // Locks the folder itself; false with error_ and heldByOther_ set.
+    bool lockFolder(const QString& folder);
 
     QString path_;
     QString error_;
     bool heldByOther_ = false;
     int fd_ = -1;
+    int folderFd_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };

@@ -187,9 +187,17 @@ TEST(SingleInstance, ASecondCopyIsRefusedUntilTheFirstLetsGo)
     EXPECT_TRUE(second.tryLock());
 }
 
+// Under root, the process goes on as a user with no rights of its own
+// (nobody), so that write protection counts. False when it cannot.
+bool becomeUnprivileged()
+{
+    return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
 // A copy of the program in another process: it takes the lock in `folder`
 // and then waits to be killed. Its process number once it holds the lock.
-pid_t holdInAnotherProcess(const QString& folder)
+// `unprivileged`: the copy runs as becomeUnprivileged() makes it.
+pid_t holdInAnotherProcess(const QString& folder, bool unprivileged = false)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -197,6 +205,8 @@ pid_t holdInAnotherProcess(const QString& folder)
     const pid_t child = fork();
     if (child == 0) {
         ::close(ready[0]);
+        if (unprivileged && !becomeUnprivileged())
+            _exit(3);
         SingleInstanceLock lock(folder);
         const char held = lock.tryLock() ? 'y' : 'n';
         if (::write(ready[1], &held, 1) != 1)
@@ -352,6 +362,58 @@ TEST(SingleInstance, EndingWithoutUnwindingStillReleasesTheLock)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(QFile::exists(tmp.path() + "/held")) << "the child never held the lock";
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A data folder the breeder write-protected can take no lock file: the
+// program starts all the same, and a second copy is still refused, as
+// another running copy, until the first ends.
+TEST(SingleInstance, AWriteProtectedFolderStartsOneCopyOnly)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + "/data";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray top = QFile::encodeName(tmp.path());
+    const QByteArray data = QFile::encodeName(folder);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(top.constData(), 65534, 65534) | ::chown(data.constData(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(data.constData(), 0555), 0);
+    // Another start, as the same user: 0 started, 1 refused as another
+    // running copy, 2 failed otherwise.
+    auto start = [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!becomeUnprivileged())
+                _exit(3);
+            SingleInstanceLock lock(folder);
+            _exit(lock.tryLock() ? 0 : lock.heldByOther() ? 1 : 2);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(start(), 0);
+    const pid_t first = holdInAnotherProcess(folder, true);
+    ASSERT_GT(first, 0);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/vantor.lock"));
+    EXPECT_EQ(start(), 1);
+    killAndReap(first);
+    EXPECT_EQ(start(), 0);
+
+    // A copy that started while the folder could be written keeps the second
+    // one out once it is write-protected, and the other way round.
+    ASSERT_EQ(::chmod(data.constData(), 0755), 0);
+    const pid_t writable = holdInAnotherProcess(folder, true);
+    ASSERT_GT(writable, 0);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/vantor.lock"));
+    ASSERT_EQ(::chmod(data.constData(), 0555), 0);
+    EXPECT_EQ(start(), 1);
+    killAndReap(writable);
+    const pid_t protectedCopy = holdInAnotherProcess(folder, true);
+    ASSERT_GT(protectedCopy, 0);
+    ASSERT_EQ(::chmod(data.constData(), 0755), 0);
+    EXPECT_EQ(start(), 1);
+    killAndReap(protectedCopy);
+    EXPECT_EQ(start(), 0);
 }
 
 TEST(SingleInstance, AnUnusableFolderIsAFailureNotAnotherCopy)
