@@ -379,8 +379,9 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
              type("/nowhere/gone.png");
              return w.CmdOk;
          },
-         // The details have no default button: Enter saves nothing.
-         Qt::Key_O, "SELECT Path FROM Images", "<none>", "<none>", "", "Image Does not Exist"},
+         // The details have no default button: Enter saves nothing. Left by
+         // the press, the path is said to be missing and saved even so.
+         Qt::Key_O, "SELECT Path FROM Images", "/nowhere/gone.png", "<none>", "", "Image Does not Exist"},
     };
     for (const Row& row : rows) {
         for (Press how : {Press::Click, Press::AccessKey, Press::Enter}) {
@@ -408,7 +409,7 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
             msgs.verify();
             EXPECT_EQ(newest(row.saved), leaves ? row.afterLeave : row.afterEnter);
             if (leaves && !row.leaveMessage.isEmpty()) {
-                EXPECT_EQ(QApplication::focusWidget(), box) << "the rule sent the user back to the box";
+                EXPECT_NE(QApplication::focusWidget(), box) << "a message alone sends nobody back";
             }
         }
     }
