@@ -21,6 +21,7 @@
 #include <QShortcut>
 #include <QShortcutEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <deque>
@@ -183,11 +184,14 @@ protected:
         }
         if (!isInput(type))
             return false;
-        // The window's own handle passes the input on to the control.
+        if (presses_.empty() && held_.empty() && !qobject_cast<QWidget*>(watched))
+            return false;
+        dropGone();
+        if (auto* handle = qobject_cast<QWindow*>(watched))
+            return windowMouse(handle, event);
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget)
             return false;
-        dropGone();
         if (type == QEvent::MouseButtonPress) {
             // The press of a click whose focus change began it comes first.
             auto* button = qobject_cast<QAbstractButton*>(widget);
@@ -215,7 +219,7 @@ private:
     };
     // Input that came while a press was under way in its window.
     struct Held {
-        QPointer<QWidget> receiver;
+        QPointer<QObject> receiver;  // a control, or the window's handle
         QPointer<QWidget> window;
         std::unique_ptr<QEvent> event;
         bool spontaneous = false;
@@ -293,6 +297,30 @@ private:
         return true;
     }
 
+    // A click reaches the window's handle first, which gives the focus to
+    // the control clicked before the control hears of it: a click that
+    // comes while a press is under way waits there. The release of the
+    // click under way goes on to its button.
+    bool windowMouse(QWindow* handle, QEvent* event)
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+            type != QEvent::MouseButtonRelease)
+            return false;
+        QWidget* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == handle)
+                window = w;
+        if (!window || !holding(window))
+            return false;
+        if (isLeftRelease(*event) &&
+            std::any_of(presses_.begin(), presses_.end(),
+                        [window](const std::unique_ptr<Press>& p) { return p->byMouse && p->window == window; }))
+            return false;
+        held_.push_back(Held{handle, window, std::unique_ptr<QEvent>(event->clone()), event->spontaneous()});
+        return true;
+    }
+
     // The input held, in order, up to the first that must wait for a press
     // still under way in its window.
     void replay()
@@ -300,7 +328,8 @@ private:
         while (!held_.empty()) {
             const Held& next = held_.front();
             if (next.window && holding(next.window) &&
-                !(isLeftRelease(*next.event) && mouseOn(next.receiver) && mouseOn(next.receiver)->claimed))
+                !(isLeftRelease(*next.event) && mouseOn(qobject_cast<QWidget*>(next.receiver.data())) &&
+                  mouseOn(qobject_cast<QWidget*>(next.receiver.data()))->claimed))
                 return;
             Held h = std::move(held_.front());
             held_.pop_front();
@@ -318,10 +347,15 @@ private:
                 QCoreApplication::sendEvent(to, e);
             return;
         }
-        if (!h.receiver || !h.receiver->isVisible())
+        if (!h.receiver || !h.window || !h.window->isVisible())
             return;
-        if (e->type() == QEvent::MouseButtonPress && h.spontaneous)
-            giveClickFocus(h.receiver);  // as the platform gives it on a click
+        if (e->type() == QEvent::MouseButtonPress && h.spontaneous) {
+            // The focus as the platform gives it on a click.
+            auto* w = qobject_cast<QWidget*>(h.receiver.data());
+            if (!w)
+                w = h.window->childAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+            giveClickFocus(w ? w : h.window.data());
+        }
         if (!h.receiver)
             return;
         ++replaying_;
@@ -395,7 +429,7 @@ private:
     bool takeHeldRelease(Press* p)
     {
         for (auto it = held_.begin(); it != held_.end(); ++it) {
-            if (it->receiver == p->button && isLeftRelease(*it->event)) {
+            if (it->receiver.data() == p->button.data() && isLeftRelease(*it->event)) {
                 p->released = true;
                 p->releasedAt = static_cast<QMouseEvent&>(*it->event).globalPosition();
                 held_.erase(it);
