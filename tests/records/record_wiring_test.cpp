@@ -170,6 +170,81 @@ protected:
     ScriptedMessageService msgs;
 };
 
+// Ok and Cancel typed at once: Ok saves the award, with the secretary its
+// club recalls, before Cancel is looked for; the award list is then shown,
+// which has no Cancel, so the key does nothing.
+TEST_F(RecordWiringTest, AwardsOkAndCancelTypedAtOnceSaveTheAward)
+{
+    awardsAnimal();
+    FmAwards w;
+    newAward(w);
+    type("01022024");
+    press(Qt::Key_Tab);
+    type("Northern");
+    typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.panel() != FmAwards::Panel::Edit; }, 2000)) << "Ok was not pressed";
+    QTest::qWait(150);
+    EXPECT_EQ(db->scalar("SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'")
+                  .toString(),
+              "Northern/Bob");
+    EXPECT_TRUE(w.isVisible());
+}
+
+// Ok and New typed at once in the diary: the entry is saved, then a new one
+// is begun.
+TEST_F(RecordWiringTest, DiaryOkAndNewTypedAtOnceSaveThenBeginANewEntry)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    FmBrNote w;
+    showActive(w);
+    clickOn(w.CmdNew);
+    ASSERT_EQ(QApplication::focusWidget(), w.BRNDate);
+    w.BrNNotes->setPlainText("Fed");
+    typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_N, Qt::AltModifier}});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return db->scalar("SELECT count(*) FROM BreedNote").toInt() == 1; }, 2000));
+    QTest::qWait(250);
+    EXPECT_EQ(db->scalar("SELECT \"Date\" || '/' || Notes FROM BreedNote").toString(), "2024-03-10/Fed");
+    EXPECT_TRUE(w.CmdUpdate->isVisible()) << "New was not pressed";
+    EXPECT_TRUE(w.BrNNotes->toPlainText().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), w.BRNDate);
+}
+
+// Alt with a letter no shown button has types nothing in the club box; the
+// New hidden behind the edit panel is no button to it.
+TEST_F(RecordWiringTest, AwardsAltWithALetterNoButtonHasTypesNothing)
+{
+    awardsAnimal();
+    FmAwards w;
+    newAward(w);
+    type("01022024");
+    press(Qt::Key_Tab);
+    type("Northern");
+    press(Qt::Key_Z, Qt::AltModifier);
+    press(Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(w.AVenue->currentText(), "Northern");
+    EXPECT_EQ(w.panel(), FmAwards::Panel::Edit);
+}
+
+// The club's list opened with F4, then Alt+O: the list closes keeping the
+// typed club, the club's rule recalls its secretary, and Ok saves.
+TEST_F(RecordWiringTest, AwardsOkWithTheClubListOpenClosesItAndSaves)
+{
+    awardsAnimal();
+    FmAwards w;
+    newAward(w);
+    type("01022024");
+    press(Qt::Key_Tab);
+    type("Northern");
+    press(Qt::Key_F4);
+    ASSERT_TRUE(listOpen(w.AVenue));
+    pressAccessKey(Qt::Key_O);
+    EXPECT_FALSE(listOpen(w.AVenue));
+    EXPECT_EQ(db->scalar("SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'")
+                  .toString(),
+              "Northern/Bob");
+}
+
 class ClubLeftTest : public RecordWiringTest, public ::testing::WithParamInterface<Leave> {};
 
 TEST_P(ClubLeftTest, RecallsTheSecretaryOnlyWhenTheClubIsLeft)

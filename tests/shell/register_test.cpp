@@ -661,6 +661,27 @@ TEST_F(Registering, AWordTypedInTheClosedTypeListStaysThere)
     EXPECT_EQ(w.TStudName->text(), "");  // a newly picked type empties the stud name
 }
 
+// Alt with a letter no button has, in the closed type list: it picks no
+// type (the list's search would take "Deer"), so no type waits to be
+// registered; in the stud name it types nothing.
+TEST_F(Registering, AltWithALetterNoButtonHasPicksAndTypesNothing)
+{
+    FmRegister w;
+    showForFirstRegistration(w);
+    ASSERT_EQ(QApplication::focusWidget(), w.TStockType);
+    test::type("Rabbits");
+    ASSERT_EQ(w.TStockType->currentText(), "Rabbits");
+    test::press(Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(w.TStockType->currentText(), "Rabbits");
+    test::press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.TStudName);
+    test::type("Hillside");
+    test::press(Qt::Key_Z, Qt::AltModifier);
+    EXPECT_EQ(w.TStudName->text(), "Hillside");
+    EXPECT_EQ(w.TStockType->currentText(), "Rabbits");
+    EXPECT_TRUE(msgs.shown().empty());
+}
+
 TEST_F(Registering, ATypeTypedInTheClosedListIsTakenOnlyWhenTheListIsLeft)
 {
     struct Case {
