@@ -153,12 +153,14 @@ public:
             begin(button, true);
     }
 
-    // The rules of a focus change are through: a click that began with them
-    // and never reached its button (it went away meanwhile) ends.
-    void rulesDone()
+    // The rules of a focus change in `window` are through: a click that
+    // began with them and never reached its button (it went away meanwhile)
+    // ends. (A message box a rule shows has rules of its own, which end
+    // before the rule does.)
+    void rulesDone(const QWidget* window)
     {
         for (const auto& p : presses_) {
-            if (!p->byMouse || p->claimed || p->checkScheduled)
+            if (!p->byMouse || p->claimed || p->checkScheduled || p->window != window)
                 continue;
             p->checkScheduled = true;
             QTimer::singleShot(0, this, [this, key = p.get()] {
@@ -594,7 +596,7 @@ private:
         busy_.remove(window);
         again_.remove(window);
         if (installedPresses())
-            installedPresses()->rulesDone();
+            installedPresses()->rulesDone(window);
     }
 
     // One round of rules; true when a rule moved the focus on.

@@ -313,7 +313,8 @@ TEST(ButtonPresses, ANoticeDoesNotStopThePress)
         QWindow* handle = f.window.windowHandle();
         const QPoint at = f.ok->mapTo(&f.window, f.ok->rect().center());
         f.alsoOnLeave = [&f, handle, at, how] {
-            QTimer::singleShot(0, [handle, at, how] {
+            // Answered a moment after it shows, as a user does.
+            QTimer::singleShot(30, [handle, at, how] {
                 QWidget* box = QApplication::activeModalWidget();
                 ASSERT_NE(box, nullptr);
                 if (how == How::SplitClick)
