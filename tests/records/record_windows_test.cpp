@@ -529,6 +529,17 @@ protected:
         db->exec("INSERT INTO Images (\"Number\", imageno, Caption, Comments, \"Default\", Path) VALUES (?, ?, ?, '', ?, ?)",
                  {qlonglong(number), imageno, caption, isDefault ? 1 : 0, path});
     }
+    // The window shown, a new picture titled "Show" begun and `path` typed
+    // in its path box, which keeps the keyboard.
+    void typeNewPicture(FmImages& w, const QString& path)
+    {
+        showWindow(w);
+        test::activate(w);
+        test::clickOn(w.cmdNew);
+        test::type("Show");
+        test::clickOn(w.TxtPath);
+        test::type(path);
+    }
     QTemporaryDir folder;
 };
 
@@ -681,12 +692,7 @@ TEST_F(ImagesTest, AMissingFileIsSaidAndThePressThatLeftThePathStillActs)
             ScriptedMessageService msgs;
             test::ScriptedDialogService dialogs;
             FmImages w;
-            showWindow(w);
-            test::activate(w);
-            test::clickOn(w.cmdNew);
-            test::type("Show");
-            test::clickOn(w.TxtPath);
-            test::type(gone);
+            typeNewPicture(w, gone);
             msgs.expect("Image Does not Exist\n\n" + gone, ui::vbExclamation, "Image List");
             if (which == Button::Browse)
                 dialogs.cancel();
@@ -717,13 +723,8 @@ TEST_F(ImagesTest, TabOutOfAMissingFileSaysSoAndMovesOn)
     current(rex, "Rex");
     ScriptedMessageService msgs;
     FmImages w;
-    showWindow(w);
-    test::activate(w);
-    test::clickOn(w.cmdNew);
-    test::type("Show");
-    test::clickOn(w.TxtPath);
     const QString gone = folder.filePath("gone.png");
-    test::type(gone);
+    typeNewPicture(w, gone);
 
     // Another program and back is not leaving the box: nothing is said yet.
     {

@@ -160,6 +160,18 @@ protected:
         ASSERT_EQ(QApplication::focusWidget(), w.ADate);
     }
 
+    // A new award of 1 February 2024, "Northern" typed in the club box,
+    // whose secretary the club's rule recalls as "Bob".
+    void newAwardAtNorthern(FmAwards& w)
+    {
+        awardsAnimal();
+        newAward(w);
+        type("01022024");
+        press(Qt::Key_Tab);
+        type("Northern");
+        ASSERT_EQ(QApplication::focusWidget(), w.AVenue);
+    }
+
     void tabTo(QWidget* box)
     {
         for (int i = 0; i < 12 && QApplication::focusWidget() != box; ++i)
@@ -175,12 +187,8 @@ protected:
 // which has no Cancel, so the key does nothing.
 TEST_F(RecordWiringTest, AwardsOkAndCancelTypedAtOnceSaveTheAward)
 {
-    awardsAnimal();
     FmAwards w;
-    newAward(w);
-    type("01022024");
-    press(Qt::Key_Tab);
-    type("Northern");
+    newAwardAtNorthern(w);
     typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
     EXPECT_TRUE(QTest::qWaitFor([&w] { return w.panel() != FmAwards::Panel::Edit; }, 2000)) << "Ok was not pressed";
     QTest::qWait(150);
@@ -214,12 +222,8 @@ TEST_F(RecordWiringTest, DiaryOkAndNewTypedAtOnceSaveThenBeginANewEntry)
 // New hidden behind the edit panel is no button to it.
 TEST_F(RecordWiringTest, AwardsAltWithALetterNoButtonHasTypesNothing)
 {
-    awardsAnimal();
     FmAwards w;
-    newAward(w);
-    type("01022024");
-    press(Qt::Key_Tab);
-    type("Northern");
+    newAwardAtNorthern(w);
     press(Qt::Key_Z, Qt::AltModifier);
     press(Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(w.AVenue->currentText(), "Northern");
@@ -230,12 +234,8 @@ TEST_F(RecordWiringTest, AwardsAltWithALetterNoButtonHasTypesNothing)
 // typed club, the club's rule recalls its secretary, and Ok saves.
 TEST_F(RecordWiringTest, AwardsOkWithTheClubListOpenClosesItAndSaves)
 {
-    awardsAnimal();
     FmAwards w;
-    newAward(w);
-    type("01022024");
-    press(Qt::Key_Tab);
-    type("Northern");
+    newAwardAtNorthern(w);
     press(Qt::Key_F4);
     ASSERT_TRUE(listOpen(w.AVenue));
     pressAccessKey(Qt::Key_O);
