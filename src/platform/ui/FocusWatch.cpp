@@ -217,6 +217,7 @@ private:
         bool released = false;        // its release came meanwhile and was kept
         bool checkScheduled = false;
         QPointF releasedAt;           // where, on the screen
+        QPointF pressedAt;            // where on the button it was pressed
         InputHold hold;               // DoEvents leaves the input queued
     };
     // Input that came while a press was under way in its window.
@@ -412,8 +413,11 @@ private:
             event.accept();
             return true;
         }
-        if (!p->released && (QGuiApplication::mouseButtons() & Qt::LeftButton) && !takeHeldRelease(p))
+        if (!p->released && (QGuiApplication::mouseButtons() & Qt::LeftButton) && !takeHeldRelease(p)) {
+            p->pressedAt = event.position();
+            awaitRelease(button);
             return false;  // its release is to come
+        }
         // The rule ran the events meanwhile (a message box, the busy state)
         // and the mouse button's release with them, which the button never
         // got: pressed and released here, where the mouse let go.
@@ -425,6 +429,22 @@ private:
         --own_;
         completeClick(p, at);
         return true;
+    }
+
+    // A release the button never gets (the platform gave it to another
+    // window) must not hold the input for ever: once the mouse button is up
+    // the click is made as the release would have made it.
+    void awaitRelease(QAbstractButton* button)
+    {
+        QTimer::singleShot(50, this, [this, b = QPointer<QAbstractButton>(button)] {
+            Press* p = mouseOn(b);
+            if (!p || !p->claimed)
+                return;
+            if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+                awaitRelease(b);
+            else
+                completeClick(p, p->pressedAt);
+        });
     }
 
     // The click's release among the input held (a replayed click).

@@ -334,6 +334,21 @@ TEST(ButtonPresses, ANoticeDoesNotStopThePress)
     }
 }
 
+// A click whose release never reaches its button (the platform gave it to
+// another control) keeps no input waiting: once the mouse button is up the
+// click is made, and the keys go on.
+TEST(ButtonPresses, AClickWhoseReleaseGoesElsewhereIsMadeOnceTheMouseButtonIsUp)
+{
+    FormWindow f;
+    QTest::mousePress(f.ok, Qt::LeftButton, {}, f.ok->rect().center());
+    QTest::mouseRelease(f.other, Qt::LeftButton, {}, f.other->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.seen.size() == 2; }, 1000));
+    EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
+    EXPECT_FALSE(f.ok->isDown());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.cancel) << "the keyboard is not held";
+}
+
 // Keys typed ahead of a press wait until it is through, then act in turn:
 // Alt+O and at once Alt+C press Ok, then Cancel; the same key twice presses
 // twice.
