@@ -3,6 +3,7 @@
 // database, refused entries and names, the template copy and its failures,
 // the Add New panel and the window's layout.
 
+#include "admin/Backups.h"
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "platform/db/Database.h"
@@ -84,6 +85,9 @@ protected:
     }
     void TearDown() override
     {
+        // A rotating backup an opening started ends here, in this test's
+        // folders, not in a later test's event loop.
+        admin::waitForRotatingBackup();
         Registration::Set_Main_List_Clearer(nullptr);
         settings::setConfigHome(QString());
     }

@@ -163,10 +163,10 @@ public:
             if (!p->byMouse || p->claimed || p->checkScheduled || p->window != window)
                 continue;
             p->checkScheduled = true;
-            QTimer::singleShot(0, this, [this, key = p.get()] {
+            QTimer::singleShot(0, this, [this, serial = p->serial] {
                 for (const auto& q : presses_)
-                    if (q.get() == key && !q->claimed) {
-                        end(key);
+                    if (q->serial == serial && !q->claimed) {
+                        end(q.get());
                         replay();
                         return;
                     }
@@ -216,6 +216,7 @@ private:
         bool claimed = false;         // the click's press has reached the button
         bool released = false;        // its release came meanwhile and was kept
         bool checkScheduled = false;
+        quint64 serial = 0;
         QPointF releasedAt;           // where, on the screen
         QPointF pressedAt;            // where on the button it was pressed
         InputHold hold;               // DoEvents leaves the input queued
@@ -234,6 +235,7 @@ private:
         p->button = button;
         p->window = button->window();
         p->byMouse = byMouse;
+        p->serial = ++serial_;
         presses_.push_back(std::move(p));
         return presses_.back().get();
     }
@@ -520,6 +522,7 @@ private:
 
     std::vector<std::unique_ptr<Press>> presses_;
     std::deque<Held> held_;
+    quint64 serial_ = 0;
     int own_ = 0;        // events this filter sends itself
     int replaying_ = 0;  // a held click is being handled
 };
