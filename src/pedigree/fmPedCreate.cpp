@@ -136,6 +136,7 @@ void fmPedCreate::buildControls()
     MStock::Install_Combo_Limit(*CmbfBreeder, 35);
     MStock::Install_Combo_Limit(*CmbFStatus, 30);
     TxtFName->installEventFilter(this);
+    ui::Let_Alt_Keys(*TxtFName, {Qt::Key_P, Qt::Key_S});  // the stud affixes
     // Leaving the name or identifier box for another control of the window
     // looks for a duplicate; its own pop-ups, a message box or another
     // window are not leaving it.

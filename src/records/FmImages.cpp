@@ -231,24 +231,12 @@ bool FmImages::eventFilter(QObject* watched, QEvent* event)
 
 void FmImages::TxtPath_LostFocus()
 {
+    // A path whose file cannot be read is said, not refused: the focus goes
+    // on where the user sent it and a press that left the box still acts, as
+    // the path may be saved even so.
     TxtPath->setText(TxtPath->text().trimmed());
-    if (TxtPath->text().isEmpty() || TxtPath->isReadOnly() || Load_Chosen_Image(TxtPath->text()) == 0 ||
-        TxtPath->text() == refusedPath_)
-        return;
-    // Back to the path that was refused, so what is typed next mends it
-    // instead of going to the control the focus moved to. Left again
-    // unchanged, it stays as typed: a path may be saved even when its file
-    // cannot be read.
-    refusedPath_ = TxtPath->text();
-    QMetaObject::invokeMethod(
-        TxtPath,
-        [box = TxtPath] {
-            if (box->isVisible() && !box->isReadOnly()) {
-                box->setFocus(Qt::OtherFocusReason);
-                box->selectAll();
-            }
-        },
-        Qt::QueuedConnection);
+    if (!TxtPath->text().isEmpty() && !TxtPath->isReadOnly())
+        Load_Chosen_Image(TxtPath->text());
 }
 
 void FmImages::ActivateButtons(bool gallery, bool update, bool maintenance)

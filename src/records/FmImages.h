@@ -103,7 +103,6 @@ private:
     int galleryStart_ = 0;
     int selectedImage_ = 0;
     int detailImage_ = 0;
-    QString refusedPath_;  // the last typed path refused on leaving its box
     int saveMode_ = 0;
     int helpContext_ = 220;
     bool activated_ = false;

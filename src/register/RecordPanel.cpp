@@ -460,6 +460,8 @@ void RecordPanel::wireField(QWidget* field)
     if (!field)
         return;
     field->installEventFilter(this);
+    if (field == c_.TxtName)
+        ui::Let_Alt_Keys(*field, {Qt::Key_P, Qt::Key_S});  // the stud affixes
     // Entering and leaving as the user does it: the box's own list, a
     // message box or another window neither enter nor leave it.
     ui::On_Enter(*field, [this, field] {

@@ -13,6 +13,7 @@
 #include "records_fixture.h"
 #include "support/AltKeys.h"
 #include "support/KeyDriver.h"
+#include "support/ScriptedDialogService.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -528,6 +529,17 @@ protected:
         db->exec("INSERT INTO Images (\"Number\", imageno, Caption, Comments, \"Default\", Path) VALUES (?, ?, ?, '', ?, ?)",
                  {qlonglong(number), imageno, caption, isDefault ? 1 : 0, path});
     }
+    // The window shown, a new picture titled "Show" begun and `path` typed
+    // in its path box, which keeps the keyboard.
+    void typeNewPicture(FmImages& w, const QString& path)
+    {
+        showWindow(w);
+        test::activate(w);
+        test::clickOn(w.cmdNew);
+        test::type("Show");
+        test::clickOn(w.TxtPath);
+        test::type(path);
+    }
     QTemporaryDir folder;
 };
 
@@ -663,21 +675,56 @@ TEST_F(ImagesTest, ChosenPathsThatCannotBeShownAreNamedAndKept)
     EXPECT_EQ(imageRows(*db, rex).at(0).path, folder.filePath("gone.png")) << "a path may be saved though unreadable";
 }
 
-TEST_F(ImagesTest, LeavingARefusedPathBringsTheKeyboardBackOnceThenLetsItGo)
+// A path whose file is not there is said when the box is left, and the
+// press that left it goes on, once: Ok saves the path, Cancel puts the
+// details away, Browse opens the file dialog; by click and by access key.
+TEST_F(ImagesTest, AMissingFileIsSaidAndThePressThatLeftThePathStillActs)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    const QString gone = folder.filePath("gone.png");
+    enum class Button { Ok, Cancel, Browse };
+    for (Button which : {Button::Ok, Button::Cancel, Button::Browse}) {
+        for (bool byKey : {false, true}) {
+            SCOPED_TRACE(std::string(which == Button::Ok ? "Ok" : which == Button::Cancel ? "Cancel" : "Browse") +
+                         (byKey ? " by its access key" : " by a click"));
+            db->exec("DELETE FROM Images");
+            ScriptedMessageService msgs;
+            test::ScriptedDialogService dialogs;
+            FmImages w;
+            typeNewPicture(w, gone);
+            msgs.expect("Image Does not Exist\n\n" + gone, ui::vbExclamation, "Image List");
+            if (which == Button::Browse)
+                dialogs.cancel();
+            QPushButton* button = which == Button::Ok ? w.CmdOk : which == Button::Cancel ? w.CmdMaintCancel : w.CmdBrowse;
+            if (byKey)
+                test::pressAccessKey(which == Button::Ok ? Qt::Key_O : which == Button::Cancel ? Qt::Key_C : Qt::Key_B);
+            else
+                test::clickOn(button);
+            msgs.verify();
+            dialogs.verify();
+            EXPECT_EQ(dialogs.requests().size(), which == Button::Browse ? 1u : 0u);
+            const std::vector<ImageRow> saved = imageRows(*db, rex);
+            ASSERT_EQ(saved.size(), which == Button::Ok ? 1u : 0u);
+            if (!saved.empty()) {
+                EXPECT_EQ(saved[0].path, gone);
+            }
+            EXPECT_EQ(w.frImgDets->isVisible(), which == Button::Browse) << "Ok and Cancel put the details away";
+            EXPECT_NE(QApplication::focusWidget(), w.TxtPath);
+        }
+    }
+}
+
+// Tab out of a path whose file is not there: said once, and the keyboard
+// goes on with the path kept as typed.
+TEST_F(ImagesTest, TabOutOfAMissingFileSaysSoAndMovesOn)
 {
     const long rex = addAnimal({{"Name", "Rex"}});
     current(rex, "Rex");
     ScriptedMessageService msgs;
     FmImages w;
-    w.show();
-    QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.Form_Activate();
-    w.CmdNew_Click();
-    w.TxtPath->setFocus();
-    QCoreApplication::processEvents();
     const QString gone = folder.filePath("gone.png");
-    test::type(gone);
+    typeNewPicture(w, gone);
 
     // Another program and back is not leaving the box: nothing is said yet.
     {
@@ -687,19 +734,16 @@ TEST_F(ImagesTest, LeavingARefusedPathBringsTheKeyboardBackOnceThenLetsItGo)
     EXPECT_EQ(QApplication::focusWidget(), w.TxtPath);
     EXPECT_TRUE(msgs.shown().empty());
 
-    // The message names the file; what is typed next mends the path.
     msgs.expect("Image Does not Exist\n\n" + gone, ui::vbExclamation, "Image List");
     test::press(Qt::Key_Tab);
     QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), w.TxtPath);
-    EXPECT_EQ(w.TxtPath->selectedText(), gone);
-
-    // Left again unchanged, the path stays as typed and the focus moves on.
-    msgs.expect("Image Does not Exist\n\n" + gone, ui::vbExclamation, "Image List");
-    test::press(Qt::Key_Tab);
-    QCoreApplication::processEvents();
+    msgs.verify();
     EXPECT_NE(QApplication::focusWidget(), w.TxtPath);
     EXPECT_EQ(w.TxtPath->text(), gone);
+    // Ok from elsewhere leaves no path box: nothing more is said, the path is saved.
+    test::clickOn(w.CmdOk);
+    ASSERT_EQ(imageRows(*db, rex).size(), 1u);
+    EXPECT_EQ(imageRows(*db, rex).at(0).path, gone);
 }
 
 TEST_F(ImagesTest, PicturePagesReadBackFromTheirPdf)

@@ -162,6 +162,18 @@ protected:
         ASSERT_EQ(QApplication::focusWidget(), w.ADate);
     }
 
+    // A new award of 1 February 2024, "Northern" typed in the club box,
+    // whose secretary the club's rule recalls as "Bob".
+    void newAwardAtNorthern(FmAwards& w)
+    {
+        awardsAnimal();
+        newAward(w);
+        type("01022024");
+        press(Qt::Key_Tab);
+        type("Northern");
+        ASSERT_EQ(QApplication::focusWidget(), w.AVenue);
+    }
+
     void tabTo(QWidget* box)
     {
         for (int i = 0; i < 12 && QApplication::focusWidget() != box; ++i)
@@ -171,6 +183,69 @@ protected:
 
     ScriptedMessageService msgs;
 };
+
+// Ok and Cancel typed at once: Ok saves the award, with the secretary its
+// club recalls, before Cancel is looked for; the award list is then shown,
+// which has no Cancel, so the key does nothing.
+TEST_F(RecordWiringTest, AwardsOkAndCancelTypedAtOnceSaveTheAward)
+{
+    FmAwards w;
+    newAwardAtNorthern(w);
+    typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.panel() != FmAwards::Panel::Edit; }, 2000)) << "Ok was not pressed";
+    QTest::qWait(150);
+    EXPECT_EQ(db->scalar("SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'")
+                  .toString(),
+              "Northern/Bob");
+    EXPECT_TRUE(w.isVisible());
+}
+
+// Ok and New typed at once in the diary: the entry is saved, then a new one
+// is begun.
+TEST_F(RecordWiringTest, DiaryOkAndNewTypedAtOnceSaveThenBeginANewEntry)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    FmBrNote w;
+    showActive(w);
+    clickOn(w.CmdNew);
+    ASSERT_EQ(QApplication::focusWidget(), w.BRNDate);
+    w.BrNNotes->setPlainText("Fed");
+    typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_N, Qt::AltModifier}});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return db->scalar("SELECT count(*) FROM BreedNote").toInt() == 1; }, 2000));
+    QTest::qWait(250);
+    EXPECT_EQ(db->scalar("SELECT \"Date\" || '/' || Notes FROM BreedNote").toString(), "2024-03-10/Fed");
+    EXPECT_TRUE(w.CmdUpdate->isVisible()) << "New was not pressed";
+    EXPECT_TRUE(w.BrNNotes->toPlainText().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), w.BRNDate);
+}
+
+// Alt with a letter no shown button has types nothing in the club box; the
+// New hidden behind the edit panel is no button to it.
+TEST_F(RecordWiringTest, AwardsAltWithALetterNoButtonHasTypesNothing)
+{
+    FmAwards w;
+    newAwardAtNorthern(w);
+    press(Qt::Key_Z, Qt::AltModifier);
+    press(Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(w.AVenue->currentText(), "Northern");
+    EXPECT_EQ(w.panel(), FmAwards::Panel::Edit);
+}
+
+// The club's list opened with F4, then Alt+O: the list closes keeping the
+// typed club, the club's rule recalls its secretary, and Ok saves.
+TEST_F(RecordWiringTest, AwardsOkWithTheClubListOpenClosesItAndSaves)
+{
+    FmAwards w;
+    newAwardAtNorthern(w);
+    press(Qt::Key_F4);
+    ASSERT_TRUE(listOpen(w.AVenue));
+    pressAccessKey(Qt::Key_O);
+    EXPECT_FALSE(listOpen(w.AVenue));
+    EXPECT_EQ(db->scalar("SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'")
+                  .toString(),
+              "Northern/Bob");
+}
 
 class ClubLeftTest : public RecordWiringTest, public ::testing::WithParamInterface<Leave> {};
 
@@ -457,8 +532,9 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
              type("/nowhere/gone.png");
              return w.CmdOk;
          },
-         // The details have no default button: Enter saves nothing.
-         Qt::Key_O, "SELECT Path FROM Images", "<none>", "<none>", "", "Image Does not Exist"},
+         // The details have no default button: Enter saves nothing. Left by
+         // the press, the path is said to be missing and saved even so.
+         Qt::Key_O, "SELECT Path FROM Images", "/nowhere/gone.png", "<none>", "", "Image Does not Exist"},
     };
     for (const Row& row : rows) {
         for (Press how : {Press::Click, Press::AccessKey, Press::Enter}) {
@@ -486,7 +562,7 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
             msgs.verify();
             EXPECT_EQ(newest(row.saved), leaves ? row.afterLeave : row.afterEnter);
             if (leaves && !row.leaveMessage.isEmpty()) {
-                EXPECT_EQ(QApplication::focusWidget(), box) << "the rule sent the user back to the box";
+                EXPECT_NE(QApplication::focusWidget(), box) << "a message alone sends nobody back";
             }
         }
     }

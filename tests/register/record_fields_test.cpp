@@ -156,7 +156,11 @@ TEST_F(RecordFieldsTest, NameAffixes)
     EXPECT_EQ(c().TxtName->text(), "Bluebell Hill");
     EXPECT_EQ(c().TxtName->cursorPosition(), 2);
 
+    // Alt with a letter that no shown button has types nothing.
     c().TxtName->setText("Bluebell");
+    QTest::keyClick(c().TxtName, Qt::Key_Z, Qt::AltModifier);
+    EXPECT_EQ(c().TxtName->text(), "Bluebell");
+
     EXPECT_FALSE(editor().TxtName_KeyDown(Qt::Key_P, Qt::AltModifier | Qt::ShiftModifier));
     EXPECT_FALSE(editor().TxtName_KeyDown(Qt::Key_P, Qt::AltModifier | Qt::ControlModifier));
     EXPECT_EQ(c().TxtName->text(), "Bluebell");

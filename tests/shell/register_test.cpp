@@ -3,6 +3,7 @@
 // database, refused entries and names, the template copy and its failures,
 // the Add New panel and the window's layout.
 
+#include "admin/Backups.h"
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "platform/db/Database.h"
@@ -84,6 +85,9 @@ protected:
     }
     void TearDown() override
     {
+        // A rotating backup an opening started ends here, in this test's
+        // folders, not in a later test's event loop.
+        admin::waitForRotatingBackup();
         Registration::Set_Main_List_Clearer(nullptr);
         settings::setConfigHome(QString());
     }
@@ -659,6 +663,27 @@ TEST_F(Registering, AWordTypedInTheClosedTypeListStaysThere)
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), w.TStudName);
     EXPECT_EQ(w.TStudName->text(), "");  // a newly picked type empties the stud name
+}
+
+// Alt with a letter no button has, in the closed type list: it picks no
+// type (the list's search would take "Deer"), so no type waits to be
+// registered; in the stud name it types nothing.
+TEST_F(Registering, AltWithALetterNoButtonHasPicksAndTypesNothing)
+{
+    FmRegister w;
+    showForFirstRegistration(w);
+    ASSERT_EQ(QApplication::focusWidget(), w.TStockType);
+    test::type("Rabbits");
+    ASSERT_EQ(w.TStockType->currentText(), "Rabbits");
+    test::press(Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(w.TStockType->currentText(), "Rabbits");
+    test::press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.TStudName);
+    test::type("Hillside");
+    test::press(Qt::Key_Z, Qt::AltModifier);
+    EXPECT_EQ(w.TStudName->text(), "Hillside");
+    EXPECT_EQ(w.TStockType->currentText(), "Rabbits");
+    EXPECT_TRUE(msgs.shown().empty());
 }
 
 TEST_F(Registering, ATypeTypedInTheClosedListIsTakenOnlyWhenTheListIsLeft)

@@ -6,12 +6,16 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
 
 namespace vantor::test {
 
@@ -46,6 +50,22 @@ inline void type(const QString& text)
             QTest::sendKeyEvent(QTest::Click, target, key, QString(c), Qt::NoModifier);
         }
         QCoreApplication::processEvents();
+    }
+}
+
+// Keys typed ahead: each key's press and release posted at once to the
+// control that has the keyboard now, to be handled in turn (through the
+// shortcuts, as a keyboard's keys are) when the event loop comes to them.
+inline void typeAhead(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys)
+{
+    QWidget* target = keyTarget();
+    ASSERT_NE(target, nullptr) << "no control has the keyboard";
+    for (const auto& [key, modifiers] : keys) {
+        const QString text = key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar(key)).toLower()
+                             : key == Qt::Key_Tab                  ? QStringLiteral("\t")
+                                                                   : QString();
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
     }
 }
 

@@ -21,14 +21,32 @@
 //   shown button of the window has the letter) gives the button the focus,
 //   so the box the user was in is left and its rule runs; the button then
 //   shows itself pressed for a moment and is clicked, if the focus is still
-//   on it. A rule that refuses and sends the user back stops the click.
-// - A click on a button works the same way: the press leaves the box, and a
-//   rule that sent the focus elsewhere leaves the button unclicked. A click
-//   whose release the rule took (a message box, the busy state) is carried
-//   out when the rule is done, as the release would have done it.
+//   on it.
+// - A click on a button works the same way: the press leaves the box, and
+//   the button is clicked on the release if the focus is still on it. A
+//   click whose release the rule took (a message box, the busy state) is
+//   carried out when the rule is done, as the release would have done it.
+// - A rule refuses by sending the focus elsewhere (back to its box), at once
+//   or once the events waiting are through: that stops the press. A rule
+//   that only says something (a message box) and leaves the focus where it
+//   went does not: the press goes on once the message is answered.
 // - Enter on the default button and Escape on the cancel button move no
 //   focus: the box is not left and its rule does not run.
+// - A press that has begun completes before the next key or click: input
+//   that comes meanwhile (typed ahead, or run by a rule's own event loop)
+//   waits and is then handled in order, so Alt+O followed at once by Alt+C
+//   presses Ok and then Cancel. Input to another window (a message box the
+//   rule shows) is not held.
+// - Alt with a letter or digit that no shown, enabled button, label or menu
+//   of the window takes beeps and does nothing: it types no letter and
+//   searches no list. With a box's list open, an access key closes the list
+//   (the typed text stays), leaves the box and presses its button.
 // A rule runs once for each time its box is left.
+//
+// One dispatcher runs the rules of all boxes, in this order whichever watch
+// was made first: the rule of the box left, then that of the box entered. A
+// box the focus only passes through (a clicked box whose click the leaving
+// box's rule refused) is not entered.
 
 #include <QWidget>
 
@@ -53,6 +71,10 @@ void On_Leave(QWidget& box, std::function<void(const FocusMove&)> left);
 // Installs the button handling above on the application, once; later calls
 // do nothing. The first watch installs it, and the program at start.
 void Install_Button_Presses();
+
+// `box` handles Alt with these keys itself (Alt+P in a name box inserting
+// the stud prefix): they are not refused as keys no button takes.
+void Let_Alt_Keys(QWidget& box, const QList<int>& keys);
 
 // Whether a focus event ends (or starts) a visit of its box: false for focus
 // that goes to or comes back from a pop-up or another window. A box's own

@@ -10,9 +10,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -297,6 +299,240 @@ TEST(FocusWatch, ARuleMovingTheFocusOnIsFollowedByTheWatchesAfterIt)
     EXPECT_EQ(secondLeft, 0) << "left on a change it no longer describes";
     press(Qt::Key_Tab);
     EXPECT_EQ(secondLeft, 1);
+}
+
+// A rule that only says something (a real message box, which takes the
+// keyboard and the mouse button's release while it shows) leaves the focus
+// where it went: the press goes on after the answer, once.
+TEST(ButtonPresses, ANoticeDoesNotStopThePress)
+{
+    enum class How { Click, SplitClick, AccessKey };
+    for (How how : {How::Click, How::SplitClick, How::AccessKey}) {
+        SCOPED_TRACE(how == How::Click ? "click" : how == How::SplitClick ? "release while the box shows" : "access key");
+        FormWindow f;
+        QWindow* handle = f.window.windowHandle();
+        const QPoint at = f.ok->mapTo(&f.window, f.ok->rect().center());
+        f.alsoOnLeave = [&f, handle, at, how] {
+            // Answered a moment after it shows, as a user does.
+            QTimer::singleShot(30, [handle, at, how] {
+                QWidget* box = QApplication::activeModalWidget();
+                ASSERT_NE(box, nullptr);
+                if (how == How::SplitClick)
+                    QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
+            QMessageBox::information(&f.window, "Note", "The file is not there");
+        };
+        switch (how) {
+        case How::Click: clickOn(f.ok); break;
+        case How::SplitClick: QTest::mousePress(handle, Qt::LeftButton, {}, at); break;
+        case How::AccessKey: pressAccessKey(Qt::Key_O); break;
+        }
+        QTest::qWait(20);
+        EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
+        EXPECT_FALSE(f.ok->isDown());
+    }
+}
+
+// A click whose release never reaches its button (the platform gave it to
+// another control) keeps no input waiting: once the mouse button is up the
+// click is made, and the keys go on.
+TEST(ButtonPresses, AClickWhoseReleaseGoesElsewhereIsMadeOnceTheMouseButtonIsUp)
+{
+    FormWindow f;
+    QTest::mousePress(f.ok, Qt::LeftButton, {}, f.ok->rect().center());
+    QTest::mouseRelease(f.other, Qt::LeftButton, {}, f.other->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.seen.size() == 2; }, 1000));
+    EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
+    EXPECT_FALSE(f.ok->isDown());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.cancel) << "the keyboard is not held";
+}
+
+// Keys typed ahead of a press wait until it is through, then act in turn:
+// Alt+O and at once Alt+C press Ok, then Cancel; the same key twice presses
+// twice.
+TEST(ButtonPresses, KeysTypedAheadOfAPressActInTurn)
+{
+    {
+        FormWindow f;
+        typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
+        EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.window.isVisible(); }, 2000)) << "Cancel was not pressed";
+        EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
+    }
+    {
+        FormWindow f;
+        typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_O, Qt::AltModifier}});
+        EXPECT_TRUE(QTest::qWaitFor([&f] { return f.seen.size() == 3; }, 2000));
+        QTest::qWait(150);
+        EXPECT_EQ(f.seen, (QStringList{"left", "ok", "ok"}));
+    }
+    {
+        // A refused press: what was typed after it goes to the box it sent
+        // the user back to.
+        FormWindow f;
+        f.refuse = true;
+        typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_X, Qt::NoModifier}});
+        QTest::qWait(200);
+        EXPECT_EQ(f.seen, QStringList{"left"});
+        EXPECT_EQ(f.box->text(), "x");
+    }
+}
+
+// A click whose box's rule keeps the window busy, with a key or a click
+// coming meanwhile: Ok is clicked first, then the other input acts.
+TEST(ButtonPresses, AClickIsMadeBeforeTheInputThatCameDuringItsRule)
+{
+    for (bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Tab" : "a click in the other box");
+        FormWindow f;
+        QWindow* handle = f.window.windowHandle();
+        const QPoint at = f.ok->mapTo(&f.window, f.ok->rect().center());
+        const QPoint elsewhere = f.other->mapTo(&f.window, f.other->rect().center());
+        f.alsoOnLeave = [&f, handle, at, elsewhere, byKey] {
+            // The release comes while the rule runs the events.
+            QTimer::singleShot(0, [handle, at] { QTest::mouseRelease(handle, Qt::LeftButton, {}, at); });
+            vantor::ui::BusyGuard busy(&f.window);
+            busy.release();
+            // The next input comes once the rule is through.
+            QTimer::singleShot(0, [&f, handle, elsewhere, byKey] {
+                if (byKey)
+                    QCoreApplication::postEvent(&f.window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, {}, "\t"));
+                else
+                    QTest::mouseClick(handle, Qt::LeftButton, {}, elsewhere);
+            });
+        };
+        QTest::mousePress(handle, Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
+        EXPECT_FALSE(f.ok->isDown());
+        EXPECT_EQ(QApplication::focusWidget(), byKey ? static_cast<QWidget*>(f.cancel) : f.other);
+    }
+}
+
+// Alt with a letter that no shown, enabled button has types nothing and
+// picks nothing; the letters of buttons, shortcuts and a box's own Alt keys
+// still act.
+TEST(ButtonPresses, AltWithALetterNoButtonHasTypesNothing)
+{
+    FormWindow f;
+    auto* pick = new QComboBox(&f.window);
+    pick->addItems({"Cattle", "Deer", "Rabbits"});
+    f.window.layout()->addWidget(pick);
+    pick->show();
+    type("North");
+    press(Qt::Key_Z, Qt::AltModifier);
+    EXPECT_EQ(f.box->text(), "North");
+    f.cancel->hide();
+    press(Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(f.box->text(), "North") << "the hidden Cancel's letter";
+    f.cancel->show();
+    f.cancel->setEnabled(false);
+    press(Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(f.box->text(), "North") << "the disabled Cancel's letter";
+    press(Qt::Key_7, Qt::AltModifier);
+    EXPECT_EQ(f.box->text(), "North");
+
+    // A closed pick-only list searches nothing.
+    pick->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    press(Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(pick->currentText(), "Cattle");
+    press(Qt::Key_D);
+    EXPECT_EQ(pick->currentText(), "Deer") << "the letter alone still searches";
+
+    // A shortcut of the window and a box's own Alt key act.
+    int shortcuts = 0;
+    auto* k = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_K), &f.window);
+    QObject::connect(k, &QShortcut::activated, [&shortcuts] { ++shortcuts; });
+    press(Qt::Key_K, Qt::AltModifier);
+    EXPECT_EQ(shortcuts, 1);
+    f.other->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    vantor::ui::Let_Alt_Keys(*f.other, {Qt::Key_P});
+    press(Qt::Key_P, Qt::AltModifier);
+    press(Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(f.other->text(), "p") << "the box's own Alt+P reaches it, Alt+Q does not";
+    EXPECT_EQ(f.seen, QStringList{"left"});
+}
+
+// An access key with the box's list open closes the list keeping the typed
+// text, leaves the box (its rule sees the text) and presses the button.
+TEST(ButtonPresses, AnAccessKeyClosesAnOpenListAndPresses)
+{
+    for (bool editable : {true, false}) {
+        SCOPED_TRACE(editable ? "with text" : "pick-only");
+        QDialog window;
+        auto* box = new QComboBox(&window);
+        auto* ok = new QPushButton("&Ok", &window);
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(box);
+        layout->addWidget(ok);
+        box->setEditable(editable);
+        box->addItems({"Northern", "Southern"});
+        box->setCurrentIndex(editable ? -1 : 0);
+        vantor::ui::Install_List_Keys();
+        QStringList seen;
+        vantor::ui::On_Leave(*box, [&](const vantor::ui::FocusMove&) { seen << "left:" + box->currentText(); });
+        QObject::connect(ok, &QPushButton::clicked, [&] { seen << "ok"; });
+        window.show();
+        activate(window);
+        box->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        if (editable)
+            type("North");
+        press(Qt::Key_F4);
+        ASSERT_TRUE(listOpen(box));
+        press(Qt::Key_Z, Qt::AltModifier);
+        EXPECT_TRUE(listOpen(box)) << "a letter nothing has leaves the list as it is";
+        pressAccessKey(Qt::Key_O);
+        EXPECT_FALSE(listOpen(box));
+        const QString kept = editable ? "North" : "Northern";
+        EXPECT_EQ(seen, (QStringList{"left:" + kept, "ok"}));
+        EXPECT_EQ(box->currentText(), kept);
+    }
+}
+
+// The rule of the box left runs first, whichever watch was made first; a
+// clicked box whose click that rule refused is never entered or left.
+TEST(FocusWatch, ARefusalKeepsTheClickedBoxUnvisitedWhicheverWatchCameFirst)
+{
+    for (bool clickedFirst : {true, false}) {
+        SCOPED_TRACE(clickedFirst ? "clicked box watched first" : "refusing box watched first");
+        QWidget window;
+        auto* refusing = new QLineEdit(&window);
+        auto* clicked = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(refusing);
+        layout->addWidget(clicked);
+        QStringList seen;
+        const auto watchClicked = [&] {
+            vantor::ui::On_Enter(*clicked, [&] { seen << "clicked in"; });
+            vantor::ui::On_Leave(*clicked, [&](const vantor::ui::FocusMove&) { seen << "clicked out"; });
+        };
+        const auto watchRefusing = [&] {
+            vantor::ui::On_Enter(*refusing, [&] { seen << "in"; });
+            vantor::ui::On_Leave(*refusing, [&](const vantor::ui::FocusMove&) {
+                seen << "out";
+                refusing->setFocus(Qt::OtherFocusReason);
+            });
+        };
+        if (clickedFirst) {
+            watchClicked();
+            watchRefusing();
+        } else {
+            watchRefusing();
+            watchClicked();
+        }
+        window.show();
+        activate(window);
+        refusing->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(seen, QStringList{"in"});
+        clickOn(clicked);
+        EXPECT_EQ(seen, (QStringList{"in", "out", "in"}));
+        EXPECT_EQ(QApplication::focusWidget(), refusing);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TextAndPickOnly, FocusWatchTest, ::testing::Bool(),
