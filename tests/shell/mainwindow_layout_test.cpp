@@ -51,6 +51,15 @@ protected:
         ASSERT_TRUE(w.Activated);
     }
 
+    // A started main window showing its record panel.
+    RecordPanel& startOnRecord(FmStock& w)
+    {
+        start(w);
+        w.Show_Panel(FmStock::PanelRecord);
+        QCoreApplication::processEvents();
+        return *w.Record();
+    }
+
     static void resizeTo(FmStock& w, QSize size)
     {
         w.resize(size);
@@ -184,10 +193,7 @@ TEST_F(MainWindowLayoutTest, IdentifierRowFollowsTheLabelsThroughEveryResize)
 {
     registerType("Rabbits", {"Registration No", "Tattoo", "Registration Number"});
     FmStock w;
-    start(w);
-    w.Show_Panel(FmStock::PanelRecord);
-    QCoreApplication::processEvents();
-    RecordPanel& record = *w.Record();
+    RecordPanel& record = startOnRecord(w);
     RecordPanelControls& c = record.Controls();
     QLabel* labId = record.LblId[0];
     QLabel* labid3 = record.LblId[2];
@@ -328,10 +334,7 @@ TEST_F(MainWindowLayoutTest, ALongIdentifierCaptionMatchesItsNeighboursOnOneLine
 {
     registerType("Rabbits", {"Ear Tattoo", "Ring No", "Registration No"});
     FmStock w;
-    start(w);
-    w.Show_Panel(FmStock::PanelRecord);
-    QCoreApplication::processEvents();
-    RecordPanel& record = *w.Record();
+    RecordPanel& record = startOnRecord(w);
     RecordPanelControls& c = record.Controls();
     const QSize designSize = w.size();
     ASSERT_EQ(designSize, w.minimumSize());
@@ -393,10 +396,7 @@ TEST_P(MainIdentifierCaptionTest, KeepsTheStandardFontOnOneLine)
 {
     registerType(GetParam().type, GetParam().ids);
     FmStock w;
-    start(w);
-    w.Show_Panel(FmStock::PanelRecord);
-    QCoreApplication::processEvents();
-    RecordPanel& record = *w.Record();
+    RecordPanel& record = startOnRecord(w);
     RecordPanelControls& c = record.Controls();
     QLabel* caption = record.LblId[0];
     ASSERT_EQ(caption->text(), QString("Registration No"));
