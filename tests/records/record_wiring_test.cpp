@@ -200,6 +200,32 @@ TEST_F(RecordWiringTest, AwardsOkAndCancelTypedAtOnceSaveTheAward)
     EXPECT_TRUE(w.isVisible());
 }
 
+// Ok and Cancel typed at once in the matings: Ok saves the mating before
+// Cancel is looked for; the list then shown has no Cancel, so the key does
+// nothing and the window stays.
+TEST_F(RecordWiringTest, MatingsOkAndCancelTypedAtOnceSaveTheMating)
+{
+    const long doe = addAnimal({{"Name", "Bea"}, {"Sex", "Doe"}});
+    addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
+    current(doe, "Bea");
+    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
+    FmMatings w;
+    showActive(w);
+    clickOn(w.CmdNew);
+    ASSERT_EQ(QApplication::focusWidget(), w.MSireDam);
+    w.MSireDam->setCurrentIndex(0);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.MMatingDate);
+    type("01032024");
+    typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.PbControl->isVisible(); }, 2000)) << "Ok was not pressed";
+    QTest::qWait(150);
+    EXPECT_EQ(db->scalar("SELECT group_concat(MatingDate || '/' || BirthDate) FROM Matings").toString(),
+              "2024-03-01/2024-04-01");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.lv->topLevelItemCount(), 1);
+}
+
 // Ok and New typed at once in the diary: the entry is saved, then a new one
 // is begun.
 TEST_F(RecordWiringTest, DiaryOkAndNewTypedAtOnceSaveThenBeginANewEntry)
