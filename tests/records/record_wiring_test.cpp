@@ -273,6 +273,24 @@ TEST_F(RecordWiringTest, AwardsOkWithTheClubListOpenClosesItAndSaves)
               "Northern/Bob");
 }
 
+// Tab from the club into the secretary it recalls: the recalled name is
+// selected, as a box's text is when Tab enters it, so the secretary typed
+// replaces it.
+TEST_F(RecordWiringTest, ASecretaryTypedAfterTabReplacesTheRecalledOne)
+{
+    FmAwards w;
+    newAwardAtNorthern(w);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.ASecretary);
+    ASSERT_EQ(w.ASecretary->currentText(), "Bob");
+    type("Cy");
+    EXPECT_EQ(w.ASecretary->currentText(), "Cy");
+    press(Qt::Key_Return);
+    EXPECT_EQ(db->scalar("SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'")
+                  .toString(),
+              "Northern/Cy");
+}
+
 class ClubLeftTest : public RecordWiringTest, public ::testing::WithParamInterface<Leave> {};
 
 TEST_P(ClubLeftTest, RecallsTheSecretaryOnlyWhenTheClubIsLeft)
