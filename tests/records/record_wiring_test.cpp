@@ -174,6 +174,19 @@ protected:
         ASSERT_EQ(QApplication::focusWidget(), w.AVenue);
     }
 
+    // The doe Bea's matings shown, a gestation of 31 days, a new mating begun
+    // with a click on New; the buck Rex is the one partner.
+    void newMating(FmMatings& w)
+    {
+        const long doe = addAnimal({{"Name", "Bea"}, {"Sex", "Doe"}});
+        addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
+        current(doe, "Bea");
+        settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
+        showActive(w);
+        clickOn(w.CmdNew);
+        ASSERT_EQ(QApplication::focusWidget(), w.MSireDam);
+    }
+
     void tabTo(QWidget* box)
     {
         for (int i = 0; i < 12 && QApplication::focusWidget() != box; ++i)
@@ -205,14 +218,8 @@ TEST_F(RecordWiringTest, AwardsOkAndCancelTypedAtOnceSaveTheAward)
 // nothing and the window stays.
 TEST_F(RecordWiringTest, MatingsOkAndCancelTypedAtOnceSaveTheMating)
 {
-    const long doe = addAnimal({{"Name", "Bea"}, {"Sex", "Doe"}});
-    addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
-    current(doe, "Bea");
-    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
     FmMatings w;
-    showActive(w);
-    clickOn(w.CmdNew);
-    ASSERT_EQ(QApplication::focusWidget(), w.MSireDam);
+    newMating(w);
     w.MSireDam->setCurrentIndex(0);
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), w.MMatingDate);
@@ -677,14 +684,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RecordWiringTest, TabThroughTheEmptyMatingDateProposesTheBirthDateOnce)
 {
-    const long doe = addAnimal({{"Name", "Bea"}, {"Sex", "Doe"}});
-    addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
-    current(doe, "Bea");
-    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
     FmMatings w;
-    showActive(w);
-    clickOn(w.CmdNew);
-    ASSERT_EQ(QApplication::focusWidget(), w.MSireDam);
+    newMating(w);
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), w.MMatingDate);
     goAwayAndBack(Away::OtherProgram, w);

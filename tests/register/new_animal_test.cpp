@@ -54,6 +54,14 @@ protected:
         return long(db->scalar("SELECT count(*) FROM Stock WHERE " + where, params).toLongLong());
     }
     long newNumber() { return long(rs().field("Number").toLongLong()); }
+    // Every duplicate warning answered Yes, go on.
+    static void answerDuplicatesYes(ScriptedWindowLauncher& windows)
+    {
+        windows.onShow("FmDuplicate", [](QDialog* w) {
+            w->findChild<QPushButton*>("CmdYesNo_0")->click();
+            return 0;
+        });
+    }
 
     std::unique_ptr<NewAnimalEntry> entry;
 };
@@ -385,10 +393,7 @@ TEST_F(NewAnimalTest, EachTextIsCheckedOnce)
     panel->show();
     activate(*panel);
     ScriptedWindowLauncher windows;
-    windows.onShow("FmDuplicate", [](QDialog* w) {
-        w->findChild<QPushButton*>("CmdYesNo_0")->click();
-        return 0;
-    });
+    answerDuplicatesYes(windows);
     const auto warnings = [&] { return windows.launched().size(); };
 
     // Tab out, back, Enter: asked once.
@@ -447,10 +452,7 @@ TEST_F(NewAnimalTest, ADateRefusingAClickOnTheNameAsksNoSecondDuplicateWarning)
     panel->show();
     activate(*panel);
     ScriptedWindowLauncher windows;
-    windows.onShow("FmDuplicate", [](QDialog* w) {
-        w->findChild<QPushButton*>("CmdYesNo_0")->click();
-        return 0;
-    });
+    answerDuplicatesYes(windows);
     entry->CmdNew_Click();
     clickOn(c().TxtName);
     type("Oakley");
