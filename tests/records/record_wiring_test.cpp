@@ -174,6 +174,19 @@ protected:
         ASSERT_EQ(QApplication::focusWidget(), w.AVenue);
     }
 
+    // The doe Bea's matings shown, a gestation of 31 days, a new mating begun
+    // with a click on New; the buck Rex is the one partner.
+    void newMating(FmMatings& w)
+    {
+        const long doe = addAnimal({{"Name", "Bea"}, {"Sex", "Doe"}});
+        addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
+        current(doe, "Bea");
+        settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
+        showActive(w);
+        clickOn(w.CmdNew);
+        ASSERT_EQ(QApplication::focusWidget(), w.MSireDam);
+    }
+
     void tabTo(QWidget* box)
     {
         for (int i = 0; i < 12 && QApplication::focusWidget() != box; ++i)
@@ -198,6 +211,26 @@ TEST_F(RecordWiringTest, AwardsOkAndCancelTypedAtOnceSaveTheAward)
                   .toString(),
               "Northern/Bob");
     EXPECT_TRUE(w.isVisible());
+}
+
+// Ok and Cancel typed at once in the matings: Ok saves the mating before
+// Cancel is looked for; the list then shown has no Cancel, so the key does
+// nothing and the window stays.
+TEST_F(RecordWiringTest, MatingsOkAndCancelTypedAtOnceSaveTheMating)
+{
+    FmMatings w;
+    newMating(w);
+    w.MSireDam->setCurrentIndex(0);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.MMatingDate);
+    type("01032024");
+    typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.PbControl->isVisible(); }, 2000)) << "Ok was not pressed";
+    QTest::qWait(150);
+    EXPECT_EQ(db->scalar("SELECT group_concat(MatingDate || '/' || BirthDate) FROM Matings").toString(),
+              "2024-03-01/2024-04-01");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.lv->topLevelItemCount(), 1);
 }
 
 // Ok and New typed at once in the diary: the entry is saved, then a new one
@@ -245,6 +278,24 @@ TEST_F(RecordWiringTest, AwardsOkWithTheClubListOpenClosesItAndSaves)
     EXPECT_EQ(db->scalar("SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'")
                   .toString(),
               "Northern/Bob");
+}
+
+// Tab from the club into the secretary it recalls: the recalled name is
+// selected, as a box's text is when Tab enters it, so the secretary typed
+// replaces it.
+TEST_F(RecordWiringTest, ASecretaryTypedAfterTabReplacesTheRecalledOne)
+{
+    FmAwards w;
+    newAwardAtNorthern(w);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.ASecretary);
+    ASSERT_EQ(w.ASecretary->currentText(), "Bob");
+    type("Cy");
+    EXPECT_EQ(w.ASecretary->currentText(), "Cy");
+    press(Qt::Key_Return);
+    EXPECT_EQ(db->scalar("SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'")
+                  .toString(),
+              "Northern/Cy");
 }
 
 class ClubLeftTest : public RecordWiringTest, public ::testing::WithParamInterface<Leave> {};
@@ -633,14 +684,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RecordWiringTest, TabThroughTheEmptyMatingDateProposesTheBirthDateOnce)
 {
-    const long doe = addAnimal({{"Name", "Bea"}, {"Sex", "Doe"}});
-    addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
-    current(doe, "Bea");
-    settings::SaveSetting(app().AppRegName, app().OptionsSection, "Gestation In Days", "31");
     FmMatings w;
-    showActive(w);
-    clickOn(w.CmdNew);
-    ASSERT_EQ(QApplication::focusWidget(), w.MSireDam);
+    newMating(w);
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), w.MMatingDate);
     goAwayAndBack(Away::OtherProgram, w);

@@ -54,6 +54,14 @@ protected:
         return long(db->scalar("SELECT count(*) FROM Stock WHERE " + where, params).toLongLong());
     }
     long newNumber() { return long(rs().field("Number").toLongLong()); }
+    // Every duplicate warning answered Yes, go on.
+    static void answerDuplicatesYes(ScriptedWindowLauncher& windows)
+    {
+        windows.onShow("FmDuplicate", [](QDialog* w) {
+            w->findChild<QPushButton*>("CmdYesNo_0")->click();
+            return 0;
+        });
+    }
 
     std::unique_ptr<NewAnimalEntry> entry;
 };
@@ -385,10 +393,7 @@ TEST_F(NewAnimalTest, EachTextIsCheckedOnce)
     panel->show();
     activate(*panel);
     ScriptedWindowLauncher windows;
-    windows.onShow("FmDuplicate", [](QDialog* w) {
-        w->findChild<QPushButton*>("CmdYesNo_0")->click();
-        return 0;
-    });
+    answerDuplicatesYes(windows);
     const auto warnings = [&] { return windows.launched().size(); };
 
     // Tab out, back, Enter: asked once.
@@ -434,6 +439,46 @@ TEST_F(NewAnimalTest, EachTextIsCheckedOnce)
     msgs.verify();
     EXPECT_EQ(warnings(), 3);
     EXPECT_EQ(count("Name = 'Ringed'"), 2);
+}
+
+// The name box is watched before the date of birth. A duplicate name left
+// for the date is asked about once; an invalid date then refusing a click
+// back on the name keeps the keyboard in the date and never passes through
+// the name box, so the name is not asked about again, nor at the save.
+TEST_F(NewAnimalTest, ADateRefusingAClickOnTheNameAsksNoSecondDuplicateWarning)
+{
+    animal("Oakley", "Doe");
+    lists();
+    panel->show();
+    activate(*panel);
+    ScriptedWindowLauncher windows;
+    answerDuplicatesYes(windows);
+    entry->CmdNew_Click();
+    clickOn(c().TxtName);
+    type("Oakley");
+    clickOn(c().RDOB);
+    ASSERT_EQ(windows.launched(), QStringList{"FmDuplicate"});
+    ASSERT_EQ(QApplication::focusWidget(), c().RDOB);
+    press(Qt::Key_Home);
+    type("31022024");
+    ASSERT_EQ(c().RDOB->text(), "31/02/2024");
+    {
+        ScriptedMessageService msgs;
+        msgs.expect("Date: 31/02/2024 is not valid");
+        clickOn(c().TxtName);
+        msgs.verify();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), c().RDOB);
+    EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
+
+    press(Qt::Key_Home);
+    type("01022024");
+    ScriptedMessageService msgs;
+    msgs.expect(NewAnimal::Pedigree_Question(), ui::vbNo);
+    press(Qt::Key_Return);
+    msgs.verify();
+    EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
+    EXPECT_EQ(count("Name = 'Oakley' AND DOB = '2024-02-01'"), 1);
 }
 
 TEST_F(NewAnimalTest, EnterInTheNameBoxAcceptsTheEntry)

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
@@ -586,6 +587,19 @@ private:
 // no longer is in is not entered. A change that comes while a window's
 // rules run (a message box shown and answered, a focus sent back) is taken
 // up when they are through.
+// The text box of a control the keyboard entered by Tab or an access key,
+// where the toolkit selects the whole text so that typing replaces it; none
+// for a masked box, which puts the cursor on its first blank instead.
+QLineEdit* selectedOnEntry(QWidget* now, Qt::FocusReason reason)
+{
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+        return nullptr;
+    auto* edit = qobject_cast<QLineEdit*>(now);
+    if (auto* box = qobject_cast<QComboBox*>(now))
+        edit = box->lineEdit();
+    return edit && edit->inputMask().isEmpty() ? edit : nullptr;
+}
+
 class Dispatcher : public QObject {
 public:
     explicit Dispatcher(QObject* parent) : QObject(parent)
@@ -642,7 +656,13 @@ private:
             if (const auto rule = w->left) {
                 if (auto* button = qobject_cast<QAbstractButton*>(now); button && move.byMouse() && installedPresses())
                     installedPresses()->clickBegins(button);
+                // A rule that fills the box Tab entered leaves its text
+                // selected, as the entry did, so typing still replaces it.
+                const QPointer<QLineEdit> entered = selectedOnEntry(now, move.reason);
+                const QString before = entered ? entered->text() : QString();
                 rule(move);  // a copy runs, as the rule may replace itself
+                if (entered && QApplication::focusWidget() == now && entered->text() != before)
+                    entered->selectAll();
                 if (movedOn())
                     return true;
             }

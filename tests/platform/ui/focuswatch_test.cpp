@@ -535,6 +535,34 @@ TEST(FocusWatch, ARefusalKeepsTheClickedBoxUnvisitedWhicheverWatchCameFirst)
     }
 }
 
+// A leave rule that fills the box Tab goes to keeps that box's text
+// selected, as Tab left it, so what is typed next replaces it; a masked box,
+// which Tab does not select, is left as the rule set it.
+TEST(FocusWatch, ABoxARuleFillsOnTabKeepsItsTextSelected)
+{
+    for (const bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "masked" : "plain");
+        QWidget window;
+        auto* club = new QLineEdit(&window);
+        auto* secretary = new QComboBox(&window);
+        secretary->setEditable(true);
+        if (masked)
+            secretary->lineEdit()->setInputMask("99/99");
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(club);
+        layout->addWidget(secretary);
+        vantor::ui::On_Leave(*club, [&](const vantor::ui::FocusMove&) { secretary->setEditText("1234"); });
+        window.show();
+        activate(window);
+        club->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), secretary);
+        type("56");
+        EXPECT_EQ(secretary->currentText(), masked ? "12/34" : "56");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(TextAndPickOnly, FocusWatchTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithText" : "PickOnly"; });
 
