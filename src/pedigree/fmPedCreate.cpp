@@ -357,10 +357,8 @@ bool fmPedCreate::passesDuplicateCheck(QLineEdit* box, bool atSave, bool* warned
     } catch (const db::DbError&) {
         return true;  // no check without the register; saving reports it
     }
-    if (!no && atSave)
-        duplicateChecked(box).Mark_At_Save(text.trimmed());
-    else if (!no)
-        duplicateChecked(box).Mark(text.trimmed());
+    if (!no)
+        duplicateChecked(box).Mark(text.trimmed(), atSave);
     return !no;
 }
 

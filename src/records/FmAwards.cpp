@@ -500,11 +500,11 @@ void FmAwards::runUnseenRules()
 {
     if (!venueChecked_.Seen(AVenue->currentText())) {
         AVenue_LostFocus();
-        venueChecked_.Mark_At_Save(AVenue->currentText());
+        venueChecked_.Mark(AVenue->currentText(), true);
     }
     if (!awardChecked_.Seen(AAward->currentText())) {
         AAward_LostFocus();
-        awardChecked_.Mark_At_Save(AAward->currentText());
+        awardChecked_.Mark(AAward->currentText(), true);
     }
 }
 

@@ -948,10 +948,8 @@ bool RecordEditor::passesDuplicateCheck(QWidget* field, bool atSave)
     } catch (const db::DbError&) {
         return true;
     }
-    if (!no && atSave)
-        duplicateChecked(field).Mark_At_Save(checkedKey(name, ringNo));
-    else if (!no)
-        duplicateChecked(field).Mark(checkedKey(name, ringNo));
+    if (!no)
+        duplicateChecked(field).Mark(checkedKey(name, ringNo), atSave);
     return !no;
 }
 

@@ -11,7 +11,7 @@
 //                if (checkName()) nameChecked.Mark(text);
 //   save:        if (!nameChecked.Seen(text)) {
 //                    if (!checkName()) return;                   // refused: nothing saved
-//                    nameChecked.Mark_At_Save(text);
+//                    nameChecked.Mark(text, true);
 //                }
 //
 // A rule that refused marks nothing, so the next save asks again. A rule the
@@ -27,15 +27,12 @@ namespace vantor::ui {
 class CheckedText {
 public:
     bool Seen(const QString& text) const { return seen_ && *seen_ == text; }
-    void Mark(const QString& text)
+    // The rule passed `text`; `atSave` when the save ran it rather than the
+    // box's leave.
+    void Mark(const QString& text, bool atSave = false)
     {
         seen_ = text;
-        atSave_ = false;
-    }
-    void Mark_At_Save(const QString& text)
-    {
-        seen_ = text;
-        atSave_ = true;
+        atSave_ = atSave;
     }
     // At the leave of the box: true when a save ran the rule for this same
     // text since the box was last left. The leave uses the save's run up.
