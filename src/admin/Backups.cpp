@@ -189,17 +189,24 @@ void setRotatingBackupProgress(std::function<void(const QString& text)> shown)
     progressShown() = std::move(shown);
 }
 
+namespace {
+
+// The regional short date, as the program derived it at start.
+QString regionalDateFormat()
+{
+    return app().DateFormat.isEmpty() ? QLocale::system().dateFormat(QLocale::ShortFormat) : app().DateFormat;
+}
+
+}  // namespace
+
 QString Backup_Record_Date_Format()
 {
-    const QString dateFormat = app().DateFormat.isEmpty() ? QLocale::system().dateFormat(QLocale::ShortFormat)
-                                                          : app().DateFormat;
-    return MStock::Box_Date_Format(dateFormat) + QStringLiteral(" HH:mm:ss");
+    return MStock::Box_Date_Format(regionalDateFormat()) + QStringLiteral(" HH:mm:ss");
 }
 
 QString Backup_Record_Shown(const QString& record)
 {
-    const QString dateFormat = app().DateFormat.isEmpty() ? QLocale::system().dateFormat(QLocale::ShortFormat)
-                                                          : app().DateFormat;
+    const QString dateFormat = regionalDateFormat();
     if (MStock::Box_Date_Format(dateFormat) == dateFormat)
         return record;
     static const QString separator = QStringLiteral(".mdb - ");

@@ -514,7 +514,7 @@ bool writeFileUnderName(const QByteArray& bytes, const QString& dst, QFileDevice
     if (std::rename(QFile::encodeName(temp).constData(), name.constData()) != 0) {
         const int code = errno;
         QFile::remove(temp);
-        return fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, QString::fromLocal8Bit(std::strerror(code))));
+        return fail(error, renameFailureText(code, temp, dst));
     }
     syncFolder(folderOf(name));
     return true;
