@@ -361,8 +361,7 @@ bool Export_Databases(const QString& root, const QStringList& types, const QStri
                 target = fileName;
             const QString source = QDir(dataFolder).filePath(local);
             // What an export stopped half way left of this file goes first.
-            if (const QString finalTarget = os::finalFile(QDir(root).filePath(target)); !finalTarget.isEmpty())
-                os::removeLeftoversOf(finalTarget);
+            os::removeLeftoversOf(QDir(root).filePath(target));
             requireRoom(root, QFileInfo(source).size(), fileName);
             // The register as SQLite reads it (a journal a crash left behind
             // rolled back first, a write-ahead log read with it), written
