@@ -6,6 +6,7 @@
 
 #include "platform/os/SingleInstance.h"
 #include "platform/settings/Settings.h"
+#include "shell/MainWindowFixture.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -34,16 +35,7 @@ protected:
         data = tmp.filePath("share/Vantor");
         ASSERT_TRUE(QDir().mkpath(data));
         QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString type = "Rabbits";
-        settings::SaveSetting("Vantor", "Databases", type, type);
-        settings::SaveSetting("Vantor", type, "StudName", "Hillside Stud");
-        settings::SaveSetting("Vantor", type, "Female", "Doe");
-        settings::SaveSetting("Vantor", type, "Male", "Buck");
-        settings::SaveSetting("Vantor", type, "Mother", "Dam");
-        settings::SaveSetting("Vantor", type, "Father", "Sire");
-        settings::SaveSetting("Vantor", type, "Id", "Ring No");
-        ASSERT_TRUE(QFile::copy(test::resourceDir() + "/EmptyStock.mdb", registerFile()));
-        QFile::setPermissions(registerFile(), QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_NO_FATAL_FAILURE(test::registerTestType(data, "Rabbits", {"Ring No"}));
     }
     void TearDown() override { settings::setConfigHome(QString()); }
 

@@ -228,6 +228,22 @@ pid_t holdInAnotherProcess(const QString& folder, bool unprivileged = false)
     return child;
 }
 
+// Another start in `folder`, in a process of its own running as
+// becomeUnprivileged() makes it: 0 started, 1 refused as another running
+// copy, 2 failed otherwise.
+int startUnprivileged(const QString& folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!becomeUnprivileged())
+            _exit(3);
+        SingleInstanceLock lock(folder);
+        _exit(lock.tryLock() ? 0 : lock.heldByOther() ? 1 : 2);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void killAndReap(pid_t child)
 {
     ::kill(child, SIGKILL);
@@ -388,19 +404,7 @@ TEST(SingleInstance, AWriteProtectedFolderStartsOneCopyOnly)
         ASSERT_EQ(::chown(top.constData(), 65534, 65534) | ::chown(data.constData(), 65534, 65534), 0);
     }
     ASSERT_EQ(::chmod(data.constData(), 0555), 0);
-    // Another start, as the same user: 0 started, 1 refused as another
-    // running copy, 2 failed otherwise.
-    auto start = [&] {
-        const pid_t child = fork();
-        if (child == 0) {
-            if (!becomeUnprivileged())
-                _exit(3);
-            SingleInstanceLock lock(folder);
-            _exit(lock.tryLock() ? 0 : lock.heldByOther() ? 1 : 2);
-        }
-        int status = 0;
-        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    auto start = [&] { return startUnprivileged(folder); };
     EXPECT_EQ(start(), 0);
     const pid_t first = holdInAnotherProcess(folder, true);
     ASSERT_GT(first, 0);
@@ -449,19 +453,7 @@ TEST(SingleInstance, ALockFileLeftInAWriteProtectedFolderIsLockedAsItStands)
         }
         ASSERT_EQ(::chmod(file.constData(), fileMode), 0);
         ASSERT_EQ(::chmod(data.constData(), 0555), 0);
-        // 0 started, 1 refused as another running copy, 2 failed otherwise.
-        auto start = [&] {
-            const pid_t child = fork();
-            if (child == 0) {
-                if (!becomeUnprivileged())
-                    _exit(3);
-                SingleInstanceLock lock(folder);
-                _exit(lock.tryLock() ? 0 : lock.heldByOther() ? 1 : 2);
-            }
-            int status = 0;
-            return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status)
-                                                                                            : -1;
-        };
+        auto start = [&] { return startUnprivileged(folder); };
         EXPECT_EQ(start(), 0);
         const pid_t first = holdInAnotherProcess(folder, true);
         ASSERT_GT(first, 0);
