@@ -26,6 +26,7 @@ namespace {
 
 const QString kTwoLines = QStringLiteral("\r\n\r\n");
 const QString kLoadAnother = QStringLiteral("Load another and click 'OK' or 'Cancel'");
+const QString kCheckingStep = QStringLiteral("Checking Database");
 
 SpaceProbe& probe()
 {
@@ -176,6 +177,13 @@ Outcome Copy_To_Device(const QString& source, const QString& target, const QStri
                                ui::vbOKCancel | ui::vbInformation, QStringLiteral("Automatic Backup")) != ui::vbOK)
                     return Outcome::GivenUp;
             }
+            // What a backup stopped half way (the program killed, the stick
+            // pulled) left on the device goes before its room is counted.
+            if (!os::removeLeftoversOf(target).isEmpty()) {
+                const DeviceSpace after = spaceOf(folder);
+                if (!after.error && after.total > 0)
+                    space.free = after.free;
+            }
             qint64 earlier = 0;
             switch (Look_Up_File(folder, name)) {
             case FileLookup::FolderUnreadable:
@@ -240,15 +248,20 @@ Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step, const
                         if (hook)
                             hook(now);
                     });
-                    // The check of the copy has no measure of its own.
-                    percent = kBusy;
-                    const FileCheck check = checkLivestockFile(work);
-                    if (!check) {
-                        QFile::remove(work);
-                        throw db::DbError(check.problem);
-                    }
                 },
                 [&] { report(progress, percent); });
+            // The check of the copy is a step of its own, with no measure.
+            show(step, kCheckingStep);
+            report(progress, kBusy);
+            ui::RunOffThread([&] {
+                if (hook)
+                    hook(kBusy);
+                const FileCheck check = checkLivestockFile(work);
+                if (!check) {
+                    QFile::remove(work);
+                    throw db::DbError(check.problem);
+                }
+            });
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         } catch (...) {

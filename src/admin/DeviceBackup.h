@@ -47,8 +47,9 @@ QString Read_Backup_Device();
 // becomes empty, anything else is kept.
 QString Chosen_Device(const QString& stored);
 
-// Called with each step's text ("Compacting Database", then the database
-// file name) so the window can show it.
+// Called with each step's text ("Compacting Database", "Checking Database"
+// while the compacted copy is checked, then the database file name) so the
+// window can show it.
 using StepFn = std::function<void(const QString&)>;
 // Called on the window's thread with the progress of the step: a percentage
 // while the compacted copy is made, kBusy while the copy goes to the device
@@ -84,9 +85,9 @@ Outcome Copy_To_Device(const QString& source, const QString& target, const QStri
 bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst = false,
                       const ProgressFn& progress = {});
 
-// For tests: called on the worker thread as the compaction begins (with 0)
-// and with each new percentage of it, so a test can hold the work up. Empty
-// by default.
+// For tests: called on the worker thread as the compaction begins (with 0),
+// with each new percentage of it, and with kBusy as the check of the copy
+// begins, so a test can hold the work up. Empty by default.
 void setCompactionHook(std::function<void(int percent)> hook);
 
 }  // namespace vantor::admin::DeviceBackup

@@ -361,8 +361,7 @@ bool Export_Databases(const QString& root, const QStringList& types, const QStri
                 target = fileName;
             const QString source = QDir(dataFolder).filePath(local);
             // What an export stopped half way left of this file goes first.
-            if (const QString finalTarget = os::finalFile(QDir(root).filePath(target)); !finalTarget.isEmpty())
-                os::removeLeftoversOf(finalTarget);
+            os::removeLeftoversOf(QDir(root).filePath(target));
             requireRoom(root, QFileInfo(source).size(), fileName);
             // The register as SQLite reads it (a journal a crash left behind
             // rolled back first, a write-ahead log read with it), written
@@ -663,9 +662,11 @@ bool hasKeptName(const QString& kept, const QString& registerFile)
     if (!info.isAbsolute() || QDir::cleanPath(kept) != kept || info.absolutePath() != reg.absolutePath())
         return false;
     const QString suffix = reg.suffix().isEmpty() ? QString() : QLatin1Char('.') + reg.suffix();
-    const QRegularExpression form(QStringLiteral("^C_") + QRegularExpression::escape(reg.completeBaseName()) +
-                                  QStringLiteral("_[1-9][0-9]{0,2}") + QRegularExpression::escape(suffix) +
-                                  QStringLiteral("$"));
+    // The whole name, to its very end: "$" would also let a line break
+    // follow the suffix.
+    const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("C_") + QRegularExpression::escape(reg.completeBaseName()) +
+        QStringLiteral("_[1-9][0-9]{0,2}") + QRegularExpression::escape(suffix)));
     return form.match(info.fileName()).hasMatch();
 }
 
@@ -736,8 +737,12 @@ QString Finish_Interrupted_Import(const QString& dataFolder)
 
     // Only what an import makes is removed: a register's kept copy beside
     // the very register the data folder has under that name. Anything else
-    // the record names is left alone.
+    // the record names is left alone. Each kept copy is looked at once,
+    // however often the record names it: a register is compared with each of
+    // its kept copies at most once, so a record repeating a line cannot hold
+    // the start for long.
     QStringList found;
+    QSet<QString> seen;
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() != 3)
@@ -747,6 +752,12 @@ QString Finish_Interrupted_Import(const QString& dataFolder)
         const QString kept = decodedPath(fields[2]);
         if (!isRegisterIn(dataFolder, fileName, registerFile))
             continue;
+        // A kept copy's name belongs to one register only.
+        if (!kept.isEmpty()) {
+            if (seen.contains(kept))
+                continue;
+            seen.insert(kept);
+        }
         const QString shownFile = QDir::toNativeSeparators(registerFile);
         if (kept.isEmpty()) {
             // There was no register: one is there when it was imported.

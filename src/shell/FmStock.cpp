@@ -11,6 +11,7 @@
 #include "foundation/ProgramHooks.h"
 #include "foundation/ClsResizer.h"
 #include "platform/os/SingleInstance.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/FocusWatch.h"
@@ -91,6 +92,9 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
     f.setStyleStrategy(QFont::PreferNoShaping);
     setFont(f);
     MStock::Set_Main_Window(this);
+    // An end through ui::EndProgram (a fatal message, Exit Program in the
+    // database utilities) unloads this window before the lock goes.
+    ui::setProgramEnd(this, [this] { Form_Unload(); });
     // Escape and Tab in an open drop-down list belong to the list.
     ui::Install_List_Keys();
     // A button's access key and click leave the box the user is in first.
@@ -193,6 +197,7 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
 
 FmStock::~FmStock()
 {
+    ui::clearProgramEnd(this);
     Registration::Set_Main_List_Clearer({});
     MStock::Set_Heading_Name_Source({});
     admin::setRotatingBackupProgress({});
@@ -517,8 +522,12 @@ void FmStock::Form_Unload()
         Leave_Main_Menu();
         saveGeometryToSettings();
     } else {
+        // Ended during start-up: whatever the open had begun ends too.
+        Close_Databases();
         Unload_Splash();
     }
+    // Let go of last: no other copy starts while the register is open or the
+    // settings are being written.
     lock_.reset();
 }
 

@@ -3,6 +3,7 @@
 
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
+#include "platform/os/FileCopy.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/DatabaseUtil.h"
@@ -11,11 +12,13 @@
 #include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
+#include "support/SmallDisk.h"
 #include "support/fixtures.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSet>
@@ -25,11 +28,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <random>
 #include <chrono>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vantor::admin {
 namespace {
@@ -149,7 +158,7 @@ TEST_F(DeviceBackupTest, CompactedCopyGoesToTheDeviceFolder)
         QFile::remove(onDevice());
         QStringList steps;
         EXPECT_EQ(DeviceBackup::Backup_To_Device(setting, [&](const QString& s) { steps << s; }), Outcome::Copied);
-        EXPECT_EQ(steps, QStringList({"Compacting Database", "Rabbits.mdb"}));
+        EXPECT_EQ(steps, QStringList({"Compacting Database", "Checking Database", "Rabbits.mdb"}));
         EXPECT_EQ(animalsIn(onDevice()), 25);
         EXPECT_TRUE(checkLivestockFile(onDevice()));
         // The compacted work copy stays in the data folder.
@@ -325,6 +334,114 @@ TEST_F(DeviceBackupTest, WindowShownByTheLauncherDoesItsWorkOnActivation)
 namespace vantor::admin {
 namespace {
 
+// The name a backup's copy in the making has on the device.
+QString partialName()
+{
+    return ".Rabbits.mdb." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".partial";
+}
+
+// What is on the device besides the folders.
+QStringList filesOn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    names.sort();
+    return names;
+}
+
+// A stick with room for about three copies, filled by three backups stopped
+// half way: the next backup removes what they left (only regular files of
+// this user with the name of a copy in the making, never a link, a folder or
+// another user's file) before it counts the room, and makes its copy.
+TEST_F(DeviceBackupTest, WhatBackupsStoppedHalfWayLeftGoesBeforeTheRoomIsCounted)
+{
+    const qint64 size = workSize();
+    test::SmallDisk stick(3 * size + size / 2);
+    if (!stick.mounted())
+        GTEST_SKIP() << stick.why();
+    for (int i = 0; i < 3; ++i) {
+        QFile f(stick.filePath(partialName()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(QByteArray(size, 'h')), size);
+    }
+    QFile(stick.filePath(partialName() + "-journal")).open(QIODevice::WriteOnly);
+    const QString keep = stick.filePath("keep.txt");
+    QFile(keep).open(QIODevice::WriteOnly);
+    const QString link = partialName();
+    ASSERT_TRUE(QFile::link(keep, stick.filePath(link)));
+    const QString folder = partialName();
+    ASSERT_TRUE(QDir(stick.path()).mkdir(folder));
+    QStringList expected{"Rabbits.mdb", "keep.txt", link};
+    if (::geteuid() == 0) {
+        const QString others = partialName();
+        QFile(stick.filePath(others)).open(QIODevice::WriteOnly);
+        ASSERT_EQ(::chown(QFile::encodeName(stick.filePath(others)).constData(), 65534, 65534), 0);
+        expected << others;
+    }
+    expected.sort();
+    ASSERT_LT(stick.room(), size);
+
+    EXPECT_EQ(DeviceBackup::Backup_To_Device(stick.path()), Outcome::Copied);
+    msgs.verify();
+    EXPECT_EQ(filesOn(stick.path()), expected);
+    EXPECT_TRUE(QFileInfo(stick.filePath(folder)).isDir());
+    EXPECT_EQ(animalsIn(stick.filePath("Rabbits.mdb")), 25);
+}
+
+// The backup killed at random moments, in the compaction, the check or the
+// copy to the device, and in the copy once it is complete but not yet in
+// place: the copy on the device is always a sound one, and the next backup
+// leaves nothing on the device but its copy.
+TEST_F(DeviceBackupTest, ABackupKilledAtAnyMomentLeavesTheNextOneACleanDevice)
+{
+    fillRegister();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
+    const qint64 whole = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
+    std::mt19937 random(45);
+    int killed = 0, leftBehind = 0;
+    for (int i = 0; i < 30; ++i) {
+        const bool beforeTheRename = i % 3 == 2;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (beforeTheRename)
+                os::setReplacementCheckHook([&](const QString& target) {
+                    if (target == onDevice())
+                        ::raise(SIGKILL);
+                });
+            DeviceBackup::Backup_To_Device(device);
+            ::_exit(0);
+        }
+        if (!beforeTheRename) {
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % (whole + whole / 4)));
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+            if (waited == 30000) {
+                ::kill(child, SIGKILL);  // hung: never meant to
+                ADD_FAILURE() << "backup " << i << " did not end";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        killed += WIFSIGNALED(status);
+        const QStringList files = filesOn(device);
+        leftBehind += files.size() > 1;
+        if (files.contains("Rabbits.mdb")) {
+            EXPECT_EQ(db::Database::open(onDevice(), true)->integrityCheck(), "ok") << "after kill " << i;
+        }
+        if (i % 5 == 4) {
+            ASSERT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
+            EXPECT_EQ(filesOn(device), QStringList{"Rabbits.mdb"}) << "after kill " << i;
+            EXPECT_EQ(animalsIn(onDevice()), 6025);
+        }
+    }
+    msgs.verify();
+    EXPECT_GE(killed, 20);
+    EXPECT_GE(leftBehind, 10) << "the kills hardly ever left a copy in the making";
+}
+
 // An earlier device copy with a crash journal beside it: the new copy is
 // sound when read back.
 TEST_F(DeviceBackupTest, CrashJournalBesideTheEarlierCopyNeverReachesTheNewOne)
@@ -396,7 +513,7 @@ TEST_F(DeviceBackupTest, WindowIsPaintedCentredAndShowsTheProgressWhileTheCopyIs
     Hold hold;
     std::atomic<bool> heldMidway{false};
     DeviceBackup::setCompactionHook([&](int percent) {
-        if (percent == 0 || (percent < 100 && !heldMidway.exchange(true)))
+        if (percent == 0 || percent == DeviceBackup::kBusy || (percent < 100 && !heldMidway.exchange(true)))
             hold.wait(percent);
     });
     ShownByTheReminder shown;
@@ -405,7 +522,8 @@ TEST_F(DeviceBackupTest, WindowIsPaintedCentredAndShowsTheProgressWhileTheCopyIs
     // loop runs meanwhile, or these checks would never happen.
     int checks = 0, midway = -1;
     QImage atStart;
-    QString stepAtStart;
+    QString stepAtStart, stepAtCheck;
+    bool busyAtCheck = false;
     bool barShown = false, stayedUp = false;
     QPoint offCentre(1000, 1000);
     QTimer probe;
@@ -429,14 +547,22 @@ TEST_F(DeviceBackupTest, WindowIsPaintedCentredAndShowsTheProgressWhileTheCopyIs
             midway = w->Progress->value();
             ++checks;
             hold.go = true;
+        } else if (at == DeviceBackup::kBusy && checks == 2) {
+            // The check of the compacted copy names itself, with a busy bar.
+            stepAtCheck = w->LblFile->text();
+            busyAtCheck = w->Progress->isVisible() && w->Progress->maximum() == 0;
+            ++checks;
+            hold.go = true;
         }
     });
     probe.start(5);
     EXPECT_EQ(shown.launcher.showModal("FmBackup"), int(QDialog::Accepted));
     probe.stop();
 
-    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(checks, 3);
     EXPECT_EQ(stepAtStart, "Compacting Database");
+    EXPECT_EQ(stepAtCheck, "Checking Database");
+    EXPECT_TRUE(busyAtCheck);
     EXPECT_TRUE(barShown);
     EXPECT_TRUE(stayedUp);
     EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();

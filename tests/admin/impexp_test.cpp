@@ -420,7 +420,7 @@ TEST_F(ImpExpTest, TheStartRemovesOnlyAKeptCopyBesideTheRegisterTheRecordNames)
     // Every file below holds the register's bytes: the start would take each
     // for a copy no longer needed.
     const QStringList same = {"/C_Rabbits_1.mdb", "/Rabbits_1.mdb",  "/C_Rabbits_2.mdb", "/C_Cavies_1.mdb",
-                              "/C_Rabbits_3.mdb", "/C_Rabbits_07.mdb"};
+                              "/C_Rabbits_3.mdb", "/C_Rabbits_07.mdb", "/C_Rabbits_5.mdb\n"};
     for (const QString& name : same)
         writeBytes(dataDir + name, reg);
     writeBytes(outside + "/C_Rabbits_1.mdb", reg);
@@ -439,6 +439,7 @@ TEST_F(ImpExpTest, TheStartRemovesOnlyAKeptCopyBesideTheRegisterTheRecordNames)
     record += recordLine("Rabbits.mdb", r, dataDir + "/C_Cavies_1.mdb");          // another register's kept copy
     record += recordLine("Rabbits.mdb", r, dataDir + "/C_Rabbits_4.mdb");         // a link
     record += recordLine("Rabbits.mdb", r, dataDir + "/C_Rabbits_07.mdb");        // not a number the import gives
+    record += recordLine("Rabbits.mdb", r, dataDir + "/C_Rabbits_5.mdb\n");       // more after the name
     if (isRoot())
         record += recordLine("Rabbits.mdb", r, dataDir + "/C_Rabbits_3.mdb");     // another user's file
     record += recordLine("Rabbits.mdb", outside + "/Rabbits.mdb", outside + "/C_Rabbits_1.mdb");  // not our register
@@ -449,8 +450,8 @@ TEST_F(ImpExpTest, TheStartRemovesOnlyAKeptCopyBesideTheRegisterTheRecordNames)
     EXPECT_EQ(IE::Finish_Interrupted_Import(dataDir), QString());
 
     EXPECT_EQ(filesIn(dataDir), QStringList({"C_Cavies_1.mdb", "C_Rabbits_07.mdb", "C_Rabbits_2.mdb",
-                                             "C_Rabbits_3.mdb", "C_Rabbits_4.mdb", "Cavies.mdb", "Rabbits.mdb",
-                                             "Rabbits_1.mdb"}));
+                                             "C_Rabbits_3.mdb", "C_Rabbits_4.mdb", "C_Rabbits_5.mdb\n",
+                                             "Cavies.mdb", "Rabbits.mdb", "Rabbits_1.mdb"}));
     EXPECT_EQ(filesIn(outside), QStringList({"C_Rabbits_1.mdb", "Rabbits.mdb", "precious.mdb"}));
     EXPECT_EQ(test::fileBytes(outside + "/precious.mdb"), reg);
     EXPECT_EQ(animalIn(r), "Register");
@@ -521,6 +522,45 @@ TEST_F(ImpExpTest, ARecordThatIsNoFileOfThisUserIsSetAsideAndSaidOnce)
         }
         ASSERT_TRUE(QFileInfo(aside).isDir() ? QDir().rmdir(aside) : QFile::remove(aside));
     }
+}
+
+// The bytes this process has read so far (the kernel's count of read calls).
+qint64 bytesReadSoFar()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A forged record under the size limit that names one kept copy, as large
+// as the register, over and over: each name is compared once, so the start
+// reads the two files once, not once for each line, and says it once.
+TEST_F(ImpExpTest, ARecordRepeatingALineComparesEachKeptCopyOnce)
+{
+    const qint64 size = 2 << 20;
+    QByteArray reg(size, 'r');
+    writeBytes(dataDir + "/Rabbits.mdb", reg);
+    reg[size - 1] = 'k';
+    writeBytes(dataDir + "/C_Rabbits_1.mdb", reg);
+    const QByteArray line = recordLine("Rabbits.mdb", dataDir + "/Rabbits.mdb", dataDir + "/C_Rabbits_1.mdb");
+    QByteArray record = "vantor import\n";
+    while (record.size() + line.size() < (256 << 10))
+        record += line;
+    writeBytes(dataDir + kRecord, record);
+    ASSERT_GT(record.count(line), 1000);
+
+    const qint64 before = bytesReadSoFar();
+    ASSERT_GE(before, 0);
+    const QString text = IE::Finish_Interrupted_Import(dataDir);
+    const qint64 read = bytesReadSoFar() - before;
+    EXPECT_LT(read, 3 * size + record.size()) << read;
+    EXPECT_EQ(text.count("Rabbits.mdb had been imported."), 1) << text.left(300).toStdString();
+    EXPECT_EQ(test::fileBytes(dataDir + "/C_Rabbits_1.mdb"), reg);
+    EXPECT_FALSE(QFileInfo::exists(dataDir + kRecord));
 }
 
 // Thousands of registers imported as new are named in a few thousand

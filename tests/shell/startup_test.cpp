@@ -13,6 +13,7 @@
 #include "shell/fmSplash.h"
 #include "MainWindowFixture.h"
 #include "support/DataFixture.h"
+#include "support/LoggedRegister.h"
 #include "support/RegisterFiles.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -412,6 +413,70 @@ TEST_F(StartupTest, SecondRunningCopyIsRefusedBeforeAnySetting)
     EXPECT_FALSE(host.calls.contains("Probe_Excel"));
     EXPECT_FALSE(host.calls.contains("Set_Date_Format"));
     EXPECT_TRUE(filesIn(config + "/Vantor").isEmpty());
+}
+
+// A hard link at the lock's name to the register is refused with the
+// reason, before any setting; the register is not written to.
+TEST_F(StartupTest, AHardLinkAtTheLockNameIsRefusedAndTheRegisterKept)
+{
+    ASSERT_TRUE(QDir().mkpath(data));
+    test::makeDatabase(data + "/Rabbits.mdb", 5);
+    const QByteArray before = test::fileBytes(data + "/Rabbits.mdb");
+    ASSERT_EQ(::link(QFile::encodeName(data + "/Rabbits.mdb").constData(),
+                     QFile::encodeName(data + "/vantor.lock").constData()),
+              0);
+
+    RecordingStartupHost host;
+    std::unique_ptr<os::SingleInstanceLock> lock;
+    test::ScriptedMessageService msgs;
+    msgs.expect("Vantor cannot check whether it is already running.\n\n" + data +
+                    "/vantor.lock is another name of a file (a hard link), which is not written to. Remove it and "
+                    "start Vantor again.",
+                ui::vbOKOnly | ui::vbCritical, "Vantor");
+    test::ScriptedAppExit exits;
+    EXPECT_THROW(Prepare_Startup(host, inputs(), lock), test::AppExitCalled);
+    msgs.verify();
+    EXPECT_FALSE(host.calls.contains("Set_Date_Format"));
+    EXPECT_EQ(test::fileBytes(data + "/Rabbits.mdb"), before);
+    EXPECT_EQ(test::animalsIn(data + "/Rabbits.mdb"), 5);
+    EXPECT_TRUE(filesIn(config + "/Vantor").isEmpty());
+}
+
+// A data folder on a write-protected medium, with the lock file a run left
+// there before: the start goes on as it does without it, says nothing, and
+// still refuses a second copy while it runs.
+TEST_F(StartupTest, AWriteProtectedFolderWithALeftoverLockStarts)
+{
+    ASSERT_TRUE(QDir().mkpath(data));
+    test::makeDatabase(data + "/Rabbits.mdb", 5);
+    writeFile(data + "/vantor.lock", "1234\n");
+    for (const bool leftover : {true, false}) {
+        SCOPED_TRACE(leftover ? "with the lock file left" : "without");
+        if (!leftover) {
+            ASSERT_TRUE(QFile::remove(data + "/vantor.lock"));
+        }
+        test::ReadOnlyView readOnly(data);
+        if (!readOnly.ok())
+            GTEST_SKIP() << readOnly.why();
+
+        RecordingStartupHost host;
+        std::unique_ptr<os::SingleInstanceLock> lock;
+        test::ScriptedMessageService msgs;
+        test::ScriptedAppExit exits;
+        ASSERT_NO_THROW(Prepare_Startup(host, inputs(), lock));
+        msgs.verify();
+        EXPECT_TRUE(host.calls.contains("Set_Date_Format"));
+        ASSERT_TRUE(lock && lock->isLocked());
+
+        os::SingleInstanceLock second(data);
+        EXPECT_FALSE(second.tryLock());
+        EXPECT_TRUE(second.heldByOther()) << second.errorText().toStdString();
+        lock.reset();
+        EXPECT_TRUE(second.tryLock()) << second.errorText().toStdString();
+        second.unlock();
+        EXPECT_EQ(QFileInfo::exists(data + "/vantor.lock"), leftover);
+    }
+    EXPECT_EQ(test::animalsIn(data + "/Rabbits.mdb"), 5);
 }
 
 TEST_F(StartupTest, MissingSpecialFolderIsReportedAndEndsTheProgram)

@@ -196,9 +196,12 @@ bool isTemporaryName(const QString& name, const QString& of)
     return levels > 0 && (of.isEmpty() || inner == of);
 }
 
-QStringList removeLeftoversOf(const QString& file)
+QStringList removeLeftoversOf(const QString& target)
 {
     QStringList removed;
+    const QString file = finalFile(target);
+    if (file.isEmpty())
+        return removed;
     const QFileInfo info(file);
     const QDir folder = info.absoluteDir();
     const auto all = QDir::Files | QDir::Hidden | QDir::System;
@@ -267,6 +270,18 @@ QString renameFailureText(int code, const QString& from, const QString& file)
     case EACCES:
     case EPERM:
         return QStringLiteral("%1 or its folder is write-protected: Vantor may not replace it").arg(shown);
+    case ENOENT: {
+        // The folder is there; the complete copy is not (another program
+        // removed it, or the start of another copy of Vantor took it for a
+        // leftover).
+        struct stat st {};
+        if (QFileInfo(QFileInfo(file).absolutePath()).isDir() &&
+            ::lstat(QFile::encodeName(from).constData(), &st) != 0 && errno == ENOENT)
+            return QStringLiteral("The new copy %1 was removed by another program before it could be given the "
+                                  "name %2")
+                .arg(QDir::toNativeSeparators(from), shown);
+        return writeFailureText(code, QFileInfo(file).absolutePath(), QFileInfo(file).fileName(), from);
+    }
     default:
         return writeFailureText(code, QFileInfo(file).absolutePath(), QFileInfo(file).fileName(), from);
     }

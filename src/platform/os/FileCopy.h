@@ -22,12 +22,15 @@ QString temporaryNameBeside(const QString& target);
 // making (as an earlier version did) counts as well.
 bool isTemporaryName(const QString& name, const QString& of = QString());
 
-// Removes what copies of `file` in the making left beside it when they were
+// Removes what copies in the making of the file `target` finally names
+// (finalFile: its links followed) left beside that file when they were
 // stopped (a program killed half way): the names isTemporaryName gives for
-// that file, and only those that are regular files (never a link) owned by
-// this user. Returns the names removed. Run before a new copy of `file` is
-// made, so leftovers do not pile up in a folder the program writes to.
-QStringList removeLeftoversOf(const QString& file);
+// it, and only those that are regular files (never a link or a folder)
+// owned by this user. Returns the names removed; none when the links at
+// `target` lead nowhere. Run before a new copy of `target` is made, so
+// leftovers do not pile up in a folder the program writes to (an export's
+// drive, the backup device).
+QStringList removeLeftoversOf(const QString& target);
 
 // The file that `path` finally names. A breeder may keep a file in another
 // folder and link it in: each symbolic link is followed in turn (a relative

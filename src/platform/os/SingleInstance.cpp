@@ -118,13 +118,31 @@ bool SingleInstanceLock::lockFolder(const QString& folder)
 int SingleInstanceLock::attempt()
 {
     const QByteArray name = QFile::encodeName(path_);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | kFlags, 0600);
+    bool writable = true;
     if (fd < 0) {
         const int code = errno;
+        const bool protectedHere = code == EACCES || code == EROFS || code == EPERM;
         // A write-protected folder (or medium) takes no new file: the
         // folder's own lock, already held, refuses a second copy.
-        if ((code == EACCES || code == EROFS || code == EPERM) && ::access(name.constData(), F_OK) != 0)
+        if (protectedHere && ::access(name.constData(), F_OK) != 0)
             return 2;
+        // A lock file left there before the folder (or the file) was
+        // write-protected is locked as it is: a lock needs no writing. One
+        // that cannot even be read is passed over as no file would be, when
+        // it is a plain file of this user.
+        if (protectedHere) {
+            fd = ::open(name.constData(), O_RDONLY | kFlags);
+            writable = false;
+            struct stat st {};
+            if (fd < 0 && (errno == EACCES || errno == EPERM) && ::lstat(name.constData(), &st) == 0 &&
+                S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1)
+                return 2;
+        }
+    }
+    if (fd < 0) {
+        const int code = errno;
         if (code == ELOOP)
             error_ = QStringLiteral("%1 is a symbolic link, which is not followed. Remove it and start Vantor again.")
                          .arg(path_);
@@ -145,6 +163,12 @@ int SingleInstanceLock::attempt()
             QStringLiteral("%1 is not a regular file. Remove it and start Vantor again.").arg(path_));
     if (st.st_uid != ::geteuid())
         return give_up(QStringLiteral("%1 belongs to another user. Remove it and start Vantor again.").arg(path_));
+    // A second name of another file (a hard link to a register, say) would
+    // be emptied by the process number written below.
+    if (st.st_nlink > 1)
+        return give_up(QStringLiteral("%1 is another name of a file (a hard link), which is not written to. "
+                                      "Remove it and start Vantor again.")
+                           .arg(path_));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
         if (code == EWOULDBLOCK) {
@@ -161,10 +185,12 @@ int SingleInstanceLock::attempt()
         return 0;
     }
     // The process number, for a person who looks; the program never reads it.
-    const QByteArray text = QByteArray::number(qint64(::getpid())) + '\n';
-    int code = 0;
-    if (::ftruncate(fd, 0) == 0)
-        writeAll(fd, text.constData(), text.size(), code);
+    if (writable) {
+        const QByteArray text = QByteArray::number(qint64(::getpid())) + '\n';
+        int code = 0;
+        if (::ftruncate(fd, 0) == 0)
+            writeAll(fd, text.constData(), text.size(), code);
+    }
     fd_ = fd;
     device_ = st.st_dev;
     inode_ = st.st_ino;

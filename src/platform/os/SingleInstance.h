@@ -8,13 +8,19 @@
 //
 // The file is opened without following a link, without waiting (a pipe at
 // its name cannot hang the start), and used only when it is a regular file
-// of this user: anything else at its name is a failure with the reason,
-// never taken for another running copy.
+// of this user with no other name (a hard link to a register would be
+// emptied by the process number written into it): anything else at its
+// name is a failure with the reason, never taken for another running copy,
+// and is never written.
 //
 // The data folder itself is locked the same way as well, first: a folder
 // the breeder write-protected can hold no new lock file, and the program
 // then runs with the folder's lock alone, which still refuses a second copy
-// (one that locked the file holds the folder's lock too).
+// (one that locked the file holds the folder's lock too). A lock file left
+// in such a folder is locked as it stands, read-only, and left there.
+//
+// Whoever holds the lock lets go of it last: the program's end closes the
+// register and writes the settings first (FmStock's unload, ui::EndProgram).
 
 #include <QString>
 

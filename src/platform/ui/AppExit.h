@@ -1,6 +1,8 @@
 #pragma once
 // Ending the program after a fatal message.
 
+#include <functional>
+
 namespace vantor::ui {
 
 class AppExit {
@@ -17,11 +19,22 @@ public:
     static AppExit* install(AppExit* exit);
 };
 
-// Closes the windows, leaves the event loop and exits the process with `code`.
+// Closes the windows, runs the program's end (setProgramEnd), lets go of
+// the single-instance lock, and exits the process with `code`. The lock is
+// let go last, so no other copy starts before the register is closed and
+// the settings are written.
 class QtAppExit : public AppExit {
 public:
     [[noreturn]] void terminate(int code) override;
 };
+
+// What the program does as it ends, whichever way it ends: the main window
+// closes the register and writes its settings (also while it is not shown
+// yet, as during start-up, when closing the windows does not reach it).
+// Run once by the real end, after the windows are closed; `owner` names who
+// set it, so that only it takes it away again (clearProgramEnd).
+void setProgramEnd(const void* owner, std::function<void()> end);
+void clearProgramEnd(const void* owner);
 
 // End the program through the installed AppExit. Never returns.
 [[noreturn]] void EndProgram(int code = 1);

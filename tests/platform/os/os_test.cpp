@@ -228,6 +228,22 @@ pid_t holdInAnotherProcess(const QString& folder, bool unprivileged = false)
     return child;
 }
 
+// Another start in `folder`, in a process of its own running as
+// becomeUnprivileged() makes it: 0 started, 1 refused as another running
+// copy, 2 failed otherwise.
+int startUnprivileged(const QString& folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!becomeUnprivileged())
+            _exit(3);
+        SingleInstanceLock lock(folder);
+        _exit(lock.tryLock() ? 0 : lock.heldByOther() ? 1 : 2);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void killAndReap(pid_t child)
 {
     ::kill(child, SIGKILL);
@@ -298,9 +314,10 @@ TEST(SingleInstance, ACopyKilledAtAnyMomentNeverBlocksTheNextStart)
     EXPECT_EQ(refused, 0);
 }
 
-// Only a regular file of this user at the lock's name is used: a link is not
-// followed (its target is neither made nor changed), a pipe does not hang
-// the start, and none of them counts as another running copy.
+// Only a regular file of this user with no other name at the lock's name is
+// used: a link is not followed (its target is neither made nor changed), a
+// hard link to a register is not written to, a pipe does not hang the
+// start, and none of them counts as another running copy.
 TEST(SingleInstance, AnythingButAFileOfThisUserAtTheLockNameIsAFailureNotFollowed)
 {
     QTemporaryDir tmp;
@@ -311,8 +328,14 @@ TEST(SingleInstance, AnythingButAFileOfThisUserAtTheLockNameIsAFailureNotFollowe
         const char* what;
         std::function<void()> make;
     };
+    QByteArray registerBytes(8192, '\0');
+    registerBytes.replace(0, 16, "SQLite format 3");
     const Case cases[] = {
         {"link to a file", [&] { writeFile(target, "mine"); QFile::link(target, lockPath); }},
+        {"hard link to a register", [&] {
+             writeFile(target, registerBytes);
+             ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(lockPath).constData()), 0);
+         }},
         {"dangling link", [&] { QFile::link(tmp.path() + "/nothing", lockPath); }},
         {"pipe", [&] { ::mkfifo(QFile::encodeName(lockPath).constData(), 0600); }},
         {"folder", [&] { QDir().mkdir(lockPath); }},
@@ -333,6 +356,9 @@ TEST(SingleInstance, AnythingButAFileOfThisUserAtTheLockNameIsAFailureNotFollowe
         EXPECT_TRUE(lock.errorText().contains(lockPath)) << c.what << ": " << lock.errorText().toStdString();
         if (std::string(c.what) == "link to a file") {
             EXPECT_EQ(readAll(target), QByteArray("mine"));
+        } else if (std::string(c.what) == "hard link to a register") {
+            EXPECT_EQ(readAll(target), registerBytes);
+            EXPECT_TRUE(lock.errorText().contains("hard link")) << lock.errorText().toStdString();
         } else {
             EXPECT_FALSE(QFileInfo::exists(target)) << c.what;
         }
@@ -378,19 +404,7 @@ TEST(SingleInstance, AWriteProtectedFolderStartsOneCopyOnly)
         ASSERT_EQ(::chown(top.constData(), 65534, 65534) | ::chown(data.constData(), 65534, 65534), 0);
     }
     ASSERT_EQ(::chmod(data.constData(), 0555), 0);
-    // Another start, as the same user: 0 started, 1 refused as another
-    // running copy, 2 failed otherwise.
-    auto start = [&] {
-        const pid_t child = fork();
-        if (child == 0) {
-            if (!becomeUnprivileged())
-                _exit(3);
-            SingleInstanceLock lock(folder);
-            _exit(lock.tryLock() ? 0 : lock.heldByOther() ? 1 : 2);
-        }
-        int status = 0;
-        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    auto start = [&] { return startUnprivileged(folder); };
     EXPECT_EQ(start(), 0);
     const pid_t first = holdInAnotherProcess(folder, true);
     ASSERT_GT(first, 0);
@@ -416,6 +430,47 @@ TEST(SingleInstance, AWriteProtectedFolderStartsOneCopyOnly)
     EXPECT_EQ(start(), 0);
 }
 
+// A lock file left in a folder that was write-protected afterwards (the
+// folder and its files made read-only) is locked as it stands: the program
+// starts as it does in the same folder without it, and a second copy is
+// still refused until the first ends. The file is left there.
+TEST(SingleInstance, ALockFileLeftInAWriteProtectedFolderIsLockedAsItStands)
+{
+    for (const mode_t fileMode : {mode_t(0400), mode_t(0600), mode_t(0000)}) {
+        SCOPED_TRACE(fileMode);
+        QTemporaryDir tmp;
+        const QString folder = tmp.path() + "/data";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString leftover = folder + "/vantor.lock";
+        writeFile(leftover, "4242\n");
+        const QByteArray top = QFile::encodeName(tmp.path());
+        const QByteArray data = QFile::encodeName(folder);
+        const QByteArray file = QFile::encodeName(leftover);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(top.constData(), 65534, 65534) | ::chown(data.constData(), 65534, 65534) |
+                          ::chown(file.constData(), 65534, 65534),
+                      0);
+        }
+        ASSERT_EQ(::chmod(file.constData(), fileMode), 0);
+        ASSERT_EQ(::chmod(data.constData(), 0555), 0);
+        auto start = [&] { return startUnprivileged(folder); };
+        EXPECT_EQ(start(), 0);
+        const pid_t first = holdInAnotherProcess(folder, true);
+        ASSERT_GT(first, 0);
+        EXPECT_EQ(start(), 1);
+        killAndReap(first);
+        EXPECT_EQ(start(), 0);
+        ::chmod(data.constData(), 0755);
+        ::chmod(file.constData(), 0600);
+        // Left in place; written only where the file itself could be.
+        if (fileMode != 0600) {
+            EXPECT_EQ(readAll(leftover), QByteArray("4242\n"));
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(leftover));
+        }
+    }
+}
+
 TEST(SingleInstance, AnUnusableFolderIsAFailureNotAnotherCopy)
 {
     QTemporaryDir tmp;
@@ -424,6 +479,28 @@ TEST(SingleInstance, AnUnusableFolderIsAFailureNotAnotherCopy)
     EXPECT_FALSE(lock.tryLock());
     EXPECT_FALSE(lock.heldByOther());
     EXPECT_FALSE(lock.errorText().isEmpty());
+}
+
+// A complete copy that another program removed before it was put in place
+// is said as such, not as a folder that does not exist; a folder that has
+// gone still is.
+TEST(FileCopy, ARenameWhoseCopyHasGoneSaysSo)
+{
+    QTemporaryDir tmp;
+    const QString target = tmp.path() + "/Rabbits_3.mdb";
+    writeFile(target, "earlier copy");
+    const Replacement replacement(target);
+    const QString temp = replacement.temporaryName();
+    writeFile(temp, "new copy");
+    ASSERT_TRUE(QFile::remove(temp));
+    QString why;
+    EXPECT_FALSE(replacement.putInPlace(temp, &why));
+    EXPECT_EQ(why, "The new copy " + temp + " was removed by another program before it could be given the name " +
+                       target);
+    EXPECT_EQ(readAll(target), QByteArray("earlier copy"));
+
+    const QString gone = tmp.path() + "/gone";
+    EXPECT_EQ(renameFailureText(ENOENT, gone + "/.x.partial", gone + "/x"), "The folder " + gone + " does not exist");
 }
 
 TEST(FileCopy, ReplacesTheTargetOnlyWithACompleteCopy)

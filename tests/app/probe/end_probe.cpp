@@ -1,0 +1,154 @@
+// A copy of the program for the tests of its start and end: the real
+// start-up, main window, windows and end, with the boxes written to the
+// standard output (and answered) instead of shown. Once the end has begun it
+// waits, as it closes the register, for a line on its standard input, so a
+// test can start another copy while this one is ending.
+//
+//   vantor_end_probe start      starts, says "started", ends through Exit
+//   vantor_end_probe close      starts, ends through the main menu's Exit
+//   vantor_end_probe utilities  starts, ends through Database Utilities' Exit Program
+//   vantor_end_probe register   starts, ends through the registration window's Exit
+//   vantor_end_probe fatal      the start ends the program (the register is missing
+//                               and the breeder will not register it again)
+
+#include "app/Wiring.h"
+#include "platform/ui/AppExit.h"
+#include "platform/ui/MessageService.h"
+#include "shell/FmStock.h"
+#include "support/fixtures.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+using namespace vantor;
+
+bool pauseAtEnd = false;
+bool ending = false;
+
+void say(const QString& line)
+{
+    QString shown = line;
+    shown.replace(QLatin1String("\r\n"), QLatin1String(" / ")).replace(QLatin1Char('\n'), QLatin1String(" / "));
+    std::printf("%s\n", shown.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+class ProbeWindow : public shell::FmStock {
+public:
+    void Close_Databases() override
+    {
+        if (ending && pauseAtEnd) {
+            pauseAtEnd = false;
+            say(QStringLiteral("ending"));
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                say(QStringLiteral("no word to go on"));
+        }
+        FmStock::Close_Databases();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        ending = true;
+        FmStock::closeEvent(e);
+    }
+};
+
+// The real end, noted as it begins.
+class NotedExit : public ui::AppExit {
+public:
+    void terminate(int code) override
+    {
+        ending = true;
+        say(QStringLiteral("end %1").arg(code));
+        real_.terminate(code);
+    }
+
+private:
+    ui::QtAppExit real_;
+};
+
+class PrintedMessages : public ui::MessageService {
+protected:
+    ui::MsgAnswer showMessage(const ui::MessageBoxRequest& box) override
+    {
+        say(QStringLiteral("box: ") + box.title + QStringLiteral(": ") + box.text);
+        if (box.title == QLatin1String("Database Not Found"))
+            return ui::vbNo;
+        return ui::answersOf(box.style.buttons).front();
+    }
+    std::optional<QString> showInput(const ui::InputBoxRequest& box) override
+    {
+        say(QStringLiteral("input: ") + box.title + QStringLiteral(": ") + box.prompt);
+        return std::nullopt;
+    }
+};
+
+// Presses the control `name` (a button, or a menu entry) of the modal window
+// once it is up.
+void pressInModalWindow(const QString& name)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, name] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* b = modal->findChild<QAbstractButton*>(name)) {
+            timer->stop();
+            b->click();
+        } else if (auto* a = modal->findChild<QAction*>(name)) {
+            timer->stop();
+            a->trigger();
+        }
+    });
+    timer->start(20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantor"));
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("start");
+    pauseAtEnd = mode != QLatin1String("start");
+
+    app::wireProgram();
+    PrintedMessages messages;
+    ui::MessageService::install(&messages);
+    NotedExit exits;
+    ui::AppExit::install(&exits);
+    shell::FmStock::Set_Word_Probe([] { return false; });
+    shell::FmStock::Set_Excel_Probe([] { return false; });
+
+    ProbeWindow window;
+    shell::StartupInputs inputs;
+    inputs.programFolder = QApplication::applicationDirPath();
+    inputs.currentFolder = test::resourceDir();
+    window.Form_Load(inputs);
+    window.show();
+    say(QStringLiteral("started"));
+
+    QTimer::singleShot(50, &window, [&] {
+        if (mode == QLatin1String("utilities")) {
+            pressInModalWindow(QStringLiteral("Exitprogram"));
+            window.findChild<QAction*>(QStringLiteral("Utilities"))->trigger();
+        } else if (mode == QLatin1String("register")) {
+            pressInModalWindow(QStringLiteral("CmdExit"));
+            window.findChild<QAction*>(QStringLiteral("mnuRegister"))->trigger();
+        } else {
+            window.findChild<QAbstractButton*>(QStringLiteral("CmdCancel"))->click();
+        }
+    });
+    const int code = QApplication::exec();
+    say(QStringLiteral("left the event loop"));
+    return code;
+}
