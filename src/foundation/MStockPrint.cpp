@@ -4,15 +4,12 @@
 #include "foundation/cCommonDialog.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/EventPump.h"
-#include "platform/os/RegularFile.h"
 #include "platform/ui/MessageService.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <cmath>
 #include <optional>
 
@@ -200,36 +197,14 @@ void Print_Wrapped_Field(const QString& caption, const QString& text)
 
 // --- Picture -----------------------------------------------------------------
 
-QImage Read_Picture(const QString& path)
-{
-    std::optional<QByteArray> bytes = os::readRegularFile(path, os::MaxPictureBytes);
-    if (!bytes)
-        return {};
-    QBuffer buffer(&*bytes);
-    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
-    return reader.read();
-}
-
-namespace {
-
-// The picture and its natural size in millimetres.
-bool loadPicture(const QString& path, QImage& img, double& widthMm, double& heightMm)
-{
-    img = Read_Picture(path);
-    if (img.isNull()) return false;
-    const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 96 / 0.0254;
-    const double dpmY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : 96 / 0.0254;
-    widthMm = img.width() / dpmX * 1000.0;
-    heightMm = img.height() / dpmY * 1000.0;
-    return true;
-}
-
-}  // namespace
-
 bool Picture_Size_Mm(const QString& path, double& widthMm, double& heightMm)
 {
-    QImage img;
-    return loadPicture(path, img, widthMm, heightMm);
+    const print::Picture pic = print::readPicture(path, QSize(1, 1));
+    if (!pic.ok())
+        return false;
+    widthMm = pic.sizeMm().width();
+    heightMm = pic.sizeMm().height();
+    return true;
 }
 
 void Print_Picture(PrintSurface& p, const QString& path, long maxHeight, long maxWidth, long left)
@@ -239,9 +214,13 @@ void Print_Picture(PrintSurface& p, const QString& path, long maxHeight, long ma
         if (maxWidth == -1) maxWidth = std::lround(p.scaleWidth() - 25);
         if (maxWidth <= 0 || maxHeight <= 0) return;
 
-        QImage img;
-        double pw = 0, ph = 0;
-        if (!loadPicture(path, img, pw, ph) || pw <= 0 || ph <= 0) return;
+        // Decoded at what the box needs on this printer, never at a camera's
+        // full size.
+        const print::Picture pic = print::readPicture(
+            path, print::printPixels(QSizeF(double(maxWidth), double(maxHeight)), std::max(p.dpiX(), p.dpiY())));
+        if (!pic.ok()) return;
+        const double pw = pic.sizeMm().width(), ph = pic.sizeMm().height();
+        if (pw <= 0 || ph <= 0) return;
 
         double w = pw, h = ph;
         if (!(maxWidth >= pw && maxHeight >= ph)) {
@@ -251,7 +230,7 @@ void Print_Picture(PrintSurface& p, const QString& path, long maxHeight, long ma
         }
         const double x = left == -1 ? (p.scaleWidth() - w) / 2 : double(left) + (double(maxWidth) - w) / 2;
         const double y = p.currentY() + 2.5;
-        p.paintPicture(img, x, y, w, h);
+        p.paintPicture(pic.image, x, y, w, h);
         p.setCurrentY(y + h + 2.5);
         Set_Printer_Scale(p);
         if (left == -1) {

@@ -12,6 +12,7 @@
 // Each helper draws on the surface it is given, or on the current printer
 // (print::printer()) in the forms without one.
 
+#include "platform/print/PictureFile.h"
 #include "platform/print/PrintSurface.h"
 
 #include <QImage>
@@ -55,8 +56,10 @@ void Print_Wrapped_Field(const QString& caption, const QString& text);
 // The picture file below the print position, scaled down (never up) to fit
 // maxWidth x maxHeight millimetres (maxWidth -1: the printable width less
 // 25 mm). left is the box's left edge in millimetres; -1 centres the picture
-// on the page and rules a line under it. Anything that goes wrong prints
-// nothing more and raises nothing; the page scale is always restored.
+// on the page and rules a line under it. The picture is decoded at the
+// pixels the box needs on the printer (at most 300 to the inch), however large the
+// file. Anything that goes wrong prints nothing more and raises nothing; the
+// page scale is always restored.
 void Print_Picture(print::PrintSurface& p, const QString& path, long maxHeight, long maxWidth, long left);
 void Print_Picture(const QString& path, long maxHeight, long maxWidth, long left);
 
@@ -64,10 +67,6 @@ void Print_Picture(const QString& path, long maxHeight, long maxWidth, long left
 // 96 dots per inch when it records none); false when it cannot be read.
 bool Picture_Size_Mm(const QString& path, double& widthMm, double& heightMm);
 
-// A picture file decoded (its suffix as the format hint); only a regular file
-// of at most os::MaxPictureBytes is read, since a pipe or a device named as a
-// picture would hang the printout. A null image when it cannot be read.
-QImage Read_Picture(const QString& path);
 
 // The text without blanks at its ends, cut from the end until it is no
 // wider than maxWidth scale units, at the print position, on the line.

@@ -1,5 +1,7 @@
 #include "foundation/NumberedList.h"
 
+#include "platform/db/Database.h"
+
 #include <QComboBox>
 #include <QListView>
 
@@ -86,8 +88,8 @@ bool NumberedList::Text_Before(std::string_view a, std::string_view b)
         if (ca == cb)
             continue;
         if ((ca | cb) & 0x80) {
-            return QString::compare(QString::fromUtf8(a.data(), qsizetype(a.size())),
-                                    QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) < 0;
+            return QString::compare(db::storedText(a.data(), qsizetype(a.size())),
+                                    db::storedText(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) < 0;
         }
         const unsigned char fa = (ca >= 'A' && ca <= 'Z') ? ca + ('a' - 'A') : ca;
         const unsigned char fb = (cb >= 'A' && cb <= 'Z') ? cb + ('a' - 'A') : cb;
@@ -95,6 +97,12 @@ bool NumberedList::Text_Before(std::string_view a, std::string_view b)
             return fa < fb;
     }
     return a.size() < b.size();
+}
+
+QString NumberedList::text(int i) const
+{
+    const std::string_view t = utf8(i);
+    return db::storedText(t.data(), qsizetype(t.size()));
 }
 
 void NumberedList::reserve(std::size_t entries, std::size_t textBytes)

@@ -52,7 +52,7 @@ public:
     int size() const { return int(ends_.size()); }
     bool empty() const { return ends_.empty(); }
     std::string_view utf8(int i) const;
-    QString text(int i) const { return QString::fromUtf8(utf8(i)); }
+    QString text(int i) const;  // every character kept (a leading U+FEFF too)
     qint64 number(int i) const { return wide_.empty() ? qint64(narrow_[std::size_t(i)]) : wide_[std::size_t(i)]; }
 
     // Whether every entry sorts no earlier than the one before it.

@@ -5,6 +5,7 @@
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockPrint.h"
 #include "pedigree/PedigreeBoxes.h"
+#include "platform/print/PictureFile.h"
 #include "platform/print/PrintSurface.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/MessageService.h"
@@ -56,14 +57,24 @@ bool anyMatch(const QString& text, std::initializer_list<const char*> patterns)
     return false;
 }
 
-// Natural size of a picture in twips at the nominal resolution.
-bool naturalTwips(const QImage& image, double& w, double& h)
+// Natural size of a picture in twips: its file's pixels at the nominal
+// resolution.
+bool naturalTwips(const print::Picture& picture, double& w, double& h)
 {
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+    if (!picture.ok() || picture.pixels.width() <= 0 || picture.pixels.height() <= 0)
         return false;
-    w = image.width() * 1440.0 / NominalPixelsPerInch;
-    h = image.height() * 1440.0 / NominalPixelsPerInch;
+    w = picture.pixels.width() * 1440.0 / NominalPixelsPerInch;
+    h = picture.pixels.height() * 1440.0 / NominalPixelsPerInch;
     return true;
+}
+
+// A watermark or logo file decoded at most at the page's size on the
+// printer (at most 300 dots to the inch), however large the file.
+print::Picture sheetPicture(print::PrintSurface& p, const QString& path)
+{
+    const double mmX = p.deviceWidth() / std::max(1.0, p.dpiX()) * 25.4;
+    const double mmY = p.deviceHeight() / std::max(1.0, p.dpiY()) * 25.4;
+    return print::readPicture(path, print::printPixels(QSizeF(mmX, mmY), std::max(p.dpiX(), p.dpiY())));
 }
 
 QString optionSetting(const QString& key, const QString& defaultValue = {})
@@ -209,28 +220,28 @@ void PedigreeSheet::printWatermark()
         return;
     bool ok = false;
     const double stretch = setup_.watermarkStretch.trimmed().toDouble(&ok);
-    const QImage image = MStock::Read_Picture(setup_.watermarkPath);
+    const print::Picture picture = sheetPicture(p_, setup_.watermarkPath);
     double w = 0, h = 0;
     // A picture that cannot be read, or a stretch that is no number, leaves
     // the watermark off; the sheet goes on.
-    if (!ok || !naturalTwips(image, w, h))
+    if (!ok || !naturalTwips(picture, w, h))
         return;
     p_.setScaleMode(print::ScaleMode::Pixels);
     const PixelRect r = Watermark_Rect(w, h, p_.scaleWidth(), p_.scaleHeight(), stretch);
-    p_.paintPicture(image, r.left, r.top, r.width, r.height);
+    p_.paintPicture(picture.image, r.left, r.top, r.width, r.height);
 }
 
 void PedigreeSheet::printLogo()
 {
     if (setup_.logoPath.isEmpty())
         return;
-    const QImage image = MStock::Read_Picture(setup_.logoPath);
+    const print::Picture picture = sheetPicture(p_, setup_.logoPath);
     double w = 0, h = 0;
-    if (!naturalTwips(image, w, h))
+    if (!naturalTwips(picture, w, h))
         return;
     p_.setScaleMode(print::ScaleMode::Pixels);
     const PixelRect r = Logo_Rect(w, h, p_.scaleWidth());
-    p_.paintPicture(image, r.left, r.top, r.width, r.height);
+    p_.paintPicture(picture.image, r.left, r.top, r.width, r.height);
 }
 
 void PedigreeSheet::printHeading()

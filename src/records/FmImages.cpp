@@ -328,12 +328,22 @@ void FmImages::Select_Image_Holder(int holder)
     selectedImage_ = Pcholder[holder]->property("position").toInt();
 }
 
+QSize FmImages::decodeSize() const
+{
+    // One picture serves the gallery and the details panel, and the window
+    // may be enlarged: the larger of the two areas three times over, in the
+    // screen's own pixels. A camera's photograph is decoded at that size,
+    // not at its own.
+    const QSize area = PicCentre[0]->size().expandedTo(pbSelCentre->size()).expandedTo(QSize(1, 1));
+    return area * (3 * devicePixelRatioF());
+}
+
 int FmImages::Load_Image_To_Fit(QLabel* img, QWidget* area, ImageRec& rec)
 {
     int result = 0;
     if (rec.loadState == 0) {
         ui::BusyGuard busy(nullptr);
-        const LoadedImage loaded = loadImage(rec.row.path);
+        const LoadedImage loaded = loadImage(rec.row.path, decodeSize());
         if (loaded.state == ImageLoad::Loaded) {
             rec.picture = loaded.image;
             rec.natural = loaded.natural;

@@ -33,9 +33,9 @@ public:
     // One picture in memory; position 0 of the list is never used.
     struct ImageRec {
         ImageRow row;
-        QImage picture;
+        QImage picture;     // decoded at the size the window shows (decodeSize)
         int loadState = 0;  // 0 not loaded, 1 loaded, 2 failed
-        QSize natural;
+        QSize natural;      // the file's pixels at 96 dots per inch
     };
 
     void Form_Load();
@@ -97,6 +97,8 @@ protected:
 private:
     void ActivateButtons(bool gallery, bool update, bool maintenance);
     int Load_Image_To_Fit(QLabel* img, QWidget* area, ImageRec& rec);
+    // The pixels a picture is decoded at for this window.
+    QSize decodeSize() const;
 
     std::vector<ImageRec> list_;
     ImageRec preview_;

@@ -1,12 +1,9 @@
 #include "records/ImagePrint.h"
 
 #include "foundation/MStockPrint.h"
-#include "platform/os/RegularFile.h"
+#include "platform/print/PictureFile.h"
 #include "platform/print/PrintSurface.h"
 
-#include <QBuffer>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -15,46 +12,26 @@
 
 namespace vantor::records {
 
-LoadedImage loadImage(const QString& path)
+LoadedImage loadImage(const QString& path, QSize fit)
 {
     LoadedImage out;
-    // Only a regular picture file is read: a pipe or a device named as a
-    // picture would hang the window or never end.
-    os::FileRefusal refusal;
-    std::optional<QByteArray> bytes = os::readRegularFile(path, os::MaxPictureBytes, &refusal);
-    if (!bytes) {
-        switch (refusal.kind) {
-        case os::FileRefusal::Missing:
-            out.state = ImageLoad::Missing;
-            break;
-        case os::FileRefusal::NotRegular:
-        case os::FileRefusal::TooLarge:
-            out.state = QFileInfo(path).isDir() ? ImageLoad::Missing : ImageLoad::InvalidFormat;
-            break;
-        default:
-            out.state = ImageLoad::Failed;
-            break;
-        }
-        return out;
-    }
-    QBuffer buffer(&*bytes);
-    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
-    if (!reader.canRead()) {
+    const print::Picture pic = print::readPicture(path, fit);
+    switch (pic.error) {
+    case print::PictureError::None:
+        out.state = ImageLoad::Loaded;
+        out.image = pic.image;
+        out.natural = pic.pixelsAt96();
+        break;
+    case print::PictureError::Missing:
+        out.state = ImageLoad::Missing;
+        break;
+    case print::PictureError::InvalidFormat:
         out.state = ImageLoad::InvalidFormat;
-        return out;
+        break;
+    case print::PictureError::Failed:
+        out.state = ImageLoad::Failed;
+        break;
     }
-    out.image = reader.read();
-    if (out.image.isNull()) {
-        out.state = reader.error() == QImageReader::UnsupportedFormatError ? ImageLoad::InvalidFormat : ImageLoad::Failed;
-        return out;
-    }
-    const double dpmX = out.image.dotsPerMeterX();
-    const double dpmY = out.image.dotsPerMeterY();
-    const double dpiX = dpmX > 0 ? dpmX * 0.0254 : 96.0;
-    const double dpiY = dpmY > 0 ? dpmY * 0.0254 : 96.0;
-    out.natural = QSize(std::max(1, int(std::lround(out.image.width() * 96.0 / dpiX))),
-                        std::max(1, int(std::lround(out.image.height() * 96.0 / dpiY))));
-    out.state = ImageLoad::Loaded;
     return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Pictures of an animal: loading a picture file at its natural size (from
-// its own resolution, 96 dots per inch when it records none) with the
-// reason when it cannot be read, fitting a size into an area, and the two
+// Pictures of an animal: loading a picture file at the size it is shown in,
+// with its natural size (from its own resolution, 96 dots per inch when it
+// records none) and the reason when it cannot be read, fitting a size into an area, and the two
 // printouts of the images window (one picture on a page, and every picture
 // six to a page).
 
@@ -23,11 +23,13 @@ enum class ImageLoad { Loaded = 0, Missing = 1, InvalidFormat = 2, Failed = 3 };
 
 struct LoadedImage {
     ImageLoad state = ImageLoad::Failed;
-    QImage image;
-    QSize natural;  // pixels at 96 dots per inch
+    QImage image;   // at most the size asked for
+    QSize natural;  // the file's pixels at 96 dots per inch
 };
 
-LoadedImage loadImage(const QString& path);
+// The picture file decoded scaled down (never up) to fit inside `fit`
+// pixels; its natural size is the file's own.
+LoadedImage loadImage(const QString& path, QSize fit);
 
 // The picture that stands in for one that cannot be loaded.
 QImage notFoundImage();

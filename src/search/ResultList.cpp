@@ -1,6 +1,7 @@
 #include "search/ResultList.h"
 
 #include "foundation/MStockText.h"
+#include "platform/db/Database.h"
 
 #include <QIdentityProxyModel>
 
@@ -58,7 +59,7 @@ std::uint32_t ResultRows::value(Utf8 text)
     if (const auto it = valueIndex_.find(text); it != valueIndex_.end())
         return it->second;
     const auto index = std::uint32_t(values_.size());
-    values_.push_back(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    values_.push_back(db::storedText(text.data(), qsizetype(text.size())));
     valueIndex_.emplace(std::string(text), index);
     return index;
 }
@@ -104,7 +105,7 @@ QString ResultRows::text(std::size_t i, ResultField f) const
     case ResultField::Name:
     case ResultField::RingNo: {
         const Utf8 t = utf8(i, f);
-        return QString::fromUtf8(t.data(), qsizetype(t.size()));
+        return db::storedText(t.data(), qsizetype(t.size()));
     }
     case ResultField::Sex: return values_[r.sex];
     case ResultField::Type: return values_[r.type];
@@ -130,8 +131,8 @@ int ResultRows::compareText(std::size_t a, std::size_t b, ResultField f) const
     for (std::size_t k = 0; k < n; ++k) {
         const auto c = (unsigned char)s[k], d = (unsigned char)t[k];
         if ((c | d) & 0x80)
-            return QString::fromUtf8(s.data(), qsizetype(s.size()))
-                .compare(QString::fromUtf8(t.data(), qsizetype(t.size())), Qt::CaseInsensitive);
+            return db::storedText(s.data(), qsizetype(s.size()))
+                .compare(db::storedText(t.data(), qsizetype(t.size())), Qt::CaseInsensitive);
         const int lc = (c >= 'A' && c <= 'Z') ? c + 32 : c, ld = (d >= 'A' && d <= 'Z') ? d + 32 : d;
         if (lc != ld)
             return lc < ld ? -1 : 1;
@@ -141,8 +142,8 @@ int ResultRows::compareText(std::size_t a, std::size_t b, ResultField f) const
         const Utf8 rest = s.size() > n ? s.substr(n) : t.substr(n);
         for (const char c : rest)
             if ((unsigned char)c & 0x80)
-                return QString::fromUtf8(s.data(), qsizetype(s.size()))
-                    .compare(QString::fromUtf8(t.data(), qsizetype(t.size())), Qt::CaseInsensitive);
+                return db::storedText(s.data(), qsizetype(s.size()))
+                    .compare(db::storedText(t.data(), qsizetype(t.size())), Qt::CaseInsensitive);
         return s.size() < t.size() ? -1 : 1;
     }
     return 0;

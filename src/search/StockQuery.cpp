@@ -13,7 +13,7 @@ namespace {
 QString columnText(sqlite3_stmt* st, int i)
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, i)) : QString();
+    return p ? db::storedText(p, sqlite3_column_bytes(st, i)) : QString();
 }
 
 // The column's UTF-8 text, valid until the statement moves on.

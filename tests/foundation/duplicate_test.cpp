@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace vantor {
@@ -154,8 +155,8 @@ TEST_F(DuplicateCheck, NameMatchesInEveryAlphabetThroughTheIndex)
 {
     for (const char* n : {"Élevage", "élevage", "Elevage", "Σοφία", "ΣΟΦΊΑ", "Соня", "СОНЯ", "Weiß", "WEISS",
                           "Weis", "Kılıç", "KILIÇ", "İpek", "ipek", "Sam", "ſam", "SAM", "O'Neil", "50% Lop",
-                          "A_B", "AXB", "a*b?", "#1 [x]", "Fifi", "ﬁfi", "Kit", "\u212Ait"})
-        add(QString::fromUtf8(n));
+                          "A_B", "AXB", "a*b?", "#1 [x]", "Fifi", "ﬁfi", "Kit", "\u212Ait", "Rex", "\uFEFFRex"})
+        add(db::storedText(n, qsizetype(std::strlen(n))));
     struct Case {
         const char* name;
         int count;
@@ -167,9 +168,10 @@ TEST_F(DuplicateCheck, NameMatchesInEveryAlphabetThroughTheIndex)
         {"sam", 3},      {"o'neil", 1},   {"50% LOP", 1}, {"a_b", 1},  // % and _ are plain letters here
         {"A*B?", 1},     {"a?b*", 0},     {"#1 [X]", 1}, {"#1 [", 0},  // so are * ? # [
         {"fifi", 2},     {"kit", 2},      {"Nobody", 0},
+        {"rex", 1},      {"\uFEFFrex", 1}, {"\uFEFF", 0},       // a leading U+FEFF is a character as stored
     };
     for (const Case& c : cases) {
-        const QString name = QString::fromUtf8(c.name);
+        const QString name = db::storedText(c.name, qsizetype(std::strlen(c.name)));
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MStock::Find_Duplicates(name, "").recordCount(), c.count);
         // The same as reading every row.

@@ -69,13 +69,14 @@ TEST(NumberedListTest, TextOrderIsQtsCaseInsensitiveOrder)
 
 TEST(NumberedListTest, SortIsStableAndKeepsEachNumberWithItsText)
 {
-    auto list = listOf({{"", -1}, {"Zed", 5}, {"bob", 3}, {"Émile", 8}, {"Bob", 4}, {"adam", 9}, {"BOB", 2}});
+    const QString marked = QChar(0xFEFF) + QStringLiteral("Rex");  // an invisible mark, kept
+    auto list = listOf({{"", -1}, {"Zed", 5}, {marked, 7}, {"bob", 3}, {"Émile", 8}, {"Bob", 4}, {"adam", 9}, {"BOB", 2}});
     EXPECT_FALSE(list->sorted());
     list->sortByText();
     EXPECT_TRUE(list->sorted());
     // An accented capital folds to a letter after "z", as QString compares it.
-    const QStringList want{"", "adam", "bob", "Bob", "BOB", "Zed", "Émile"};
-    const QList<qint64> wantNumbers{-1, 9, 3, 4, 2, 5, 8};
+    const QStringList want{"", "adam", "bob", "Bob", "BOB", "Zed", "Émile", marked};
+    const QList<qint64> wantNumbers{-1, 9, 3, 4, 2, 5, 8, 7};
     ASSERT_EQ(list->size(), want.size());
     for (int i = 0; i < list->size(); ++i) {
         EXPECT_EQ(list->text(i), want[i]);

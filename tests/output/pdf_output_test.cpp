@@ -7,8 +7,10 @@
 #include "pedigree/PedigreeSheet.h"
 #include "output_fixture.h"
 #include "platform/print/QtPrintSurface.h"
+#include "support/CameraPhoto.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -93,6 +95,34 @@ TEST_F(PdfOutputTest, EveryPrintoutKindReadsBackFromItsPdf)
     ASSERT_TRUE(pdf->endDoc());
     EXPECT_TRUE(textOf(blank).contains("Hillside Stud")) << textOf(blank).toStdString();
 
+}
+
+// The default picture, a camera's photograph of 45 million pixels, prints
+// in the details at the printout's 60 millimetres high and 300 dots to the
+// inch: the PDF holds a picture of 709 pixels' height, not 5464.
+TEST_F(PdfOutputTest, ACameraPhotographPrintsAtTheSizeOfItsPlace)
+{
+    const QString pdfimages = QStandardPaths::findExecutable("pdfimages");
+    if (pdfimages.isEmpty())
+        GTEST_SKIP() << "pdfimages is not installed";
+    const QString photo = tmp.filePath("DSC_0001.JPG");
+    ASSERT_TRUE(test::writeCameraJpeg(photo, QSize(8192, 5464)));
+    const long rex = addAnimal({{"Name", "Hillside Rex"}});
+    exec("INSERT INTO Images (\"Number\", imageno, Caption, \"Default\", Path) VALUES (?, 1, 'Show', 1, ?)",
+         {qlonglong(rex), photo});
+    app().CurrentStockName = "Hillside Rex";
+    const QString details = folder + "/photo.pdf";
+    auto pdf = print::QtPrintSurface::forPdf(details);
+    ASSERT_TRUE(Print_Stock_Details(*pdf, rex, {false, false, false, false, false, false, false, true}));
+    QProcess p;
+    p.start(pdfimages, {"-list", details});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << "one picture";
+    const QStringList cols = lines[2].simplified().split(' ');
+    EXPECT_EQ(cols.value(3).toInt(), 1062) << lines[2].toStdString();
+    EXPECT_EQ(cols.value(4).toInt(), 709) << lines[2].toStdString();
+    EXPECT_LT(QFileInfo(details).size(), 1 << 20);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_F(ImageFilesTest, SpecialFilesLoadAsPicturesThatCannotBeShown)
         removeSpecial(named);
         special.make(named);
         Watchdog watchdog(special.what);
-        const LoadedImage loaded = loadImage(named);
+        const LoadedImage loaded = loadImage(named, QSize(100, 100));
         // A folder is no picture file at all, as before.
         const bool folderCase = QString(special.what).contains("folder");
         EXPECT_EQ(loaded.state, folderCase ? ImageLoad::Missing : ImageLoad::InvalidFormat);
@@ -44,7 +44,7 @@ TEST_F(ImageFilesTest, SpecialFilesLoadAsPicturesThatCannotBeShown)
     img.fill(Qt::darkGreen);
     ASSERT_TRUE(img.save(folder.filePath("real.png")));
     ASSERT_TRUE(QFile::link(folder.filePath("real.png"), named));
-    const LoadedImage loaded = loadImage(named);
+    const LoadedImage loaded = loadImage(named, QSize(100, 100));
     EXPECT_EQ(loaded.state, ImageLoad::Loaded);
     EXPECT_EQ(loaded.image.size(), QSize(30, 20));
 }

@@ -12,6 +12,7 @@
 #include "records/FmMatings.h"
 #include "records_fixture.h"
 #include "support/AltKeys.h"
+#include "support/CameraPhoto.h"
 #include "support/KeyDriver.h"
 #include "support/ScriptedDialogService.h"
 
@@ -744,6 +745,48 @@ TEST_F(ImagesTest, TabOutOfAMissingFileSaysSoAndMovesOn)
     test::clickOn(w.CmdOk);
     ASSERT_EQ(imageRows(*db, rex).size(), 1u);
     EXPECT_EQ(imageRows(*db, rex).at(0).path, gone);
+}
+
+// A photograph of 45 million pixels, typed as the path of a new picture and
+// left with Tab, shows without a message, is saved, fills its gallery area
+// and prints, each decoded at the size it is shown or printed at.
+TEST_F(ImagesTest, ACameraPhotographShowsAndPrintsAtTheSizeItNeeds)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    const QString photo = folder.filePath("DSC_0001.JPG");
+    ASSERT_TRUE(test::writeCameraJpeg(photo, QSize(8192, 5464)));
+    ScriptedMessageService msgs;  // any message fails the test
+    FmImages w;
+    typeNewPicture(w, photo);
+    test::press(Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(msgs.shown().empty());
+    EXPECT_TRUE(w.Imgsel->isVisible());
+    EXPECT_LE(w.Imgsel->height(), w.pbSelCentre->height());
+    EXPECT_EQ(w.Imgsel->height(), w.pbSelCentre->height()) << "a large picture fills its area's height";
+    test::clickOn(w.CmdOk);
+    ASSERT_EQ(imageRows(*db, rex).size(), 1u);
+
+    ASSERT_EQ(w.entry(1).loadState, 1);
+    EXPECT_EQ(w.entry(1).natural, QSize(8192, 5464)) << "no resolution recorded: 96 dots per inch";
+    const QSize area = w.PicCentre[0]->size().expandedTo(w.pbSelCentre->size());
+    EXPECT_LE(w.entry(1).picture.width(), area.width() * 3 * w.devicePixelRatioF());
+    EXPECT_LE(w.entry(1).picture.height(), area.height() * 3 * w.devicePixelRatioF());
+    EXPECT_EQ(w.holderImageGeometry(0).height(), w.PicCentre[0]->height()) << "scaled down to its area";
+    EXPECT_NEAR(double(w.holderImageGeometry(0).width()) / w.holderImageGeometry(0).height(), 8192.0 / 5464, 0.01);
+
+    print::RecordingSurface rec;
+    ASSERT_TRUE(Print_Image_Page(rec, imageRows(*db, rex).at(0)));
+    const auto pictures = rec.ops(print::RecordingSurface::Kind::Picture);
+    ASSERT_EQ(pictures.size(), 1u);
+    // The printer's dots over the picture's printed size (page units are
+    // millimetres here), not the photograph's 8192.
+    const double wMm = pictures[0].x2 - pictures[0].x, hMm = pictures[0].y2 - pictures[0].y;
+    EXPECT_NEAR(wMm / hMm, 8192.0 / 5464, 0.01);
+    const double dots = wMm / 25.4 * rec.dpiX();
+    EXPECT_LE(pictures[0].pictureSize.width(), dots + 2);
+    EXPECT_GE(pictures[0].pictureSize.width(), dots - 2) << "not less than the page needs";
 }
 
 TEST_F(ImagesTest, PicturePagesReadBackFromTheirPdf)

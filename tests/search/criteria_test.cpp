@@ -5,6 +5,7 @@
 #include "search/StockQuery.h"
 #include "support/DataFixture.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -126,17 +127,19 @@ TEST_F(CriteriaQueryTest, IndexedFormsFindWhatThePatternFinds)
     const char* breeds[] = {"Rex", "REX", "rex ", "Rexy", "Weiß", "weiss", "Straße", "STRASSE", "ßaa", "Saa",
                             "S", "Müller", "Mx", "@X", "[A", "AZ", "Blue", "bl", "Black", "blÜ", "", "Ab", "a1",
                             "Élevage", "élevage", "Elevage", "Kılıç", "KILIÇ", "İpek", "ipek", "ſaa", "Ka",
-                            "ﬁne", "Fine", "Σοφία", "σοφία", "Соня", "соня"};
+                            "ﬁne", "Fine", "Σοφία", "σοφία", "Соня", "соня", "\uFEFFRex", "\uFEFF"};
+    // A leading U+FEFF is a character of the text, as typed and as stored.
+    const auto text = [](const char* t) { return db::storedText(t, qsizetype(std::strlen(t))); };
     for (const char* b : breeds)
-        addAnimal({{"Name", QString::fromUtf8(b) + " name"}, {"Type", QString::fromUtf8(b)}});
+        addAnimal({{"Name", text(b) + " name"}, {"Type", text(b)}});
     addAnimal({{"Name", "no breed"}, {"Type", QVariant()}});
     const char* values[] = {"rex", "REX", "weiss", "weiß", "straße", "s", "s*", "ss*", "sa*", "bl*", "BL?",
                             "blü", "m*", "mü*", "@*", "[[]*", "a?", "a#", "*", "**", "r*x", "#", "b*e", "az", "x",
                             "élevage", "ÉLEVAGE", "él*", "kılıç", "KILIC", "ki*", "i*", "ipek", "ka", "k*", "fine",
-                            "f*", "fi*", "σοφία", "ΣΟ*", "соня", "с*"};
+                            "f*", "fi*", "σοφία", "ΣΟ*", "соня", "с*", "\uFEFFrex", "\uFEFF*", "\uFEFF"};
     for (const char* v : values) {
         Criteria c;
-        c.addText("Type", QString::fromUtf8(v));
+        c.addText("Type", text(v));
         QVariantList params;
         const QString where = c.where(params);
         const auto names = [&](const QString& condition, const QVariantList& values) {
@@ -150,6 +153,10 @@ TEST_F(CriteriaQueryTest, IndexedFormsFindWhatThePatternFinds)
         const QStringList pattern = names("jet_like(?, NULLIF(\"Type\", ''))", {c.clauses().front().value});
         EXPECT_EQ(indexed, pattern) << v << " as " << where.toStdString();
     }
+    // The marked breeds only, listed with their names as stored.
+    Criteria marked;
+    marked.addText("Type", text("\uFEFF*"));
+    EXPECT_EQ(found(marked), (QStringList{text("\uFEFF name"), text("\uFEFFRex name")}));
 }
 
 TEST_F(CriteriaQueryTest, ValuesWithoutLeadingWildcardsUseTheIndexes)

@@ -234,7 +234,11 @@ TEST_F(StockTest, DistinctValuesIgnoreCaseAndKeepTheFirstSpelling)
     add("Stock", {{"Name", "4"}, {"Colour", ""}, {"Sex", QVariant()}});
     add("Stock", {{"Name", "5"}, {"Colour", QVariant()}, {"Sex", ""}});
     add("Stock", {{"Name", "6"}, {"Colour", "blue"}, {"Sex", "DOE"}});
-    EXPECT_EQ(distinctStockValues(*db, "Colour"), QStringList({"Agouti", "black", "blue"}));
+    // A value with an invisible leading U+FEFF is a value of its own, read
+    // back as stored (the list goes on past it).
+    const QString marked = QChar(0xFEFF) + QStringLiteral("Black");
+    add("Stock", {{"Name", "7"}, {"Colour", marked}});
+    EXPECT_EQ(distinctStockValues(*db, "Colour"), QStringList({"Agouti", "black", "blue", marked}));
     EXPECT_EQ(distinctStockValues(*db, "Sex"), QStringList({"buck", "Doe"}));
     EXPECT_EQ(distinctStockValues(*db, "Archive"), QStringList({"No"}));
     EXPECT_TRUE(distinctStockValues(*db, "Breeder").isEmpty());

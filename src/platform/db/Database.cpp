@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -28,6 +29,14 @@ namespace vantor::db {
 DbError::DbError(const QString& message, int code) : std::runtime_error(message.toStdString()), code_(code) {}
 
 // ---------------------------------------------------------------- helpers
+
+QString storedText(const char* utf8, qsizetype bytes)
+{
+    if (!utf8 || bytes <= 0)
+        return utf8 ? QString(QLatin1String("")) : QString();
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    return decode(QByteArrayView(utf8, bytes));
+}
 
 QString quoteIdentifier(const QString& name)
 {
@@ -96,8 +105,8 @@ QVariant columnValue(sqlite3_stmt* st, int c)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(st, c));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                          sqlite3_column_bytes(st, c)));
+        return QVariant(storedText(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                   sqlite3_column_bytes(st, c)));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
     default:
@@ -566,8 +575,7 @@ QString RowReader::text(int c) const
 {
     switch (sqlite3_column_type(st_, c)) {
     case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st_, c)),
-                                 sqlite3_column_bytes(st_, c));
+        return storedText(reinterpret_cast<const char*>(sqlite3_column_text(st_, c)), sqlite3_column_bytes(st_, c));
     case SQLITE_INTEGER:
         return QString::number(sqlite3_column_int64(st_, c));
     case SQLITE_NULL:

@@ -300,7 +300,7 @@ Subject& scratchSubject()
 QString argText(sqlite3_value* v)
 {
     const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return QString::fromUtf8(s, sqlite3_value_bytes(v));
+    return storedText(s, sqlite3_value_bytes(v));
 }
 
 void ucaseFn(sqlite3_context* ctx, int, sqlite3_value** argv)

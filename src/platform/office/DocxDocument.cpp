@@ -1,6 +1,7 @@
 #include "platform/office/DocxDocument.h"
 
 #include "platform/os/RegularFile.h"
+#include "platform/print/PictureFile.h"
 
 #include "platform/office/ZipPackage.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QVector>
 
@@ -216,68 +216,45 @@ struct PictureData {
     BoxSize size;
 };
 
-// Points of a picture: its pixels at its stored resolution (96 dpi when it
-// stores none).
-BoxSize pointsOf(const QImage& image)
+// Points of a picture: its file's pixels at its stored resolution (96 dpi
+// when it stores none).
+BoxSize pointsOf(const print::Picture& picture)
 {
-    auto dpi = [](int dotsPerMeter) {
-        const double d = dotsPerMeter * 0.0254;
-        return d >= 10 && d <= 10000 ? d : 96.0;
-    };
-    return BoxSize{std::round(image.width() * 72.0 / dpi(image.dotsPerMeterX())),
-                   std::round(image.height() * 72.0 / dpi(image.dotsPerMeterY()))};
+    const QSizeF pt = picture.sizePoints();
+    return BoxSize{std::round(pt.width()), std::round(pt.height())};
 }
 
-// The picture file's bytes and its decoded image, read once. Only a regular
-// file of at most MaxPictureBytes is read (a pipe or a device is refused).
-struct ReadImage {
-    QByteArray bytes;
-    QByteArray format;
-    QImage image;
-};
-
-std::optional<ReadImage> readImageFile(const QString& path)
+// The picture file for a box of `box` points: its own bytes when its pixels
+// are no more than the box needs at 300 dots to the inch, else (a camera's
+// photograph) the picture decoded at that size and written anew, JPEG for a
+// JPEG and PNG for anything else. Only a regular file of at most
+// MaxPictureBytes is read (a pipe or a device is refused).
+std::optional<PictureData> readPicture(const QString& path, BoxSize box)
 {
-    std::optional<QByteArray> bytes = os::readRegularFile(path, os::MaxPictureBytes);
-    if (!bytes)
-        return std::nullopt;
-    ReadImage out;
-    out.bytes = std::move(*bytes);
-    QBuffer buffer(&out.bytes);
-    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
-    out.format = reader.format();
-    out.image = reader.read();
-    if (out.image.isNull())
-        return std::nullopt;
-    return out;
-}
-
-std::optional<PictureData> readPicture(const QString& path)
-{
-    std::optional<ReadImage> read = readImageFile(path);
-    if (!read)
+    const QSize need(std::max(1, int(std::ceil(box.width * 300.0 / 72.0))),
+                     std::max(1, int(std::ceil(box.height * 300.0 / 72.0))));
+    const print::Picture read = print::readPicture(path, need);
+    if (!read.ok())
         return std::nullopt;
     PictureData pic;
-    pic.bytes = std::move(read->bytes);
-    const QByteArray& format = read->format;
-    const QImage& image = read->image;
-    pic.size = pointsOf(image);
-    if (format == "jpeg" || format == "jpg") {
-        pic.extension = QStringLiteral("jpeg");
-        pic.contentType = QStringLiteral("image/jpeg");
-    } else if (format == "png" || format == "gif" || format == "bmp") {
-        pic.extension = QString::fromLatin1(format);
-        pic.contentType = QStringLiteral("image/") + pic.extension;
-    } else {  // anything else Qt reads goes in as PNG
-        QByteArray png;
-        QBuffer out(&png);
-        out.open(QIODevice::WriteOnly);
-        if (!image.save(&out, "PNG"))
+    pic.size = pointsOf(read);
+    const QByteArray& format = read.format;
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    const bool kept = jpeg || format == "png" || format == "gif" || format == "bmp";
+    if (kept && read.image.size() == read.pixels) {
+        std::optional<QByteArray> bytes = os::readRegularFile(path, os::MaxPictureBytes);
+        if (!bytes)
             return std::nullopt;
-        pic.bytes = png;
-        pic.extension = QStringLiteral("png");
-        pic.contentType = QStringLiteral("image/png");
+        pic.bytes = std::move(*bytes);
+        pic.extension = jpeg ? QStringLiteral("jpeg") : QString::fromLatin1(format);
+    } else {
+        QBuffer out(&pic.bytes);
+        out.open(QIODevice::WriteOnly);
+        if (!read.image.save(&out, jpeg ? "JPEG" : "PNG", jpeg ? 90 : -1))
+            return std::nullopt;
+        pic.extension = jpeg ? QStringLiteral("jpeg") : QStringLiteral("png");
     }
+    pic.contentType = QStringLiteral("image/") + pic.extension;
     return pic;
 }
 
@@ -299,10 +276,10 @@ bool parse(pugi::xml_document& doc, const QByteArray& bytes)
 
 std::optional<BoxSize> pictureSize(const QString& path)
 {
-    const std::optional<ReadImage> read = readImageFile(path);
-    if (!read)
+    const print::Picture read = print::readPicture(path, QSize(1, 1));
+    if (!read.ok())
         return std::nullopt;
-    return pointsOf(read->image);
+    return pointsOf(read);
 }
 
 BoxSize fitPicture(BoxSize picture, BoxSize box)
@@ -598,8 +575,8 @@ DocxDocument::ImageResult DocxDocument::image(const QString& placeholder, const 
         }
         return ImageResult::Cleared;
     }
-    const auto pic = readPicture(picturePath);
     const auto box = d->sizeOf(*target);
+    const auto pic = box ? readPicture(picturePath, *box) : std::nullopt;
     if (!pic || !box) {
         target->holder.parent().remove_child(target->holder);
         return ImageResult::Unreadable;

@@ -24,8 +24,10 @@ namespace vantor::os {
 // No size limit (a database copy, for example).
 inline constexpr qint64 NoSizeLimit = -1;
 
-// The largest picture file read (a photograph of an animal is far smaller).
-inline constexpr qint64 MaxPictureBytes = 64LL << 20;
+// The largest picture file read: a camera's finest JPEG of 100 million
+// pixels and more is well under it. A picture is decoded from the file as it
+// is read, never held whole in memory.
+inline constexpr qint64 MaxPictureBytes = 256LL << 20;
 
 // Whether a symbolic link named as the file is followed. A file that another
 // program wrote on the program's behalf is taken only as itself

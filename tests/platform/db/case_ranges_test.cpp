@@ -10,9 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vantor::db {
 namespace {
+
+// A UTF-8 literal as the program reads it from the register (a leading
+// U+FEFF kept).
+QString utf8(const char* s) { return storedText(s, qsizetype(std::strlen(s))); }
 
 // Every character outside ASCII is among the variants of the first
 // character of its ucase(): the variants are complete (the ICU property
@@ -50,10 +55,11 @@ protected:
             "σοφία",   "Соня",     "СОНЯ",     "соня",    "O'Neil",   "o'neil",  "50% Lop",  "50% lop",
             "A_B",     "a_b",      "AXB",      "a*b?",    "A*B?",     "#1 [x]",  "#1 [X]",   "",
             "@X",      "[A",       "`a",       "Zoë",     "ZOË",      "zoe",     "Mississippi",
-            "MIſſISSIPPI", "mississippi", "Ærø",  "ærø",     "\u007Fx",  "x\u007F",
+            "MIſſISSIPPI", "mississippi", "Ærø",  "ærø",     "\u007Fx",  "x\u007F",  "\uFEFFRex",
+            "\uFEFF",  "R\uFEFFex",
         };
         for (const char* n : names)
-            db->exec("INSERT INTO Stock (Name) VALUES (?)", {QString::fromUtf8(n)});
+            db->exec("INSERT INTO Stock (Name) VALUES (?)", {utf8(n)});
     }
     QStringList rows(const QString& condition, const QVariantList& params)
     {
@@ -75,9 +81,10 @@ TEST_F(CaseRangesQuery, TheSeeksFindWhatTheRuleFinds)
                            "ss",     "s",       "kılıç",   "KILIC",   "kiliç",  "ipek",    "İPEK",    "kelvin",
                            "fifi",   "ﬁ",       "σοφία",   "ΣΟΦΊΑ",   "соня",   "o'neil",  "50% LOP", "a_b",
                            "A*B?",   "#1 [x]",  "@x",      "[a",      "`A",     "zoë",     "ZOE",     "mississippi",
-                           "ærø",    "\u007Fx", "x",       "nothing", "I",      "F",       "é",       "Σ"};
+                           "ærø",    "\u007Fx", "x",       "nothing", "I",      "F",       "é",       "Σ",
+                           "\uFEFFrex", "\uFEFF", "r\uFEFFEX"};
     for (const char* t : texts) {
-        const QString text = QString::fromUtf8(t);
+        const QString text = utf8(t);
         SCOPED_TRACE(t);
         QVariantList params;
         const std::vector<NocaseRange> whole = caseRanges(text, CaseMatch::Whole);
@@ -101,6 +108,10 @@ TEST_F(CaseRangesQuery, TheSeeksFindWhatTheRuleFinds)
     EXPECT_EQ(rows("ucase(Name) = ucase(?)", {"kılıç"}), (QStringList{"Kılıç", "KILIÇ", "Kiliç", "kılıç"}));
     EXPECT_EQ(rows("ucase(Name) = ucase(?)", {"MISSISSIPPI"}),
               (QStringList{"Mississippi", "MIſſISSIPPI", "mississippi"}));
+    // A leading U+FEFF is a character of the text like any other, read back
+    // as stored.
+    EXPECT_EQ(rows("ucase(Name) = ucase(?)", {utf8("\uFEFFrex")}), (QStringList{utf8("\uFEFFRex")}));
+    EXPECT_EQ(rows("jet_like(?, Name)", {utf8("\uFEFF*")}), (QStringList{utf8("\uFEFFRex"), utf8("\uFEFF")}));
 }
 
 // An ASCII text is one seek on the index (and one for each I, S, K or F in
@@ -125,6 +136,31 @@ TEST_F(CaseRangesQuery, SQLiteSeeksThePartsOnTheIndex)
     EXPECT_EQ(caseRanges("Rex", CaseMatch::Whole).size(), 1u);
     EXPECT_TRUE(caseRanges("", CaseMatch::Prefix).empty());
     EXPECT_TRUE(caseRanges(QString(200, QLatin1Char('S')), CaseMatch::Whole).empty()) << "too many parts";
+}
+
+// ucase() and jet_like() in SQL give what the program computes, for every
+// character at the start, inside and at the end of a text (the bytes SQLite
+// hands over are read as they are stored), and the character reads back
+// from the register as itself.
+TEST_F(CaseRangesQuery, SqlAndTheProgramReadEveryCharacterAlike)
+{
+    RowReader r(*db,
+                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1114111) "
+                "SELECT x, char(x), ucase(char(x) || 'é' || char(x)), jet_like(char(x) || '*', char(x) || 'b'), "
+                "jet_like('?' || char(x), 'a' || char(x)) FROM c WHERE x NOT BETWEEN 55296 AND 57343 AND x <> 91");  // "[" alone is no pattern
+    int checked = 0, differing = 0;
+    while (r.next()) {
+        const char32_t x = char32_t(r.integer(0));
+        const QString c = QStringView(QChar::fromUcs4(x)).toString();
+        const bool same = r.text(1) == c && r.text(2) == upperCaseFolded(c + u'é' + c) &&
+                          (r.integer(3) != 0) == jetLikeMatch(c + u'*', c + u'b') &&
+                          (r.integer(4) != 0) == jetLikeMatch(u'?' + c, u'a' + c);
+        if (!same && ++differing < 10)
+            ADD_FAILURE() << "U+" << std::hex << uint(x) << " reads otherwise in SQL";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 0x10FFFF - 2048 - 1);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(CaseRules, PatternsAndUcaseFollowOneRule)

@@ -4,9 +4,11 @@
 #include "platform/office/LibreOffice.h"
 #include "platform/os/Folders.h"
 #include "platform/os/RegularFile.h"
+#include "support/CameraPhoto.h"
 #include "support/SpecialFiles.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -116,6 +118,33 @@ TEST_F(DocxFixture, PicturesSizeTheirBoxByTheRatioRule)
     EXPECT_TRUE(zip.contains("word/media/vantor_image1.png"));
     EXPECT_TRUE(QString::fromUtf8(zip.entry("word/_rels/document.xml.rels")).contains("media/vantor_image2.png"));
     EXPECT_TRUE(QString::fromUtf8(zip.entry("[Content_Types].xml")).contains("Extension=\"png\""));
+}
+
+// A camera's photograph of 45 million pixels goes into its 100-point box
+// written anew at what the box needs (300 dots to the inch: 417 pixels
+// wide), not as its own bytes; a picture no larger than that goes in as it is.
+TEST_F(DocxFixture, ACameraPhotographGoesInAtTheSizeItsBoxNeeds)
+{
+    const QString photo = dir.filePath("DSC_0001.JPG");
+    ASSERT_TRUE(writeCameraJpeg(photo, QSize(8192, 5464)));
+    const QString small = dir.filePath("small.jpg");
+    ASSERT_TRUE(writeCameraJpeg(small, QSize(300, 200)));
+    ASSERT_EQ(office::pictureSize(photo)->width, 6144) << "8192 pixels at 96 dots per inch";
+    EXPECT_EQ(doc.image("Gen0.Image", photo), DocxDocument::ImageResult::Placed);
+    EXPECT_EQ(doc.image("Gen1.Image", small), DocxDocument::ImageResult::Placed);
+    EXPECT_EQ(doc.shapeSize(2)->width, 100);
+    EXPECT_EQ(doc.shapeSize(2)->height, 67);
+    const QString merged = dir.filePath("photo.docx");
+    ASSERT_TRUE(doc.save(merged));
+    office::ZipPackage zip;
+    ASSERT_TRUE(zip.load(merged));
+    QImage placed;
+    ASSERT_TRUE(placed.loadFromData(zip.entry("word/media/vantor_image1.jpeg"), "JPEG"));
+    EXPECT_EQ(placed.width(), 417);
+    EXPECT_EQ(placed.height(), 278);
+    QFile original(small);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(zip.entry("word/media/vantor_image2.jpeg"), original.readAll());
 }
 
 TEST_F(DocxFixture, UnreadablePictureDeletesItsBoxAndMissingBoxPlacesNothing)

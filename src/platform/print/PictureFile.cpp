@@ -1,0 +1,166 @@
+#include "platform/print/PictureFile.h"
+
+#include "platform/os/RegularFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantor::print {
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+constexpr double kInchesPerMeter = 100.0 / 2.54;
+
+// The decoder's allocation limit (megabytes) for one read: what the picture
+// needs, so that a read never takes more. A decoder that scales while it
+// decodes (JPEG) reduces by a half, a quarter or an eighth and never below
+// the size asked for; any other picture is decoded whole (up to 8 bytes a
+// pixel, 16 bits a channel) and scaled afterwards.
+int decodeLimitMb(QSize full, QSize target, bool scalesWhileDecoding)
+{
+    qint64 bytes = 0;
+    if (target != full && scalesWhileDecoding) {
+        auto side = [](int f, int t) {
+            return std::min<qint64>(f, std::max<qint64>(2LL * t, f / 8 + 1) + 16);
+        };
+        bytes = side(full.width(), target.width()) * side(full.height(), target.height()) * 4;
+    } else {
+        bytes = qint64(full.width()) * full.height() * 8;
+    }
+    bytes += qint64(target.width()) * target.height() * 8;
+    return int(bytes >> 20) + 2;
+}
+
+// The limit is the reader's, for every reader of the program; pictures are
+// read on the window's thread only, one at a time.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(int mb) : old_(QImageReader::allocationLimit()) { QImageReader::setAllocationLimit(mb); }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(old_); }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+private:
+    int old_;
+};
+
+PictureError refusalError(const QString& path, os::FileRefusal::Kind kind)
+{
+    switch (kind) {
+    case os::FileRefusal::Missing:
+        return PictureError::Missing;
+    case os::FileRefusal::NotRegular:
+    case os::FileRefusal::TooLarge:
+        return QFileInfo(path).isDir() ? PictureError::Missing : PictureError::InvalidFormat;
+    default:
+        return PictureError::Failed;
+    }
+}
+
+QSize fittedPixels(QSize full, QSize fit)
+{
+    if (!fit.isValid() || fit.isEmpty() || (full.width() <= fit.width() && full.height() <= fit.height()))
+        return full;
+    const QSize s = full.scaled(fit, Qt::KeepAspectRatio);
+    return QSize(std::max(1, s.width()), std::max(1, s.height()));
+}
+
+}  // namespace
+
+double dotsPerInch(int dotsPerMeter)
+{
+    if (dotsPerMeter <= 0)
+        return NominalDpi;
+    const double dpi = dotsPerMeter / kInchesPerMeter;
+    if (dpi < 10 || dpi > 10000)
+        return NominalDpi;
+    const double whole = std::round(dpi);
+    return std::abs(whole - dpi) * kInchesPerMeter <= 1.0 ? whole : dpi;
+}
+
+QSize printPixels(QSizeF mm, double dpi)
+{
+    const double d = std::clamp(dpi, 1.0, 300.0);
+    return QSize(std::max(1, int(std::ceil(mm.width() / kMmPerInch * d))),
+                 std::max(1, int(std::ceil(mm.height() / kMmPerInch * d))));
+}
+
+QSizeF Picture::sizeMm() const
+{
+    return QSizeF(pixels.width() / dpi.width() * kMmPerInch, pixels.height() / dpi.height() * kMmPerInch);
+}
+
+QSizeF Picture::sizePoints() const
+{
+    return QSizeF(pixels.width() * 72.0 / dpi.width(), pixels.height() * 72.0 / dpi.height());
+}
+
+QSize Picture::pixelsAt96() const
+{
+    return QSize(std::max(1, int(std::lround(pixels.width() * NominalDpi / dpi.width()))),
+                 std::max(1, int(std::lround(pixels.height() * NominalDpi / dpi.height()))));
+}
+
+Picture readPicture(const QString& path, QSize fit)
+{
+    Picture out;
+    // Only a regular picture file is read: a pipe or a device named as a
+    // picture would hang the window or never end.
+    QFile file;
+    os::FileRefusal refusal;
+    if (!os::openRegularFile(file, path, os::MaxPictureBytes, &refusal)) {
+        out.error = refusalError(path, refusal.kind);
+        return out;
+    }
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    if (!reader.canRead()) {
+        out.error = PictureError::InvalidFormat;
+        return out;
+    }
+    out.format = reader.format();
+    const QSize full = reader.size();  // from the header, nothing decoded yet
+    QImage image;
+    if (full.isValid()) {
+        if (qint64(full.width()) * full.height() > MaxPicturePixels) {
+            out.error = PictureError::InvalidFormat;
+            return out;
+        }
+        // A JPEG is scaled by its decoder; any other format is decoded whole
+        // and scaled below, once its resolution has been read (the readers
+        // that scale a whole picture afterwards drop it).
+        const bool scalesWhileDecoding = out.format == "jpeg" || out.format == "jpg";
+        const QSize target = scalesWhileDecoding ? fittedPixels(full, fit) : full;
+        if (target != full)
+            reader.setScaledSize(target);
+        const AllocationLimit limit(decodeLimitMb(full, target, scalesWhileDecoding));
+        image = reader.read();
+    } else {
+        image = reader.read();
+    }
+    if (image.isNull()) {
+        out.error =
+            reader.error() == QImageReader::UnsupportedFormatError ? PictureError::InvalidFormat : PictureError::Failed;
+        return out;
+    }
+    out.pixels = full.isValid() ? full : image.size();
+
+    // The decoder leaves an image the resolution every new image gets (the
+    // screen's) when the file records none.
+    const QImage fresh(1, 1, QImage::Format_RGB32);
+    out.dpiRecorded =
+        image.dotsPerMeterX() != fresh.dotsPerMeterX() || image.dotsPerMeterY() != fresh.dotsPerMeterY();
+    out.dpi = out.dpiRecorded ? QSizeF(dotsPerInch(image.dotsPerMeterX()), dotsPerInch(image.dotsPerMeterY()))
+                              : QSizeF(NominalDpi, NominalDpi);
+
+    const QSize target = fittedPixels(image.size(), fit);
+    out.image = target == image.size() ? image : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out.error = PictureError::None;
+    return out;
+}
+
+}  // namespace vantor::print
