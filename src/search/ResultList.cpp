@@ -313,9 +313,10 @@ std::vector<std::uint32_t> ResultOrder(const ResultRows& rows, const std::vector
     const std::size_t n = rows.size();
     if (n >= std::size_t(UINT32_MAX))
         throw std::length_error("too many search results to sort");
-    std::vector<std::uint32_t> nameRank = nameRankGiven;
+    std::vector<std::uint32_t> nameRankMade;
+    const std::vector<std::uint32_t>* ranks = &nameRankGiven;
     int done = 0;
-    if (nameRank.size() != n) {
+    if (nameRankGiven.size() != n) {
         // The rows as they stand, put in the name order (equal names keep
         // their order).
         std::vector<std::uint32_t> byName(n);
@@ -325,11 +326,13 @@ std::vector<std::uint32_t> ResultOrder(const ResultRows& rows, const std::vector
         };
         if (!std::is_sorted(byName.begin(), byName.end(), less) && !sortInSteps(byName, less, steps, 0, 40))
             return {};
-        nameRank.assign(n, 0);
+        nameRankMade.assign(n, 0);
         for (std::size_t k = 0; k < n; ++k)
-            nameRank[byName[k]] = std::uint32_t(k);
+            nameRankMade[byName[k]] = std::uint32_t(k);
+        ranks = &nameRankMade;
         done = 40;
     }
+    const std::vector<std::uint32_t>& nameRank = *ranks;
     // The row at each place of the name order.
     std::vector<std::uint32_t> at(n);
     for (std::size_t i = 0; i < n; ++i)

@@ -121,15 +121,14 @@ void ResultLoader::startSortWork(int column, Qt::SortOrder order, bool asked)
     // thread (every change to them ends this work first); the window reads
     // them meanwhile, as the worker does.
     const ResultRows* rows = &model_.rows();
-    std::vector<std::uint32_t> ranks;
-    if (model_.nameOrdered())
-        ranks = model_.nameRanks();
+    const std::vector<std::uint32_t>* ranks = model_.nameOrdered() ? &model_.nameRanks() : nullptr;
     work_ = std::make_unique<ui::BackgroundWork>(
-        [channel, rows, ranks = std::move(ranks), field, order](const std::atomic<bool>& stop) {
+        [channel, rows, ranks, field, order](const std::atomic<bool>& stop) {
             ResultOrderJob job;
             job.stop = &stop;
             job.progress = [&channel](int percent) { channel->percent = percent; };
-            std::vector<std::uint32_t> result = ResultOrder(*rows, ranks, field, order, job);
+            std::vector<std::uint32_t> result = ResultOrder(*rows, ranks ? *ranks : std::vector<std::uint32_t>(),
+                                                            field, order, job);
             const std::lock_guard lock(channel->mutex);
             channel->order = std::move(result);
         });

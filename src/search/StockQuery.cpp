@@ -192,36 +192,35 @@ QString readStockQuery(const QString& path, const StockQuery& query, const std::
             hand();
         return error;
     }
-    // A page at a time along the name's index, each from where the last
-    // ended; the statement is let go between pages, and with it the file.
-    bool first = true;
-    for (;;) {
-        if (stop)
-            return QString();
+    // The first rows along the name's index, at once; the rest as the
+    // plain query reads them (a walk of the table and a sort: far quicker
+    // for many rows than the index's jumps about the table), from where the
+    // first ended. (The unary plus keeps the name's index out of that.)
+    for (const bool first : {true, false}) {
         QVariantList params;
         QString sql = selectSql(query, params);
-        if (!first) {
-            sql += QStringLiteral(" AND (\"Name\", \"Number\") > (?, ?)");
-            params << QString::fromUtf8(lastName.data(), qsizetype(lastName.size())) << lastNumber;
+        if (first) {
+            sql += QStringLiteral(" ORDER BY \"Name\", \"Number\" LIMIT ?");
+            params << FirstRows;
+        } else {
+            sql += QStringLiteral(" AND (+\"Name\", \"Number\") > (?, ?) ORDER BY +\"Name\", \"Number\"");
+            params << QString() << lastNumber;
         }
-        const int page = first ? FirstRows : BatchRows;
-        sql += QStringLiteral(" ORDER BY \"Name\", \"Number\" LIMIT ?");
-        params << page;
         const Statement st = prepare(sql, params, error);
         if (st && !first) {
             // The name as stored, byte for byte.
-            sqlite3_bind_text(st.get(), int(params.size()) - 2, lastName.data(), int(lastName.size()),
+            sqlite3_bind_text(st.get(), int(params.size()) - 1, lastName.data(), int(lastName.size()),
                               SQLITE_TRANSIENT);
         }
         int read = 0;
-        if (!st || !run(st.get(), page, read, error))
+        if (!st || !run(st.get(), first ? FirstRows : 0, read, error))
             return error;
-        first = false;
         if (!rows.empty())
             hand();
-        if (read < page)
+        if (stop || (first && read < FirstRows))
             return QString();
     }
+    return QString();
 }
 
 QueryResult runStockQuery(db::Database& db, const StockQuery& query)

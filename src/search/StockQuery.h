@@ -44,10 +44,10 @@ QueryResult runStockQuery(db::Database& db, const StockQuery& query);
 // tests excluded).
 QString stockQuerySql(const StockQuery& query, QVariantList& params);
 
-// Whether the query reads in the order of the name's index, a page at a
-// time: its criteria on Stock name no column but the name, so the index
-// serves both the criteria and the order, and the first rows come at once
-// however many follow.
+// Whether the query reads its first rows in the order of the name's index:
+// its criteria on Stock name no column but the name, so the index serves
+// both the criteria and the order, and the first rows come at once however
+// many follow.
 bool readsByNameIndex(const StockQuery& query);
 
 // The rows of the first batch readStockQuery hands over (as many as a list
@@ -59,8 +59,9 @@ constexpr int FirstBatchRows = 200;
 // thread: the rows kept go to `batch` in the order of the list (by name,
 // letter case ignored, then Number), a few at first, so that a list shows
 // its first rows at once, then in larger batches. A query that reads by the
-// name's index reads a page at a time, each page a read of its own, so the
-// file is free for a save between pages; any other runs as one query.
+// name's index reads its first batch that way, then the rest after it as
+// one query; any other runs as one query (a save waits for the file while
+// one runs).
 // Returns the failure's message, or an empty text when every row was read;
 // stops early, returning empty, when `stop` is set.
 QString readStockQuery(const QString& path, const StockQuery& query, const std::function<void(ResultBatch&&)>& batch,
