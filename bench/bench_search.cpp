@@ -227,11 +227,10 @@ void BM_PedigreeSetBothRaw(benchmark::State& state)
 BENCHMARK(BM_PedigreeSetBothRaw)->Unit(benchmark::kMillisecond);
 
 // Every animal found and placed in the search window's result list, as the
-// search runs it: the rows read on a worker thread of their own, along the
-// name's index a page at a time, and handed to the shown list as they come;
-// the first row selected and the view laid out and painted once the last
-// row is in. The raw twin reads the same rows the plain way: one statement
-// on the name's index, stepped to its end with every column read.
+// search runs it: the rows read on a worker thread of their own (the first
+// batch along the name's index, the rest by the plain sorted query after
+// it) and handed to the shown list as they come; the first row selected and
+// the view laid out and painted once the last row is in.
 void listSizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(Animals);
@@ -278,7 +277,9 @@ void BM_SearchEveryAnimalShown(benchmark::State& state)
 BENCHMARK(BM_SearchEveryAnimalShown)->Apply(listSizes);
 
 // Raw: the same rows, in the same order, read the plain way on a connection
-// opened for the purpose.
+// opened for the purpose: one statement that walks the table and sorts by
+// name (quicker for every row than the name's index, whose order costs a
+// jump about the table for each row).
 void BM_SearchEveryAnimalRaw(benchmark::State& state)
 {
     const QString path = bench::registerPath(int(state.range(0)));
@@ -288,7 +289,7 @@ void BM_SearchEveryAnimalRaw(benchmark::State& state)
         PlainQuery plain(db->handle(),
                          QStringLiteral("SELECT \"Number\", \"Name\", \"RingNo\", \"Sex\", \"DOB\", \"Type\", "
                                         "\"Colour\", \"GenoType\" FROM Stock WHERE \"Name\" <> '' "
-                                        "ORDER BY \"Name\", \"Number\""),
+                                        "ORDER BY +\"Name\", \"Number\""),
                          {});
         rows = plain.run();
     }

@@ -4,12 +4,17 @@
 
 #include <QEventLoop>
 
+#include <chrono>
+
 namespace vantor::search {
 
 namespace {
 
 // How often the work in hand is looked at, in milliseconds.
 constexpr int LookEveryMs = 30;
+// The batches a reading may have waiting for the windows' thread before it
+// waits itself: the rows in between stay few, however fast they are read.
+constexpr std::size_t WaitingBatches = 8;
 
 }  // namespace
 
@@ -75,8 +80,10 @@ void ResultLoader::startReading(const QString& path, const StockQuery& query)
         try {
             error = readStockQuery(
                 path, q,
-                [&channel](ResultBatch&& batch) {
-                    const std::lock_guard lock(channel->mutex);
+                [&channel, &stop](ResultBatch&& batch) {
+                    std::unique_lock lock(channel->mutex);
+                    while (channel->batches.size() >= WaitingBatches && !stop)
+                        channel->taken.wait_for(lock, std::chrono::milliseconds(LookEveryMs));
                     channel->batches.push_back(std::move(batch));
                 },
                 stop);
@@ -145,6 +152,7 @@ void ResultLoader::takeBatches()
         const std::lock_guard lock(channel_->mutex);
         batches.swap(channel_->batches);
     }
+    channel_->taken.notify_all();
     for (const ResultBatch& b : batches)
         model_.appendRows(b);
     if (!batches.empty())

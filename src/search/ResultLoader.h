@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -90,6 +91,7 @@ private:
     // What a worker hands to the windows' thread.
     struct Channel {
         std::mutex mutex;
+        std::condition_variable taken;  // the windows' thread took the batches
         std::vector<ResultBatch> batches;
         QString error;
         std::vector<std::uint32_t> order;
