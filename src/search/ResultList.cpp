@@ -410,9 +410,13 @@ std::vector<std::uint32_t> ResultOrder(const ResultRows& rows, const std::vector
     }
     if (!sortInSteps(keys, std::less<>(), steps, done + (100 - done) / 4, 100))
         return {};
-    std::vector<std::uint32_t> result(n);
-    for (std::size_t k = 0; k < n; ++k)
-        result[k] = at[std::uint32_t(keys[k])];
+    // The rows in that order; the helpers go first, so that fewer of the
+    // large vectors live at once.
+    for (std::uint64_t& key : keys)
+        key = at[std::uint32_t(key)];
+    std::vector<std::uint32_t>().swap(at);
+    std::vector<std::uint32_t>().swap(nameRankMade);
+    std::vector<std::uint32_t> result(keys.begin(), keys.end());
     return result;
 }
 
@@ -478,14 +482,20 @@ void ResultListModel::applyOrder(std::vector<std::uint32_t> order, int column, Q
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // The selection and the current row follow their animals.
+    // (They are few: one pass over the order finds their new places.)
     const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
+    QModelIndexList to = from;
     if (!from.isEmpty()) {
-        std::vector<std::uint32_t> place(order.size());
-        for (std::size_t k = 0; k < order.size(); ++k)
-            place[order[k]] = std::uint32_t(k);
+        std::vector<std::uint32_t> rows;
         for (const QModelIndex& i : from)
-            to << index(int(place[std::size_t(i.row())]), i.column());
+            rows.push_back(std::uint32_t(i.row()));
+        std::vector<std::uint32_t> place(rows.size(), 0);
+        for (std::size_t k = 0; k < order.size(); ++k)
+            for (std::size_t j = 0; j < rows.size(); ++j)
+                if (order[k] == rows[j])
+                    place[j] = std::uint32_t(k);
+        for (qsizetype j = 0; j < from.size(); ++j)
+            to[j] = index(int(place[std::size_t(j)]), from[j].column());
     }
     std::vector<std::uint32_t> ranks(order.size());
     for (std::size_t k = 0; k < order.size(); ++k)
