@@ -55,6 +55,12 @@ public:
     void append(std::int64_t number, Utf8 name, Utf8 ringNo, Utf8 sex, const QDate& dob, Utf8 type, Utf8 colour);
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
+    // Room for `rows` rows of a usual length.
+    void reserve(std::size_t rows)
+    {
+        entries_.reserve(rows);
+        text_.reserve(rows * 64);
+    }
 
 private:
     friend class ResultRows;

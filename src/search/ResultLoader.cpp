@@ -75,23 +75,36 @@ void ResultLoader::startReading(const QString& path, const StockQuery& query)
     // The worker keeps what it reads alive itself: the query with its copy
     // of the pedigree set and the channel.
     auto set = pedigree_;
-    work_ = std::make_unique<ui::BackgroundWork>([channel, q, set, path](const std::atomic<bool>& stop) {
+    // The first rows and the end are looked at as soon as they come, not
+    // at the next look; the loader outlives the worker (it waits for it).
+    const auto lookNow = [this] { QMetaObject::invokeMethod(this, [this] { look(); }, Qt::QueuedConnection); };
+    work_ = std::make_unique<ui::BackgroundWork>([channel, q, set, path, lookNow](const std::atomic<bool>& stop) {
         QString error;
+        bool first = true;
         try {
             error = readStockQuery(
                 path, q,
-                [&channel, &stop](ResultBatch&& batch) {
-                    std::unique_lock lock(channel->mutex);
-                    while (channel->batches.size() >= WaitingBatches && !stop)
-                        channel->taken.wait_for(lock, std::chrono::milliseconds(LookEveryMs));
-                    channel->batches.push_back(std::move(batch));
+                [&channel, &stop, &first, &lookNow](ResultBatch&& batch) {
+                    {
+                        std::unique_lock lock(channel->mutex);
+                        while (channel->batches.size() >= WaitingBatches && !stop)
+                            channel->taken.wait_for(lock, std::chrono::milliseconds(LookEveryMs));
+                        channel->batches.push_back(std::move(batch));
+                    }
+                    if (first)
+                        lookNow();
+                    first = false;
                 },
                 stop);
         } catch (const std::exception& e) {
             error = QString::fromLocal8Bit(e.what());
         }
-        const std::lock_guard lock(channel->mutex);
-        channel->error = error;
+        {
+            const std::lock_guard lock(channel->mutex);
+            channel->error = error;
+            channel->ended = true;
+        }
+        lookNow();
     });
     timer_.start();
 }
@@ -129,18 +142,31 @@ void ResultLoader::startSortWork(int column, Qt::SortOrder order, bool asked)
     // them meanwhile, as the worker does.
     const ResultRows* rows = &model_.rows();
     const std::vector<std::uint32_t>* ranks = model_.nameOrdered() ? &model_.nameRanks() : nullptr;
+    const auto lookNow = [this] { QMetaObject::invokeMethod(this, [this] { look(); }, Qt::QueuedConnection); };
     work_ = std::make_unique<ui::BackgroundWork>(
-        [channel, rows, ranks, field, order](const std::atomic<bool>& stop) {
+        [channel, rows, ranks, field, order, lookNow](const std::atomic<bool>& stop) {
             ResultOrderJob job;
             job.stop = &stop;
             job.progress = [&channel](int percent) { channel->percent = percent; };
             std::vector<std::uint32_t> result = ResultOrder(*rows, ranks ? *ranks : std::vector<std::uint32_t>(),
                                                             field, order, job);
-            const std::lock_guard lock(channel->mutex);
-            channel->order = std::move(result);
+            {
+                const std::lock_guard lock(channel->mutex);
+                channel->order = std::move(result);
+                channel->ended = true;
+            }
+            lookNow();
         });
     timer_.start();
     emit progress(shownProgress_ = progressText());
+}
+
+bool ResultLoader::sortEnded() const
+{
+    if (work_->ended())
+        return true;
+    const std::lock_guard lock(channel_->mutex);
+    return channel_->ended;
 }
 
 void ResultLoader::takeBatches()
@@ -162,7 +188,11 @@ void ResultLoader::takeBatches()
 void ResultLoader::look()
 {
     if (kind_ == Kind::Reading) {
-        const bool ended = work_ && work_->ended();
+        bool ended = work_ && work_->ended();
+        if (!ended && channel_) {
+            const std::lock_guard lock(channel_->mutex);
+            ended = channel_->ended;
+        }
         takeBatches();
         if (ended) {
             {
@@ -187,7 +217,7 @@ void ResultLoader::look()
             }
             emit readingEnded();
         }
-    } else if (kind_ == Kind::Sorting && work_ && work_->ended()) {
+    } else if (kind_ == Kind::Sorting && work_ && sortEnded()) {
         std::vector<std::uint32_t> order;
         {
             const std::lock_guard lock(channel_->mutex);

@@ -94,12 +94,14 @@ private:
         std::condition_variable taken;  // the windows' thread took the batches
         std::vector<ResultBatch> batches;
         QString error;
+        bool ended = false;  // the reading has handed over its last rows
         std::vector<std::uint32_t> order;
         std::atomic<int> percent{0};
     };
 
     void look();
     void takeBatches();
+    bool sortEnded() const;
     void startSortWork(int column, Qt::SortOrder order, bool asked);
     void waitUntil(const std::function<bool()>& done);
     void endWork();

@@ -148,10 +148,12 @@ QString readStockQuery(const QString& path, const StockQuery& query, const std::
 
     ResultBatch rows;
     std::size_t wanted = FirstRows;
+    rows.reserve(wanted);
     const auto hand = [&] {
         batch(std::move(rows));
         rows = ResultBatch();
         wanted = BatchRows;
+        rows.reserve(wanted);
     };
     // Steps a statement to its end (or `limit` rows), keeping the rows that
     // pass; false with `error` set on a failure.

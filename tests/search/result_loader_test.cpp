@@ -291,5 +291,30 @@ TEST_F(ResultLoaderTest, LargeListShownAtOnceThenSortedByAHeaderClickWithItsProg
     EXPECT_EQ(search.Selected_Row(), 0);
 }
 
+TEST_F(ResultLoaderTest, ARowClickedWhileASortRunsOpensThatAnimalAtItsNewPlace)
+{
+    animals(ResultLoader::SortAtOnceRows + 10000);
+    search.Connect();
+    results.resize(640, 400);
+    results.show();
+    panel.SName->setText("*");
+    search.CmdSearchOk_Click();
+    loader().finish();
+
+    QHeaderView* header = results.lvSList->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+    ASSERT_TRUE(loader().sorting());
+    const long clicked = results.Model().number(2);
+    const QRect row = results.lvSList->visualRect(results.Model().index(2, 0));
+    QTest::mouseClick(results.lvSList->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_FALSE(loader().sorting());
+    ASSERT_FALSE(host.opened.empty());
+    EXPECT_EQ(host.opened.back(), clicked);
+    EXPECT_EQ(results.Model().number(search.ResultIndex - 1), clicked);
+    EXPECT_EQ(results.Model().orderColumn(), 3);
+    EXPECT_TRUE(host.enabled);
+}
+
 }  // namespace
 }  // namespace vantor::search::test
