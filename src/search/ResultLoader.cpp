@@ -90,6 +90,9 @@ void ResultLoader::startReading(const QString& path, const StockQuery& query)
                         while (channel->batches.size() >= WaitingBatches && !stop)
                             channel->taken.wait_for(lock, std::chrono::milliseconds(LookEveryMs));
                         channel->batches.push_back(std::move(batch));
+                        // Many rows waiting: the window takes them now.
+                        if (channel->batches.size() >= WaitingBatches / 2 && !channel->lookAsked.exchange(true))
+                            first = true;
                     }
                     if (first)
                         lookNow();
@@ -187,6 +190,8 @@ void ResultLoader::takeBatches()
 
 void ResultLoader::look()
 {
+    if (channel_)
+        channel_->lookAsked = false;
     if (kind_ == Kind::Reading) {
         bool ended = work_ && work_->ended();
         if (!ended && channel_) {

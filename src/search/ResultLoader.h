@@ -95,6 +95,7 @@ private:
         std::vector<ResultBatch> batches;
         QString error;
         bool ended = false;  // the reading has handed over its last rows
+        std::atomic<bool> lookAsked{false};  // a look is on its way to the window
         std::vector<std::uint32_t> order;
         std::atomic<int> percent{0};
     };
