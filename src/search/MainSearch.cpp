@@ -119,6 +119,8 @@ void MainSearch::Connect()
     QObject::connect(&loader, &ResultLoader::progress, r_.lvSList, [this](const QString& text) {
         if (resultsShown_)
             host_.Set_Status_Hint(text.isEmpty() ? ResultsHint : text);
+        else if (waitingForRows_)
+            host_.Set_Status_Hint(text);
     });
     QObject::connect(&loader, &ResultLoader::readingEnded, r_.lvSList, [this] {
         Show_Search_Count();
@@ -603,10 +605,15 @@ void MainSearch::Run_Stock_Search()
     // What the window's own connection wrote is in the file: it commits
     // every change.
     loader.startReading(db->path(), q);
+    // A query that sorts many rows before its first one keeps the window
+    // waiting a while: the status bar says so meanwhile.
     waitingForRows_ = true;
+    host_.Set_Status_Hint(loader.progressText());
     loader.waitForFirstRows();
     waitingForRows_ = false;
     app().SearchCount = r_.Model().rowCount();
+    if (app().SearchCount == 0)
+        host_.Clear_Status_Hint();
     if (!loader.reading() && !loader.error().isEmpty())
         ui::MsgBox(SearchError, ui::vbOKOnly);
 }
