@@ -75,28 +75,27 @@ void ResultLoader::startReading(const QString& path, const StockQuery& query)
     // The worker keeps what it reads alive itself: the query with its copy
     // of the pedigree set and the channel.
     auto set = pedigree_;
-    // The first rows and the end are looked at as soon as they come, not
-    // at the next look; the loader outlives the worker (it waits for it).
-    const auto lookNow = [this] { QMetaObject::invokeMethod(this, [this] { look(); }, Qt::QueuedConnection); };
-    work_ = std::make_unique<ui::BackgroundWork>([channel, q, set, path, lookNow](const std::atomic<bool>& stop) {
+    // The first rows, many rows waiting and the end are looked at as soon
+    // as they come, not at the next look.
+    work_ = std::make_unique<ui::BackgroundWork>([this, channel, q, set, path](const std::atomic<bool>& stop) {
         QString error;
-        bool first = true;
+        bool firstBatch = true;
         try {
             error = readStockQuery(
                 path, q,
-                [&channel, &stop, &first, &lookNow](ResultBatch&& batch) {
+                [this, &channel, &stop, &firstBatch](ResultBatch&& batch) {
+                    bool lookNow = firstBatch;
+                    firstBatch = false;
                     {
                         std::unique_lock lock(channel->mutex);
                         while (channel->batches.size() >= WaitingBatches && !stop)
                             channel->taken.wait_for(lock, std::chrono::milliseconds(LookEveryMs));
                         channel->batches.push_back(std::move(batch));
-                        // Many rows waiting: the window takes them now.
                         if (channel->batches.size() >= WaitingBatches / 2 && !channel->lookAsked.exchange(true))
-                            first = true;
+                            lookNow = true;
                     }
-                    if (first)
-                        lookNow();
-                    first = false;
+                    if (lookNow)
+                        lookSoon();
                 },
                 stop);
         } catch (const std::exception& e) {
@@ -107,7 +106,7 @@ void ResultLoader::startReading(const QString& path, const StockQuery& query)
             channel->error = error;
             channel->ended = true;
         }
-        lookNow();
+        lookSoon();
     });
     timer_.start();
 }
@@ -145,9 +144,8 @@ void ResultLoader::startSortWork(int column, Qt::SortOrder order, bool asked)
     // them meanwhile, as the worker does.
     const ResultRows* rows = &model_.rows();
     const std::vector<std::uint32_t>* ranks = model_.nameOrdered() ? &model_.nameRanks() : nullptr;
-    const auto lookNow = [this] { QMetaObject::invokeMethod(this, [this] { look(); }, Qt::QueuedConnection); };
     work_ = std::make_unique<ui::BackgroundWork>(
-        [channel, rows, ranks, field, order, lookNow](const std::atomic<bool>& stop) {
+        [this, channel, rows, ranks, field, order](const std::atomic<bool>& stop) {
             ResultOrderJob job;
             job.stop = &stop;
             job.progress = [&channel](int percent) { channel->percent = percent; };
@@ -158,10 +156,17 @@ void ResultLoader::startSortWork(int column, Qt::SortOrder order, bool asked)
                 channel->order = std::move(result);
                 channel->ended = true;
             }
-            lookNow();
+            lookSoon();
         });
     timer_.start();
     emit progress(shownProgress_ = progressText());
+}
+
+void ResultLoader::lookSoon()
+{
+    // From a worker: the loader outlives it (it waits for its worker before
+    // it goes), and an event still on its way when it goes goes with it.
+    QMetaObject::invokeMethod(this, [this] { look(); }, Qt::QueuedConnection);
 }
 
 bool ResultLoader::sortEnded() const

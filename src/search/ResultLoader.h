@@ -101,6 +101,8 @@ private:
     };
 
     void look();
+    // Asks for a look on the windows' thread (from any thread).
+    void lookSoon();
     void takeBatches();
     bool sortEnded() const;
     void startSortWork(int column, Qt::SortOrder order, bool asked);
