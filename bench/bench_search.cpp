@@ -9,6 +9,7 @@
 #include "search/Criteria.h"
 #include "search/PedigreeSet.h"
 #include "search/ResultList.h"
+#include "search/ResultLoader.h"
 #include "search/SearchPanels.h"
 #include "search/StockQuery.h"
 #include "stock/Queries.h"
@@ -225,35 +226,157 @@ void BM_PedigreeSetBothRaw(benchmark::State& state)
 }
 BENCHMARK(BM_PedigreeSetBothRaw)->Unit(benchmark::kMillisecond);
 
-// Every animal found and placed in the search window's result list: the
-// query, the rows kept, the name order checked, and the view laid out and
-// painted with its first row selected, as the results panel shows them.
-void BM_SearchEveryAnimalShown(benchmark::State& state)
+// Every animal found and placed in the search window's result list, as the
+// search runs it: the rows read on a worker thread of their own (the first
+// batch along the name's index, the rest by the plain sorted query after
+// it) and handed to the shown list as they come; the first row selected and
+// the view laid out and painted once the last row is in.
+void listSizes(benchmark::internal::Benchmark* b)
 {
-    auto db = openRegister();
-    const StockQuery q = everyAnimal();
+    b->Arg(Animals);
+    if (bench::largeRegisterWanted())
+        b->Arg(bench::LargeRegister);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// The results panel shown as the search shows it.
+struct ShownList {
     SearchResultsPanel panel;
-    panel.resize(640, 400);
-    panel.show();
-    ResultListModel& model = panel.Model();
-    model.setHeaders({QStringLiteral("Name"), QStringLiteral("Ring No"), QStringLiteral("Sex"), QStringLiteral("DOB"),
-                      QStringLiteral("Breed"), QStringLiteral("Colour")});
-    for (auto _ : state) {
-        model.clear();
-        model.setRows(runStockQuery(*db, q).rows);
-        model.sortRows(0, Qt::AscendingOrder, true);
-        const QModelIndex first = model.index(0, 0);
+    ShownList()
+    {
+        panel.resize(640, 400);
+        panel.show();
+        panel.Model().setHeaders({QStringLiteral("Name"), QStringLiteral("Ring No"), QStringLiteral("Sex"),
+                                  QStringLiteral("DOB"), QStringLiteral("Breed"), QStringLiteral("Colour")});
+    }
+    void selectFirstAndPaint()
+    {
+        const QModelIndex first = panel.Model().index(0, 0);
         panel.lvSList->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
                                                                     QItemSelectionModel::Rows);
         panel.lvSList->scrollTo(first);
         panel.lvSList->doItemsLayout();
         panel.lvSList->viewport()->repaint();
     }
-    state.counters["rows"] = double(model.rowCount());
-}
-BENCHMARK(BM_SearchEveryAnimalShown)->Unit(benchmark::kMillisecond);
+};
 
-void BM_SearchEveryAnimalRaw(benchmark::State& s) { runRaw(s, everyAnimal()); }
-BENCHMARK(BM_SearchEveryAnimalRaw)->Unit(benchmark::kMillisecond);
+void BM_SearchEveryAnimalShown(benchmark::State& state)
+{
+    const QString path = bench::registerPath(int(state.range(0)));
+    ShownList list;
+    ResultLoader& loader = list.panel.Loader();
+    for (auto _ : state) {
+        loader.startReading(path, everyAnimal());
+        loader.finish();
+        list.selectFirstAndPaint();
+    }
+    if (!loader.error().isEmpty())
+        state.SkipWithError(qPrintable(loader.error()));
+    state.counters["rows"] = double(list.panel.Model().rowCount());
+}
+BENCHMARK(BM_SearchEveryAnimalShown)->Apply(listSizes);
+
+// Raw: the same rows, in the same order, read the plain way on a connection
+// opened for the purpose: one statement that walks the table and sorts by
+// name (quicker for every row than the name's index, whose order costs a
+// jump about the table for each row).
+void BM_SearchEveryAnimalRaw(benchmark::State& state)
+{
+    const QString path = bench::registerPath(int(state.range(0)));
+    long rows = 0;
+    for (auto _ : state) {
+        auto db = db::Database::open(path, true);
+        PlainQuery plain(db->handle(),
+                         QStringLiteral("SELECT \"Number\", \"Name\", \"RingNo\", \"Sex\", \"DOB\", \"Type\", "
+                                        "\"Colour\", \"GenoType\" FROM Stock WHERE \"Name\" <> '' "
+                                        "ORDER BY +\"Name\", \"Number\""),
+                         {});
+        rows = plain.run();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SearchEveryAnimalRaw)->Apply(listSizes);
+
+// The time until the first rows of every animal show: the reading started,
+// its first batch in the list, the first row selected and the view painted
+// (the reading is then stopped). Raw: the first rows of the same query.
+void BM_SearchEveryAnimalFirstRows(benchmark::State& state)
+{
+    const QString path = bench::registerPath(int(state.range(0)));
+    ShownList list;
+    ResultLoader& loader = list.panel.Loader();
+    for (auto _ : state) {
+        loader.startReading(path, everyAnimal());
+        loader.waitForFirstRows();
+        list.selectFirstAndPaint();
+        state.PauseTiming();
+        loader.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SearchEveryAnimalFirstRows)->Apply(listSizes);
+
+void BM_SearchEveryAnimalFirstRowsRaw(benchmark::State& state)
+{
+    const QString path = bench::registerPath(int(state.range(0)));
+    long rows = 0;
+    for (auto _ : state) {
+        auto db = db::Database::open(path, true);
+        PlainQuery plain(db->handle(),
+                         QStringLiteral("SELECT \"Number\", \"Name\", \"RingNo\", \"Sex\", \"DOB\", \"Type\", "
+                                        "\"Colour\", \"GenoType\" FROM Stock WHERE \"Name\" <> '' "
+                                        "ORDER BY \"Name\", \"Number\" LIMIT %1")
+                             .arg(FirstBatchRows),
+                         {});
+        rows = plain.run();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SearchEveryAnimalFirstRowsRaw)->Apply(listSizes);
+
+// Every animal in the list sorted by breed and by ring number (a header
+// clicked), the order worked out off the window's thread and put in place.
+// Raw: SQLite sorts the same rows by the same key, then the name order.
+void sortList(benchmark::State& state, int column)
+{
+    const QString path = bench::registerPath(int(state.range(0)));
+    ShownList list;
+    ResultLoader& loader = list.panel.Loader();
+    loader.startReading(path, everyAnimal());
+    loader.finish();
+    for (auto _ : state) {
+        state.PauseTiming();
+        loader.startSort(0, Qt::AscendingOrder);
+        loader.finish();
+        state.ResumeTiming();
+        loader.startSort(column, Qt::AscendingOrder);
+        loader.finish();
+        list.selectFirstAndPaint();
+    }
+    state.counters["rows"] = double(list.panel.Model().rowCount());
+}
+
+void sortRaw(benchmark::State& state, const char* rawOrder)
+{
+    auto db = db::Database::open(bench::registerPath(int(state.range(0))), true);
+    PlainQuery plain(db->handle(),
+                     QStringLiteral("SELECT \"Number\" FROM Stock WHERE \"Name\" <> '' ORDER BY %1, \"Name\", "
+                                    "\"Number\"")
+                         .arg(QString::fromLatin1(rawOrder)),
+                     {});
+    long rows = 0;
+    for (auto _ : state)
+        rows = plain.run();
+    state.counters["rows"] = double(rows);
+}
+
+void BM_SortEveryAnimalByBreed(benchmark::State& s) { sortList(s, 4); }
+void BM_SortEveryAnimalByBreedRaw(benchmark::State& s) { sortRaw(s, "\"Type\""); }
+void BM_SortEveryAnimalByRingNo(benchmark::State& s) { sortList(s, 1); }
+void BM_SortEveryAnimalByRingNoRaw(benchmark::State& s) { sortRaw(s, "\"RingNo\""); }
+BENCHMARK(BM_SortEveryAnimalByBreed)->Apply(listSizes);
+BENCHMARK(BM_SortEveryAnimalByBreedRaw)->Apply(listSizes);
+BENCHMARK(BM_SortEveryAnimalByRingNo)->Apply(listSizes);
+BENCHMARK(BM_SortEveryAnimalByRingNoRaw)->Apply(listSizes);
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include "BenchRegisters.h"
 #include "RegisterGenerator.h"
 
-#include "platform/db/Database.h"
 #include "search/ResultList.h"
+#include "search/ResultLoader.h"
 #include "search/SearchPanels.h"
 #include "search/StockQuery.h"
 
@@ -59,7 +59,6 @@ int main(int argc, char** argv)
             }
             return 0;
         }
-        auto db = db::Database::open(path);
         search::SearchResultsPanel panel;
         panel.resize(640, 400);
         panel.show();
@@ -67,23 +66,32 @@ int main(int argc, char** argv)
         timer.start();
         search::StockQuery q;
         q.stock.addText(QStringLiteral("Name"), QStringLiteral("**"));
-        std::printf("peak %ld MiB with the register open\n", peakMiB());
-        search::QueryResult result = search::runStockQuery(*db, q);
-        std::printf("peak %ld MiB with the rows read\n", peakMiB());
-        if (result.failed) {
-            std::fprintf(stderr, "%s\n", qPrintable(result.error));
-            return 1;
-        }
+        std::printf("peak %ld MiB before the search\n", peakMiB());
+        // As the search reads the rows: on a worker thread, into the shown
+        // list as they come.
+        search::ResultLoader& loader = panel.Loader();
         search::ResultListModel& model = panel.Model();
-        model.setRows(std::move(result.rows));
-        model.sortRows(0, Qt::AscendingOrder, true);
+        loader.startReading(path, q);
+        loader.waitForFirstRows();
         const QModelIndex first = model.index(0, 0);
         panel.lvSList->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
                                                                     QItemSelectionModel::Rows);
         panel.lvSList->scrollTo(first);
+        panel.lvSList->viewport()->repaint();
+        std::printf("first %d rows shown in %lld ms\n", model.rowCount(), timer.elapsed());
+        loader.finish();
+        if (!loader.error().isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(loader.error()));
+            return 1;
+        }
         QApplication::processEvents();
         panel.lvSList->viewport()->repaint();
         std::printf("%d animals listed in %lld ms, peak %ld MiB\n", model.rowCount(), timer.elapsed(), peakMiB());
+        timer.restart();
+        loader.startSort(4, Qt::AscendingOrder);
+        loader.finish();
+        panel.lvSList->viewport()->repaint();
+        std::printf("sorted by breed in %lld ms, peak %ld MiB\n", timer.elapsed(), peakMiB());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -13,6 +13,7 @@
 #include "platform/ui/ListColumns.h"
 #include "platform/ui/MessageService.h"
 #include "search/ResultList.h"
+#include "search/ResultLoader.h"
 #include "search/SearchPanels.h"
 #include "search/StockQuery.h"
 
@@ -40,6 +41,7 @@ const QString NoMatch = QStringLiteral("No Matching Stock Found");
 const QString SearchError = QStringLiteral("Error In Search");
 const QString EveryNamed = QStringLiteral("Name LIKE '**'");
 const QString Wildcards = QStringLiteral("(* and ? wildcards can be used)");
+const QString ResultsHint = QStringLiteral("Click on name to show details or on Column heading to sort");
 
 QString trimBlanks(const QString& s)
 {
@@ -109,6 +111,34 @@ void MainSearch::Connect()
                      [this](int c) { lvslist_ColumnClick(c); });
     QObject::connect(r_.lvSList, &QAbstractItemView::clicked, r_.lvSList, [this] { lvslist_Click(); });
     QObject::connect(r_.lvSList, &QAbstractItemView::activated, r_.lvSList, [this] { lvslist_Click(); });
+
+    // The list grows while the rest of the rows are read, and a long sort
+    // ends later: the count, the status bar and the selection follow.
+    ResultLoader& loader = r_.Loader();
+    QObject::connect(&loader, &ResultLoader::rowsAdded, r_.lvSList, [this] { Show_Search_Count(); });
+    QObject::connect(&loader, &ResultLoader::progress, r_.lvSList, [this](const QString& text) {
+        if (resultsShown_)
+            host_.Set_Status_Hint(text.isEmpty() ? ResultsHint : text);
+        else if (waitingForRows_)
+            host_.Set_Status_Hint(text);
+    });
+    QObject::connect(&loader, &ResultLoader::readingEnded, r_.lvSList, [this] {
+        Show_Search_Count();
+        if (!waitingForRows_ && !r_.Loader().error().isEmpty())
+            ui::MsgBox(SearchError, ui::vbOKOnly);
+    });
+    QObject::connect(&loader, &ResultLoader::sorted, r_.lvSList, [this] {
+        if (resultsShown_)
+            Select_Row(0);
+    });
+}
+
+void MainSearch::Show_Search_Count()
+{
+    app().SearchCount = r_.Model().rowCount();
+    if (resultsShown_)
+        r_.FrmSearchRes->setTitle(QStringLiteral("Search Results (") + QString::number(app().SearchCount) +
+                                  QStringLiteral(" Found) :"));
 }
 
 void MainSearch::Apply_Terminology()
@@ -481,6 +511,7 @@ bool MainSearch::checkDates()
 
 void MainSearch::CmdSearchOk_Click()
 {
+    resultsShown_ = false;
     host_.Set_Return_To_Results(false);
     ResultSortKey = 0;
     ResultSortOrder = 0;
@@ -555,35 +586,45 @@ void MainSearch::Run_Stock_Search()
     app().SearchCount = 0;
     host_.Set_Form_Enabled(false);
     EnableAtEnd enable{host_};
-    ResultListModel& model = r_.Model();
-    model.clear();
+    ResultLoader& loader = r_.Loader();
+    loader.clear();
 
-    QueryResult result;
-    if (auto db = vantor::data().StockDatabase) {
-        StockQuery q;
-        q.stock = StockCriteria;
-        q.genotype = GenotypePattern;
-        q.pedigree = PedigreeSearchOn ? &pedigreeMembers_ : nullptr;
-        q.diary = DiaryCriteria;
-        q.award = AwardCriteria;
-        result = runStockQuery(*db, q);
-    } else {
-        result.failed = true;
+    const auto db = vantor::data().StockDatabase;
+    if (!db) {
+        ui::MsgBox(SearchError, ui::vbOKOnly);
+        return;
     }
-    app().SearchCount = long(result.rows.size());
-    model.setRows(std::move(result.rows));
-    if (model.rowCount() > 0)
-        model.sortRows(0, Qt::AscendingOrder, false);
-    if (result.failed)
+    StockQuery q;
+    q.stock = StockCriteria;
+    q.genotype = GenotypePattern;
+    q.pedigree = PedigreeSearchOn ? &pedigreeMembers_ : nullptr;
+    q.diary = DiaryCriteria;
+    q.award = AwardCriteria;
+    // The rows are read on a worker thread of their own; the search goes on
+    // once the first of them are in (the rest follow into the shown list).
+    // What the window's own connection wrote is in the file: it commits
+    // every change.
+    loader.startReading(db->path(), q);
+    // A query that sorts many rows before its first one keeps the window
+    // waiting a while: the status bar says so meanwhile.
+    waitingForRows_ = true;
+    host_.Set_Status_Hint(loader.progressText());
+    loader.waitForFirstRows();
+    waitingForRows_ = false;
+    app().SearchCount = r_.Model().rowCount();
+    if (app().SearchCount == 0)
+        host_.Clear_Status_Hint();
+    if (!loader.reading() && !loader.error().isEmpty())
         ui::MsgBox(SearchError, ui::vbOKOnly);
 }
 
 void MainSearch::Show_Stock_Search_Results()
 {
+    resultsShown_ = true;
+    ResultLoader& loader = r_.Loader();
     host_.Set_Help_Context(120);
-    host_.Set_Status_Hint(QStringLiteral("Click on name to show details or on Column heading to sort"));
-    r_.FrmSearchRes->setTitle(QStringLiteral("Search Results (") + QString::number(app().SearchCount) +
-                              QStringLiteral(" Found) :"));
+    host_.Set_Status_Hint(loader.busy() ? loader.progressText() : ResultsHint);
+    Show_Search_Count();
     p_.Default_Button = nullptr;
     host_.Show_Panel(3);
     r_.cmdsearchexcel->setEnabled(app().ExcelAvailable);
@@ -594,8 +635,15 @@ void MainSearch::Show_Stock_Search_Results()
     ResultListModel& model = r_.Model();
     int chosen = 0;
     if (host_.Return_To_Results()) {
+        // The row last opened is found in the whole list, in the order the
+        // user chose: the rows still being read and the sort are waited for.
+        finishListWork();
         ResultIndex = std::clamp(ResultIndex, 1, std::max(1, model.rowCount()));
-        model.sortRows(ResultSortKey, ResultSortOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder, false);
+        const Qt::SortOrder order = ResultSortOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+        if (model.orderColumn() != ResultSortKey || model.orderOrder() != order) {
+            loader.startSort(ResultSortKey, order);
+            finishListWork();
+        }
         chosen = ResultIndex - 1;
     } else {
         Fit_Search_Result_Columns();
@@ -604,6 +652,16 @@ void MainSearch::Show_Stock_Search_Results()
     ui::DoEvents();
     r_.lvSList->show();
     r_.lvSList->setFocus();
+}
+
+void MainSearch::finishListWork()
+{
+    ResultLoader& loader = r_.Loader();
+    if (!loader.busy() && !loader.sorting())
+        return;
+    host_.Set_Form_Enabled(false);
+    EnableAtEnd enable{host_};
+    loader.finish();
 }
 
 // ---- result list ----------------------------------------------------------------------
@@ -667,27 +725,52 @@ void MainSearch::lvslist_ColumnClick(int column)
     if (column < 0 || column >= model.columnCount())
         return;
     const bool descending = column == ResultSortKey && ResultSortOrder == 0;
-    model.sortRows(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder, true);
+    const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    // The mark shows the sort at once; a long sort puts its rows in place
+    // when it ends (the status bar shows how far it is), then the first
+    // row is selected.
+    model.setMark(column, order);
     ResultSortKey = column;
     ResultSortOrder = descending ? 1 : 0;
-    Select_Row(0);
+    r_.Loader().startSort(column, order);
 }
 
 void MainSearch::lvslist_Click()
 {
-    const int row = Selected_Row();
+    int row = Selected_Row();
     if (row < 0)
         return;
+    long number = r_.Model().number(row);
+    if (r_.Loader().sorting()) {
+        // The animal clicked is opened, at its place in the order the sort
+        // in hand gives.
+        finishListWork();
+        row = Row_Of(number);
+        if (row < 0)
+            return;
+        Select_Row(row);
+    }
+    resultsShown_ = false;
     ResultIndex = row + 1;
-    const long number = r_.Model().number(row);
     host_.Set_Results_Changed(false);
     host_.Show_Result_Bar(true);
     host_.Clear_Status_Hint();
     host_.Show_Search_Result_Record(number);
 }
 
+int MainSearch::Row_Of(long number) const
+{
+    const ResultRows& rows = r_.Model().rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows.number(i) == number)
+            return int(i);
+    return -1;
+}
+
 void MainSearch::CmdDataSearch_Click(int index)
 {
+    // Previous and next follow the order the user chose.
+    finishListWork();
     const int rows = r_.Model().rowCount();
     const int current = Selected_Row() + 1;
     int p = current;
@@ -717,7 +800,8 @@ void MainSearch::CmdSchResCancel_Click()
 {
     host_.Set_Help_Context(110);
     host_.Show_Panel(2);
-    r_.Model().clear();
+    resultsShown_ = false;
+    r_.Loader().clear();
     p_.Default_Button = p_.CmdSearchOk;
     host_.Set_Cancel_Button(p_.CmdSearchCancel);
     restoreParent(p_.SSire, LastSearchSire);
@@ -790,6 +874,8 @@ void MainSearch::Print_Search_Results(print::PrintSurface& p)
 
 void MainSearch::CmdSearchResPrint_Click()
 {
+    // The whole list, in the order the user chose.
+    finishListWork();
     host_.Set_Form_Enabled(false);
     EnableAtEnd enable{host_};
     print::PrintSurface& p = print::printer();
@@ -799,6 +885,7 @@ void MainSearch::CmdSearchResPrint_Click()
 
 void MainSearch::cmdsearchexcel_Click()
 {
+    finishListWork();
     clslvtoExcel& x = ExcelExport();
     x.Heading(QStringLiteral("Search Results"));
     x.listviewA(r_.Model().exportModel());
@@ -809,6 +896,9 @@ void MainSearch::cmdsearchexcel_Click()
 
 void MainSearch::CmdSearchResExit_Click()
 {
+    // Leaving the search: the rows not read yet are not wanted.
+    resultsShown_ = false;
+    r_.Loader().stop();
     host_.Show_Main_Menu();
     host_.Set_In_Search(false);
 }

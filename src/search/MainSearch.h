@@ -97,8 +97,13 @@ public:
     Criteria Build_Stock_Criteria();
     Criteria Build_Diary_Criteria() const;
     Criteria Build_Award_Criteria() const;
+    // Starts reading the rows found into the result list and returns once
+    // the first of them are in (or all, for a short list); the rest follow
+    // into the list as it shows.
     void Run_Stock_Search();
     void Show_Stock_Search_Results();
+    // The count of the rows in the list, in SearchCount and the caption.
+    void Show_Search_Count();
 
     // ---- result list ------------------------------------------------------------
     void Setup_Search_Result_Columns();
@@ -134,6 +139,11 @@ public:
     // The selected row of the result list (from 0; -1 for none).
     int Selected_Row() const;
     void Select_Row(int row);
+    // The row of the animal in the list (-1 when it is not there).
+    int Row_Of(long number) const;
+    // Waits, the window busy, until the rows are all read and a sort in
+    // hand is in place (the status bar shows how far they are).
+    void finishListWork();
 
 private:
     void addDateClause(Criteria& c, const QString& column, const QString& text, Op op) const;
@@ -146,6 +156,8 @@ private:
     SearchPanel& p_;
     SearchResultsPanel& r_;
     std::unordered_set<long> pedigreeMembers_;
+    bool resultsShown_ = false;   // the results panel is on show
+    bool waitingForRows_ = false; // Run_Stock_Search waits for the first rows
 };
 
 }  // namespace vantor::search

@@ -15,6 +15,19 @@ QString resultKey(long number) { return QStringLiteral("X ") + QString::number(n
 
 long numberFromResultKey(const QString& key) { return MStock::Leading_Number(key.mid(2)); }
 
+// ---- ResultBatch -----------------------------------------------------------------
+
+void ResultBatch::append(std::int64_t number, Utf8 name, Utf8 ringNo, Utf8 sex, const QDate& dob, Utf8 type, Utf8 colour)
+{
+    Entry e{number, dob, text_.size(), {}};
+    const Utf8 texts[5] = {name, ringNo, sex, type, colour};
+    for (int k = 0; k < 5; ++k) {
+        e.length[k] = std::uint32_t(texts[k].size());
+        text_.append(texts[k]);
+    }
+    entries_.push_back(e);
+}
+
 // ---- ResultRows -----------------------------------------------------------------
 
 void ResultRows::clear()
@@ -74,6 +87,25 @@ void ResultRows::append(long number, Utf8 name, Utf8 ringNo, Utf8 sex, const QDa
     r.type = value(type);
     r.colour = value(colour);
     rows_.push_back(r);
+}
+
+void ResultRows::append(const ResultBatch& batch)
+{
+    for (const ResultBatch::Entry& e : batch.entries_) {
+        Utf8 texts[5];
+        std::size_t at = e.at;
+        for (int k = 0; k < 5; ++k) {
+            texts[k] = Utf8(batch.text_.data() + at, e.length[k]);
+            at += e.length[k];
+        }
+        append(long(e.number), texts[0], texts[1], texts[2], e.dob, texts[3], texts[4]);
+    }
+}
+
+std::uint32_t ResultRows::valueId(std::size_t i, ResultField f) const
+{
+    const Row& r = rows_[i];
+    return f == ResultField::Sex ? r.sex : f == ResultField::Type ? r.type : r.colour;
 }
 
 void ResultRows::push_back(const ResultRow& row)
@@ -200,23 +232,195 @@ public:
     }
 };
 
-// Ascending comparison of one field of two rows.
-int compareField(const ResultRows& rows, std::uint32_t a, std::uint32_t b, ResultField f)
-{
-    if (f == ResultField::DOB) {
-        const QDate x = rows.dob(a), y = rows.dob(b);
-        if (x == y)
-            return 0;
-        if (!x.isValid())
-            return -1;
-        if (!y.isValid())
-            return 1;
-        return x < y ? -1 : 1;
+// A job's stop flag and its progress, over the steps of a sort.
+class Steps {
+public:
+    explicit Steps(const ResultOrderJob& job) : job_(job) {}
+    bool stopped() const { return job_.stop && job_.stop->load(std::memory_order_relaxed); }
+    // Reports `percent` done; false when the job is to stop.
+    bool at(int percent) const
+    {
+        if (job_.progress)
+            job_.progress(std::clamp(percent, 0, 100));
+        return !stopped();
     }
-    return rows.compareText(a, b, f);
+
+private:
+    const ResultOrderJob& job_;
+};
+
+// A stable sort in parts, so that a long one can report its progress and
+// stop between them: the parts sorted one by one, then merged in pairs.
+// Reports from `from` to `to` percent; false when stopped.
+template <class T, class Less>
+bool sortInSteps(std::vector<T>& v, Less less, const Steps& steps, int from, int to)
+{
+    const std::size_t n = v.size();
+    const std::size_t part = std::max<std::size_t>(std::size_t(1) << 16, (n + 15) / 16);
+    std::vector<std::size_t> bounds;
+    for (std::size_t b = 0; b < n; b += part)
+        bounds.push_back(b);
+    bounds.push_back(n);
+    const std::size_t parts = bounds.size() - 1;
+    std::size_t rounds = 0;
+    for (std::size_t w = 1; w < parts; w *= 2)
+        ++rounds;
+    const double step = double(to - from) / double(std::max<std::size_t>(1, parts + rounds));
+    double done = from;
+    for (std::size_t i = 0; i < parts; ++i) {
+        std::stable_sort(v.begin() + std::ptrdiff_t(bounds[i]), v.begin() + std::ptrdiff_t(bounds[i + 1]), less);
+        if (!steps.at(int(done += step)))
+            return false;
+    }
+    for (std::size_t w = 1; w < parts; w *= 2) {
+        for (std::size_t i = 0; i + w < parts; i += 2 * w)
+            std::inplace_merge(v.begin() + std::ptrdiff_t(bounds[i]), v.begin() + std::ptrdiff_t(bounds[i + w]),
+                               v.begin() + std::ptrdiff_t(bounds[std::min(i + 2 * w, parts)]), less);
+        if (!steps.at(int(done += step)))
+            return false;
+    }
+    return true;
+}
+
+// The first eight bytes of an ASCII start of a text, letters in lower case,
+// as one number that sorts as the text does; `whole` false when the start
+// holds other characters (the text must then be compared in full).
+struct Prefix {
+    std::uint64_t key = 0;
+    bool whole = false;
+};
+Prefix prefixOf(std::string_view t)
+{
+    Prefix p;
+    const std::size_t n = std::min<std::size_t>(8, t.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        auto c = (unsigned char)t[k];
+        if (c & 0x80)
+            return p;
+        if (c >= 'A' && c <= 'Z')
+            c += 32;
+        p.key |= std::uint64_t(c) << (8 * (7 - k));
+    }
+    p.whole = true;
+    return p;
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> ResultOrder(const ResultRows& rows, const std::vector<std::uint32_t>& nameRankGiven,
+                                       ResultField field, Qt::SortOrder order, const ResultOrderJob& job)
+{
+    const Steps steps(job);
+    const std::size_t n = rows.size();
+    if (n >= std::size_t(UINT32_MAX))
+        throw std::length_error("too many search results to sort");
+    std::vector<std::uint32_t> nameRankMade;
+    const std::vector<std::uint32_t>* ranks = &nameRankGiven;
+    int done = 0;
+    if (nameRankGiven.size() != n) {
+        // The rows as they stand, put in the name order (equal names keep
+        // their order).
+        std::vector<std::uint32_t> byName(n);
+        std::iota(byName.begin(), byName.end(), 0u);
+        const auto less = [&rows](std::uint32_t a, std::uint32_t b) {
+            return rows.compareText(a, b, ResultField::Name) < 0;
+        };
+        if (!std::is_sorted(byName.begin(), byName.end(), less) && !sortInSteps(byName, less, steps, 0, 40))
+            return {};
+        nameRankMade.assign(n, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            nameRankMade[byName[k]] = std::uint32_t(k);
+        ranks = &nameRankMade;
+        done = 40;
+    }
+    const std::vector<std::uint32_t>& nameRank = *ranks;
+    // The row at each place of the name order.
+    std::vector<std::uint32_t> at(n);
+    for (std::size_t i = 0; i < n; ++i)
+        at[nameRank[i]] = std::uint32_t(i);
+    if (field == ResultField::Name && order == Qt::AscendingOrder) {
+        steps.at(100);
+        return steps.stopped() ? std::vector<std::uint32_t>() : at;
+    }
+
+    // Each row's value as a number that sorts as the value does (equal
+    // values equal), then the name order below it.
+    std::vector<std::uint64_t> keys(n);
+    const auto put = [&keys](std::size_t i, std::uint32_t value) { keys[i] = std::uint64_t(value) << 32; };
+    switch (field) {
+    case ResultField::Name: {
+        std::uint32_t group = 0;
+        for (std::size_t p = 0; p < n; ++p) {
+            if (p > 0 && rows.compareText(at[p - 1], at[p], ResultField::Name) != 0)
+                ++group;
+            put(at[p], group);
+        }
+        break;
+    }
+    case ResultField::DOB:
+        // Without a date (the smallest day number) first.
+        for (std::size_t i = 0; i < n; ++i)
+            put(i, std::uint32_t(rows.dobDay(i)) ^ 0x80000000u);
+        break;
+    case ResultField::Sex:
+    case ResultField::Type:
+    case ResultField::Colour: {
+        std::vector<std::uint32_t> ids(rows.valueCount());
+        std::iota(ids.begin(), ids.end(), 0u);
+        std::stable_sort(ids.begin(), ids.end(), [&rows](std::uint32_t a, std::uint32_t b) {
+            return rows.valueText(a).compare(rows.valueText(b), Qt::CaseInsensitive) < 0;
+        });
+        std::vector<std::uint32_t> rank(ids.size(), 0);
+        for (std::size_t k = 1; k < ids.size(); ++k)
+            rank[ids[k]] = rank[ids[k - 1]] +
+                           (rows.valueText(ids[k - 1]).compare(rows.valueText(ids[k]), Qt::CaseInsensitive) != 0);
+        for (std::size_t i = 0; i < n; ++i)
+            put(i, rank[rows.valueId(i, field)]);
+        break;
+    }
+    case ResultField::RingNo: {
+        std::vector<Prefix> prefix(n);
+        for (std::size_t i = 0; i < n; ++i)
+            prefix[i] = prefixOf(rows.utf8(i, field));
+        std::vector<std::uint32_t> byText(n);
+        std::iota(byText.begin(), byText.end(), 0u);
+        const auto less = [&rows, &prefix, field](std::uint32_t a, std::uint32_t b) {
+            const Prefix &x = prefix[a], &y = prefix[b];
+            if (x.whole && y.whole && x.key != y.key)
+                return x.key < y.key;
+            return rows.compareText(a, b, field) < 0;
+        };
+        if (!sortInSteps(byText, less, steps, done, done + (100 - done) * 3 / 4))
+            return {};
+        done += (100 - done) * 3 / 4;
+        std::uint32_t rank = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k > 0 && rows.compareText(byText[k - 1], byText[k], field) != 0)
+                ++rank;
+            put(byText[k], rank);
+        }
+        break;
+    }
+    }
+    if (!steps.at(done + (100 - done) / 4))
+        return {};
+    for (std::size_t i = 0; i < n; ++i) {
+        if (order == Qt::DescendingOrder)
+            keys[i] = ~keys[i] & 0xffffffff00000000ull;
+        keys[i] |= nameRank[i];
+    }
+    if (!sortInSteps(keys, std::less<>(), steps, done + (100 - done) / 4, 100))
+        return {};
+    // The rows in that order; the helpers go first, so that fewer of the
+    // large vectors live at once.
+    for (std::uint64_t& key : keys)
+        key = at[std::uint32_t(key)];
+    std::vector<std::uint32_t>().swap(at);
+    std::vector<std::uint32_t>().swap(nameRankMade);
+    std::vector<std::uint32_t> result(keys.begin(), keys.end());
+    return result;
+}
+
 
 ResultListModel::ResultListModel(std::vector<ResultField> fields, QStringList headers, QObject* parent)
     : QAbstractTableModel(parent), fields_(std::move(fields)), headers_(std::move(headers))
@@ -233,6 +437,13 @@ void ResultListModel::setRows(ResultRows rows)
 {
     beginResetModel();
     rows_ = std::move(rows);
+    nameRank_.resize(rows_.size());
+    std::iota(nameRank_.begin(), nameRank_.end(), 0u);
+    nameOrdered_ = true;
+    for (std::size_t i = 1; i < rows_.size() && nameOrdered_; ++i)
+        nameOrdered_ = rows_.compareText(i - 1, i, ResultField::Name) <= 0;
+    orderColumn_ = 0;
+    orderOrder_ = Qt::AscendingOrder;
     endResetModel();
 }
 
@@ -244,6 +455,21 @@ void ResultListModel::setRows(const std::vector<ResultRow>& rows)
     setRows(std::move(compact));
 }
 
+void ResultListModel::appendRows(const ResultBatch& batch)
+{
+    if (batch.empty())
+        return;
+    const std::size_t first = rows_.size();
+    beginInsertRows(QModelIndex(), int(first), int(first + batch.size() - 1));
+    rows_.append(batch);
+    for (std::size_t i = first; i < rows_.size(); ++i) {
+        nameRank_.push_back(std::uint32_t(i));
+        if (i > 0 && nameOrdered_)
+            nameOrdered_ = rows_.compareText(i - 1, i, ResultField::Name) <= 0;
+    }
+    endInsertRows();
+}
+
 void ResultListModel::setMark(int column, Qt::SortOrder order)
 {
     markColumn_ = column;
@@ -251,34 +477,53 @@ void ResultListModel::setMark(int column, Qt::SortOrder order)
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+void ResultListModel::applyOrder(std::vector<std::uint32_t> order, int column, Qt::SortOrder sortOrder)
+{
+    if (order.size() != rows_.size())
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The selection and the current row follow their animals.
+    // (They are few: one pass over the order finds their new places.)
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to = from;
+    if (!from.isEmpty()) {
+        std::vector<std::uint32_t> rows;
+        for (const QModelIndex& i : from)
+            rows.push_back(std::uint32_t(i.row()));
+        std::vector<std::uint32_t> place(rows.size(), 0);
+        for (std::size_t k = 0; k < order.size(); ++k)
+            for (std::size_t j = 0; j < rows.size(); ++j)
+                if (order[k] == rows[j])
+                    place[j] = std::uint32_t(k);
+        for (qsizetype j = 0; j < from.size(); ++j)
+            to[j] = index(int(place[std::size_t(j)]), from[j].column());
+    }
+    std::vector<std::uint32_t> ranks(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        ranks[k] = nameRank_[order[k]];
+    rows_.reorder(std::move(order));
+    if (!nameOrdered_ && fields_[std::size_t(column)] == ResultField::Name && sortOrder == Qt::AscendingOrder) {
+        // The rows now stand in the name order: that is each one's rank.
+        std::iota(ranks.begin(), ranks.end(), 0u);
+        nameOrdered_ = true;
+    }
+    nameRank_ = std::move(ranks);
+    orderColumn_ = column;
+    orderOrder_ = sortOrder;
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void ResultListModel::sortRows(int column, Qt::SortOrder order, bool mark)
 {
     if (column < 0 || column >= columnCount())
         return;
-    emit layoutAboutToBeChanged();
-    const ResultRows& rows = rows_;
-    std::vector<std::uint32_t> perm(rows.size());
-    std::iota(perm.begin(), perm.end(), 0u);
-    const auto byName = [&rows](std::uint32_t a, std::uint32_t b) {
-        return rows.compareText(a, b, ResultField::Name) < 0;
-    };
-    // The query gives the rows in name order already: one pass checks it.
-    if (!std::is_sorted(perm.begin(), perm.end(), byName))
-        std::stable_sort(perm.begin(), perm.end(), byName);
-    const ResultField f = fields_[std::size_t(column)];
-    if (f != ResultField::Name || order == Qt::DescendingOrder)
-        std::stable_sort(perm.begin(), perm.end(), [&rows, f, order](std::uint32_t a, std::uint32_t b) {
-            const int c = compareField(rows, a, b, f);
-            return order == Qt::AscendingOrder ? c < 0 : c > 0;
-        });
-    rows_.reorder(std::move(perm));
-    if (mark) {
-        markColumn_ = column;
-        markOrder_ = order;
-    }
-    emit layoutChanged();
+    if (!nameOrdered_)
+        applyOrder(ResultOrder(rows_, {}, ResultField::Name, Qt::AscendingOrder), 0, Qt::AscendingOrder);
+    if (column != orderColumn_ || order != orderOrder_)
+        applyOrder(ResultOrder(rows_, nameRank_, fields_[std::size_t(column)], order), column, order);
     if (mark)
-        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+        setMark(column, order);
 }
 
 QString ResultListModel::headerText(int column) const

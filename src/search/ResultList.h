@@ -24,8 +24,10 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <deque>
 #include <memory>
 #include <iterator>
@@ -45,6 +47,33 @@ struct ResultRow {
 
 enum class ResultField { Name, RingNo, Sex, DOB, Type, Colour };
 
+// Rows read on a worker thread, in the form the database gives them, to be
+// added to ResultRows on the windows' thread.
+class ResultBatch {
+public:
+    using Utf8 = std::string_view;
+    void append(std::int64_t number, Utf8 name, Utf8 ringNo, Utf8 sex, const QDate& dob, Utf8 type, Utf8 colour);
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    // Room for `rows` rows of a usual length.
+    void reserve(std::size_t rows)
+    {
+        entries_.reserve(rows);
+        text_.reserve(rows * 64);
+    }
+
+private:
+    friend class ResultRows;
+    struct Entry {
+        std::int64_t number;
+        QDate dob;
+        std::size_t at;              // in text_: the name, identifier, sex, breed and colour
+        std::uint32_t length[5];
+    };
+    std::vector<Entry> entries_;
+    std::string text_;
+};
+
 class ResultRows {
 public:
     // UTF-8 text as the database gives it.
@@ -57,6 +86,7 @@ public:
     void push_back(const ResultRow& row);
     // A row from the database's texts; `dob` null when there is none.
     void append(long number, Utf8 name, Utf8 ringNo, Utf8 sex, const QDate& dob, Utf8 type, Utf8 colour);
+    void append(const ResultBatch& batch);
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
@@ -65,9 +95,20 @@ public:
     QDate dob(std::size_t i) const;
     // The text of a field (the date of birth excluded).
     QString text(std::size_t i, ResultField f) const;
+    // The name or identifier as stored (UTF-8).
+    Utf8 utf8(std::size_t i, ResultField f) const;
     // Compares a field of two rows as text without regard to letter case.
     int compareText(std::size_t a, std::size_t b, ResultField f) const;
     ResultRow operator[](std::size_t i) const;
+
+    // What a sort reads: the date of birth as a day number (NoDate when
+    // none), and sex, breed and colour as the number of their text among
+    // the distinct texts of the rows (valueText gives it back).
+    static constexpr std::int32_t NoDate = INT32_MIN;
+    std::int32_t dobDay(std::size_t i) const { return rows_[i].dob; }
+    std::uint32_t valueId(std::size_t i, ResultField f) const;
+    std::size_t valueCount() const { return values_.size(); }
+    const QString& valueText(std::uint32_t id) const { return values_[id]; }
 
     // Puts the rows into the order given (order[k]: the row to stand k-th).
     void reorder(std::vector<std::uint32_t> order);
@@ -120,7 +161,6 @@ private:
         std::int64_t number() const { return std::int64_t((std::uint64_t(numberHigh) << 32) | numberLow); }
     };
     static_assert(sizeof(Row) == 36);
-    static constexpr std::int32_t NoDate = INT32_MIN;
 
     // The text store: blocks of BlockSize bytes that never move, so
     // the store grows without copying; a text lies within one block (a
@@ -130,7 +170,6 @@ private:
     static constexpr std::uint32_t BlockSize = 1u << BlockBits;
     char* room(std::size_t length, std::uint32_t& place);
     const char* at(std::uint32_t place) const { return blocks_[place >> BlockBits].get() + (place & (BlockSize - 1)); }
-    Utf8 utf8(std::size_t i, ResultField f) const;
 
     void storeTexts(Row& r, Utf8 name, Utf8 ringNo);
     std::uint32_t value(Utf8 text);
@@ -172,6 +211,22 @@ public:
     // Sorts by `column`; with `mark` the header of that column gets the
     // order's mark and every other header loses its mark.
     void sortRows(int column, Qt::SortOrder order, bool mark);
+
+    // Adds rows after the last (rows read in the name order come in that
+    // order; nameOrdered() tells whether all of them so far did).
+    void appendRows(const ResultBatch& batch);
+    bool nameOrdered() const { return nameOrdered_; }
+    // The order of the rows as it stands: the column and the order of the
+    // last sort (column 0 ascending for rows as read).
+    int orderColumn() const { return orderColumn_; }
+    Qt::SortOrder orderOrder() const { return orderOrder_; }
+    // Puts the rows in the order a sort found (ResultOrder below), for
+    // `column` in `order`; the selection keeps its animals.
+    void applyOrder(std::vector<std::uint32_t> order, int column, Qt::SortOrder sortOrder);
+    // Each row's place in the name order, by row as they stand.
+    const std::vector<std::uint32_t>& nameRanks() const { return nameRank_; }
+    // The field a column shows.
+    ResultField field(int column) const { return fields_[std::size_t(column)]; }
     // Header text as shown (with the mark), and without the mark.
     QString headerText(int column) const;
     QString plainHeaderText(int column) const { return headers_.value(column); }
@@ -190,10 +245,32 @@ public:
 private:
     std::vector<ResultField> fields_;
     QStringList headers_;
+    std::vector<std::uint32_t> nameRank_;
+    bool nameOrdered_ = true;
+    int orderColumn_ = 0;
+    Qt::SortOrder orderOrder_ = Qt::AscendingOrder;
     int markColumn_ = -1;
     Qt::SortOrder markOrder_ = Qt::AscendingOrder;
     ResultRows rows_;
     QAbstractItemModel* exportModel_ = nullptr;
 };
+
+// The order of a sort, computed apart from the list (on a worker thread, so
+// the list stays on show meanwhile): the rows by `field` in `order`, rows
+// with equal values in the name order. The name order is `nameRank` (each
+// row's place in it, by row as they stand), or, when that is empty, the
+// rows' names compared as the list compares them (stable: equal names keep
+// the order they stand in). The date of birth sorts by the date (rows
+// without one first in ascending order), every other field by its text
+// without regard to letter case. Each value is turned into a number once,
+// so the sort itself compares numbers. `stop` (when given) ends the work
+// early with an empty order; `progress` (when given) hears the share done
+// in percent now and then.
+struct ResultOrderJob {
+    const std::atomic<bool>* stop = nullptr;
+    std::function<void(int percent)> progress;
+};
+std::vector<std::uint32_t> ResultOrder(const ResultRows& rows, const std::vector<std::uint32_t>& nameRank,
+                                       ResultField field, Qt::SortOrder order, const ResultOrderJob& job = {});
 
 }  // namespace vantor::search

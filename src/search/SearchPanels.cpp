@@ -4,6 +4,7 @@
 #include "foundation/NumberedList.h"
 #include "platform/ui/DateBox.h"
 #include "search/ResultList.h"
+#include "search/ResultLoader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -281,7 +282,10 @@ SearchResultsPanel::SearchResultsPanel(QWidget* parent) : QWidget(parent)
         {ResultField::Name, ResultField::RingNo, ResultField::Sex, ResultField::DOB, ResultField::Type, ResultField::Colour},
         {}, this);
     lvSList->setModel(model_);
+    loader_ = std::make_unique<ResultLoader>(*model_);
 }
+
+SearchResultsPanel::~SearchResultsPanel() = default;
 
 ChoiceListModel::ChoiceListModel(QObject* parent) : QAbstractListModel(parent)
 {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QAbstractButton;
@@ -32,6 +33,7 @@ class DateBox;
 namespace vantor::search {
 
 class ResultListModel;
+class ResultLoader;
 
 // The entries of a list of animals to choose from (SPedigree): each a text
 // (shared with the list it was taken from, not copied) and the animal's
@@ -134,8 +136,12 @@ class SearchResultsPanel : public QWidget {
     Q_OBJECT
 public:
     explicit SearchResultsPanel(QWidget* parent = nullptr);
+    ~SearchResultsPanel() override;
 
     ResultListModel& Model() { return *model_; }
+    // The reading and sorting of the list off the windows' thread; every
+    // change to the list's rows goes through it.
+    ResultLoader& Loader() { return *loader_; }
 
     QWidget* PbSearchRes = nullptr;
     QPushButton* CmdSchResCancel = nullptr;
@@ -149,6 +155,8 @@ public:
 
 private:
     ResultListModel* model_ = nullptr;
+    // Ends (its work waited for) before the model, a child, goes.
+    std::unique_ptr<ResultLoader> loader_;
 };
 
 }  // namespace vantor::search

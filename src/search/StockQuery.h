@@ -12,6 +12,8 @@
 #include "search/Criteria.h"
 #include "search/ResultList.h"
 
+#include <atomic>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -41,5 +43,28 @@ QueryResult runStockQuery(db::Database& db, const StockQuery& query);
 // The SQL text and parameters runStockQuery runs (the genotype and pedigree
 // tests excluded).
 QString stockQuerySql(const StockQuery& query, QVariantList& params);
+
+// Whether the query reads its first rows in the order of the name's index:
+// its criteria on Stock name no column but the name, so the index serves
+// both the criteria and the order, and the first rows come at once however
+// many follow.
+bool readsByNameIndex(const StockQuery& query);
+
+// The rows of the first batch readStockQuery hands over (as many as a list
+// shows at once, and more); the later batches are larger.
+constexpr int FirstBatchRows = 200;
+
+// Reads the rows of `query` from the register file `path` on a connection
+// of its own (read-only, with the program's SQL functions), for a worker
+// thread: the rows kept go to `batch` in the order of the list (by name,
+// letter case ignored, then Number), a few at first, so that a list shows
+// its first rows at once, then in larger batches. A query that reads by the
+// name's index reads its first batch that way, then the rest after it as
+// one query; any other runs as one query (a save waits for the file while
+// one runs).
+// Returns the failure's message, or an empty text when every row was read;
+// stops early, returning empty, when `stop` is set.
+QString readStockQuery(const QString& path, const StockQuery& query, const std::function<void(ResultBatch&&)>& batch,
+                       const std::atomic<bool>& stop);
 
 }  // namespace vantor::search

@@ -25,6 +25,13 @@ std::vector<Running*>& running()
     return jobs;
 }
 
+// Background work under way. Touched on the windows' thread only.
+std::vector<BackgroundWork*>& background()
+{
+    static std::vector<BackgroundWork*> works;
+    return works;
+}
+
 void join(Running& job)
 {
     if (job.worker.joinable())
@@ -89,12 +96,54 @@ void RunOffThread(const std::function<void()>& work, const std::function<void()>
         std::rethrow_exception(failure);
 }
 
-bool OffThreadWorkRunning() { return !running().empty(); }
+bool OffThreadWorkRunning()
+{
+    if (!running().empty())
+        return true;
+    for (const BackgroundWork* work : background())
+        if (!work->ended())
+            return true;
+    return false;
+}
 
 void WaitForOffThreadWork()
 {
     for (Running* job : std::vector<Running*>(running()))
         join(*job);
+    for (BackgroundWork* work : std::vector<BackgroundWork*>(background())) {
+        work->stop();
+        work->wait();
+    }
+}
+
+BackgroundWork::BackgroundWork(Work work) : state_(std::make_shared<State>())
+{
+    worker_ = std::make_unique<std::thread>([state = state_, work = std::move(work)] {
+        try {
+            work(state->stop);
+        } catch (...) {
+            // The work reports its failures through its own results; what
+            // escapes it has nothing left to tell.
+        }
+        state->ended = true;
+    });
+    background().push_back(this);
+}
+
+BackgroundWork::~BackgroundWork()
+{
+    stop();
+    wait();
+    auto& works = background();
+    works.erase(std::remove(works.begin(), works.end(), this), works.end());
+}
+
+void BackgroundWork::stop() { state_->stop = true; }
+
+void BackgroundWork::wait()
+{
+    if (worker_ && worker_->joinable())
+        worker_->join();
 }
 
 }  // namespace vantor::ui

@@ -1,7 +1,10 @@
 #pragma once
 // Long work away from the windows' thread, the windows kept painted.
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace vantor::ui {
 
@@ -19,5 +22,38 @@ void RunOffThread(const std::function<void()>& work, const std::function<void()>
 // reads calls it. Call both from the windows' thread only.
 bool OffThreadWorkRunning();
 void WaitForOffThreadWork();
+
+// Work that runs on a worker thread while the windows' thread goes on with
+// its own events, without waiting for it: the windows' thread looks at
+// ended() when it likes (a timer) and takes the work's results then. The
+// work is handed a stop flag and returns soon after the flag is set; what
+// it throws is caught and dropped, so it reports its own failures through
+// its results. WaitForOffThreadWork stops and waits for such work as well,
+// so closing the database the work reads ends it first. Create, stop, wait
+// for and destroy it on the windows' thread.
+class BackgroundWork {
+public:
+    using Work = std::function<void(const std::atomic<bool>& stop)>;
+    explicit BackgroundWork(Work work);
+    // Stops the work and waits for it.
+    ~BackgroundWork();
+    BackgroundWork(const BackgroundWork&) = delete;
+    BackgroundWork& operator=(const BackgroundWork&) = delete;
+
+    // Asks the work to stop; returns at once.
+    void stop();
+    // Blocks until the work has returned.
+    void wait();
+    bool ended() const { return state_->ended; }
+    bool stopped() const { return state_->stop; }
+
+private:
+    struct State {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> ended{false};
+    };
+    std::shared_ptr<State> state_;
+    std::unique_ptr<std::thread> worker_;
+};
 
 }  // namespace vantor::ui

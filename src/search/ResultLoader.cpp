@@ -1,0 +1,291 @@
+#include "search/ResultLoader.h"
+
+#include "platform/ui/OffThread.h"
+
+#include <QEventLoop>
+
+#include <chrono>
+
+namespace vantor::search {
+
+namespace {
+
+// How often the work in hand is looked at, in milliseconds.
+constexpr int LookEveryMs = 30;
+// The batches a reading may have waiting for the windows' thread before it
+// waits itself: the rows in between stay few, however fast they are read.
+constexpr std::size_t WaitingBatches = 8;
+
+}  // namespace
+
+ResultLoader::ResultLoader(ResultListModel& model) : model_(model)
+{
+    timer_.setInterval(LookEveryMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+}
+
+ResultLoader::~ResultLoader() { endWork(); }
+
+void ResultLoader::endWork()
+{
+    // The worker is told to stop and waited for: it reads the rows, or
+    // the file, only while work_ lives.
+    work_.reset();
+    channel_.reset();
+    pedigree_.reset();
+    kind_ = Kind::None;
+    pendingSort_.reset();
+    timer_.stop();
+}
+
+void ResultLoader::stop()
+{
+    const bool wasBusy = busy();
+    if (kind_ == Kind::Reading && work_) {
+        // What was read before the stop is kept.
+        work_.reset();
+        takeBatches();
+    }
+    endWork();
+    if (wasBusy) {
+        shownProgress_.clear();
+        emit progress(QString());
+        emit changed();
+    }
+}
+
+void ResultLoader::clear()
+{
+    stop();
+    error_.clear();
+    model_.clear();
+}
+
+void ResultLoader::startReading(const QString& path, const StockQuery& query)
+{
+    clear();
+    StockQuery q = query;
+    if (query.pedigree) {
+        pedigree_ = std::make_shared<const std::unordered_set<long>>(*query.pedigree);
+        q.pedigree = pedigree_.get();
+    }
+    auto channel = std::make_shared<Channel>();
+    channel_ = channel;
+    kind_ = Kind::Reading;
+    // The worker keeps what it reads alive itself: the query with its copy
+    // of the pedigree set and the channel.
+    auto set = pedigree_;
+    // The first rows, many rows waiting and the end are looked at as soon
+    // as they come, not at the next look.
+    work_ = std::make_unique<ui::BackgroundWork>([this, channel, q, set, path](const std::atomic<bool>& stop) {
+        QString error;
+        bool firstBatch = true;
+        try {
+            error = readStockQuery(
+                path, q,
+                [this, &channel, &stop, &firstBatch](ResultBatch&& batch) {
+                    bool lookNow = firstBatch;
+                    firstBatch = false;
+                    {
+                        std::unique_lock lock(channel->mutex);
+                        while (channel->batches.size() >= WaitingBatches && !stop)
+                            channel->taken.wait_for(lock, std::chrono::milliseconds(LookEveryMs));
+                        channel->batches.push_back(std::move(batch));
+                        if (channel->batches.size() >= WaitingBatches / 2 && !channel->lookAsked.exchange(true))
+                            lookNow = true;
+                    }
+                    if (lookNow)
+                        lookSoon();
+                },
+                stop);
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        {
+            const std::lock_guard lock(channel->mutex);
+            channel->error = error;
+            channel->ended = true;
+        }
+        lookSoon();
+    });
+    timer_.start();
+}
+
+void ResultLoader::startSort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= model_.columnCount())
+        return;
+    if (kind_ == Kind::Reading) {
+        pendingSort_ = {column, order};
+        return;
+    }
+    if (kind_ == Kind::Sorting)
+        endWork();
+    if (model_.rowCount() < SortAtOnceRows) {
+        model_.sortRows(column, order, false);
+        emit sorted();
+        emit changed();
+        return;
+    }
+    startSortWork(column, order, true);
+}
+
+void ResultLoader::startSortWork(int column, Qt::SortOrder order, bool asked)
+{
+    auto channel = std::make_shared<Channel>();
+    channel_ = channel;
+    kind_ = Kind::Sorting;
+    sortColumn_ = column;
+    sortOrder_ = order;
+    sortAsked_ = asked;
+    const ResultField field = model_.field(column);
+    // The rows stay as they are until the order is put in place on this
+    // thread (every change to them ends this work first); the window reads
+    // them meanwhile, as the worker does.
+    const ResultRows* rows = &model_.rows();
+    const std::vector<std::uint32_t>* ranks = model_.nameOrdered() ? &model_.nameRanks() : nullptr;
+    work_ = std::make_unique<ui::BackgroundWork>(
+        [this, channel, rows, ranks, field, order](const std::atomic<bool>& stop) {
+            ResultOrderJob job;
+            job.stop = &stop;
+            job.progress = [&channel](int percent) { channel->percent = percent; };
+            std::vector<std::uint32_t> result = ResultOrder(*rows, ranks ? *ranks : std::vector<std::uint32_t>(),
+                                                            field, order, job);
+            {
+                const std::lock_guard lock(channel->mutex);
+                channel->order = std::move(result);
+                channel->ended = true;
+            }
+            lookSoon();
+        });
+    timer_.start();
+    emit progress(shownProgress_ = progressText());
+}
+
+void ResultLoader::lookSoon()
+{
+    // From a worker: the loader outlives it (it waits for its worker before
+    // it goes), and an event still on its way when it goes goes with it.
+    QMetaObject::invokeMethod(this, [this] { look(); }, Qt::QueuedConnection);
+}
+
+bool ResultLoader::sortEnded() const
+{
+    if (work_->ended())
+        return true;
+    const std::lock_guard lock(channel_->mutex);
+    return channel_->ended;
+}
+
+void ResultLoader::takeBatches()
+{
+    if (!channel_)
+        return;
+    std::vector<ResultBatch> batches;
+    {
+        const std::lock_guard lock(channel_->mutex);
+        batches.swap(channel_->batches);
+    }
+    channel_->taken.notify_all();
+    for (const ResultBatch& b : batches)
+        model_.appendRows(b);
+    if (!batches.empty())
+        emit rowsAdded();
+}
+
+void ResultLoader::look()
+{
+    if (channel_)
+        channel_->lookAsked = false;
+    if (kind_ == Kind::Reading) {
+        bool ended = work_ && work_->ended();
+        if (!ended && channel_) {
+            const std::lock_guard lock(channel_->mutex);
+            ended = channel_->ended;
+        }
+        takeBatches();
+        if (ended) {
+            {
+                const std::lock_guard lock(channel_->mutex);
+                error_ = channel_->error;
+            }
+            const auto pending = pendingSort_;
+            endWork();
+            // Names the database orders otherwise than the list (letters
+            // outside ASCII) are put in the list's order first.
+            if (!model_.nameOrdered()) {
+                if (model_.rowCount() < SortAtOnceRows)
+                    model_.sortRows(0, Qt::AscendingOrder, false);
+                else
+                    startSortWork(0, Qt::AscendingOrder, false);
+            }
+            pendingSort_ = pending;
+            if (!busy() && pendingSort_) {
+                const auto [column, order] = *pendingSort_;
+                pendingSort_.reset();
+                startSort(column, order);
+            }
+            emit readingEnded();
+        }
+    } else if (kind_ == Kind::Sorting && work_ && sortEnded()) {
+        std::vector<std::uint32_t> order;
+        {
+            const std::lock_guard lock(channel_->mutex);
+            order.swap(channel_->order);
+        }
+        const int column = sortColumn_;
+        const Qt::SortOrder sortOrder = sortOrder_;
+        const bool asked = sortAsked_;
+        const auto pending = pendingSort_;
+        endWork();
+        model_.applyOrder(std::move(order), column, sortOrder);
+        if (asked)
+            emit sorted();
+        if (pending)
+            startSort(pending->first, pending->second);
+    }
+    if (!busy())
+        timer_.stop();
+    const QString text = progressText();
+    if (text != shownProgress_)
+        emit progress(shownProgress_ = text);
+    emit changed();
+}
+
+QString ResultLoader::progressText() const
+{
+    switch (kind_) {
+    case Kind::Reading:
+        return QStringLiteral("Reading search results: %1 found so far").arg(model_.rowCount());
+    case Kind::Sorting:
+        return QStringLiteral("Sorting search results: %1%").arg(channel_ ? channel_->percent.load() : 0);
+    case Kind::None:
+        break;
+    }
+    return QString();
+}
+
+void ResultLoader::waitUntil(const std::function<bool()>& done)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    const QMetaObject::Connection c = connect(this, &ResultLoader::changed, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    loop.exec();
+    disconnect(c);
+}
+
+void ResultLoader::waitForFirstRows()
+{
+    waitUntil([this] { return kind_ != Kind::Reading || model_.rowCount() >= FirstBatchRows; });
+}
+
+void ResultLoader::finish()
+{
+    waitUntil([this] { return !busy(); });
+}
+
+}  // namespace vantor::search

@@ -1,0 +1,126 @@
+#pragma once
+// The long work on a result list, done off the windows' thread so that the
+// window stays painted and answers: reading the rows of a search into the
+// list, and sorting the list.
+//
+// A reading hands its rows over as they come (in the list's name order), so
+// the list shows its first rows at once and grows while the rest is read.
+// A sort computes the new order on a worker thread from the rows as they
+// stand, while the list goes on showing them, and puts it in place when it
+// is done; a sort asked for while rows are still being read runs once they
+// are all in. A list too short for the wait to be seen is sorted at once.
+//
+// Every change to the rows goes through the loader while it is in use: a
+// new reading, a sort and clear() end the work in hand first (waiting for
+// its worker), so a worker never reads rows that change under it and no row
+// of an earlier search reaches the list. The work in hand is looked at every
+// few milliseconds on the windows' thread; progress() gives the text for the
+// status bar (empty once the work has ended).
+
+#include "search/ResultList.h"
+#include "search/StockQuery.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace vantor::ui {
+class BackgroundWork;
+}
+
+namespace vantor::search {
+
+class ResultLoader : public QObject {
+    Q_OBJECT
+public:
+    // Lists shorter than this are sorted on the windows' thread at once.
+    static constexpr int SortAtOnceRows = 50000;
+
+    explicit ResultLoader(ResultListModel& model);
+    ~ResultLoader() override;
+
+    ResultListModel& model() { return model_; }
+
+    // Empties the list and starts reading the rows `query` finds in the
+    // register file `path` (its pedigree set is copied).
+    void startReading(const QString& path, const StockQuery& query);
+    // Sorts the rows by `column` in `order` (the header marks are left as
+    // they are); a sort already running gives way to it.
+    void startSort(int column, Qt::SortOrder order);
+    // Ends the work in hand: the rows read so far stay, a sort not yet in
+    // place is dropped.
+    void stop();
+    // Ends the work in hand and empties the list.
+    void clear();
+
+    bool busy() const { return kind_ != Kind::None; }
+    bool reading() const { return kind_ == Kind::Reading; }
+    bool sorting() const { return kind_ == Kind::Sorting || pendingSort_.has_value(); }
+    // The failure of the last reading; empty when there was none.
+    QString error() const { return error_; }
+
+    // Handles events until the reading has its first rows (a batch) in or
+    // has ended.
+    void waitForFirstRows();
+    // Handles events until the work in hand, a sort asked for included, has
+    // ended.
+    void finish();
+
+    // The status text of the work in hand.
+    QString progressText() const;
+
+signals:
+    // Rows were added to the list.
+    void rowsAdded();
+    // Every row is read, or the reading failed (error()) or was stopped.
+    void readingEnded();
+    // A sort asked for through startSort is in place.
+    void sorted();
+    // The status text changed (empty: no work in hand).
+    void progress(const QString& text);
+    // Any of the above.
+    void changed();
+
+private:
+    enum class Kind { None, Reading, Sorting };
+    // What a worker hands to the windows' thread.
+    struct Channel {
+        std::mutex mutex;
+        std::condition_variable taken;  // the windows' thread took the batches
+        std::vector<ResultBatch> batches;
+        QString error;
+        bool ended = false;  // the reading has handed over its last rows
+        std::atomic<bool> lookAsked{false};  // a look is on its way to the window
+        std::vector<std::uint32_t> order;
+        std::atomic<int> percent{0};
+    };
+
+    void look();
+    // Asks for a look on the windows' thread (from any thread).
+    void lookSoon();
+    void takeBatches();
+    bool sortEnded() const;
+    void startSortWork(int column, Qt::SortOrder order, bool asked);
+    void waitUntil(const std::function<bool()>& done);
+    void endWork();
+
+    ResultListModel& model_;
+    Kind kind_ = Kind::None;
+    std::shared_ptr<Channel> channel_;
+    std::unique_ptr<ui::BackgroundWork> work_;
+    std::shared_ptr<const std::unordered_set<long>> pedigree_;
+    QString error_;
+    std::optional<std::pair<int, Qt::SortOrder>> pendingSort_;
+    int sortColumn_ = 0;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    bool sortAsked_ = false;
+    QString shownProgress_;
+    QTimer timer_;
+};
+
+}  // namespace vantor::search

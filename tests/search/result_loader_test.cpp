@@ -1,0 +1,320 @@
+// The result list read and sorted off the window's thread: the rows a
+// reading hands over against the rows the plain query finds, a second
+// search and a closed database during a reading, the sort's order against
+// a plain stable sort, and a large list searched and sorted through the
+// shown panels.
+
+#include "search_fixture.h"
+
+#include "platform/ui/OffThread.h"
+#include "search/ResultLoader.h"
+#include "search/StockQuery.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <numeric>
+
+namespace vantor::search::test {
+namespace {
+
+// The order the list had before its sort worked on numbers: a stable sort
+// by name, then a stable sort by the field.
+std::vector<long> plainOrder(const ResultRows& rows, ResultField f, Qt::SortOrder order)
+{
+    std::vector<std::uint32_t> perm(rows.size());
+    std::iota(perm.begin(), perm.end(), 0u);
+    std::stable_sort(perm.begin(), perm.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return rows.compareText(a, b, ResultField::Name) < 0;
+    });
+    std::stable_sort(perm.begin(), perm.end(), [&](std::uint32_t a, std::uint32_t b) {
+        int c;
+        if (f == ResultField::DOB) {
+            const QDate x = rows.dob(a), y = rows.dob(b);
+            c = x == y ? 0 : !x.isValid() ? -1 : !y.isValid() ? 1 : x < y ? -1 : 1;
+        } else {
+            c = rows.compareText(a, b, f);
+        }
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    std::vector<long> numbers;
+    for (const std::uint32_t i : perm)
+        numbers.push_back(rows.number(i));
+    return numbers;
+}
+
+std::vector<long> numbersOf(const ResultRows& rows)
+{
+    std::vector<long> numbers;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        numbers.push_back(rows.number(i));
+    return numbers;
+}
+
+ResultRows sampleRows(int count)
+{
+    const char* names[] = {"alpha", "Bravo", "ALPHA", "Éa", "éb", "Éc", "zoe", "Zoë", "", "bravo", "A10", "A9"};
+    const char* rings[] = {"A10", "a9", "10", "9", "", "B1", "b1", "Ä1"};
+    const char* kinds[] = {"Rex", "rex", "Lop", "", "Dutch", "Élan"};
+    ResultRows rows;
+    for (int i = 0; i < count; ++i) {
+        const QDate dob = i % 7 == 0 ? QDate() : QDate(2000, 1, 1).addDays((i * 37) % 900);
+        rows.push_back({i + 1, QString::fromUtf8(names[i % std::size(names)]),
+                        QString::fromUtf8(rings[(i / 3) % std::size(rings)]), i % 2 ? "Buck" : "Doe", dob,
+                        QString::fromUtf8(kinds[(i / 5) % std::size(kinds)]),
+                        QString::fromUtf8(kinds[(i / 2) % std::size(kinds)])});
+    }
+    return rows;
+}
+
+TEST(ResultOrder, EveryFieldBothWaysAsAPlainStableSortFromTheNameOrder)
+{
+    const ResultRows rows = sampleRows(500);
+    // The rows as given are not in name order: the name ranks are worked
+    // out first; given ranks of the name order give the same.
+    ResultListModel named({ResultField::Name}, {"Name"});
+    named.setRows(sampleRows(500));
+    named.sortRows(0, Qt::AscendingOrder, false);
+    ASSERT_TRUE(named.nameOrdered());
+    for (const ResultField f : {ResultField::Name, ResultField::RingNo, ResultField::Sex, ResultField::DOB,
+                                ResultField::Type, ResultField::Colour})
+        for (const Qt::SortOrder o : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(::testing::Message() << "field " << int(f) << " order " << int(o));
+            const std::vector<long> want = plainOrder(rows, f, o);
+            std::vector<long> got;
+            for (const std::uint32_t i : ResultOrder(rows, {}, f, o))
+                got.push_back(rows.number(i));
+            EXPECT_EQ(got, want);
+            got.clear();
+            for (const std::uint32_t i : ResultOrder(named.rows(), named.nameRanks(), f, o))
+                got.push_back(named.rows().number(i));
+            EXPECT_EQ(got, want);
+        }
+}
+
+TEST(ResultOrder, StoppedGivesNoOrderAndProgressRisesToTheEnd)
+{
+    const ResultRows rows = sampleRows(200000);
+    std::atomic<bool> stop{true};
+    ResultOrderJob job;
+    job.stop = &stop;
+    EXPECT_TRUE(ResultOrder(rows, {}, ResultField::RingNo, Qt::AscendingOrder, job).empty());
+
+    stop = false;
+    std::vector<int> seen;
+    job.progress = [&seen](int percent) { seen.push_back(percent); };
+    EXPECT_EQ(ResultOrder(rows, {}, ResultField::RingNo, Qt::AscendingOrder, job).size(), rows.size());
+    ASSERT_GT(seen.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 100);
+}
+
+class ResultLoaderTest : public MainSearchTest {
+protected:
+    // `count` animals in one statement: names that differ only in letter
+    // case and names beyond ASCII, so that equal names cross the pages of
+    // a reading; every eleventh without a name.
+    void animals(int count)
+    {
+        db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                 "INSERT INTO Stock (Name, RingNo, Sex, \"Type\", Colour, GenoType, DOB) "
+                 "SELECT CASE WHEN i % 11 = 0 THEN '' "
+                 "WHEN i % 5 = 0 THEN 'same' WHEN i % 5 = 1 THEN 'SAME' WHEN i % 5 = 2 THEN 'Éa' || (i % 3) "
+                 "WHEN i % 5 = 3 THEN 'éa' || (i % 4) ELSE 'n' || i END, "
+                 "'R' || (i % 97), CASE WHEN i % 2 = 0 THEN 'Buck' ELSE 'Doe' END, "
+                 "CASE i % 3 WHEN 0 THEN 'Rex' WHEN 1 THEN 'Lop' ELSE 'Dutch' END, 'Blue', "
+                 "CASE i % 4 WHEN 0 THEN 'Aa Bb' WHEN 1 THEN 'AA Bb' ELSE '' END, "
+                 "CASE WHEN i % 6 = 0 THEN NULL ELSE date('2000-01-01', '+' || (i % 3000) || ' days') END FROM n",
+                 {count});
+    }
+
+    // What the search lists for `q` read at once on the window's connection.
+    std::vector<long> listedAtOnce(const StockQuery& q)
+    {
+        ResultListModel m({ResultField::Name}, {"Name"});
+        QueryResult r = runStockQuery(*db, q);
+        EXPECT_FALSE(r.failed) << qPrintable(r.error);
+        m.setRows(std::move(r.rows));
+        m.sortRows(0, Qt::AscendingOrder, false);
+        return numbersOf(m.rows());
+    }
+
+    ResultLoader& loader() { return results.Loader(); }
+};
+
+TEST_F(ResultLoaderTest, ReadingHandsOverTheRowsTheQueryFindsInTheListsOrder)
+{
+    animals(1500);
+    const std::unordered_set<long> members{3, 4, 5, 6, 600, 1200, 1499};
+    struct Case {
+        const char* what;
+        StockQuery q;
+    };
+    std::vector<Case> cases;
+    auto add = [&cases](const char* what, auto fill) {
+        Case c{what, {}};
+        fill(c.q);
+        cases.push_back(std::move(c));
+    };
+    add("every named animal, by the name's index", [](StockQuery& q) { q.stock.addText("Name", "**"); });
+    add("a name's start, by the index", [](StockQuery& q) { q.stock.addText("Name", "SAME*"); });
+    add("a name pattern and the genotype as typed",
+        [](StockQuery& q) {
+            q.stock.addText("Name", "*A*");
+            q.genotype = "Aa*";
+        });
+    add("a name pattern and the pedigree set",
+        [&members](StockQuery& q) {
+            q.stock.addText("Name", "**");
+            q.pedigree = &members;
+        });
+    add("the breed, one query", [](StockQuery& q) { q.stock.addText("Type", "REX"); });
+    add("nothing found", [](StockQuery& q) { q.stock.addText("Name", "NOBODY*"); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<long> want = listedAtOnce(c.q);
+        loader().startReading(db->path(), c.q);
+        loader().finish();
+        EXPECT_EQ(loader().error(), "");
+        EXPECT_EQ(numbersOf(results.Model().rows()), want);
+        EXPECT_TRUE(results.Model().nameOrdered());
+    }
+}
+
+TEST_F(ResultLoaderTest, ReadingGivesTheFirstRowsFirstAndFailuresTheirMessage)
+{
+    animals(3000);
+    StockQuery q;
+    q.stock.addText("Name", "**");
+    loader().startReading(db->path(), q);
+    loader().waitForFirstRows();
+    EXPECT_GE(results.Model().rowCount(), FirstBatchRows);
+    loader().finish();
+    EXPECT_EQ(results.Model().rowCount(), int(listedAtOnce(q).size()));
+
+    q.genotype = "[A";  // a pattern the rules refuse
+    loader().startReading(db->path(), q);
+    loader().finish();
+    EXPECT_NE(loader().error(), "");
+    EXPECT_EQ(results.Model().rowCount(), 0);
+
+    loader().startReading(db->path() + ".missing", StockQuery{});
+    loader().finish();
+    EXPECT_NE(loader().error(), "");
+}
+
+TEST_F(ResultLoaderTest, ASecondSearchOrAClosedDatabaseEndsTheReadingInHand)
+{
+    animals(20000);
+    StockQuery every, lop;
+    every.stock.addText("Name", "**");
+    lop.stock.addText("Type", "LOP");
+    loader().startReading(db->path(), every);
+    loader().startReading(db->path(), lop);
+    loader().finish();
+    EXPECT_EQ(numbersOf(results.Model().rows()), listedAtOnce(lop));
+
+    // Closing the database waits for the work on its file: the reading
+    // stops, and what it read stays listed without anything after it.
+    loader().startReading(db->path(), every);
+    ui::WaitForOffThreadWork();
+    EXPECT_FALSE(ui::OffThreadWorkRunning());
+    loader().finish();
+    const int kept = results.Model().rowCount();
+    EXPECT_LE(kept, int(listedAtOnce(every).size()));
+    QTest::qWait(100);
+    EXPECT_EQ(results.Model().rowCount(), kept);
+}
+
+TEST_F(ResultLoaderTest, ALongSortRunsApartAndAnotherSortTakesItsPlace)
+{
+    const int count = ResultLoader::SortAtOnceRows + 20000;
+    ResultListModel& model = results.Model();
+    model.setRows(sampleRows(count));
+    loader().startSort(0, Qt::AscendingOrder);
+    loader().finish();
+    const std::vector<long> byBreed = plainOrder(model.rows(), ResultField::Type, Qt::DescendingOrder);
+
+    loader().startSort(1, Qt::AscendingOrder);
+    EXPECT_TRUE(loader().sorting());
+    EXPECT_TRUE(loader().progressText().startsWith("Sorting search results: "));
+    loader().startSort(4, Qt::DescendingOrder);  // gives way to this one
+    loader().finish();
+    EXPECT_EQ(numbersOf(model.rows()), byBreed);
+    EXPECT_EQ(model.orderColumn(), 4);
+    EXPECT_EQ(loader().progressText(), "");
+}
+
+TEST_F(ResultLoaderTest, LargeListShownAtOnceThenSortedByAHeaderClickWithItsProgress)
+{
+    const int count = ResultLoader::SortAtOnceRows + 10000;
+    animals(count);
+    search.Connect();
+    results.resize(640, 400);
+    results.show();
+    panel.show();
+    std::vector<QString> hints;
+    QObject::connect(&loader(), &ResultLoader::progress, [&hints](const QString& t) { hints.push_back(t); });
+
+    panel.SName->setText("*");
+    QTest::mouseClick(panel.CmdSearchOk, Qt::LeftButton);
+    // The panel shows with the first rows while the rest are read.
+    ASSERT_FALSE(host.panels.empty());
+    EXPECT_EQ(host.panels.back(), 3);
+    EXPECT_GE(results.Model().rowCount(), FirstBatchRows);
+    EXPECT_EQ(search.Selected_Row(), 0);
+    loader().finish();
+    const int found = count - count / 11;
+    EXPECT_EQ(results.Model().rowCount(), found);
+    EXPECT_EQ(results.FrmSearchRes->title(), QString("Search Results (%1 Found) :").arg(found));
+    EXPECT_EQ(host.hint, "Click on name to show details or on Column heading to sort");
+    EXPECT_TRUE(std::any_of(hints.begin(), hints.end(),
+                            [](const QString& h) { return h.startsWith("Reading search results: "); }));
+
+    // The breed's heading: the mark at once, the order once the sort ends.
+    hints.clear();
+    search.Select_Row(results.Model().rowCount() - 1);
+    QHeaderView* header = results.lvSList->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(4) + 5, header->height() / 2));
+    EXPECT_EQ(results.Model().headerText(4), "Breed v");
+    EXPECT_TRUE(loader().sorting());
+    loader().finish();
+    EXPECT_TRUE(std::any_of(hints.begin(), hints.end(),
+                            [](const QString& h) { return h.startsWith("Sorting search results: "); }));
+    EXPECT_EQ(host.hint, "Click on name to show details or on Column heading to sort");
+    EXPECT_EQ(numbersOf(results.Model().rows()), plainOrder(results.Model().rows(), ResultField::Type, Qt::AscendingOrder));
+    EXPECT_EQ(search.Selected_Row(), 0);
+}
+
+TEST_F(ResultLoaderTest, ARowClickedWhileASortRunsOpensThatAnimalAtItsNewPlace)
+{
+    animals(ResultLoader::SortAtOnceRows + 10000);
+    search.Connect();
+    results.resize(640, 400);
+    results.show();
+    panel.SName->setText("*");
+    search.CmdSearchOk_Click();
+    loader().finish();
+
+    QHeaderView* header = results.lvSList->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+    ASSERT_TRUE(loader().sorting());
+    const long clicked = results.Model().number(2);
+    const QRect row = results.lvSList->visualRect(results.Model().index(2, 0));
+    QTest::mouseClick(results.lvSList->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_FALSE(loader().sorting());
+    ASSERT_FALSE(host.opened.empty());
+    EXPECT_EQ(host.opened.back(), clicked);
+    EXPECT_EQ(results.Model().number(search.ResultIndex - 1), clicked);
+    EXPECT_EQ(results.Model().orderColumn(), 3);
+    EXPECT_TRUE(host.enabled);
+}
+
+}  // namespace
+}  // namespace vantor::search::test
