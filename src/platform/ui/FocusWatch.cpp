@@ -405,7 +405,7 @@ private:
     bool hold(QWidget* widget, QWidget* window, QEvent* event)
     {
         Press* p = pressOf(window);
-        if (isLeftRelease(*event) && p->byMouse && p->button == widget) {
+        if (isLeftRelease(*event) && p->byMouse && p->button == widget && !holdsPress(window)) {
             const auto& up = static_cast<const QMouseEvent&>(*event);
             if (p->state == State::Awaiting) {
                 settle(p, up.position());
@@ -424,6 +424,16 @@ private:
         }
         keep(widget, window, event);
         return true;
+    }
+
+    // Whether a mouse press for `window` waits among the input held: a
+    // release that comes now is that click's, not the press's under way.
+    bool holdsPress(const QWidget* window) const
+    {
+        return std::any_of(held_.begin(), held_.end(), [window](const Held& h) {
+            return h.window == window && (h.event->type() == QEvent::MouseButtonPress ||
+                                          h.event->type() == QEvent::MouseButtonDblClick);
+        });
     }
 
     void keep(QObject* receiver, QWidget* window, QEvent* event)
@@ -446,7 +456,8 @@ private:
         const Press* p = pressOf(window);
         if (!p)
             return false;
-        if (isLeftRelease(*event) && p->byMouse && (p->state == State::Leaving || p->state == State::Awaiting))
+        if (isLeftRelease(*event) && p->byMouse && (p->state == State::Leaving || p->state == State::Awaiting) &&
+            !holdsPress(window))
             return false;
         keep(handle, window, event);
         return true;
@@ -475,33 +486,34 @@ private:
     void deliverNext()
     {
         dropGone();
-        while (!held_.empty()) {
-            Held& h = held_.front();
-            QWidget* window = h.window;
-            if (!window || !window->isVisible() || !h.receiver) {
-                held_.pop_front();
+        QSet<const QWidget*> waiting;  // windows whose next input must wait
+        for (auto it = held_.begin(); it != held_.end();) {
+            QWidget* window = it->window;
+            if (!window || !window->isVisible() || !it->receiver) {
+                it = held_.erase(it);
                 continue;
             }
-            const Press* p = pressOf(window);
-            const bool key = isKey(h.event->type());
-            if (p && !(key && p->state == State::Clicking && isOver(QApplication::activeModalWidget(), window)))
-                return;  // resumed when the press ends
-            if (key) {
-                QWidget* to = keyTarget(window, h.since.elapsed() >= kActivationWaitMs);
-                if (!to) {
-                    retrySoon();
-                    return;
-                }
-                Held next = std::move(held_.front());
-                held_.pop_front();
-                replay(to, next.event.get());
-            } else {
-                Held next = std::move(held_.front());
-                held_.pop_front();
-                if (blockingModal(window))
-                    continue;
-                deliverMouse(next);
+            const bool key = isKey(it->event->type());
+            QWidget* to = nullptr;
+            if (!waiting.contains(window)) {
+                const Press* p = pressOf(window);
+                if (!p || (key && p->state == State::Clicking && isOver(QApplication::activeModalWidget(), window)))
+                    to = key ? keyTarget(window, it->since.elapsed() >= kActivationWaitMs) : window;
             }
+            if (!to) {
+                // Resumed when the press ends or the window has the keyboard.
+                if (key && !pressOf(window))
+                    retrySoon();
+                waiting.insert(window);
+                ++it;
+                continue;
+            }
+            Held next = std::move(*it);
+            held_.erase(it);
+            if (key)
+                replay(to, next.event.get());
+            else if (!blockingModal(window))
+                deliverMouse(next);
             deliverSoon();
             return;
         }

@@ -158,8 +158,11 @@ struct FormWindow {
     bool sendBackLater = false; // ... once the events are through
     std::function<void()> alsoOnLeave;
 
-    FormWindow()
+    explicit FormWindow(QWidget* owner = nullptr) : window(owner)
     {
+        // Modal, as the program's windows are; over the window whose button
+        // opened it, when one did.
+        window.setModal(true);
         box->setObjectName("box");
         other->setObjectName("other");
         auto* layout = new QHBoxLayout(&window);
@@ -197,38 +200,88 @@ void pressOk(FormWindow& f, Press how)
     }
 }
 
+// How the window a case runs in was opened: shown by the test, or from the
+// click handler of another window's button pressed by a click (which left a
+// box with a rule), by its access key or by Enter, or from a window that was
+// itself opened by a click. The case runs inside that handler, as the
+// program's modal windows do, with the opener's press under way.
+enum class Opened { Directly, ByClick, ByAccessKey, ByEnter, ByClickTwoDeep };
+
+void runOpened(Opened how, const std::function<void()>& body)
+{
+    if (how == Opened::Directly)
+        return body();
+    QDialog opener;
+    opener.setModal(true);
+    auto* name = new QLineEdit(&opener);
+    auto* award = new QPushButton("&Award", &opener);
+    auto* layout = new QHBoxLayout(&opener);
+    layout->addWidget(name);
+    layout->addWidget(award);
+    award->setAutoDefault(false);
+    award->setDefault(true);
+    int left = 0;
+    bool ran = false;
+    vantor::ui::On_Leave(*name, [&left](const vantor::ui::FocusMove&) { ++left; });
+    QObject::connect(award, &QPushButton::clicked, [&] {
+        if (how == Opened::ByClickTwoDeep)
+            runOpened(Opened::ByClick, body);
+        else
+            body();
+        ran = true;
+    });
+    opener.show();
+    activate(opener);
+    name->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    switch (how) {
+    case Opened::ByClick:
+    case Opened::ByClickTwoDeep: clickOn(award); break;
+    case Opened::ByAccessKey: press(Qt::Key_A, Qt::AltModifier); break;
+    case Opened::ByEnter: press(Qt::Key_Return); break;
+    case Opened::Directly: break;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 20000)) << "the opener's button was not clicked";
+    EXPECT_EQ(left, how == Opened::ByEnter ? 0 : 1);
+    EXPECT_FALSE(award->isDown());
+}
+
+class PressSet : public ::testing::TestWithParam<Opened> {};
+
 // A click and the access key leave the box first, and press the button only
 // when the rule lets the focus stay there; Enter on the default button
 // leaves nothing.
-TEST(ButtonPresses, TheBoxIsLeftFirstAndARefusalStopsThePress)
+TEST_P(PressSet, TheBoxIsLeftFirstAndARefusalStopsThePress)
 {
-    struct Case {
-        const char* what;
-        Press how;
-        int refusal;  // 0 none, 1 at once, 2 once the events are through
-        QStringList seen;
-    };
-    const Case cases[] = {
-        {"click", Press::Click, 0, {"left", "ok"}},
-        {"click, refused", Press::Click, 1, {"left"}},
-        {"click, sent back afterwards", Press::Click, 2, {"left"}},
-        {"access key", Press::AccessKey, 0, {"left", "ok"}},
-        {"access key, refused", Press::AccessKey, 1, {"left"}},
-        {"access key, sent back afterwards", Press::AccessKey, 2, {"left"}},
-        {"Enter", Press::Enter, 0, {"ok"}},
-        {"Enter with a refusing rule", Press::Enter, 1, {"ok"}},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        FormWindow f;
-        f.refuse = k.refusal == 1;
-        f.sendBackLater = k.refusal == 2;
-        pressOk(f, k.how);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(f.seen, k.seen);
-        EXPECT_FALSE(f.ok->isDown());
-        EXPECT_EQ(QApplication::focusWidget(), k.how == Press::Enter || k.refusal ? static_cast<QWidget*>(f.box) : f.ok);
-    }
+    runOpened(GetParam(), [] {
+        struct Case {
+            const char* what;
+            Press how;
+            int refusal;  // 0 none, 1 at once, 2 once the events are through
+            QStringList seen;
+        };
+        const Case cases[] = {
+            {"click", Press::Click, 0, {"left", "ok"}},
+            {"click, refused", Press::Click, 1, {"left"}},
+            {"click, sent back afterwards", Press::Click, 2, {"left"}},
+            {"access key", Press::AccessKey, 0, {"left", "ok"}},
+            {"access key, refused", Press::AccessKey, 1, {"left"}},
+            {"access key, sent back afterwards", Press::AccessKey, 2, {"left"}},
+            {"Enter", Press::Enter, 0, {"ok"}},
+            {"Enter with a refusing rule", Press::Enter, 1, {"ok"}},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.what);
+            FormWindow f;
+            f.refuse = k.refusal == 1;
+            f.sendBackLater = k.refusal == 2;
+            pressOk(f, k.how);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(f.seen, k.seen);
+            EXPECT_FALSE(f.ok->isDown());
+            EXPECT_EQ(QApplication::focusWidget(), k.how == Press::Enter || k.refusal ? static_cast<QWidget*>(f.box) : f.ok);
+        }
+    });
 }
 
 TEST(ButtonPresses, EscapeOnTheCancelButtonLeavesNoBox)
@@ -304,34 +357,36 @@ TEST(FocusWatch, ARuleMovingTheFocusOnIsFollowedByTheWatchesAfterIt)
 // A rule that only says something (a real message box, which takes the
 // keyboard and the mouse button's release while it shows) leaves the focus
 // where it went: the press goes on after the answer, once.
-TEST(ButtonPresses, ANoticeDoesNotStopThePress)
+TEST_P(PressSet, ANoticeDoesNotStopThePress)
 {
-    enum class How { Click, SplitClick, AccessKey };
-    for (How how : {How::Click, How::SplitClick, How::AccessKey}) {
-        SCOPED_TRACE(how == How::Click ? "click" : how == How::SplitClick ? "release while the box shows" : "access key");
-        FormWindow f;
-        QWindow* handle = f.window.windowHandle();
-        const QPoint at = f.ok->mapTo(&f.window, f.ok->rect().center());
-        f.alsoOnLeave = [&f, handle, at, how] {
-            // Answered a moment after it shows, as a user does.
-            QTimer::singleShot(30, [handle, at, how] {
-                QWidget* box = QApplication::activeModalWidget();
-                ASSERT_NE(box, nullptr);
-                if (how == How::SplitClick)
-                    QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
-                QTest::keyClick(box, Qt::Key_Escape);
-            });
-            QMessageBox::information(&f.window, "Note", "The file is not there");
-        };
-        switch (how) {
-        case How::Click: clickOn(f.ok); break;
-        case How::SplitClick: QTest::mousePress(handle, Qt::LeftButton, {}, at); break;
-        case How::AccessKey: pressAccessKey(Qt::Key_O); break;
+    runOpened(GetParam(), [] {
+        enum class How { Click, SplitClick, AccessKey };
+        for (How how : {How::Click, How::SplitClick, How::AccessKey}) {
+            SCOPED_TRACE(how == How::Click ? "click" : how == How::SplitClick ? "release while the box shows" : "access key");
+            FormWindow f;
+            QWindow* handle = f.window.windowHandle();
+            const QPoint at = f.ok->mapTo(&f.window, f.ok->rect().center());
+            f.alsoOnLeave = [&f, handle, at, how] {
+                // Answered a moment after it shows, as a user does.
+                QTimer::singleShot(30, [handle, at, how] {
+                    QWidget* box = QApplication::activeModalWidget();
+                    ASSERT_NE(box, nullptr);
+                    if (how == How::SplitClick)
+                        QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+                    QTest::keyClick(box, Qt::Key_Escape);
+                });
+                QMessageBox::information(&f.window, "Note", "The file is not there");
+            };
+            switch (how) {
+            case How::Click: clickOn(f.ok); break;
+            case How::SplitClick: QTest::mousePress(handle, Qt::LeftButton, {}, at); break;
+            case How::AccessKey: pressAccessKey(Qt::Key_O); break;
+            }
+            QTest::qWait(20);
+            EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
+            EXPECT_FALSE(f.ok->isDown());
         }
-        QTest::qWait(20);
-        EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
-        EXPECT_FALSE(f.ok->isDown());
-    }
+    });
 }
 
 // A click whose release never reaches its button (the platform gave it to
@@ -352,145 +407,154 @@ TEST(ButtonPresses, AClickWhoseReleaseGoesElsewhereIsMadeOnceTheMouseButtonIsUp)
 // Keys typed ahead of a press wait until it is through, then act in turn:
 // Alt+O and at once Alt+C press Ok, then Cancel; the same key twice presses
 // twice.
-TEST(ButtonPresses, KeysTypedAheadOfAPressActInTurn)
+TEST_P(PressSet, KeysTypedAheadOfAPressActInTurn)
 {
-    {
-        FormWindow f;
-        typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
-        EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.window.isVisible(); }, 2000)) << "Cancel was not pressed";
-        EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
-    }
-    {
-        FormWindow f;
-        typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_O, Qt::AltModifier}});
-        EXPECT_TRUE(QTest::qWaitFor([&f] { return f.seen.size() == 3; }, 2000));
-        QTest::qWait(150);
-        EXPECT_EQ(f.seen, (QStringList{"left", "ok", "ok"}));
-    }
-    {
-        // A refused press: what was typed after it goes to the box it sent
-        // the user back to.
-        FormWindow f;
-        f.refuse = true;
-        typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_X, Qt::NoModifier}});
-        QTest::qWait(200);
-        EXPECT_EQ(f.seen, QStringList{"left"});
-        EXPECT_EQ(f.box->text(), "x");
-    }
+    runOpened(GetParam(), [] {
+        {
+            FormWindow f;
+            typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
+            EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.window.isVisible(); }, 2000)) << "Cancel was not pressed";
+            EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
+        }
+        {
+            FormWindow f;
+            typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_O, Qt::AltModifier}});
+            EXPECT_TRUE(QTest::qWaitFor([&f] { return f.seen.size() == 3; }, 2000));
+            QTest::qWait(150);
+            EXPECT_EQ(f.seen, (QStringList{"left", "ok", "ok"}));
+        }
+        {
+            // A refused press: what was typed after it goes to the box it sent
+            // the user back to.
+            FormWindow f;
+            f.refuse = true;
+            typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_X, Qt::NoModifier}});
+            QTest::qWait(200);
+            EXPECT_EQ(f.seen, QStringList{"left"});
+            EXPECT_EQ(f.box->text(), "x");
+        }
+    });
 }
 
 // A click whose box's rule keeps the window busy, with a key or a click
 // coming meanwhile: Ok is clicked first, then the other input acts.
-TEST(ButtonPresses, AClickIsMadeBeforeTheInputThatCameDuringItsRule)
+TEST_P(PressSet, AClickIsMadeBeforeTheInputThatCameDuringItsRule)
 {
-    for (bool byKey : {true, false}) {
-        SCOPED_TRACE(byKey ? "Tab" : "a click in the other box");
-        FormWindow f;
-        QWindow* handle = f.window.windowHandle();
-        const QPoint at = f.ok->mapTo(&f.window, f.ok->rect().center());
-        const QPoint elsewhere = f.other->mapTo(&f.window, f.other->rect().center());
-        f.alsoOnLeave = [&f, handle, at, elsewhere, byKey] {
-            // The release comes while the rule runs the events.
-            QTimer::singleShot(0, [handle, at] { QTest::mouseRelease(handle, Qt::LeftButton, {}, at); });
-            vantor::ui::BusyGuard busy(&f.window);
-            busy.release();
-            // The next input comes once the rule is through.
-            QTimer::singleShot(0, [&f, handle, elsewhere, byKey] {
-                if (byKey)
-                    QCoreApplication::postEvent(&f.window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, {}, "\t"));
-                else
-                    QTest::mouseClick(handle, Qt::LeftButton, {}, elsewhere);
-            });
-        };
-        QTest::mousePress(handle, Qt::LeftButton, {}, at);
-        QTest::qWait(50);
-        EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
-        EXPECT_FALSE(f.ok->isDown());
-        EXPECT_EQ(QApplication::focusWidget(), byKey ? static_cast<QWidget*>(f.cancel) : f.other);
-    }
+    runOpened(GetParam(), [] {
+        for (bool byKey : {true, false}) {
+            SCOPED_TRACE(byKey ? "Tab" : "a click in the other box");
+            FormWindow f;
+            QWindow* handle = f.window.windowHandle();
+            const QPoint at = f.ok->mapTo(&f.window, f.ok->rect().center());
+            const QPoint elsewhere = f.other->mapTo(&f.window, f.other->rect().center());
+            f.alsoOnLeave = [&f, handle, at, elsewhere, byKey] {
+                // The release comes while the rule runs the events.
+                QTimer::singleShot(0, [handle, at] { QTest::mouseRelease(handle, Qt::LeftButton, {}, at); });
+                vantor::ui::BusyGuard busy(&f.window);
+                busy.release();
+                // The next input comes once the rule is through.
+                QTimer::singleShot(0, [&f, handle, elsewhere, byKey] {
+                    if (byKey)
+                        QCoreApplication::postEvent(&f.window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, {}, "\t"));
+                    else
+                        QTest::mouseClick(handle, Qt::LeftButton, {}, elsewhere);
+                });
+            };
+            QTest::mousePress(handle, Qt::LeftButton, {}, at);
+            QTest::qWait(50);
+            EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
+            EXPECT_FALSE(f.ok->isDown());
+            EXPECT_EQ(QApplication::focusWidget(), byKey ? static_cast<QWidget*>(f.cancel) : f.other);
+        }
+    });
 }
 
 // Alt with a letter that no shown, enabled button has types nothing and
 // picks nothing; the letters of buttons, shortcuts and a box's own Alt keys
 // still act.
-TEST(ButtonPresses, AltWithALetterNoButtonHasTypesNothing)
+TEST_P(PressSet, AltWithALetterNoButtonHasTypesNothing)
 {
-    FormWindow f;
-    auto* pick = new QComboBox(&f.window);
-    pick->addItems({"Cattle", "Deer", "Rabbits"});
-    f.window.layout()->addWidget(pick);
-    pick->show();
-    type("North");
-    press(Qt::Key_Z, Qt::AltModifier);
-    EXPECT_EQ(f.box->text(), "North");
-    f.cancel->hide();
-    press(Qt::Key_C, Qt::AltModifier);
-    EXPECT_EQ(f.box->text(), "North") << "the hidden Cancel's letter";
-    f.cancel->show();
-    f.cancel->setEnabled(false);
-    press(Qt::Key_C, Qt::AltModifier);
-    EXPECT_EQ(f.box->text(), "North") << "the disabled Cancel's letter";
-    press(Qt::Key_7, Qt::AltModifier);
-    EXPECT_EQ(f.box->text(), "North");
+    runOpened(GetParam(), [] {
+        FormWindow f;
+        auto* pick = new QComboBox(&f.window);
+        pick->addItems({"Cattle", "Deer", "Rabbits"});
+        f.window.layout()->addWidget(pick);
+        pick->show();
+        type("North");
+        press(Qt::Key_Z, Qt::AltModifier);
+        EXPECT_EQ(f.box->text(), "North");
+        f.cancel->hide();
+        press(Qt::Key_C, Qt::AltModifier);
+        EXPECT_EQ(f.box->text(), "North") << "the hidden Cancel's letter";
+        f.cancel->show();
+        f.cancel->setEnabled(false);
+        press(Qt::Key_C, Qt::AltModifier);
+        EXPECT_EQ(f.box->text(), "North") << "the disabled Cancel's letter";
+        press(Qt::Key_7, Qt::AltModifier);
+        EXPECT_EQ(f.box->text(), "North");
 
-    // A closed pick-only list searches nothing.
-    pick->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    press(Qt::Key_D, Qt::AltModifier);
-    EXPECT_EQ(pick->currentText(), "Cattle");
-    press(Qt::Key_D);
-    EXPECT_EQ(pick->currentText(), "Deer") << "the letter alone still searches";
+        // A closed pick-only list searches nothing.
+        pick->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        press(Qt::Key_D, Qt::AltModifier);
+        EXPECT_EQ(pick->currentText(), "Cattle");
+        press(Qt::Key_D);
+        EXPECT_EQ(pick->currentText(), "Deer") << "the letter alone still searches";
 
-    // A shortcut of the window and a box's own Alt key act.
-    int shortcuts = 0;
-    auto* k = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_K), &f.window);
-    QObject::connect(k, &QShortcut::activated, [&shortcuts] { ++shortcuts; });
-    press(Qt::Key_K, Qt::AltModifier);
-    EXPECT_EQ(shortcuts, 1);
-    f.other->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    vantor::ui::Let_Alt_Keys(*f.other, {Qt::Key_P});
-    press(Qt::Key_P, Qt::AltModifier);
-    press(Qt::Key_Q, Qt::AltModifier);
-    EXPECT_EQ(f.other->text(), "p") << "the box's own Alt+P reaches it, Alt+Q does not";
-    EXPECT_EQ(f.seen, QStringList{"left"});
+        // A shortcut of the window and a box's own Alt key act.
+        int shortcuts = 0;
+        auto* k = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_K), &f.window);
+        QObject::connect(k, &QShortcut::activated, [&shortcuts] { ++shortcuts; });
+        press(Qt::Key_K, Qt::AltModifier);
+        EXPECT_EQ(shortcuts, 1);
+        f.other->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        vantor::ui::Let_Alt_Keys(*f.other, {Qt::Key_P});
+        press(Qt::Key_P, Qt::AltModifier);
+        press(Qt::Key_Q, Qt::AltModifier);
+        EXPECT_EQ(f.other->text(), "p") << "the box's own Alt+P reaches it, Alt+Q does not";
+        EXPECT_EQ(f.seen, QStringList{"left"});
+    });
 }
 
 // An access key with the box's list open closes the list keeping the typed
 // text, leaves the box (its rule sees the text) and presses the button.
-TEST(ButtonPresses, AnAccessKeyClosesAnOpenListAndPresses)
+TEST_P(PressSet, AnAccessKeyClosesAnOpenListAndPresses)
 {
-    for (bool editable : {true, false}) {
-        SCOPED_TRACE(editable ? "with text" : "pick-only");
-        QDialog window;
-        auto* box = new QComboBox(&window);
-        auto* ok = new QPushButton("&Ok", &window);
-        auto* layout = new QHBoxLayout(&window);
-        layout->addWidget(box);
-        layout->addWidget(ok);
-        box->setEditable(editable);
-        box->addItems({"Northern", "Southern"});
-        box->setCurrentIndex(editable ? -1 : 0);
-        vantor::ui::Install_List_Keys();
-        QStringList seen;
-        vantor::ui::On_Leave(*box, [&](const vantor::ui::FocusMove&) { seen << "left:" + box->currentText(); });
-        QObject::connect(ok, &QPushButton::clicked, [&] { seen << "ok"; });
-        window.show();
-        activate(window);
-        box->setFocus(Qt::TabFocusReason);
-        QCoreApplication::processEvents();
-        if (editable)
-            type("North");
-        press(Qt::Key_F4);
-        ASSERT_TRUE(listOpen(box));
-        press(Qt::Key_Z, Qt::AltModifier);
-        EXPECT_TRUE(listOpen(box)) << "a letter nothing has leaves the list as it is";
-        pressAccessKey(Qt::Key_O);
-        EXPECT_FALSE(listOpen(box));
-        const QString kept = editable ? "North" : "Northern";
-        EXPECT_EQ(seen, (QStringList{"left:" + kept, "ok"}));
-        EXPECT_EQ(box->currentText(), kept);
-    }
+    runOpened(GetParam(), [] {
+        for (bool editable : {true, false}) {
+            SCOPED_TRACE(editable ? "with text" : "pick-only");
+            QDialog window;
+            window.setModal(true);
+            auto* box = new QComboBox(&window);
+            auto* ok = new QPushButton("&Ok", &window);
+            auto* layout = new QHBoxLayout(&window);
+            layout->addWidget(box);
+            layout->addWidget(ok);
+            box->setEditable(editable);
+            box->addItems({"Northern", "Southern"});
+            box->setCurrentIndex(editable ? -1 : 0);
+            vantor::ui::Install_List_Keys();
+            QStringList seen;
+            vantor::ui::On_Leave(*box, [&](const vantor::ui::FocusMove&) { seen << "left:" + box->currentText(); });
+            QObject::connect(ok, &QPushButton::clicked, [&] { seen << "ok"; });
+            window.show();
+            activate(window);
+            box->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            if (editable)
+                type("North");
+            press(Qt::Key_F4);
+            ASSERT_TRUE(listOpen(box));
+            press(Qt::Key_Z, Qt::AltModifier);
+            EXPECT_TRUE(listOpen(box)) << "a letter nothing has leaves the list as it is";
+            pressAccessKey(Qt::Key_O);
+            EXPECT_FALSE(listOpen(box));
+            const QString kept = editable ? "North" : "Northern";
+            EXPECT_EQ(seen, (QStringList{"left:" + kept, "ok"}));
+            EXPECT_EQ(box->currentText(), kept);
+        }
+    });
 }
 
 // The rule of the box left runs first, whichever watch was made first; a
@@ -562,6 +626,20 @@ TEST(FocusWatch, ABoxARuleFillsOnTabKeepsItsTextSelected)
         EXPECT_EQ(secretary->currentText(), masked ? "12/34" : "56");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Opened, PressSet,
+                         ::testing::Values(Opened::Directly, Opened::ByClick, Opened::ByAccessKey, Opened::ByEnter,
+                                           Opened::ByClickTwoDeep),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Opened::Directly: return "Directly";
+                             case Opened::ByClick: return "ByClick";
+                             case Opened::ByAccessKey: return "ByAccessKey";
+                             case Opened::ByEnter: return "ByEnter";
+                             case Opened::ByClickTwoDeep: return "ByClickTwoDeep";
+                             }
+                             return "";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(TextAndPickOnly, FocusWatchTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithText" : "PickOnly"; });
