@@ -406,16 +406,15 @@ private:
     {
         Press* p = pressOf(window);
         if (isLeftRelease(*event) && p->byMouse && p->button == widget && !holdsPress(window)) {
+            // The click's own release.
             const auto& up = static_cast<const QMouseEvent&>(*event);
             if (p->state == State::Awaiting) {
                 settle(p, up.position());
-                return true;
-            }
-            if (p->state == State::Leaving) {
+            } else if (p->state == State::Leaving) {
                 p->released = true;
                 p->releasedAt = up.globalPosition();
-                return true;
             }
+            return true;  // (later, the handling has released the button itself)
         }
         if (event->type() == QEvent::ShortcutOverride) {
             // No shortcut acts now: the key press follows, and waits.
@@ -497,7 +496,7 @@ private:
             QWidget* to = nullptr;
             if (!waiting.contains(window)) {
                 const Press* p = pressOf(window);
-                if (!p || (key && p->state == State::Clicking && isOver(QApplication::activeModalWidget(), window)))
+                if (!p || (p->state == State::Clicking && isOver(QApplication::activeModalWidget(), window)))
                     to = key ? keyTarget(window, it->since.elapsed() >= kActivationWaitMs) : window;
             }
             if (!to) {

@@ -2,6 +2,7 @@
 // Shift+Tab, a click, the box's own list, a message box, another window.
 
 #include "platform/ui/BusyState.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/ListKeys.h"
 #include "support/KeyDriver.h"
@@ -9,6 +10,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QTabWidget>
+#include <QLabel>
+#include <QGroupBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -625,6 +630,187 @@ TEST(FocusWatch, ABoxARuleFillsOnTabKeepsItsTextSelected)
         type("56");
         EXPECT_EQ(secretary->currentText(), masked ? "12/34" : "56");
     }
+}
+
+// Keys typed ahead of a press whose click shows a message box (a save
+// refused for an empty date): Return answers the box, once, and the digits
+// then go to the box the click sent the user to, in order.
+TEST_P(PressSet, KeysTypedAheadGoToTheMessageBoxThePressOpenedAndThenToTheWindow)
+{
+    for (bool byClick : {false, true}) {
+        SCOPED_TRACE(byClick ? "click" : "access key");
+        runOpened(GetParam(), [byClick] {
+            FormWindow f;
+            int warnings = 0;
+            QObject::connect(f.ok, &QPushButton::clicked, [&f, &warnings] {
+                if (!f.other->text().isEmpty())
+                    return;
+                ++warnings;
+                QMessageBox::warning(&f.window, "Date", "A valid date must be entered");
+                f.other->setFocus(Qt::OtherFocusReason);
+            });
+            // Nothing left waiting for ever, should the keys go astray.
+            QTimer safety;
+            QObject::connect(&safety, &QTimer::timeout, [] {
+                if (QWidget* m = QApplication::activeModalWidget(); m && qobject_cast<QMessageBox*>(m))
+                    m->close();
+            });
+            safety.start(3000);
+            type("Club");
+            if (byClick) {
+                typeAhead({{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_0, Qt::NoModifier}, {Qt::Key_2, Qt::NoModifier}});
+                clickOn(f.ok);
+            } else {
+                typeAhead({{Qt::Key_O, Qt::AltModifier},
+                           {Qt::Key_Return, Qt::NoModifier},
+                           {Qt::Key_0, Qt::NoModifier},
+                           {Qt::Key_2, Qt::NoModifier}});
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&f] { return f.other->text() == "02"; }, 2000)) << f.other->text().toStdString();
+            QTest::qWait(50);
+            EXPECT_EQ(warnings, 1);
+            EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
+            EXPECT_EQ(f.box->text(), "Club");
+            EXPECT_EQ(f.other->text(), "02");
+            EXPECT_EQ(QApplication::activeModalWidget(), &f.window) << "the message box was not answered";
+        });
+    }
+}
+
+// A key held while the mouse is down on a window's button is dropped when
+// that window closes before the mouse is let go: it never reaches the
+// window under it.
+TEST(ButtonPresses, AKeyHeldForAWindowThatClosedIsDropped)
+{
+    for (bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "window destroyed" : "window closed");
+        QWidget main;
+        auto* mainBox = new QLineEdit(&main);
+        (new QVBoxLayout(&main))->addWidget(mainBox);
+        main.show();
+        activate(main);
+        mainBox->setFocus(Qt::TabFocusReason);
+        auto* f = new FormWindow(&main);
+        QWindow* handle = f->window.windowHandle();
+        const QPoint at = f->ok->mapTo(&f->window, f->ok->rect().center());
+        QTest::mousePress(handle, Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(f->seen, QStringList{"left"});
+        typeAhead({{Qt::Key_X, Qt::NoModifier}});
+        QCoreApplication::processEvents();
+        QStringList seen = f->seen;
+        if (destroyed) {
+            delete f;
+        } else {
+            f->window.close();
+        }
+        activate(main);
+        QTest::mouseRelease(main.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::qWait(400);
+        EXPECT_EQ(mainBox->text(), "");
+        if (!destroyed) {
+            EXPECT_EQ(f->seen, seen) << "the closed window's Ok was clicked";
+            EXPECT_FALSE(f->ok->isDown());
+            delete f;
+        }
+    }
+}
+
+// Clicks that come while a click's rule runs a loop that lets input through
+// (a second click on Ok, or a click in another box and then on Ok) act once
+// each, after the first click, and leave no button drawn pressed.
+TEST_P(PressSet, ClicksDuringAClicksRuleActOnceInTurn)
+{
+    for (bool viaOther : {false, true}) {
+        SCOPED_TRACE(viaOther ? "the other box, then Ok" : "Ok again");
+        runOpened(GetParam(), [viaOther] {
+            FormWindow f;
+            QWindow* handle = f.window.windowHandle();
+            const QPoint ok = f.ok->mapTo(&f.window, f.ok->rect().center());
+            const QPoint other = f.other->mapTo(&f.window, f.other->rect().center());
+            bool once = false;
+            f.alsoOnLeave = [&] {
+                if (once)
+                    return;
+                once = true;
+                QTimer::singleShot(0, [&] {
+                    QTest::mouseRelease(handle, Qt::LeftButton, {}, ok);
+                    if (viaOther)
+                        QTest::mouseClick(handle, Qt::LeftButton, {}, other);
+                    QTest::mouseClick(handle, Qt::LeftButton, {}, ok);
+                });
+                QElapsedTimer busy;
+                busy.start();
+                while (busy.elapsed() < 50)
+                    vantor::ui::DoEvents();
+            };
+            QTest::mousePress(handle, Qt::LeftButton, {}, ok);
+            EXPECT_TRUE(QTest::qWaitFor([&f] { return f.seen.size() == 3; }, 2000));
+            QTest::qWait(50);
+            EXPECT_EQ(f.seen, (QStringList{"left", "ok", "ok"}));
+            EXPECT_FALSE(f.ok->isDown());
+            EXPECT_EQ(QApplication::focusWidget(), f.ok);
+        });
+    }
+}
+
+// With a box's list open, the window's own access keys act as with the list
+// closed (Qt's shortcut rules decide which key is whose): a tab turns its
+// page, a label gives its box the keyboard, a group box's title ticks it, a
+// shortcut acts; the list closes keeping the typed text.
+TEST_P(PressSet, AccessKeysActWithAListOpen)
+{
+    runOpened(GetParam(), [] {
+        struct Case {
+            const char* what;
+            Qt::Key key;
+        };
+        for (const Case& k : {Case{"tab", Qt::Key_B}, Case{"label", Qt::Key_N}, Case{"group box", Qt::Key_G},
+                              Case{"shortcut", Qt::Key_K}}) {
+            SCOPED_TRACE(k.what);
+            QDialog window;
+            window.setModal(true);
+            auto* tabs = new QTabWidget(&window);
+            auto* details = new QWidget;
+            auto* box = new QComboBox(details);
+            box->setEditable(true);
+            box->addItems({"Northern", "Southern"});
+            box->setCurrentIndex(-1);
+            auto* label = new QLabel("&Notes", details);
+            auto* notes = new QLineEdit(details);
+            label->setBuddy(notes);
+            auto* group = new QGroupBox("&Grading", details);
+            group->setCheckable(true);
+            group->setChecked(false);
+            auto* detailsLayout = new QVBoxLayout(details);
+            for (QWidget* w : std::initializer_list<QWidget*>{box, label, notes, group})
+                detailsLayout->addWidget(w);
+            tabs->addTab(details, "&Details");
+            tabs->addTab(new QWidget, "&Breeding");
+            (new QVBoxLayout(&window))->addWidget(tabs);
+            int shortcuts = 0;
+            auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_K), &window);
+            QObject::connect(shortcut, &QShortcut::activated, [&shortcuts] { ++shortcuts; });
+            vantor::ui::Install_List_Keys();
+            vantor::ui::Install_Button_Presses();  // as the program does at start
+            window.show();
+            activate(window);
+            box->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            type("North");
+            press(Qt::Key_F4);
+            ASSERT_TRUE(listOpen(box));
+            press(k.key, Qt::AltModifier);
+            EXPECT_FALSE(listOpen(box));
+            EXPECT_EQ(box->currentText(), "North");
+            switch (k.key) {
+            case Qt::Key_B: EXPECT_EQ(tabs->currentIndex(), 1); break;
+            case Qt::Key_N: EXPECT_EQ(QApplication::focusWidget(), notes); break;
+            case Qt::Key_G: EXPECT_TRUE(group->isChecked()); break;
+            default: EXPECT_EQ(shortcuts, 1); break;
+            }
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Opened, PressSet,
