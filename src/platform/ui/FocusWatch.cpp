@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vantor::ui {
@@ -175,6 +176,7 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (type == QEvent::Shortcut) {
+            isOverrideOfReplay(event);
             auto* button = qobject_cast<QAbstractButton*>(watched);
             return button && accessKey(button, *static_cast<QShortcutEvent*>(event));
         }
@@ -182,20 +184,20 @@ protected:
             deliverSoon();
         if (!isInput(type) || sent_.contains(event))
             return false;
-        const bool replayed = replayed_.contains(event);
+        const bool replayed = replayed_.contains(event) || isOverrideOfReplay(event);
         QWidget* window = windowOf(watched);
         if (!window)
             return false;
         dropGone();
         if (qobject_cast<QWindow*>(watched))
-            return !replayed && windowMouse(watched, window, event);
+            return !replayed && (keyAfterClose(window, event) || windowMouse(watched, window, event));
         auto* widget = static_cast<QWidget*>(watched);
         if (type == QEvent::MouseButtonPress && (event->spontaneous() || replayed)) {
             Press* p = pressOf(window);
             if (p && p->byMouse && p->state == State::Leaving && p->button == widget)
                 return claim(p, *static_cast<QMouseEvent*>(event));
         }
-        if (!replayed && pressOf(window))
+        if (!replayed && (pressOf(window) || holdsFor(window)))
             return hold(widget, window, event);
         if (type == QEvent::KeyPress)
             return altKey(widget, *static_cast<QKeyEvent*>(event));
@@ -221,6 +223,7 @@ private:
         std::unique_ptr<QEvent> event;
         bool spontaneous = false;
         QElapsedTimer since;
+        QPointer<QWidget> target;  // (a key, when given out) where it goes
     };
 
     // --- the presses ---------------------------------------------------
@@ -258,7 +261,7 @@ private:
         presses_.erase(std::remove_if(presses_.begin(), presses_.end(),
                                       [id](const std::unique_ptr<Press>& p) { return p->id == id; }),
                        presses_.end());
-        deliverSoon();
+        deliverNext();
     }
 
     // A press whose button or window went away ends.
@@ -308,7 +311,9 @@ private:
         if (!down || !stillPressed(b))
             return end(id);
         p->state = State::Clicking;
-        b->click();
+        takeInputWaiting();
+        if (b)
+            b->click();
         end(id);
     }
 
@@ -393,23 +398,33 @@ private:
             QMouseEvent up(QEvent::MouseButtonRelease, where, b->mapToGlobal(where), Qt::LeftButton, Qt::NoButton,
                            QGuiApplication::keyboardModifiers());
             q->state = State::Clicking;
-            sendOwn(b, &up);
+            takeInputWaiting();
+            if (b)
+                sendOwn(b, &up);
             end(id);
         });
     }
 
     // --- the input held --------------------------------------------------
 
+    // Before the click runs, the input already typed (waiting in the event
+    // queue) is taken in and held: a message box the click shows takes the
+    // window's keyboard, and the platform drops keys sent to a window a
+    // modal box covers before the window manager has moved the keyboard.
+    static void takeInputWaiting() { QCoreApplication::processEvents(); }
+
     // Input to a window whose press is under way waits; the release of the
     // click itself goes on with the click.
     bool hold(QWidget* widget, QWidget* window, QEvent* event)
     {
         Press* p = pressOf(window);
-        if (isLeftRelease(*event) && p->byMouse && p->button == widget && !holdsPress(window)) {
-            // The click's own release.
+        if (p && isLeftRelease(*event) && p->byMouse && !holdsPress(window)) {
+            // The click's own release, wherever the platform sent it; off
+            // the button, it is made where the button was pressed, as once
+            // the mouse button is found up.
             const auto& up = static_cast<const QMouseEvent&>(*event);
             if (p->state == State::Awaiting) {
-                settle(p, up.position());
+                settle(p, p->button == widget ? up.position() : p->pressedAt);
             } else if (p->state == State::Leaving) {
                 p->released = true;
                 p->releasedAt = up.globalPosition();
@@ -425,6 +440,15 @@ private:
         return true;
     }
 
+    // Whether input for `window`, or for a window under it, waits to be
+    // given out: what comes for it now goes behind, so all acts in order.
+    bool holdsFor(const QWidget* window) const
+    {
+        return std::any_of(held_.begin(), held_.end(), [window](const Held& h) {
+            return h.window && (h.window == window || isOver(window, h.window));
+        });
+    }
+
     // Whether a mouse press for `window` waits among the input held: a
     // release that comes now is that click's, not the press's under way.
     bool holdsPress(const QWidget* window) const
@@ -437,9 +461,29 @@ private:
 
     void keep(QObject* receiver, QWidget* window, QEvent* event)
     {
-        Held h{receiver, window, std::unique_ptr<QEvent>(event->clone()), event->spontaneous(), {}};
+        Held h{receiver, window, std::unique_ptr<QEvent>(event->clone()), event->spontaneous(), {}, {}};
         h.since.start();
         held_.push_back(std::move(h));
+    }
+
+    // A key the platform still sends to a window just closed (a message box
+    // answered a moment ago, before the window manager has given the
+    // keyboard back) was typed for the window under it: it goes there, in
+    // turn.
+    bool keyAfterClose(QWidget* window, QEvent* event)
+    {
+        const QEvent::Type type = event->type();
+        if ((!isKey(type) && type != QEvent::ShortcutOverride) || window->isVisible() || !window->parentWidget())
+            return false;
+        QWidget* under = window->parentWidget()->window();
+        if (!under->isVisible())
+            return false;
+        if (type == QEvent::ShortcutOverride)
+            event->accept();  // no shortcut acts now: the key press follows
+        else
+            keep(under, under, event);
+        deliverSoon();
+        return true;
     }
 
     // A click reaches the window's handle first, which gives the focus to
@@ -453,9 +497,9 @@ private:
             type != QEvent::MouseButtonRelease && type != QEvent::Wheel)
             return false;
         const Press* p = pressOf(window);
-        if (!p)
+        if (!p && !holdsFor(window))
             return false;
-        if (isLeftRelease(*event) && p->byMouse && (p->state == State::Leaving || p->state == State::Awaiting) &&
+        if (p && isLeftRelease(*event) && p->byMouse && (p->state == State::Leaving || p->state == State::Awaiting) &&
             !holdsPress(window))
             return false;
         keep(handle, window, event);
@@ -473,19 +517,46 @@ private:
         });
     }
 
-    // The input held, in order, one each turn of the event loop (a key may
-    // answer a message box, and the next go to the window under it):
+    // The input held, in order. It goes out at once while nothing changes
+    // under it, and one item each turn of the event loop once something did
+    // (a key answered a message box: the next goes to the window under it
+    // once the box has closed and its caller has gone on):
     // - input for a window that has closed is dropped;
-    // - input for a window whose press is under way waits for it, but for
-    //   keys while its button's click has a window open over it;
+    // - input for a window whose press is under way waits for it, but while
+    //   its button's click has a window open over it;
     // - a key goes to where the keyboard is in its window, or in the window
-    //   the press opened over it, through the shortcuts;
+    //   opened over it, through the shortcuts;
     // - a click on a window a modal window now covers is dropped, as the
     //   click itself would be.
     void deliverNext()
     {
+        if (delivering_)
+            return deliverSoon();
+        delivering_ = true;
         dropGone();
-        QSet<const QWidget*> waiting;  // windows whose next input must wait
+        const QWidget* const modal = QApplication::activeModalWidget();
+        const QWidget* const active = QApplication::activeWindow();
+        while (std::optional<Held> next = takeNext()) {
+            const QPointer<QWidget> window = next->window;
+            if (isKey(next->event->type()))
+                replay(next->target, next->event.get());
+            else if (!blockingModal(window))
+                deliverMouse(*next);
+            if (QApplication::activeModalWidget() != modal || QApplication::activeWindow() != active ||
+                (window && pressOf(window))) {
+                deliverSoon();
+                break;
+            }
+        }
+        delivering_ = false;
+    }
+
+    // The first input held that may go out now, with where a key goes.
+    std::optional<Held> takeNext()
+    {
+        // Windows whose next input must wait; input for a window over one of
+        // them, or under it, waits behind it.
+        QSet<const QWidget*> waiting;
         for (auto it = held_.begin(); it != held_.end();) {
             QWidget* window = it->window;
             if (!window || !window->isVisible() || !it->receiver) {
@@ -493,8 +564,11 @@ private:
                 continue;
             }
             const bool key = isKey(it->event->type());
+            const bool behind = std::any_of(waiting.begin(), waiting.end(), [window](const QWidget* w) {
+                return w == window || isOver(window, w) || isOver(w, window);
+            });
             QWidget* to = nullptr;
-            if (!waiting.contains(window)) {
+            if (!behind) {
                 const Press* p = pressOf(window);
                 if (!p || (p->state == State::Clicking && isOver(QApplication::activeModalWidget(), window)))
                     to = key ? keyTarget(window, it->since.elapsed() >= kActivationWaitMs) : window;
@@ -509,13 +583,10 @@ private:
             }
             Held next = std::move(*it);
             held_.erase(it);
-            if (key)
-                replay(to, next.event.get());
-            else if (!blockingModal(window))
-                deliverMouse(next);
-            deliverSoon();
-            return;
+            next.target = to;
+            return next;
         }
+        return std::nullopt;
     }
 
     void retrySoon()
@@ -549,8 +620,29 @@ private:
     void replay(QObject* to, QEvent* event)
     {
         replayed_.insert(event);
+        if (event->type() == QEvent::KeyPress)
+            overrideOf_ = static_cast<const QKeyEvent*>(event);
         QCoreApplication::sendEvent(to, event);
+        overrideOf_ = nullptr;
         replayed_.remove(event);
+    }
+
+    // The shortcut override Qt sends ahead of a key press given out again
+    // (to the focused control, then to the controls around it) is that
+    // key's, not new input. Its time ends when the key press itself arrives
+    // or a shortcut takes the key, before any handler runs.
+    bool isOverrideOfReplay(const QEvent* event)
+    {
+        if (!overrideOf_)
+            return false;
+        if (event == overrideOf_ || event->type() == QEvent::Shortcut) {
+            overrideOf_ = nullptr;
+            return false;
+        }
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* k = static_cast<const QKeyEvent*>(event);
+        return k->key() == overrideOf_->key() && k->modifiers() == overrideOf_->modifiers();
     }
 
     void deliverMouse(Held& h)
@@ -619,12 +711,14 @@ private:
     std::deque<Held> held_;
     quint64 lastId_ = 0;
     bool deliveryPosted_ = false;
+    bool delivering_ = false;  // deliverNext is running (it does not nest)
     bool retryPosted_ = false;
     // The events this filter sends itself, by identity: its own press and
     // release of a button pass untouched, and input it replays is not held
     // again. Events the receivers send on while handling them are others.
     QSet<const QEvent*> sent_, replayed_;
-    const QKeyEvent* retry_ = nullptr;  // an Alt key sent on from an open list
+    const QKeyEvent* overrideOf_ = nullptr;  // a key press being given out again
+    const QKeyEvent* retry_ = nullptr;       // an Alt key sent on from an open list
     bool retryTaken_ = false;
 };
 
