@@ -445,7 +445,7 @@ private:
     bool holdsFor(const QWidget* window) const
     {
         return std::any_of(held_.begin(), held_.end(), [window](const Held& h) {
-            return h.window && (h.window == window || isOver(window, h.window));
+            return h.window && h.window->isVisible() && (h.window == window || isOver(window, h.window));
         });
     }
 
@@ -574,8 +574,10 @@ private:
                     to = key ? keyTarget(window, it->since.elapsed() >= kActivationWaitMs) : window;
             }
             if (!to) {
-                // Resumed when the press ends or the window has the keyboard.
-                if (key && !pressOf(window))
+                // Resumed when the press ends or a window is given the
+                // keyboard; a young key looks again soon, as it may go
+                // without waiting for the window manager any more.
+                if (key && !pressOf(window) && it->since.elapsed() < kActivationWaitMs)
                     retrySoon();
                 waiting.insert(window);
                 ++it;
