@@ -83,17 +83,27 @@
 // button, the input it gives out again) are known by identity, so a window
 // the click opens has its presses handled as any other.
 //
-// Input held while a press is under way keeps the window it was meant for.
-// When the press has ended it is given out in order, one key or click each
-// turn of the event loop, so a key can answer a message box and the next
-// go to the window under it:
+// Input held while a press is under way keeps the window it was meant for;
+// input that comes for that window (or one over it) while some is still
+// held goes behind it. When the press has ended it is given out in order:
+// at once while nothing changes under it, and one key or click each turn of
+// the event loop once a window opened, closed or took the keyboard, so a
+// key can answer a message box and the next go to the window under it:
 // - input for a window that has closed since is dropped;
 // - a key goes to the focused control of its window, or of the window the
 //   press opened over it (the message box a save shows), through the
 //   shortcuts; it waits a moment for the window manager to give that window
 //   the keyboard;
 // - a click on a window a modal window now covers is dropped, as the click
-//   itself would be.
+//   itself would be;
+// - a key the platform still sends to a window just closed goes to the
+//   window under it, in turn.
+// Before a button's click runs, the input already waiting in the event
+// queue is taken in, so keys typed ahead of it are held rather than sent to
+// a window its message box covers. (Under X, a key typed in the few
+// milliseconds between a message box appearing and the window manager
+// giving it the keyboard is still dropped by the toolkit before the program
+// hears of it.)
 // So Alt+O followed at once by Alt+C presses Ok and then Cancel, and
 // Return and digits typed ahead of a refused save answer the message box
 // and then go to the box the save sent the user to.
