@@ -279,7 +279,7 @@ bool fmPedCreate::CmdAdd_Click()
     // Enter leaves no box: a name or identifier not yet checked is checked
     // now, as leaving its box would have done. No keeps the details as typed.
     for (QLineEdit* box : {TxtFName, TxtFRingNo})
-        if (!duplicateChecked(box).Seen(box->text().trimmed()) && !passesDuplicateCheck(box, true))
+        if (!passesDuplicateCheck(box, true))
             return false;
     FastTrackState& ft = fastTrack();
     ft.NewRecordMode = false;
@@ -343,32 +343,30 @@ ui::CheckedText& fmPedCreate::duplicateChecked(const QLineEdit* box)
     return box == TxtFName ? nameChecked_ : ringNoChecked_;
 }
 
-// The check of the name or identifier box while a new animal is entered;
-// false when the user answered No. A text that passed is remembered.
+// The check of the name or identifier box while a new animal is entered, at
+// the leave of the box or at the save, once per text; false when the user
+// answered No.
 bool fmPedCreate::passesDuplicateCheck(QLineEdit* box, bool atSave, bool* warned)
 {
     if (!fastTrack().NewRecordMode)
         return true;
     const QString text = box->text();
-    bool no = false;
-    try {
-        no = MStock::Check_Duplicate(box == TxtFName ? text : QString(), box == TxtFRingNo ? text : QString(), this,
-                                     warned);
-    } catch (const db::DbError&) {
-        return true;  // no check without the register; saving reports it
-    }
-    if (!no)
-        duplicateChecked(box).Mark(text.trimmed(), atSave);
-    return !no;
+    const auto check = [&] {
+        try {
+            return !MStock::Check_Duplicate(box == TxtFName ? text : QString(), box == TxtFRingNo ? text : QString(),
+                                            this, warned);
+        } catch (const db::DbError&) {
+            return true;  // no check without the register; saving reports it
+        }
+    };
+    ui::CheckedText& checked = duplicateChecked(box);
+    return atSave ? checked.Run_At_Save(text.trimmed(), check) : checked.Run_At_Leave(text.trimmed(), check);
 }
 
 bool fmPedCreate::duplicateCheck(QLineEdit* box)
 {
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus->objectName().compare(QStringLiteral("CmdCancel"), Qt::CaseInsensitive) == 0)
-        return false;
-    // Checked by the save in this visit: not asked again.
-    if (duplicateChecked(box).Leave_Covered(box->text().trimmed()))
         return false;
     bool warned = false;
     if (!passesDuplicateCheck(box, false, &warned)) {

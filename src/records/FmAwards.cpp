@@ -182,19 +182,14 @@ FmAwards::FmAwards(QWidget* parent)
     // The rules run once per visit of a box: not when its own list opens or
     // closes, nor around a message box or another window.
     // A rule Ok ran for the text (Enter leaves no box) is not run again.
-    ui::On_Leave(*AVenue, [this](const ui::FocusMove&) {
-        if (venueChecked_.Leave_Covered(AVenue->currentText()))
-            return;
-        guarded(this, [this] { AVenue_LostFocus(); });
-        venueChecked_.Mark(AVenue->currentText());
-    });
+    for (const TextRule& r : textRules())
+        ui::On_Leave(*r.box, [this, r](const ui::FocusMove&) {
+            (this->*r.checked).Run_At_Leave(r.box->currentText(), [this, r] {
+                guarded(this, [this, r] { (this->*r.rule)(); });
+                return true;
+            });
+        });
     ui::On_Enter(*AAward, [this] { AAward_GotFocus(); });
-    ui::On_Leave(*AAward, [this](const ui::FocusMove&) {
-        if (awardChecked_.Leave_Covered(AAward->currentText()))
-            return;
-        AAward_LostFocus();
-        awardChecked_.Mark(AAward->currentText());
-    });
     ui::On_Enter(*AComments, [this] { CmdUpdate->setDefault(false); });
     ui::On_Leave(*AComments, [this](const ui::FocusMove&) { CmdUpdate->setDefault(true); });
 
@@ -487,25 +482,30 @@ void FmAwards::Show_Award_Edit()
     ADate->setFocus();
 }
 
+// The boxes whose leave rule mends what Ok saves: the club recalls its
+// secretary, a "CC" award copies the show points into the stars.
+std::array<FmAwards::TextRule, 2> FmAwards::textRules() const
+{
+    return {{{AVenue, &FmAwards::venueChecked_, &FmAwards::AVenue_LostFocus},
+             {AAward, &FmAwards::awardChecked_, &FmAwards::AAward_LostFocus}}};
+}
+
 // The texts the panel was filled with need no rule.
 void FmAwards::markRulesSeen()
 {
-    venueChecked_.Mark(AVenue->currentText());
-    awardChecked_.Mark(AAward->currentText());
+    for (const TextRule& r : textRules())
+        (this->*r.checked).Mark(r.box->currentText());
 }
 
 // Enter on Ok leaves no box: the club's and the award's rules run here for a
 // text they have not seen, once, as leaving the box would have run them.
 void FmAwards::runUnseenRules()
 {
-    if (!venueChecked_.Seen(AVenue->currentText())) {
-        AVenue_LostFocus();
-        venueChecked_.Mark(AVenue->currentText(), true);
-    }
-    if (!awardChecked_.Seen(AAward->currentText())) {
-        AAward_LostFocus();
-        awardChecked_.Mark(AAward->currentText(), true);
-    }
+    for (const TextRule& r : textRules())
+        (this->*r.checked).Run_At_Save(r.box->currentText(), [this, r] {
+            (this->*r.rule)();
+            return true;
+        });
 }
 
 void FmAwards::CmdNew_Click()

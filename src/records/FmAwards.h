@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -94,6 +95,14 @@ private:
     std::optional<AwardKey> selectedKey() const;
     static void addToList(QComboBox* box, const QString& text);
     void setPoints(QComboBox* box, const std::optional<QString>& stored);
+    // A box whose leave rule mends what Ok saves, the text it last ran
+    // for, and the rule.
+    struct TextRule {
+        QComboBox* box;
+        ui::CheckedText FmAwards::*checked;
+        void (FmAwards::*rule)();
+    };
+    std::array<TextRule, 2> textRules() const;
     void runUnseenRules();
     void markRulesSeen();
 

@@ -935,32 +935,30 @@ ui::CheckedText& RecordEditor::duplicateChecked(QWidget* field)
     return field == c_.TxtName ? nameChecked_ : id1Checked_;
 }
 
-// Runs the check of `field` while a new animal is entered; false when the
-// user answered No. Texts that passed are remembered for the save.
+// The check of `field`'s texts while a new animal is entered, at the leave
+// of the box or at the save, once per text; false when the user answered
+// No. Where the register cannot be read the text is let through; the save
+// reports it.
 bool RecordEditor::passesDuplicateCheck(QWidget* field, bool atSave)
 {
     QString name, ringNo;
-    if (!state_.NewRecordMode || !duplicateTexts(field, name, ringNo))
+    if (!field || !state_.NewRecordMode || !duplicateTexts(field, name, ringNo))
         return true;
-    bool no = false;
-    try {
-        no = MStock::Check_Duplicate(name, ringNo, host_.Form());
-    } catch (const db::DbError&) {
-        return true;
-    }
-    if (!no)
-        duplicateChecked(field).Mark(checkedKey(name, ringNo), atSave);
-    return !no;
+    const auto check = [&] {
+        try {
+            return !MStock::Check_Duplicate(name, ringNo, host_.Form());
+        } catch (const db::DbError&) {
+            return true;
+        }
+    };
+    ui::CheckedText& checked = duplicateChecked(field);
+    const QString key = checkedKey(name, ringNo);
+    return atSave ? checked.Run_At_Save(key, check) : checked.Run_At_Leave(key, check);
 }
 
 void RecordEditor::duplicateCheck(QWidget* field, QWidget* receiving)
 {
     if (receiving && receiving == c_.CmdNewCancel)
-        return;
-    // Checked by the save in this visit (Enter, then a refusal sending the
-    // user to another box): not asked again.
-    QString name, ringNo;
-    if (duplicateTexts(field, name, ringNo) && duplicateChecked(field).Leave_Covered(checkedKey(name, ringNo)))
         return;
     // Carried on, a click or access key that left the box for "&Ok" goes on
     // to save; No abandons the entry.
@@ -970,15 +968,10 @@ void RecordEditor::duplicateCheck(QWidget* field, QWidget* receiving)
 
 bool RecordEditor::Confirm_Duplicates()
 {
-    for (QWidget* field : {static_cast<QWidget*>(c_.TxtName), static_cast<QWidget*>(c_.TxtId1)}) {
-        QString name, ringNo;
-        if (!field || !state_.NewRecordMode || !duplicateTexts(field, name, ringNo) ||
-            duplicateChecked(field).Seen(checkedKey(name, ringNo)))
-            continue;
-        // The keyboard stays where the user pressed Enter.
+    // The keyboard stays where the user pressed Enter.
+    for (QWidget* field : {static_cast<QWidget*>(c_.TxtName), static_cast<QWidget*>(c_.TxtId1)})
         if (!passesDuplicateCheck(field, true))
             return false;
-    }
     return true;
 }
 

@@ -62,8 +62,10 @@ inline void typeAhead(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModif
     ASSERT_NE(target, nullptr) << "no control has the keyboard";
     for (const auto& [key, modifiers] : keys) {
         const QString text = key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar(key)).toLower()
-                             : key == Qt::Key_Tab                  ? QStringLiteral("\t")
-                                                                   : QString();
+                             : key >= Qt::Key_0 && key <= Qt::Key_9 ? QString(QChar(key))
+                             : key == Qt::Key_Tab                   ? QStringLiteral("\t")
+                             : key == Qt::Key_Return                ? QStringLiteral("\r")
+                                                                    : QString();
         QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
         QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
     }

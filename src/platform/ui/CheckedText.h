@@ -7,16 +7,14 @@
 // was left, or the save ran it before) is not checked a second time:
 //
 //   ui::CheckedText nameChecked;
-//   leave rule:  if (nameChecked.Leave_Covered(text)) return;    // the save ran it
-//                if (checkName()) nameChecked.Mark(text);
-//   save:        if (!nameChecked.Seen(text)) {
-//                    if (!checkName()) return;                   // refused: nothing saved
-//                    nameChecked.Mark(text, true);
-//                }
+//   leave rule:  nameChecked.Run_At_Leave(text, checkName);
+//   save:        if (!nameChecked.Run_At_Save(text, checkName))
+//                    return;                                     // refused: nothing saved
 //
-// A rule that refused marks nothing, so the next save asks again. A rule the
-// save ran is not run again when the box is then left with the same text (a
-// save refused for another reason sends the user to another box).
+// A rule returns whether the text passed; one that refused marks nothing,
+// so the next save asks again. A rule the save ran is not run again when the
+// box is then left with the same text (a save refused for another reason
+// sends the user to another box).
 
 #include <QString>
 
@@ -28,19 +26,38 @@ class CheckedText {
 public:
     bool Seen(const QString& text) const { return seen_ && *seen_ == text; }
     // The rule passed `text`; `atSave` when the save ran it rather than the
-    // box's leave.
+    // box's leave. Texts a window is filled with count as seen.
     void Mark(const QString& text, bool atSave = false)
     {
         seen_ = text;
         atSave_ = atSave;
     }
-    // At the leave of the box: true when a save ran the rule for this same
-    // text since the box was last left. The leave uses the save's run up.
-    bool Leave_Covered(const QString& text)
+    // At the leave of the box: runs `rule` for `text` unless a save ran it
+    // for this same text since the box was last left. Returns whether the
+    // text passes (true when the save's run covered it).
+    template <class Rule>
+    bool Run_At_Leave(const QString& text, Rule&& rule)
     {
         const bool covered = atSave_ && Seen(text);
         atSave_ = false;
-        return covered;
+        if (covered)
+            return true;
+        if (!rule())
+            return false;
+        Mark(text);
+        return true;
+    }
+    // At the save: runs `rule` for a text it has not seen. Returns whether
+    // the save may go on.
+    template <class Rule>
+    bool Run_At_Save(const QString& text, Rule&& rule)
+    {
+        if (Seen(text))
+            return true;
+        if (!rule())
+            return false;
+        Mark(text, true);
+        return true;
     }
     // A new entry: nothing of it has been checked.
     void Forget()

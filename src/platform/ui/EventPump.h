@@ -3,20 +3,10 @@
 
 namespace vantor::ui {
 
-// Process the events waiting now (input, paint, timers) and return. While
-// input is held (a button press under way) the keys and clicks waiting stay
-// queued for after it, and only paint, timers and posted work run.
+// Process the events waiting now (input, paint, timers) and return. Input
+// for a window whose button press is under way waits for the press to end
+// (the press handling holds it), so a job run by a press lets it through in
+// turn, never in the middle of the press.
 void DoEvents();
-
-// Holds the input waiting for DoEvents while a guard lives; guards nest.
-class InputHold {
-public:
-    InputHold();
-    ~InputHold();
-    InputHold(const InputHold&) = delete;
-    InputHold& operator=(const InputHold&) = delete;
-
-    static bool active();
-};
 
 }  // namespace vantor::ui

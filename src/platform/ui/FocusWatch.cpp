@@ -1,25 +1,19 @@
 #include "platform/ui/FocusWatch.h"
 
-#include "platform/ui/EventPump.h"
 #include "platform/ui/ListKeys.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QKeySequence>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSet>
-#include <QShortcut>
 #include <QShortcutEvent>
 #include <QTimer>
 #include <QWindow>
@@ -27,6 +21,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vantor::ui {
@@ -37,18 +32,16 @@ namespace {
 // platform's own animated click does.
 constexpr int kAccessKeyPressMs = 100;
 
+// How long a key held for a window waits for that window, or the message
+// box over it, to be given the keyboard by the window manager before it is
+// typed into it all the same.
+constexpr int kActivationWaitMs = 300;
+
+// How often a click whose release never came looks at the mouse button.
+constexpr int kReleasePollMs = 50;
+
 // The Alt keys a box handles itself (a list of key codes).
 constexpr char kOwnAltKeys[] = "vantorOwnAltKeys";
-
-// Lets the events waiting run (a rule's after-effects: a focus sent back
-// once the events are through, a repaint) for `ms`, leaving the user's input
-// queued for after the press.
-void runAfterEffects(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
 
 // Whether `b` may still be clicked: shown, enabled, and holding its window's
 // focus unless it never takes the focus.
@@ -76,6 +69,11 @@ bool isInput(QEvent::Type type)
 
 bool isKey(QEvent::Type type) { return type == QEvent::KeyPress || type == QEvent::KeyRelease; }
 
+bool isLeftRelease(const QEvent& e)
+{
+    return e.type() == QEvent::MouseButtonRelease && static_cast<const QMouseEvent&>(e).button() == Qt::LeftButton;
+}
+
 // Alt with a character: a letter, a digit or anything else that would be
 // typed (Alt+Space, the window menu, and AltGr, which is not Alt, are not).
 bool isAltCharacter(const QKeyEvent& k)
@@ -87,36 +85,6 @@ bool isAltCharacter(const QKeyEvent& k)
     if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
         return true;
     return key != Qt::Key_Space && !k.text().isEmpty() && k.text().at(0).isPrint();
-}
-
-QKeySequence sequenceOf(const QKeyEvent& k)
-{
-    const Qt::KeyboardModifiers mods =
-        k.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    return QKeySequence(QKeyCombination(mods, Qt::Key(k.key())));
-}
-
-// Whether a shown, enabled button, a label of a box, a menu or a shortcut of
-// `window` takes the key.
-bool takesKey(const QWidget& window, const QKeySequence& key)
-{
-    for (const QAbstractButton* b : window.findChildren<QAbstractButton*>())
-        if (b->isVisible() && b->isEnabled() && b->shortcut() == key)
-            return true;
-    for (const QLabel* l : window.findChildren<QLabel*>())
-        if (l->buddy() && l->isVisible() && l->buddy()->isEnabled() && QKeySequence::mnemonic(l->text()) == key)
-            return true;
-    for (const QMenuBar* bar : window.findChildren<QMenuBar*>())
-        for (const QAction* a : bar->actions())
-            if (bar->isVisible() && a->isVisible() && a->isEnabled() && QKeySequence::mnemonic(a->text()) == key)
-                return true;
-    for (const QShortcut* s : window.findChildren<QShortcut*>())
-        if (s->isEnabled() && s->keys().contains(key))
-            return true;
-    for (const QAction* a : window.findChildren<QAction*>())
-        if (a->isEnabled() && a->shortcuts().contains(key))
-            return true;
-    return false;
 }
 
 // Whether `widget` (or a box it is part of) handles the Alt key itself.
@@ -140,70 +108,97 @@ void giveClickFocus(QWidget* w)
     }
 }
 
-// The application's filter for the ways a button is pressed, for the input
-// that waits while a press is under way, and for Alt keys no button takes.
+// Whether `upper` is a window opened over `window`: a message box or a
+// dialog whose owner is in it, at any depth.
+bool isOver(const QWidget* upper, const QWidget* window)
+{
+    for (const QWidget* w = upper ? upper->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (w->window() == window)
+            return true;
+    return false;
+}
+
+// The modal window that keeps the user from `window`, if any: one opened
+// over it, or one that is not its own.
+QWidget* blockingModal(const QWidget* window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != window && !isOver(window, modal) ? modal : nullptr;
+}
+
+QWidget* windowOf(QObject* receiver)
+{
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        return widget->window();
+    if (auto* handle = qobject_cast<QWindow*>(receiver)) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == handle)
+                return w;
+    }
+    return nullptr;
+}
+
+// The application's filter for the presses of buttons (the state machine the
+// header describes), for the input held while one is under way, and for Alt
+// keys no control takes.
 class ButtonPresses : public QObject {
 public:
     using QObject::QObject;
+
+    // The states of a press, as the header's table has them.
+    enum class State { Leaving, Showing, Awaiting, Settling, Clicking };
 
     // A click has given `button` the focus and left a box whose rule runs
     // now: the press is under way from here.
     void clickBegins(QAbstractButton* button)
     {
-        if (!mouseOn(button))
+        if (!pressOf(button->window()))
             begin(button, true);
     }
 
     // The rules of a focus change in `window` are through: a click that
-    // began with them and never reached its button (it went away meanwhile)
-    // ends. (A message box a rule shows has rules of its own, which end
-    // before the rule does.)
+    // began with them and whose mouse press never reached its button (it
+    // went away meanwhile) ends once the events waiting now are through.
     void rulesDone(const QWidget* window)
     {
-        for (const auto& p : presses_) {
-            if (!p->byMouse || p->claimed || p->checkScheduled || p->window != window)
-                continue;
-            p->checkScheduled = true;
-            QTimer::singleShot(0, this, [this, serial = p->serial] {
-                for (const auto& q : presses_)
-                    if (q->serial == serial && !q->claimed) {
-                        end(q.get());
-                        replay();
-                        return;
-                    }
-            });
-        }
+        Press* p = pressOf(window);
+        if (!p || !p->byMouse || p->state != State::Leaving || p->endCheckPosted)
+            return;
+        p->endCheckPosted = true;
+        QTimer::singleShot(0, this, [this, id = p->id] {
+            if (Press* q = find(id); q && q->state == State::Leaving)
+                end(id);
+        });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (own_)
-            return false;
         const QEvent::Type type = event->type();
         if (type == QEvent::Shortcut) {
+            isOverrideOfReplay(event);
             auto* button = qobject_cast<QAbstractButton*>(watched);
             return button && accessKey(button, *static_cast<QShortcutEvent*>(event));
         }
-        if (!isInput(type))
+        if (type == QEvent::WindowActivate && !held_.empty())
+            deliverSoon();
+        if (!isInput(type) || sent_.contains(event))
             return false;
-        if (presses_.empty() && held_.empty() && !qobject_cast<QWidget*>(watched))
+        const bool replayed = replayed_.contains(event) || isOverrideOfReplay(event);
+        QWidget* window = windowOf(watched);
+        if (!window)
             return false;
         dropGone();
-        if (auto* handle = qobject_cast<QWindow*>(watched))
-            return windowMouse(handle, event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget)
-            return false;
-        if (type == QEvent::MouseButtonPress) {
-            // The press of a click whose focus change began it comes first.
-            auto* button = qobject_cast<QAbstractButton*>(widget);
-            const Press* p = mouseOn(widget);
-            if (button && (!holding(widget->window()) || (p && !p->claimed)))
-                return mousePress(button, *static_cast<QMouseEvent*>(event));
+        if (qobject_cast<QWindow*>(watched))
+            return !replayed && (keyAfterClose(window, event) || windowMouse(watched, window, event));
+        auto* widget = static_cast<QWidget*>(watched);
+        if (type == QEvent::MouseButtonPress && (event->spontaneous() || replayed)) {
+            Press* p = pressOf(window);
+            if (p && p->byMouse && p->state == State::Leaving && p->button == widget)
+                return claim(p, *static_cast<QMouseEvent*>(event));
         }
-        if (holding(widget->window()))
-            return hold(widget, event);
+        if (!replayed && (pressOf(window) || holdsFor(window)))
+            return hold(widget, window, event);
         if (type == QEvent::KeyPress)
             return altKey(widget, *static_cast<QKeyEvent*>(event));
         return false;
@@ -211,242 +206,163 @@ protected:
 
 private:
     struct Press {
+        quint64 id = 0;
         QPointer<QAbstractButton> button;
         QPointer<QWidget> window;
         bool byMouse = false;
-        bool claimed = false;         // the click's press has reached the button
-        bool released = false;        // its release came meanwhile and was kept
-        bool checkScheduled = false;
-        quint64 serial = 0;
-        QPointF releasedAt;           // where, on the screen
-        QPointF pressedAt;            // where on the button it was pressed
-        InputHold hold;               // DoEvents leaves the input queued
+        State state = State::Leaving;
+        bool endCheckPosted = false;
+        bool released = false;  // (click, Leaving) its release came meanwhile
+        QPointF releasedAt;     // where, on the screen
+        QPointF pressedAt;      // (click, Awaiting) where on the button
     };
-    // Input that came while a press was under way in its window.
+    // Input that came for a window while a press was under way in it.
     struct Held {
         QPointer<QObject> receiver;  // a control, or the window's handle
-        QPointer<QWidget> window;
+        QPointer<QWidget> window;    // the window it was meant for
         std::unique_ptr<QEvent> event;
         bool spontaneous = false;
+        QElapsedTimer since;
+        QPointer<QWidget> target;  // (a key, when given out) where it goes
     };
+
+    // --- the presses ---------------------------------------------------
 
     Press* begin(QAbstractButton* button, bool byMouse)
     {
         auto p = std::make_unique<Press>();
+        p->id = ++lastId_;
         p->button = button;
         p->window = button->window();
         p->byMouse = byMouse;
-        p->serial = ++serial_;
         presses_.push_back(std::move(p));
         return presses_.back().get();
     }
 
-    void end(Press* p)
-    {
-        presses_.erase(std::remove_if(presses_.begin(), presses_.end(),
-                                      [p](const std::unique_ptr<Press>& q) { return q.get() == p; }),
-                       presses_.end());
-    }
-
-    // A press whose button or window went away ends; the input it held goes on.
-    void dropGone()
-    {
-        const auto gone = [](const std::unique_ptr<Press>& p) { return !p->button || !p->window; };
-        if (std::none_of(presses_.begin(), presses_.end(), gone))
-            return;
-        presses_.erase(std::remove_if(presses_.begin(), presses_.end(), gone), presses_.end());
-        replay();
-    }
-
-    bool holding(const QWidget* window) const
-    {
-        return std::any_of(presses_.begin(), presses_.end(),
-                           [window](const std::unique_ptr<Press>& p) { return p->window == window; });
-    }
-
-    Press* mouseOn(const QWidget* button) const
+    Press* find(quint64 id) const
     {
         for (const auto& p : presses_)
-            if (p->byMouse && p->button == button)
+            if (p->id == id)
                 return p.get();
         return nullptr;
     }
 
-    static bool isLeftRelease(const QEvent& e)
+    Press* pressOf(const QWidget* window) const
     {
-        return e.type() == QEvent::MouseButtonRelease &&
-               static_cast<const QMouseEvent&>(e).button() == Qt::LeftButton;
+        for (const auto& p : presses_)
+            if (p->window == window)
+                return p.get();
+        return nullptr;
     }
 
-    // Input to a window whose press is under way waits; the release of the
-    // click itself completes the click.
-    bool hold(QWidget* widget, QEvent* event)
+    // The press is over: the input its window held goes on.
+    void end(quint64 id)
     {
-        if (isLeftRelease(*event)) {
-            if (Press* p = mouseOn(widget)) {
-                const auto& up = static_cast<const QMouseEvent&>(*event);
-                if (p->claimed) {
-                    completeClick(p, up.position());
-                } else {
-                    p->released = true;
-                    p->releasedAt = up.globalPosition();
-                }
-                return true;
+        presses_.erase(std::remove_if(presses_.begin(), presses_.end(),
+                                      [id](const std::unique_ptr<Press>& p) { return p->id == id; }),
+                       presses_.end());
+        deliverNext();
+    }
+
+    // A press whose button or window went away ends.
+    void dropGone()
+    {
+        for (const auto& p : presses_)
+            if (!p->button || !p->window) {
+                end(p->id);
+                return dropGone();
             }
-        }
-        if (event->type() == QEvent::ShortcutOverride) {
-            // No shortcut acts now: the key press follows, and waits.
-            event->accept();
-            return true;
-        }
-        held_.push_back(Held{widget, widget->window(), std::unique_ptr<QEvent>(event->clone()), event->spontaneous()});
-        return true;
     }
 
-    // A click reaches the window's handle first, which gives the focus to
-    // the control clicked before the control hears of it: a click that
-    // comes while a press is under way waits there. The release of the
-    // click under way goes on to its button.
-    bool windowMouse(QWindow* handle, QEvent* event)
-    {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
-            type != QEvent::MouseButtonRelease)
-            return false;
-        QWidget* window = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->windowHandle() == handle)
-                window = w;
-        if (!window || !holding(window))
-            return false;
-        if (isLeftRelease(*event) &&
-            std::any_of(presses_.begin(), presses_.end(),
-                        [window](const std::unique_ptr<Press>& p) { return p->byMouse && p->window == window; }))
-            return false;
-        held_.push_back(Held{handle, window, std::unique_ptr<QEvent>(event->clone()), event->spontaneous()});
-        return true;
-    }
-
-    // The input held, in order, up to the first that must wait for a press
-    // still under way in its window.
-    void replay()
-    {
-        while (!held_.empty()) {
-            const Held& next = held_.front();
-            if (next.window && holding(next.window) &&
-                !(isLeftRelease(*next.event) && mouseOn(qobject_cast<QWidget*>(next.receiver.data())) &&
-                  mouseOn(qobject_cast<QWidget*>(next.receiver.data()))->claimed))
-                return;
-            Held h = std::move(held_.front());
-            held_.pop_front();
-            deliver(h);
-        }
-    }
-
-    void deliver(Held& h)
-    {
-        QEvent* e = h.event.get();
-        if (isKey(e->type())) {
-            // A key goes where the keyboard is now, through the shortcuts.
-            QWidget* to = QApplication::focusWidget();
-            if (to)
-                QCoreApplication::sendEvent(to, e);
-            return;
-        }
-        if (!h.receiver || !h.window || !h.window->isVisible())
-            return;
-        if (e->type() == QEvent::MouseButtonPress && h.spontaneous) {
-            // The focus as the platform gives it on a click.
-            auto* w = qobject_cast<QWidget*>(h.receiver.data());
-            if (!w)
-                w = h.window->childAt(static_cast<QMouseEvent*>(e)->position().toPoint());
-            giveClickFocus(w ? w : h.window.data());
-        }
-        if (!h.receiver)
-            return;
-        ++replaying_;
-        QCoreApplication::sendEvent(h.receiver, e);
-        --replaying_;
-    }
-
-    // A letter two shown buttons share only moves the focus between them,
-    // which the button does itself.
+    // Access key: Leaving, then Showing, then Clicking.
     bool accessKey(QAbstractButton* button, const QShortcutEvent& event)
     {
         if (event.isAmbiguous() || event.key() != button->shortcut())
-            return false;
-        if (button->isDown())
-            return true;  // a press of its own under way
-        QPointer<QAbstractButton> b(button);
-        Press* p = begin(button, false);
+            return false;  // a letter two buttons share only moves the focus
+        if (button->isDown() || pressOf(button->window()))
+            return true;  // a press of its own, or of the window, under way
+        const QPointer<QAbstractButton> b(button);
+        const quint64 id = begin(button, false)->id;
         if (b->focusPolicy() != Qt::NoFocus && b->window()->focusWidget() != b)
             b->setFocus(Qt::ShortcutFocusReason);  // the box is left; its rule runs now
-        bool clicks = false;
-        if (stillPressed(b)) {
-            b->setDown(true);
-            // Clicked when the press has shown, and the rule's own
-            // after-effects (a focus sent back once the events are through)
-            // have run.
-            runAfterEffects(kAccessKeyPressMs);
-            clicks = b && b->isDown();
-            if (b)
-                b->setDown(false);
-            clicks = clicks && stillPressed(b);
+        Press* p = find(id);
+        if (!p || !stillPressed(b)) {
+            end(id);
+            return true;
         }
-        end(p);
-        if (clicks)
-            b->click();
-        replay();
+        p->state = State::Showing;
+        b->setDown(true);
+        QTimer::singleShot(kAccessKeyPressMs, this, [this, id] { shown(id); });
         return true;
     }
 
-    bool mousePress(QAbstractButton* button, QMouseEvent& event)
+    // The access key's button has shown itself pressed, and the rule's own
+    // after-effects (a focus sent back once the events are through) have
+    // run meanwhile.
+    void shown(quint64 id)
     {
-        if (event.button() != Qt::LeftButton || (!event.spontaneous() && !replaying_))
+        Press* p = find(id);
+        if (!p)
+            return;
+        const QPointer<QAbstractButton> b = p->button;
+        const bool down = b && b->isDown();
+        if (b)
+            b->setDown(false);
+        if (!down || !stillPressed(b))
+            return end(id);
+        p->state = State::Clicking;
+        takeInputWaiting();
+        if (b)
+            b->click();
+        end(id);
+    }
+
+    // Click: the mouse press reaches the button whose focus the click gave
+    // it, after the box's rule (Leaving). Returns whether the press is taken
+    // here rather than going on to the button.
+    bool claim(Press* p, QMouseEvent& event)
+    {
+        QAbstractButton* button = p->button;
+        if (event.button() != Qt::LeftButton)
             return false;
-        // Only a press that moved the focus here and left a box with a rule.
-        Press* p = mouseOn(button);
-        if (!p || p->claimed)
-            return false;
-        p->claimed = true;
         if (button->focusPolicy() != Qt::NoFocus && button->window()->focusWidget() != button) {
             // The rule sent the user elsewhere: the button is not pressed.
-            end(p);
-            replay();
+            end(p->id);
             event.accept();
             return true;
         }
         if (!p->released && (QGuiApplication::mouseButtons() & Qt::LeftButton) && !takeHeldRelease(p)) {
+            p->state = State::Awaiting;
             p->pressedAt = event.position();
-            awaitRelease(button);
+            awaitRelease(p->id);
             return false;  // its release is to come
         }
         // The rule ran the events meanwhile (a message box, the busy state)
         // and the mouse button's release with them, which the button never
-        // got: pressed and released here, where the mouse let go.
+        // got: pressed here, and released where the mouse let go.
         const QPointF at = p->released ? button->mapFromGlobal(p->releasedAt) : event.position();
         QMouseEvent down(QEvent::MouseButtonPress, event.position(), event.globalPosition(), Qt::LeftButton,
                          Qt::LeftButton, event.modifiers());
-        ++own_;
-        QCoreApplication::sendEvent(button, &down);
-        --own_;
-        completeClick(p, at);
+        const quint64 id = p->id;
+        sendOwn(button, &down);
+        if (Press* q = find(id))
+            settle(q, at);
         return true;
     }
 
     // A release the button never gets (the platform gave it to another
     // window) must not hold the input for ever: once the mouse button is up
     // the click is made as the release would have made it.
-    void awaitRelease(QAbstractButton* button)
+    void awaitRelease(quint64 id)
     {
-        QTimer::singleShot(50, this, [this, b = QPointer<QAbstractButton>(button)] {
-            Press* p = mouseOn(b);
-            if (!p || !p->claimed)
+        QTimer::singleShot(kReleasePollMs, this, [this, id] {
+            Press* p = find(id);
+            if (!p || p->state != State::Awaiting)
                 return;
             if (QGuiApplication::mouseButtons() & Qt::LeftButton)
-                awaitRelease(b);
+                awaitRelease(id);
             else
-                completeClick(p, p->pressedAt);
+                settle(p, p->pressedAt);
         });
     }
 
@@ -464,68 +380,348 @@ private:
         return false;
     }
 
-    // The release of a click that left a box waits, as the access key's
-    // click does, for what the rule left to do once the events are through.
-    void completeClick(Press* p, QPointF at)
-    {
-        const QPointer<QAbstractButton> b = p->button;
-        runAfterEffects(0);
-        end(p);
-        release(b, at);
-        replay();
-    }
-
-    // Released where the mouse let go, or off the button when the focus has
+    // The click's release came: once the events waiting now are through
+    // (what the rule left to do, as with the access key), the button is
+    // released where the mouse let go, or off the button when the focus has
     // gone elsewhere meanwhile, which clicks nothing.
-    void release(const QPointer<QAbstractButton>& b, QPointF at)
+    void settle(Press* p, QPointF at)
     {
-        if (!b || !b->isDown())
-            return;
-        const QPointF where = stillPressed(b) ? at : QPointF(-1, -1);
-        QMouseEvent up(QEvent::MouseButtonRelease, where, b->mapToGlobal(where), Qt::LeftButton, Qt::NoButton,
-                       QGuiApplication::keyboardModifiers());
-        ++own_;
-        QCoreApplication::sendEvent(b, &up);
-        --own_;
+        p->state = State::Settling;
+        QTimer::singleShot(0, this, [this, id = p->id, at] {
+            Press* q = find(id);
+            if (!q)
+                return;
+            const QPointer<QAbstractButton> b = q->button;
+            if (!b || !b->isDown())
+                return end(id);
+            const QPointF where = stillPressed(b) ? at : QPointF(-1, -1);
+            QMouseEvent up(QEvent::MouseButtonRelease, where, b->mapToGlobal(where), Qt::LeftButton, Qt::NoButton,
+                           QGuiApplication::keyboardModifiers());
+            q->state = State::Clicking;
+            takeInputWaiting();
+            if (b)
+                sendOwn(b, &up);
+            end(id);
+        });
     }
 
-    // Alt with a character that reached a control: no button, label or menu
-    // took it.
-    bool altKey(QWidget* widget, const QKeyEvent& key)
+    // --- the input held --------------------------------------------------
+
+    // Before the click runs, the input already typed (waiting in the event
+    // queue) is taken in and held: a message box the click shows takes the
+    // window's keyboard, and the platform drops keys sent to a window a
+    // modal box covers before the window manager has moved the keyboard.
+    static void takeInputWaiting() { QCoreApplication::processEvents(); }
+
+    // Input to a window whose press is under way waits; the release of the
+    // click itself goes on with the click.
+    bool hold(QWidget* widget, QWidget* window, QEvent* event)
+    {
+        Press* p = pressOf(window);
+        if (p && isLeftRelease(*event) && p->byMouse && !holdsPress(window)) {
+            // The click's own release, wherever the platform sent it; off
+            // the button, it is made where the button was pressed, as once
+            // the mouse button is found up.
+            const auto& up = static_cast<const QMouseEvent&>(*event);
+            if (p->state == State::Awaiting) {
+                settle(p, p->button == widget ? up.position() : p->pressedAt);
+            } else if (p->state == State::Leaving) {
+                p->released = true;
+                p->releasedAt = up.globalPosition();
+            }
+            return true;  // (later, the handling has released the button itself)
+        }
+        if (event->type() == QEvent::ShortcutOverride) {
+            // No shortcut acts now: the key press follows, and waits.
+            event->accept();
+            return true;
+        }
+        keep(widget, window, event);
+        return true;
+    }
+
+    // Whether input for `window`, or for a window under it, waits to be
+    // given out: what comes for it now goes behind, so all acts in order.
+    bool holdsFor(const QWidget* window) const
+    {
+        return std::any_of(held_.begin(), held_.end(), [window](const Held& h) {
+            return h.window && h.window->isVisible() && (h.window == window || isOver(window, h.window));
+        });
+    }
+
+    // Whether a mouse press for `window` waits among the input held: a
+    // release that comes now is that click's, not the press's under way.
+    bool holdsPress(const QWidget* window) const
+    {
+        return std::any_of(held_.begin(), held_.end(), [window](const Held& h) {
+            return h.window == window && (h.event->type() == QEvent::MouseButtonPress ||
+                                          h.event->type() == QEvent::MouseButtonDblClick);
+        });
+    }
+
+    void keep(QObject* receiver, QWidget* window, QEvent* event)
+    {
+        Held h{receiver, window, std::unique_ptr<QEvent>(event->clone()), event->spontaneous(), {}, {}};
+        h.since.start();
+        held_.push_back(std::move(h));
+    }
+
+    // A key the platform still sends to a window just closed (a message box
+    // answered a moment ago, before the window manager has given the
+    // keyboard back) was typed for the window under it: it goes there, in
+    // turn.
+    bool keyAfterClose(QWidget* window, QEvent* event)
+    {
+        const QEvent::Type type = event->type();
+        if ((!isKey(type) && type != QEvent::ShortcutOverride) || window->isVisible() || !window->parentWidget())
+            return false;
+        QWidget* under = window->parentWidget()->window();
+        if (!under->isVisible())
+            return false;
+        if (type == QEvent::ShortcutOverride)
+            event->accept();  // no shortcut acts now: the key press follows
+        else
+            keep(under, under, event);
+        deliverSoon();
+        return true;
+    }
+
+    // A click reaches the window's handle first, which gives the focus to
+    // the control clicked before the control hears of it: a click that
+    // comes while a press is under way waits there. The release of the
+    // click under way goes on to its button.
+    bool windowMouse(QObject* handle, QWidget* window, QEvent* event)
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+            type != QEvent::MouseButtonRelease && type != QEvent::Wheel)
+            return false;
+        const Press* p = pressOf(window);
+        if (!p && !holdsFor(window))
+            return false;
+        if (p && isLeftRelease(*event) && p->byMouse && (p->state == State::Leaving || p->state == State::Awaiting) &&
+            !holdsPress(window))
+            return false;
+        keep(handle, window, event);
+        return true;
+    }
+
+    void deliverSoon()
+    {
+        if (held_.empty() || deliveryPosted_)
+            return;
+        deliveryPosted_ = true;
+        QTimer::singleShot(0, this, [this] {
+            deliveryPosted_ = false;
+            deliverNext();
+        });
+    }
+
+    // The input held, in order. It goes out at once while nothing changes
+    // under it, and one item each turn of the event loop once something did
+    // (a key answered a message box: the next goes to the window under it
+    // once the box has closed and its caller has gone on):
+    // - input for a window that has closed is dropped;
+    // - input for a window whose press is under way waits for it, but while
+    //   its button's click has a window open over it;
+    // - a key goes to where the keyboard is in its window, or in the window
+    //   opened over it, through the shortcuts;
+    // - a click on a window a modal window now covers is dropped, as the
+    //   click itself would be.
+    void deliverNext()
+    {
+        if (delivering_)
+            return deliverSoon();
+        delivering_ = true;
+        dropGone();
+        const QWidget* const modal = QApplication::activeModalWidget();
+        const QWidget* const active = QApplication::activeWindow();
+        while (std::optional<Held> next = takeNext()) {
+            const QPointer<QWidget> window = next->window;
+            if (isKey(next->event->type()))
+                replay(next->target, next->event.get());
+            else if (!blockingModal(window))
+                deliverMouse(*next);
+            if (QApplication::activeModalWidget() != modal || QApplication::activeWindow() != active ||
+                (window && pressOf(window))) {
+                deliverSoon();
+                break;
+            }
+        }
+        delivering_ = false;
+    }
+
+    // The first input held that may go out now, with where a key goes.
+    std::optional<Held> takeNext()
+    {
+        // Windows whose next input must wait; input for a window over one of
+        // them, or under it, waits behind it.
+        QSet<const QWidget*> waiting;
+        for (auto it = held_.begin(); it != held_.end();) {
+            QWidget* window = it->window;
+            if (!window || !window->isVisible() || !it->receiver) {
+                it = held_.erase(it);
+                continue;
+            }
+            const bool key = isKey(it->event->type());
+            const bool behind = std::any_of(waiting.begin(), waiting.end(), [window](const QWidget* w) {
+                return w == window || isOver(window, w) || isOver(w, window);
+            });
+            QWidget* to = nullptr;
+            if (!behind) {
+                const Press* p = pressOf(window);
+                if (!p || (p->state == State::Clicking && isOver(QApplication::activeModalWidget(), window)))
+                    to = key ? keyTarget(window, it->since.elapsed() >= kActivationWaitMs) : window;
+            }
+            if (!to) {
+                // Resumed when the press ends or a window is given the
+                // keyboard; a young key looks again soon, as it may go
+                // without waiting for the window manager any more.
+                if (key && !pressOf(window) && it->since.elapsed() < kActivationWaitMs)
+                    retrySoon();
+                waiting.insert(window);
+                ++it;
+                continue;
+            }
+            Held next = std::move(*it);
+            held_.erase(it);
+            next.target = to;
+            return next;
+        }
+        return std::nullopt;
+    }
+
+    void retrySoon()
+    {
+        if (!retryPosted_) {
+            retryPosted_ = true;
+            QTimer::singleShot(10, this, [this] {
+                retryPosted_ = false;
+                deliverNext();
+            });
+        }
+    }
+
+    // Where a key held for `window` goes: the open list of a box there, or
+    // the focused control of the window or of the window opened over it,
+    // once the window manager has given that window the keyboard (or,
+    // `late`, without waiting for it any more).
+    static QWidget* keyTarget(QWidget* window, bool late)
+    {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return isOver(popup, window) ? (popup->focusWidget() ? popup->focusWidget() : popup) : nullptr;
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* top = modal && isOver(modal, window) ? modal : window;
+        if (blockingModal(top))
+            return nullptr;
+        if (QApplication::activeWindow() != top && !late)
+            return nullptr;
+        return top->focusWidget() ? top->focusWidget() : top;
+    }
+
+    void replay(QObject* to, QEvent* event)
+    {
+        replayed_.insert(event);
+        if (event->type() == QEvent::KeyPress)
+            overrideOf_ = static_cast<const QKeyEvent*>(event);
+        QCoreApplication::sendEvent(to, event);
+        overrideOf_ = nullptr;
+        replayed_.remove(event);
+    }
+
+    // The shortcut override Qt sends ahead of a key press given out again
+    // (to the focused control, then to the controls around it) is that
+    // key's, not new input. Its time ends when the key press itself arrives
+    // or a shortcut takes the key, before any handler runs.
+    bool isOverrideOfReplay(const QEvent* event)
+    {
+        if (!overrideOf_)
+            return false;
+        if (event == overrideOf_ || event->type() == QEvent::Shortcut) {
+            overrideOf_ = nullptr;
+            return false;
+        }
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* k = static_cast<const QKeyEvent*>(event);
+        return k->key() == overrideOf_->key() && k->modifiers() == overrideOf_->modifiers();
+    }
+
+    void deliverMouse(Held& h)
+    {
+        QEvent* e = h.event.get();
+        if (e->type() == QEvent::MouseButtonPress && h.spontaneous) {
+            if (auto* w = qobject_cast<QWidget*>(h.receiver.data()))
+                giveClickFocus(w);  // the focus as the platform gives it on a click
+        }
+        if (h.receiver)
+            replay(h.receiver, e);
+    }
+
+    void sendOwn(QObject* to, QEvent* event)
+    {
+        sent_.insert(event);
+        QCoreApplication::sendEvent(to, event);
+        sent_.remove(event);
+    }
+
+    // --- Alt keys ----------------------------------------------------------
+
+    // Alt with a character that reached a control: nothing took it, since
+    // the window's shortcuts (the access keys of buttons, labels, tabs,
+    // group boxes, menus) act before a key reaches a control.
+    bool altKey(QWidget* widget, QKeyEvent& key)
     {
         if (!isAltCharacter(key))
             return false;
-        if (widget->window()->windowType() == Qt::Popup) {
-            QComboBox* box = Open_List_Box();
-            if (!box || box->view()->window() != widget->window())
-                return false;  // a menu's own letters
-            if (!takesKey(*box->window(), sequenceOf(key))) {
-                QApplication::beep();
-                return true;
-            }
-            // Closed as a click outside it closes it, keeping the typed
-            // text; the key then acts as it does in the box.
-            QKeyEvent again(QEvent::KeyPress, key.key(), key.modifiers(), key.text());
-            QPointer<QComboBox> guard(box);
-            box->hidePopup();
-            QWidget* to = QApplication::focusWidget();
-            if (!to && guard)
-                to = guard;
-            if (to)
-                QCoreApplication::sendEvent(to, &again);
-            return true;
-        }
+        if (widget->window()->windowType() == Qt::Popup)
+            return listAltKey(widget, key);
         if (handlesAltKey(widget, key.key()))
             return false;
+        if (&key == retry_)
+            retryTaken_ = false;
         QApplication::beep();
+        return true;
+    }
+
+    // With a box's list open the window's shortcuts are asleep: the list is
+    // closed as a click outside it closes it, keeping the typed text, and
+    // the key goes to the box as it would with the list closed. A key that
+    // nothing takes then opens the list again.
+    bool listAltKey(QWidget* widget, const QKeyEvent& key)
+    {
+        QComboBox* box = Open_List_Box();
+        if (!box || box->view()->window() != widget->window())
+            return false;  // a menu's own letters
+        QKeyEvent again(QEvent::KeyPress, key.key(), key.modifiers(), key.text());
+        const QPointer<QComboBox> guard(box);
+        box->hidePopup();
+        QWidget* to = QApplication::focusWidget();
+        if (!to)
+            to = guard;
+        retry_ = &again;
+        retryTaken_ = true;
+        if (to)
+            QCoreApplication::sendEvent(to, &again);
+        retry_ = nullptr;
+        if (!retryTaken_ && guard && guard->isVisible() && guard->hasFocus())
+            guard->showPopup();
         return true;
     }
 
     std::vector<std::unique_ptr<Press>> presses_;
     std::deque<Held> held_;
-    quint64 serial_ = 0;
-    int own_ = 0;        // events this filter sends itself
-    int replaying_ = 0;  // a held click is being handled
+    quint64 lastId_ = 0;
+    bool deliveryPosted_ = false;
+    bool delivering_ = false;  // deliverNext is running (it does not nest)
+    bool retryPosted_ = false;
+    // The events this filter sends itself, by identity: its own press and
+    // release of a button pass untouched, and input it replays is not held
+    // again. Events the receivers send on while handling them are others.
+    QSet<const QEvent*> sent_, replayed_;
+    const QKeyEvent* overrideOf_ = nullptr;  // a key press being given out again
+    const QKeyEvent* retry_ = nullptr;       // an Alt key sent on from an open list
+    bool retryTaken_ = false;
 };
 
 QPointer<ButtonPresses>& installedPresses()

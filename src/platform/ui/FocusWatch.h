@@ -16,7 +16,8 @@
 // combo box itself (its text part hands the focus to the combo box, and the
 // combo box gets the focus events).
 //
-// Buttons are pressed as the form model has them, in every window:
+// Buttons are pressed as the form model has them, in every window, however
+// it was opened (by a key or a click) and however deep it sits:
 // - A button's access key (Alt and its underlined letter, when no other
 //   shown button of the window has the letter) gives the button the focus,
 //   so the box the user was in is left and its rule runs; the button then
@@ -32,15 +33,80 @@
 //   went does not: the press goes on once the message is answered.
 // - Enter on the default button and Escape on the cancel button move no
 //   focus: the box is not left and its rule does not run.
-// - A press that has begun completes before the next key or click: input
-//   that comes meanwhile (typed ahead, or run by a rule's own event loop)
-//   waits and is then handled in order, so Alt+O followed at once by Alt+C
-//   presses Ok and then Cancel. Input to another window (a message box the
-//   rule shows) is not held.
-// - Alt with a letter or digit that no shown, enabled button, label or menu
-//   of the window takes beeps and does nothing: it types no letter and
-//   searches no list. With a box's list open, an access key closes the list
-//   (the typed text stays), leaves the box and presses its button.
+// - Alt with a character that none of the window's shortcuts takes (the
+//   access keys of buttons, labels, tabs, group boxes, menus, the shortcuts
+//   themselves: Qt's own rules decide, as a key no shortcut takes is the one
+//   that reaches a control) beeps and does nothing: it types no letter and
+//   searches no list. With a box's list open, the list is closed keeping the
+//   typed text and the key acts as it does with the list closed (presses a
+//   button, turns a tab's page); a key nothing takes opens the list again.
+//
+// A press, one at a time in a window:
+//
+//   state     what is going on                    input for the window
+//   Leaving   the focus went to the button and    held; the click's own
+//             the box's rule runs                  release is kept
+//   Showing   (access key) the button is drawn    held
+//             down for a moment
+//   Awaiting  (click) the mouse press reached     held, but the click's
+//             the button; its release is to come   release
+//   Settling  one turn of the event loop for      held
+//             what the rule left to do
+//   Clicking  the button's click runs (its own    held; keys go to a window
+//             windows, message boxes, loops)       the click opened over it
+//
+//   from      on                                          to
+//   -         access key of a shown, enabled button       Leaving (focus given)
+//   -         click that gives a button the focus and     Leaving
+//             leaves a box with a rule
+//   Leaving   (key) focus still on the button             Showing (drawn down)
+//   Leaving   (click) mouse press at the button, focus    Awaiting
+//             still there, mouse button still down
+//   Leaving   (click) mouse press at the button, focus    Settling (pressed by
+//             still there, its release already came       the handling itself)
+//   Leaving   focus elsewhere (a refusal)                 ended, nothing clicked
+//   Leaving   (click) the rules are through and no        ended
+//             mouse press reached the button
+//   Showing   the moment is over, focus still there       Clicking
+//   Showing   focus elsewhere or button not down          ended, nothing clicked
+//   Awaiting  the mouse release at the button, or the     Settling
+//             mouse button found up (a release that
+//             went to another window)
+//   Settling  next turn of the event loop                 Clicking (released on
+//                                                         the button), or ended
+//                                                         (released off it when
+//                                                         the focus went away)
+//   Clicking  the click has returned                      ended
+//   any       the button or the window went away          ended
+//
+// The events the handling sends itself (its own press and release of a
+// button, the input it gives out again) are known by identity, so a window
+// the click opens has its presses handled as any other.
+//
+// Input held while a press is under way keeps the window it was meant for;
+// input that comes for that window (or one over it) while some is still
+// held goes behind it. When the press has ended it is given out in order:
+// at once while nothing changes under it, and one key or click each turn of
+// the event loop once a window opened, closed or took the keyboard, so a
+// key can answer a message box and the next go to the window under it:
+// - input for a window that has closed since is dropped;
+// - a key goes to the focused control of its window, or of the window the
+//   press opened over it (the message box a save shows), through the
+//   shortcuts; it waits a moment for the window manager to give that window
+//   the keyboard;
+// - a click on a window a modal window now covers is dropped, as the click
+//   itself would be;
+// - a key the platform still sends to a window just closed goes to the
+//   window under it, in turn.
+// Before a button's click runs, the input already waiting in the event
+// queue is taken in, so keys typed ahead of it are held rather than sent to
+// a window its message box covers. (Under X, a key typed in the few
+// milliseconds between a message box appearing and the window manager
+// giving it the keyboard is still dropped by the toolkit before the program
+// hears of it.)
+// So Alt+O followed at once by Alt+C presses Ok and then Cancel, and
+// Return and digits typed ahead of a refused save answer the message box
+// and then go to the box the save sent the user to.
 // A rule runs once for each time its box is left.
 //
 // One dispatcher runs the rules of all boxes, in this order whichever watch
