@@ -280,7 +280,9 @@ BENCHMARK(BM_SearchEveryAnimalShown)->Apply(listSizes);
 // opened for the purpose: one statement that walks the table and sorts by
 // name (quicker for every row than the name's index, whose order costs a
 // jump about the table for each row).
-void BM_SearchEveryAnimalRaw(benchmark::State& state)
+// Every animal's listed columns read the plain way on a connection opened for
+// the purpose, in the order and up to the limit `tail` gives.
+void rawEveryAnimal(benchmark::State& state, const QString& tail)
 {
     const QString path = bench::registerPath(int(state.range(0)));
     long rows = 0;
@@ -288,12 +290,17 @@ void BM_SearchEveryAnimalRaw(benchmark::State& state)
         auto db = db::Database::open(path, true);
         PlainQuery plain(db->handle(),
                          QStringLiteral("SELECT \"Number\", \"Name\", \"RingNo\", \"Sex\", \"DOB\", \"Type\", "
-                                        "\"Colour\", \"GenoType\" FROM Stock WHERE \"Name\" <> '' "
-                                        "ORDER BY +\"Name\", \"Number\""),
+                                        "\"Colour\", \"GenoType\" FROM Stock WHERE \"Name\" <> '' ") +
+                             tail,
                          {});
         rows = plain.run();
     }
     state.counters["rows"] = double(rows);
+}
+
+void BM_SearchEveryAnimalRaw(benchmark::State& state)
+{
+    rawEveryAnimal(state, QStringLiteral("ORDER BY +\"Name\", \"Number\""));
 }
 BENCHMARK(BM_SearchEveryAnimalRaw)->Apply(listSizes);
 
@@ -318,19 +325,7 @@ BENCHMARK(BM_SearchEveryAnimalFirstRows)->Apply(listSizes);
 
 void BM_SearchEveryAnimalFirstRowsRaw(benchmark::State& state)
 {
-    const QString path = bench::registerPath(int(state.range(0)));
-    long rows = 0;
-    for (auto _ : state) {
-        auto db = db::Database::open(path, true);
-        PlainQuery plain(db->handle(),
-                         QStringLiteral("SELECT \"Number\", \"Name\", \"RingNo\", \"Sex\", \"DOB\", \"Type\", "
-                                        "\"Colour\", \"GenoType\" FROM Stock WHERE \"Name\" <> '' "
-                                        "ORDER BY \"Name\", \"Number\" LIMIT %1")
-                             .arg(FirstBatchRows),
-                         {});
-        rows = plain.run();
-    }
-    state.counters["rows"] = double(rows);
+    rawEveryAnimal(state, QStringLiteral("ORDER BY \"Name\", \"Number\" LIMIT %1").arg(FirstBatchRows));
 }
 BENCHMARK(BM_SearchEveryAnimalFirstRowsRaw)->Apply(listSizes);
 
