@@ -1,8 +1,10 @@
 #include "platform/ui/FocusWatch.h"
 
 #include "platform/ui/ListKeys.h"
+#include "platform/ui/XKeys.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -171,6 +173,41 @@ public:
         });
     }
 
+    // A modal window that has the keyboard closes: the window under it takes
+    // the keyboard back at once, before the window manager moves it, so the
+    // keys typed meanwhile are not lost. A key still sent to the closed
+    // window once the toolkit has forgotten it goes to the window under it.
+    void handKeyboardBack(QObject* watched)
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !w->isWindow() || !w->isModal() || !w->isVisible() || QApplication::activeWindow() != w ||
+            !w->parentWidget())
+            return;
+        QWidget* under = w->parentWidget()->window();
+        if (!under->isVisible())
+            return;
+        X_Give_Keyboard(*under);
+        closedHandle_ = w->internalWinId();
+        underClosed_ = under;
+    }
+
+    // The window under the modal window closed last, when `handle` is that
+    // closed window's.
+    QWidget* underClosed(WId handle) const
+    {
+        return handle && handle == closedHandle_ && underClosed_ && underClosed_->isVisible() ? underClosed_.data()
+                                                                                               : nullptr;
+    }
+
+    // A key the platform would drop, `window` being covered by a modal
+    // window that has not got the keyboard yet: held for `window` in turn.
+    void holdCovered(QWidget* window, const QKeyEvent& key)
+    {
+        const std::unique_ptr<QEvent> copy(key.clone());
+        keep(window, window, copy.get());
+        deliverSoon();
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -182,6 +219,8 @@ protected:
         }
         if (type == QEvent::WindowActivate && !held_.empty())
             deliverSoon();
+        if (type == QEvent::Close)
+            handKeyboardBack(watched);
         if (!isInput(type) || sent_.contains(event))
             return false;
         const bool replayed = replayed_.contains(event) || isOverrideOfReplay(event);
@@ -436,8 +475,24 @@ private:
             event->accept();
             return true;
         }
-        keep(widget, window, event);
+        if (QWidget* under = isKey(event->type()) && !pressOf(window) ? heldUnder(window) : nullptr)
+            keep(under, under, event);  // typed ahead with what waits there: it goes where that goes
+        else
+            keep(widget, window, event);
         return true;
+    }
+
+    // The window under `window` (a message box) whose input waits to be
+    // given out, if any. A key that comes for the box behind it was typed
+    // ahead with that input, before the box appeared, and goes where the
+    // keyboard is when its turn comes: to the box while it is open, to the
+    // window under it once it has closed.
+    QWidget* heldUnder(const QWidget* window) const
+    {
+        for (const Held& h : held_)
+            if (h.window && h.window->isVisible() && isOver(window, h.window))
+                return h.window;
+        return nullptr;
     }
 
     // Whether input for `window`, or for a window under it, waits to be
@@ -711,6 +766,8 @@ private:
 
     std::vector<std::unique_ptr<Press>> presses_;
     std::deque<Held> held_;
+    WId closedHandle_ = 0;
+    QPointer<QWidget> underClosed_;
     quint64 lastId_ = 0;
     bool deliveryPosted_ = false;
     bool delivering_ = false;  // deliverNext is running (it does not nest)
@@ -729,6 +786,46 @@ QPointer<ButtonPresses>& installedPresses()
     static QPointer<ButtonPresses> installed;
     return installed;
 }
+
+// Under X, the toolkit sends a key to the window that has the X keyboard
+// and drops it there when a modal window covers it. A message box is shown,
+// and covers its window, a moment before the window manager gives it the
+// keyboard; the keys typed ahead that reach the program in that moment (and
+// those typed while the click that shows it ran) are taken here, before the
+// toolkit sees them, and held for the covered window: they go to the box
+// once it has the keyboard, in order with the rest.
+class CoveredXKeys : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !installedPresses())
+            return false;
+        const quint32 xWindow = X_Key_Window(message);
+        if (!xWindow)
+            return false;
+        QWindow* target = QGuiApplication::focusWindow();
+        if (!target) {
+            for (QWindow* w : QGuiApplication::topLevelWindows())
+                if (w->handle() && w->winId() == xWindow)
+                    target = w;
+        }
+        // The toolkit sends a key to the window with the keyboard, else to
+        // the window it came for; it drops it there if a modal window covers
+        // that window, or if that window is one it has forgotten (a message
+        // box closed a moment ago).
+        QWidget* window = windowOf(target);
+        QWidget* holder = window && window->isVisible() && blockingModal(window) ? window : nullptr;
+        if (!target)
+            holder = installedPresses()->underClosed(xWindow);
+        if (!holder)
+            return false;
+        const std::unique_ptr<QKeyEvent> key = X_Key_Event(message);
+        if (!key)
+            return false;
+        installedPresses()->holdCovered(holder, *key);
+        return true;
+    }
+};
 
 // One watch per box, holding both rules and whether the user is in the box.
 //
@@ -905,6 +1002,17 @@ void Install_Button_Presses()
         return;
     installedPresses() = new ButtonPresses(qApp);
     qApp->installEventFilter(installedPresses());
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        static CoveredXKeys covered;
+        qApp->installNativeEventFilter(&covered);
+    }
+}
+
+void Hold_Covered_Key(QWidget& window, const QKeyEvent& key)
+{
+    Install_Button_Presses();
+    if (installedPresses())
+        installedPresses()->holdCovered(window.window(), key);
 }
 
 void Let_Alt_Keys(QWidget& box, const QList<int>& keys)

@@ -98,12 +98,17 @@
 //   itself would be;
 // - a key the platform still sends to a window just closed goes to the
 //   window under it, in turn.
+// - a key that comes for a message box while input for the window under
+//   it still waits was typed ahead with that input: it goes behind it, to
+//   the box while the box is open, to the window under it once it closed.
 // Before a button's click runs, the input already waiting in the event
 // queue is taken in, so keys typed ahead of it are held rather than sent to
-// a window its message box covers. (Under X, a key typed in the few
-// milliseconds between a message box appearing and the window manager
-// giving it the keyboard is still dropped by the toolkit before the program
-// hears of it.)
+// a window its message box covers. Under X the window manager moves the
+// keyboard a moment after a window opens or closes, and the toolkit drops
+// the keys that come meanwhile (to a window a modal window covers, or to a
+// window just closed); those are taken before the toolkit sees them and
+// held for the window they were typed into. A modal window that closes
+// gives the window under it the X keyboard at once.
 // So Alt+O followed at once by Alt+C presses Ok and then Cancel, and
 // Return and digits typed ahead of a refused save answer the message box
 // and then go to the box the save sent the user to.
@@ -114,6 +119,7 @@
 // box the focus only passes through (a clicked box whose click the leaving
 // box's rule refused) is not entered.
 
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <functional>
@@ -137,6 +143,13 @@ void On_Leave(QWidget& box, std::function<void(const FocusMove&)> left);
 // Installs the button handling above on the application, once; later calls
 // do nothing. The first watch installs it, and the program at start.
 void Install_Button_Presses();
+
+// A key the platform drops because a modal window has just covered
+// `window` (under X, the moment before the window manager gives the modal
+// window the keyboard) is held for `window` instead, behind the input held
+// already: it goes to the modal window once that has the keyboard, or to
+// `window` once it is uncovered. The handling above does this itself.
+void Hold_Covered_Key(QWidget& window, const QKeyEvent& key);
 
 // `box` handles Alt with these keys itself (Alt+P in a name box inserting
 // the stud prefix): they are not refused as keys no button takes.

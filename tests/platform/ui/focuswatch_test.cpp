@@ -677,6 +677,45 @@ TEST_P(PressSet, KeysTypedAheadGoToTheMessageBoxThePressOpenedAndThenToTheWindow
     }
 }
 
+// Keys the platform would drop while a message box covers its window but has
+// not yet got the keyboard (under X, until the window manager moves it) are
+// held for the window; a key the box gets itself meanwhile goes behind them.
+// Return answers the box, and all the digits then go to the window, in order.
+TEST(ButtonPresses, KeysCoveredByAMessageBoxActInTurn)
+{
+    FormWindow f;
+    int warnings = 0;
+    QObject::connect(f.ok, &QPushButton::clicked, [&f, &warnings] {
+        if (!f.other->text().isEmpty())
+            return;
+        ++warnings;
+        QTimer::singleShot(0, [&f] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_TRUE(box && box != &f.window);
+            const auto key = [](Qt::Key k, const QString& text) { return QKeyEvent(QEvent::KeyPress, k, {}, text); };
+            vantor::ui::Hold_Covered_Key(f.window, key(Qt::Key_Return, "\r"));
+            vantor::ui::Hold_Covered_Key(f.window, key(Qt::Key_0, "0"));
+            QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_2, {}, "2"));
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_2, {}, "2"));
+        });
+        QMessageBox::warning(&f.window, "Date", "A valid date must be entered");
+        f.other->setFocus(Qt::OtherFocusReason);
+    });
+    QTimer safety;  // nothing left waiting for ever, should the keys go astray
+    QObject::connect(&safety, &QTimer::timeout, [] {
+        if (QWidget* m = QApplication::activeModalWidget(); m && qobject_cast<QMessageBox*>(m))
+            m->close();
+    });
+    safety.start(3000);
+    typeAhead({{Qt::Key_O, Qt::AltModifier}});
+    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.other->text() == "02"; }, 2000)) << f.other->text().toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(f.other->text(), "02");
+    EXPECT_EQ(QApplication::activeModalWidget(), &f.window) << "the message box was not answered";
+}
+
 // A key held while the mouse is down on a window's button is dropped when
 // that window closes before the mouse is let go: it never reaches the
 // window under it.
