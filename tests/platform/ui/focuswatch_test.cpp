@@ -150,6 +150,16 @@ TEST_P(FocusWatchTest, FocusMovedOnWhileAwayIsLeaving)
     EXPECT_EQ(w.seen, (QStringList{"in", "out:after", "in"}));
 }
 
+// Makes `window` modal, as the program's windows are, with `widgets` side
+// by side in it.
+void layOutModal(QDialog& window, std::initializer_list<QWidget*> widgets)
+{
+    window.setModal(true);
+    auto* layout = new QHBoxLayout(&window);
+    for (QWidget* w : widgets)
+        layout->addWidget(w);
+}
+
 // A dialog with a box whose leaving runs a rule, and "&Ok" (the default
 // button) and "&Cancel" (Escape) beside it.
 struct FormWindow {
@@ -165,14 +175,10 @@ struct FormWindow {
 
     explicit FormWindow(QWidget* owner = nullptr) : window(owner)
     {
-        // Modal, as the program's windows are; over the window whose button
-        // opened it, when one did.
-        window.setModal(true);
+        // Over the window whose button opened it, when one did.
+        layOutModal(window, {box, other, ok, cancel});
         box->setObjectName("box");
         other->setObjectName("other");
-        auto* layout = new QHBoxLayout(&window);
-        for (QWidget* w : std::initializer_list<QWidget*>{box, other, ok, cancel})
-            layout->addWidget(w);
         for (QPushButton* b : {ok, cancel})
             b->setAutoDefault(false);
         ok->setDefault(true);
@@ -217,12 +223,9 @@ void runOpened(Opened how, const std::function<void()>& body)
     if (how == Opened::Directly)
         return body();
     QDialog opener;
-    opener.setModal(true);
     auto* name = new QLineEdit(&opener);
     auto* award = new QPushButton("&Award", &opener);
-    auto* layout = new QHBoxLayout(&opener);
-    layout->addWidget(name);
-    layout->addWidget(award);
+    layOutModal(opener, {name, award});
     award->setAutoDefault(false);
     award->setDefault(true);
     int left = 0;
@@ -530,12 +533,9 @@ TEST_P(PressSet, AnAccessKeyClosesAnOpenListAndPresses)
         for (bool editable : {true, false}) {
             SCOPED_TRACE(editable ? "with text" : "pick-only");
             QDialog window;
-            window.setModal(true);
             auto* box = new QComboBox(&window);
             auto* ok = new QPushButton("&Ok", &window);
-            auto* layout = new QHBoxLayout(&window);
-            layout->addWidget(box);
-            layout->addWidget(ok);
+            layOutModal(window, {box, ok});
             box->setEditable(editable);
             box->addItems({"Northern", "Southern"});
             box->setCurrentIndex(editable ? -1 : 0);
