@@ -163,6 +163,9 @@ struct OtherProgram {
     explicit OtherProgram(const QString& path)
     {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        // As any program sharing a file does, it waits a moment for a reader
+        // to finish before its commit gives up.
+        sqlite3_busy_timeout(h, 5000);
     }
     ~OtherProgram() { sqlite3_close(h); }
     int lock()
