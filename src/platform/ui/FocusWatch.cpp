@@ -156,6 +156,11 @@ private:
     QWidget& box_;
 };
 
+bool isPushButton(const QWidget* w)
+{
+    return qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w);
+}
+
 // The text box of a control the keyboard entered by Tab or an access key,
 // where the toolkit selects the whole text so that typing replaces it; none
 // for a masked box, which puts the cursor on its first blank instead.
@@ -181,11 +186,35 @@ public:
     explicit Dispatcher(QObject* parent) : QObject(parent)
     {
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { changed(old, now); });
+        qApp->installEventFilter(this);
     }
 
     void add(FocusWatch* watch) { watches_.emplace_back(watch); }
 
+protected:
+    // The reason the focus came with: the toolkit sends the focus events
+    // before it tells of the change.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // (The style gets a copy of each, which is no control.)
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            focusIn_ = static_cast<QWidget*>(watched);
+            inReason_ = static_cast<QFocusEvent*>(event)->reason();
+        }
+        return false;
+    }
+
 private:
+    // Whether the focus arriving at `now` ends the visit of another box: any
+    // control but a push button does; a push button only when Tab or
+    // Shift+Tab took the keyboard to it (the user going on from the box),
+    // not a click on it, nor the program giving it the focus.
+    bool endsVisits(const QWidget* now) const
+    {
+        return !isPushButton(now) ||
+               (focusIn_ == now && (inReason_ == Qt::TabFocusReason || inReason_ == Qt::BacktabFocusReason));
+    }
+
     void changed(QWidget* old, QWidget* now)
     {
         lastOld_ = old;
@@ -221,11 +250,11 @@ private:
                        watches_.end());
         const std::vector<QPointer<FocusWatch>> watches = watches_;
         const auto movedOn = [&] { return QApplication::focusWidget() != now || again_.contains(window); };
-        const bool endsVisits = Ends_Visit(now);
+        const bool ends = endsVisits(now);
         for (const QPointer<FocusWatch>& w : watches) {
             if (!w || !w->inside || w->holds(now) || w->box().window() != window)
                 continue;
-            if (!endsVisits && Ends_Visit(&w->box())) {
+            if (!ends && !isPushButton(&w->box())) {
                 w->keptForButton = true;  // the box stays in use while a push button has the focus
                 continue;
             }
@@ -266,6 +295,8 @@ private:
     QSet<QWidget*> busy_;   // windows whose rules are running
     QSet<QWidget*> again_;  // ... and whose focus changed meanwhile
     QPointer<QWidget> lastOld_, lastNow_;
+    QPointer<QWidget> focusIn_;  // the control the last focus-in event was for
+    Qt::FocusReason inReason_ = Qt::OtherFocusReason;
 };
 
 Dispatcher& dispatcher()
@@ -284,11 +315,6 @@ FocusWatch::FocusWatch(QWidget& box) : QObject(&box), box_(box)
 }
 
 }  // namespace
-
-bool Ends_Visit(const QWidget* w)
-{
-    return !qobject_cast<const QPushButton*>(w) && !qobject_cast<const QToolButton*>(w);
-}
 
 void Install_Key_Rules()
 {

@@ -4,13 +4,15 @@
 // Input reaches each window as the toolkit delivers it: nothing here holds,
 // re-sends or makes an event.
 //
-// A box is left when the focus moves on to another control of its window
-// that is not a push button: Tab or Shift+Tab, a click, an access key, or the
-// program moving the focus (a control hidden or disabled, a focus set on
-// purpose). A push button taking the focus (a click on it, Tab to it) ends
-// no visit: the action the button runs checks the box's text itself
-// (`CheckedText::Run_At_Save`), so a click, an access key and Enter end the
-// same way. Nor is a box left while its own list or another pop-up is open,
+// A box is left when the focus moves on to another control of its window:
+// Tab or Shift+Tab, a click, an access key, or the program moving the focus
+// (a control hidden or disabled, a focus set on purpose). A push button
+// taking the focus by a click, or from the program, ends no visit: a press
+// of a button never runs a box's rule by itself. The action the button runs
+// checks the box's text instead (`CheckedText::Run_At_Save`), so a click, an
+// access key and Enter end the same way. Tab to a push button is going on
+// from the box, and leaves it. A visit a button kept ends with no rule when
+// the button's action has hidden or disabled the box. Nor is a box left while its own list or another pop-up is open,
 // nor while another window has the keyboard (a message box, another
 // program); coming back from those is not entering it either. So a rule runs
 // once per visit. When the program moves the focus on while a message box or
@@ -54,10 +56,6 @@ void On_Enter(QWidget& box, std::function<void()> entered);
 // Runs `left` each time the user leaves `box`, after the focus has moved
 // (QApplication::focusWidget() is the next control).
 void On_Leave(QWidget& box, std::function<void(const FocusMove&)> left);
-
-// Whether the focus arriving at `w` ends the visit of another box: false for
-// a push button.
-bool Ends_Visit(const QWidget* w);
 
 // Installs the filter for Alt keys and Enter above on the application, once;
 // later calls do nothing. The first watch installs it, and the program at

@@ -265,8 +265,9 @@ void runOpened(Opened how, const std::function<void()>& body)
 class PressSet : public ::testing::TestWithParam<Opened> {};
 
 // Every way of pressing Ok ends alike: the rule once, then Ok once; or one
-// refusal, with the keyboard in the box and Ok not acting. A button taking
-// the focus (a click, Tab) leaves no box.
+// refusal, with the keyboard in the box and Ok not acting. A click, the
+// access key and Enter leave no box; Tab to Ok does, so a refusal comes at
+// the Tab and Return, then in the box, asks again.
 TEST_P(PressSet, TheRuleRunsOnceThenTheActionOrOneRefusal)
 {
     runOpened(GetParam(), [] {
@@ -277,7 +278,8 @@ TEST_P(PressSet, TheRuleRunsOnceThenTheActionOrOneRefusal)
                 f.refuse = refuse;
                 type("Club");
                 pressButton(way, f.ok, Qt::Key_O);
-                EXPECT_EQ(f.seen, refuse ? QStringList{"rule:Club"} : (QStringList{"rule:Club", "ok"}));
+                const int refusals = way == PressWay::EnterOnButton ? 2 : 1;
+                EXPECT_EQ(f.seen, refuse ? QStringList(refusals, "rule:Club") : (QStringList{"rule:Club", "ok"}));
                 EXPECT_FALSE(f.ok->isDown());
                 const bool focusOnOk = !refuse && (way == PressWay::Click || way == PressWay::EnterOnButton);
                 EXPECT_EQ(QApplication::focusWidget(), focusOnOk ? static_cast<QWidget*>(f.ok) : f.box);
@@ -285,7 +287,7 @@ TEST_P(PressSet, TheRuleRunsOnceThenTheActionOrOneRefusal)
                 // is left; a refused one is.
                 f.other->setFocus(Qt::TabFocusReason);
                 QCoreApplication::processEvents();
-                EXPECT_EQ(f.seen.count("rule:Club"), refuse ? 2 : 1);
+                EXPECT_EQ(f.seen.count("rule:Club"), refuse ? refusals + 1 : 1);
             }
         }
     });
@@ -308,7 +310,17 @@ TEST_P(PressSet, ANoticeDoesNotStopThePress)
                 QMessageBox::information(&f.window, "Note", "The file is not there");
             };
             type("Club");
-            pressButton(way, f.ok, Qt::Key_O);
+            if (way == PressWay::EnterOnButton) {
+                // The notice comes at the Tab; then the window has the
+                // keyboard again, as the window manager gives it back.
+                f.ok->setFocus(Qt::TabFocusReason);
+                QTest::qWait(20);
+                activate(f.window);
+                ASSERT_EQ(QApplication::focusWidget(), f.ok);
+                press(Qt::Key_Return);
+            } else {
+                pressButton(way, f.ok, Qt::Key_O);
+            }
             QTest::qWait(20);
             EXPECT_EQ(f.seen, (QStringList{"rule:Club", "ok"}));
             EXPECT_FALSE(f.ok->isDown());
@@ -352,11 +364,12 @@ TEST_P(PressSet, AnOpenListKeepsItsKeys)
     });
 }
 
-// A box stays in use while a push button has the focus: a click on a button
-// that only shows something runs no rule; the rule runs when the focus goes
-// on to another box, once. A button whose action puts the box away (Cancel
-// of an entry) ends the visit with nothing checked.
-TEST(FocusWatch, APushButtonTakingTheFocusLeavesNoBox)
+// A box stays in use while a push button it clicked has the focus: a click
+// on a button that only shows something runs no rule; the rule runs when
+// the focus goes on to another box, once, or when Tab takes it to a button.
+// A button whose action puts the box away (Cancel of an entry) ends the
+// visit with nothing checked.
+TEST(FocusWatch, AClickedPushButtonLeavesNoBox)
 {
     FormWindow f;
     auto* show = new QPushButton("&Show", &f.window);
@@ -368,11 +381,14 @@ TEST(FocusWatch, APushButtonTakingTheFocusLeavesNoBox)
     EXPECT_EQ(f.seen, QStringList{});
     clickOn(f.box);
     EXPECT_EQ(f.seen, QStringList{});
-    show->setFocus(Qt::TabFocusReason);
-    press(Qt::Key_Tab);  // on to Cancel, a button too
-    EXPECT_EQ(f.seen, QStringList{});
+    clickOn(show);
     clickOn(f.other);
     EXPECT_EQ(f.seen, QStringList{"rule:Club"});
+    clickOn(f.box);
+    type("s");
+    f.ok->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.seen, (QStringList{"rule:Club", "rule:Clubs"}));
 
     FormWindow g;
     type("Club");
@@ -442,7 +458,8 @@ TEST(FocusWatch, ASharedLetterPressesNothing)
 }
 
 // A press on Ok whose release goes elsewhere is no click, and holds nothing:
-// the keys typed while the mouse button is down act at once.
+// the keys typed while the mouse button is down act at once (Tab going on
+// from the button leaves the box the button kept).
 TEST(FocusWatch, AClickReleasedElsewhereIsNoClickAndHoldsNothing)
 {
     FormWindow f;
@@ -453,7 +470,7 @@ TEST(FocusWatch, AClickReleasedElsewhereIsNoClickAndHoldsNothing)
     EXPECT_EQ(QApplication::focusWidget(), f.cancel) << "the keyboard is held";
     QTest::mouseRelease(f.other, Qt::LeftButton, {}, f.other->rect().center());
     QTest::qWait(100);
-    EXPECT_EQ(f.seen, QStringList{});
+    EXPECT_EQ(f.seen, QStringList{"rule:Club"});
     EXPECT_FALSE(f.ok->isDown());
 }
 
