@@ -276,10 +276,12 @@ TEST_F(CreationTest, DuplicateWarningOnlyOnLeavingTheBox)
 }
 
 // "&Add" pressed straight from the name or identifier box of a possible
-// duplicate, every way. No way of pressing leaves the box: the add checks
-// the text itself. Each way the warning comes once and, carried on, the same
-// animal is added and linked once; "No" keeps the details as typed, nothing
-// added, the keyboard in the box.
+// duplicate, every way. A click, the access key and Enter leave no box: the
+// add checks the text itself; Tab to "&Add" leaves it, and the check runs
+// there. Each way the warning comes once and, carried on, the same animal is
+// added and linked once. "No" at the add keeps the details as typed, nothing
+// added, the keyboard in the box; "No" where the box is left goes back to
+// the selection.
 TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
 {
     const long last = animal("Ringed", 0, 0, {{"RingNo", "R1"}});
@@ -318,6 +320,11 @@ TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
                     ASSERT_TRUE(parent);
                     EXPECT_EQ(row(child)->Dam, fastTrack().FastTrackParentNo) << "linked";
                     added << parent->Name + "/" + parent->RingNo;
+                } else if (way == PressWay::EnterOnButton) {
+                    // Back to the selection at the Tab, where the Return that
+                    // follows presses "&New": fresh details.
+                    EXPECT_TRUE(w.TxtFName->text().isEmpty()) << "the details typed were dropped";
+                    EXPECT_EQ(fastTrack().FastTrackParentNo, -1);
                 } else {
                     EXPECT_TRUE(w.FrmNew->isVisible()) << "the details stay as typed";
                     EXPECT_TRUE(fastTrack().NewRecordMode);
