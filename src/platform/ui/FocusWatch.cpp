@@ -1,14 +1,12 @@
 #include "platform/ui/FocusWatch.h"
 
-#include "platform/ui/ListKeys.h"
-
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -73,8 +71,8 @@ bool isEnter(const QKeyEvent& k)
 // - A button's access key clicks it at once (above).
 // - Alt with a character: no shortcut took it, since the window's shortcuts
 //   (the access keys of buttons, labels, tabs, group boxes, menus) act
-//   before a key reaches a control. It is swallowed, in a drop-down list as
-//   well; a menu keeps its own letters.
+//   before a key reaches a control. It is swallowed, in a drop-down list or
+//   a completion list as well; a menu keeps its own letters.
 // - Enter on a push button that has the focus presses it, as a dialog's
 //   auto-default button does, also where the button is no auto-default one
 //   (the main window's panels, a dialog whose Enter has no button of its
@@ -99,11 +97,8 @@ protected:
         }
         if (!widget || !isAltCharacter(key) || handlesAltKey(widget, key.key()))
             return false;
-        if (widget->window()->windowType() == Qt::Popup) {
-            const QComboBox* box = Open_List_Box();
-            if (!box || box->view()->window() != widget->window())
-                return false;
-        }
+        if (qobject_cast<QMenu*>(widget->window()))
+            return false;  // a menu's own letters
         QApplication::beep();
         return true;
     }

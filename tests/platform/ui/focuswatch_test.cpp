@@ -12,7 +12,9 @@
 #include "support/PressWays.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QTabWidget>
 #include <QLabel>
@@ -604,6 +606,17 @@ TEST_P(PressSet, AltWithALetterNoButtonHasTypesNothing)
         press(Qt::Key_Q, Qt::AltModifier);
         EXPECT_EQ(f.other->text(), "p") << "the box's own Alt+P reaches it, Alt+Q does not";
         EXPECT_EQ(f.seen, QStringList{"rule:North"});
+
+        // Nor in a completion list, which hands the keys it does not use on
+        // to its box.
+        auto* completer = new QCompleter(QStringList{"Northern", "Norwich"}, f.other);
+        f.other->setCompleter(completer);
+        f.other->setText("No");
+        completer->setCompletionPrefix("No");
+        completer->complete();
+        ASSERT_TRUE(completer->popup()->isVisible());
+        press(Qt::Key_Z, Qt::AltModifier);
+        EXPECT_EQ(f.other->text(), "No");
     });
 }
 
