@@ -168,18 +168,23 @@ namespace {
 // The open connections of this program, so that one about to write first
 // ends the read transactions the others hold on the same file. A worker
 // thread may open a connection of its own (to another file), so the list is
-// kept under a lock.
-QVector<Database*>& connections()
+// kept under a lock. The list and its lock are made once and never
+// destroyed: a connection closed at any point of the program's end (by an
+// object destroyed at exit, whenever it was made) still finds them.
+struct Connections {
+    std::mutex mutex;
+    QVector<Database*> all;
+};
+
+Connections& connectionList()
 {
-    static QVector<Database*> all;
-    return all;
+    static Connections* const list = new Connections;
+    return *list;
 }
 
-std::mutex& connectionsMutex()
-{
-    static std::mutex m;
-    return m;
-}
+QVector<Database*>& connections() { return connectionList().all; }
+
+std::mutex& connectionsMutex() { return connectionList().mutex; }
 }  // namespace
 
 

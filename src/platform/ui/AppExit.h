@@ -39,4 +39,19 @@ void clearProgramEnd(const void* owner);
 // End the program through the installed AppExit. Never returns.
 [[noreturn]] void EndProgram(int code = 1);
 
+// True once the real end (QtAppExit) has begun.
+bool programEnding();
+
+// The program ends as File > Exit ends it (the register closed, a copy under
+// way waited for and recorded, the settings written, then the locks) also
+// when the system asks it to end, and when its display goes away:
+// - SIGTERM, SIGINT and SIGHUP are noted by their handler in a pipe that the
+//   event loop reads, which then ends the program with code 0;
+// - when the connection to the X server breaks (the session logs out, a
+//   remote display drops), the toolkit warns and then calls exit(1): the
+//   warning runs the end first, code 1, with boxes written to the standard
+//   error instead of shown.
+// Installed once, after the application object is made.
+void installSystemEnds();
+
 }  // namespace vantor::ui
