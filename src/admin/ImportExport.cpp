@@ -557,9 +557,10 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         }
         for (Staged& s : staged) {
             QString why;
-            // The journal a crash left belongs to the old file: settled before
-            // the old file is kept or replaced, while the link still names it.
-            if (!s.target.unchanged(&why) || db::settleJournal(s.target.file(), &why) == db::JournalState::Stuck)
+            // The journal a crash left belongs to the old file: it goes (never
+            // opened) before the old file is kept or replaced, while the link
+            // still names it.
+            if (!s.target.unchanged(&why) || !os::clearStaleJournals(s.target.file(), &why))
                 throw VbError(kErrFileAccess, why);
             why.clear();
             if (s.target.existed()) {
