@@ -249,6 +249,9 @@ TEST_F(ProgramEnd, TheSystemsEndsRunTheProgramsEndInOrder)
             x.kill();
         ASSERT_TRUE(waitForLine(first, "ending", firstSaid)) << firstSaid.join('\n').toStdString();
         EXPECT_TRUE(firstSaid.contains(QString("end %1").arg(c.exitCode))) << firstSaid.join('\n').toStdString();
+        // The same signal again while the end runs changes nothing.
+        if (c.signal)
+            ::kill(pid_t(first.processId()), c.signal);
         ASSERT_NO_FATAL_FAILURE(checkEndInOrder(first, true));
         // The copy was put in place and recorded before the lock went.
         EXPECT_TRUE(settings::GetSetting("Vantor", "Rabbits", "Backup 2").startsWith("Rabbits_2.mdb - "));

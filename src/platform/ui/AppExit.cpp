@@ -96,6 +96,8 @@ void watchForDisplayLoss(QtMsgType type, const QMessageLogContext& context, cons
 
 bool programEnding() { return ending.load(); }
 
+void noteProgramEnding() { ending = true; }
+
 void installSystemEnds()
 {
     if (signalPipe[0] >= 0 || !QCoreApplication::instance())

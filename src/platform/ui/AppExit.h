@@ -39,8 +39,13 @@ void clearProgramEnd(const void* owner);
 // End the program through the installed AppExit. Never returns.
 [[noreturn]] void EndProgram(int code = 1);
 
-// True once the real end (QtAppExit) has begun.
+// True once the program's end has begun: the real end (QtAppExit), or the
+// main window's unload (noteProgramEnding).
 bool programEnding();
+// The main window's unload says so as it begins: a signal to end changes
+// nothing from then on (the unload may wait for a copy, or show why it
+// failed, while the event loop runs).
+void noteProgramEnding();
 
 // The program ends as File > Exit ends it (the register closed, a copy under
 // way waited for and recorded, the settings written, then the locks) also
