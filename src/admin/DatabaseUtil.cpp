@@ -354,10 +354,10 @@ bool Replace_Database_File(const QString& newFile, const os::Replacement& target
     // A register linked in from another folder stays linked: the file the
     // link named when the job began is replaced, and only while it still
     // names that file. A journal left by a run that ended mid-change belongs
-    // to the old file; it is settled before the rename, so that it can never
-    // be rolled into the new one.
+    // to the old file; it goes before the rename (never opened), so that it
+    // can never be rolled into the new one.
     QString why;
-    if (!target.unchanged(&why) || db::settleJournal(target.file(), &why) == db::JournalState::Stuck ||
+    if (!target.unchanged(&why) || !os::clearStaleJournals(target.file(), &why) ||
         !target.putInPlace(newFile, &why)) {
         if (error)
             *error = why;
@@ -391,7 +391,7 @@ QStringList Remove_Leftover_Copies(const QString& dataFolder)
     const QDir folder(dataFolder);
     const auto files = QDir::Files | QDir::Hidden | QDir::System;
     for (const QString& name : folder.entryList(files, QDir::Name)) {
-        if (os::isTemporaryName(name) && QFile::remove(folder.filePath(name)))
+        if (os::isTemporaryName(name) && os::removeOwnFile(folder.filePath(name)))
             removed << name;
     }
     // A register linked in from another folder gets its new copies made
@@ -404,7 +404,7 @@ QStringList Remove_Leftover_Copies(const QString& dataFolder)
             continue;
         const QDir there = linked.absoluteDir();
         for (const QString& name : there.entryList(files, QDir::Name)) {
-            if (os::isTemporaryName(name, linked.fileName()) && QFile::remove(there.filePath(name)))
+            if (os::isTemporaryName(name, linked.fileName()) && os::removeOwnFile(there.filePath(name)))
                 removed << there.filePath(name);
         }
     }
@@ -430,7 +430,7 @@ bool putCopyInPlace(const QString& temp, const os::Replacement& path, const QStr
     }
     QString why;
     if (!keepCopy.isEmpty() && (!path.unchanged(&why) ||
-                                db::settleJournal(keepCopy, &why) == db::JournalState::Stuck ||
+                                !os::clearStaleJournals(keepCopy, &why) ||
                                 !os::copyPrivateFileAtomically(path.file(), keepCopy, &why))) {
         removeIfThere(temp);
         error = why;

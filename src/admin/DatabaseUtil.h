@@ -78,9 +78,9 @@ FileCheck checkLivestockFile(const QString& path);
 // Renames the complete, checked file `newFile` over the file `target` names
 // (one atomic step), while `target` still names the file found when the job
 // began. A journal left beside that file by an earlier run belongs to the old
-// file: it is settled first (db::settleJournal), so it is never rolled into
-// the new one. False with a reason when the target changed, the journal
-// cannot be settled or the rename fails; the file is then as it was and
+// file: it is removed first, never opened (os::clearStaleJournals), so it is
+// never rolled into the new one. False with a reason when the target
+// changed, the journal cannot be removed or the rename fails; the file is then as it was and
 // `newFile` is removed. The first form finds the file at once.
 bool Replace_Database_File(const QString& newFile, const QString& target, QString* error = nullptr);
 bool Replace_Database_File(const QString& newFile, const os::Replacement& target, QString* error = nullptr);
@@ -98,8 +98,10 @@ QString Missing_Linked_Database_Text(const QString& type, const QString& path);
 // version did) and SQLite's side files beside them (journal, write-ahead
 // log, shared memory, super-journal); os::isTemporaryName tells them. Never
 // a database, its own journal, a rotating copy, a work copy or any other file
-// of the user's. Beside a register linked in from another folder, the copies
-// in the making of that very file go as well. Run at start, while this
+// of the user's, and only regular files of this user (os::removeOwnFile):
+// never a link, a pipe or another user's file of such a name. Beside a
+// register linked in from another folder, the copies in the making of that
+// very file go as well. Run at start, while this
 // program holds the single-instance lock. Returns the names removed (a full
 // path for one in another folder).
 QStringList Remove_Leftover_Copies(const QString& dataFolder);

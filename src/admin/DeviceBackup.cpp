@@ -118,24 +118,28 @@ bool Copy_Backup_File(const QString& source, const QString& target, bool replace
     for (;;) {
         if (replaceFirst)
             QFile::remove(target);
-        // A journal left beside an earlier copy belongs to that copy: it is
-        // settled first so that it is never rolled into the new one. The
+        // A journal left beside an earlier copy belongs to that copy: it goes
+        // first (never opened) so that it is never rolled into the new one. The
         // file is copied off the window's thread: a large register takes a
         // while to write to a slow stick.
         bool copied = false;
+        QString why;
         report(progress, kBusy);
         try {
             ui::RunOffThread([&] {
-                copied = db::settleJournal(target) != db::JournalState::Stuck &&
-                         os::copyPrivateFileAtomically(source, target);
+                copied = os::clearStaleJournals(target, &why) && os::copyPrivateFileAtomically(source, target, &why);
             });
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             copied = false;
+            why = QString::fromUtf8(e.what());
         }
         report(progress, kIdle);
         if (copied)
             return true;
-        if (ui::MsgBox(QStringLiteral("Error Accessing Backup Media - Retry?"), ui::vbYesNo | ui::vbExclamation,
+        // The cause first (a full stick, a write-protected one, the finished
+        // copy removed by another program), then the question.
+        const QString retry = QStringLiteral("Error Accessing Backup Media - Retry?");
+        if (ui::MsgBox(why.isEmpty() ? retry : why + kTwoLines + retry, ui::vbYesNo | ui::vbExclamation,
                        QStringLiteral("Backup")) != ui::vbYes)
             return false;
     }

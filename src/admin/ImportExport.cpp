@@ -557,9 +557,10 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         }
         for (Staged& s : staged) {
             QString why;
-            // The journal a crash left belongs to the old file: settled before
-            // the old file is kept or replaced, while the link still names it.
-            if (!s.target.unchanged(&why) || db::settleJournal(s.target.file(), &why) == db::JournalState::Stuck)
+            // The journal a crash left belongs to the old file: it goes (never
+            // opened) before the old file is kept or replaced, while the link
+            // still names it.
+            if (!s.target.unchanged(&why) || !os::clearStaleJournals(s.target.file(), &why))
                 throw VbError(kErrFileAccess, why);
             why.clear();
             if (s.target.existed()) {
@@ -743,6 +744,19 @@ QString Finish_Interrupted_Import(const QString& dataFolder)
     // the start for long.
     QStringList found;
     QSet<QString> seen;
+    // Whether a register holds the same bytes as a kept file, found once
+    // for each pair of files (device and inode): many names of one file cost
+    // one comparison, however large the register.
+    std::map<std::pair<os::FileIdentity, os::FileIdentity>, bool> compared;
+    const auto sameAs = [&compared](const QString& registerFile, const QString& kept) {
+        const std::pair key{os::identityOf(registerFile), os::identityOf(kept)};
+        if (key.first == key.second)
+            return true;
+        const auto known = compared.find(key);
+        if (known != compared.end())
+            return known->second;
+        return compared[key] = sameContent(registerFile, kept);
+    };
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() != 3)
@@ -780,7 +794,7 @@ QString Finish_Interrupted_Import(const QString& dataFolder)
             continue;  // never made, put back, or gone as the import ended
         // The register as it was is the register itself, or the import
         // had ended: the kept one is not needed.
-        if (ended || sameContent(registerFile, kept)) {
+        if (ended || sameAs(registerFile, kept)) {
             if (mayRemoveKept(kept, registerFile, dataFolder))
                 QFile::remove(kept);
             continue;

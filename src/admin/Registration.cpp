@@ -258,10 +258,10 @@ bool Copy_Empty_Database(const QString& fileName, const QString& type, const QSt
     QString reason;
     // The copy replaces an old file only once it is complete: a failure
     // leaves the old file (or no file) in place. A journal a crash left
-    // beside the old file is settled first, so it is never rolled into the
+    // beside the old file goes first (never opened), so it is never rolled into the
     // new empty database. The breeder's database is private (owner read and
     // write) from its creation, whatever the installed template's permissions.
-    if (db::settleJournal(target, &reason) == db::JournalState::Stuck ||
+    if (!os::clearStaleJournals(target, &reason) ||
         !os::copyPrivateFileAtomically(QDir(source).filePath(templateName), target, &reason)) {
         ui::MsgBox(QStringLiteral("Cannot Copy Empty Database - Reinstall Software") + QStringLiteral("\r")
                        + QStringLiteral("Error : 75 ") + reason,

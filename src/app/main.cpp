@@ -1,5 +1,6 @@
 #include "app/Wiring.h"
 #include "platform/os/Folders.h"
+#include "platform/ui/AppExit.h"
 #include "shell/FmStock.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantor"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    // A signal to end, or the display going away, ends it as File > Exit does.
+    vantor::ui::installSystemEnds();
 
     // Every library's windows and hooks, before the main window is made.
     vantor::app::wireProgram();

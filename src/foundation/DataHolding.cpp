@@ -30,6 +30,8 @@ DataHolding::DataHolding()
     NotesDyn.setReadOnly(true);
 }
 
+DataHolding::~DataHolding() { releaseAll(); }
+
 std::shared_ptr<db::Database> DataHolding::currentDatabase() const
 {
     return StockDatabase ? StockDatabase : Parent.database();

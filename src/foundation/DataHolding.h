@@ -33,6 +33,8 @@ namespace vantor {
 
 struct DataHolding {
     DataHolding();
+    // The controls let go of the file first, then the file is closed.
+    ~DataHolding();
     DataHolding(const DataHolding&) = delete;
     DataHolding& operator=(const DataHolding&) = delete;
 

@@ -518,6 +518,7 @@ void FmStock::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
+    ui::noteProgramEnding();
     if (loaded_) {
         Close_Databases();
         Leave_Main_Menu();

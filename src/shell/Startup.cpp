@@ -200,8 +200,6 @@ void Prepare_Startup(StartupHost& host, const StartupInputs& in,
     }
     a.DataFolder = *folder;
     a.ResourceFolder = in.currentFolder;
-    if (major > 5)
-        Migrate_Data_Folder(minor, *folder, in.currentFolder, lookup(os::CSIDL_LOCAL_APPDATA));
     if (!QFileInfo(*folder).isDir()) {
         QString error;
         if (!os::makePrivateFolder(*folder, &error)) {
@@ -219,9 +217,16 @@ void Prepare_Startup(StartupHost& host, const StartupInputs& in,
         ui::EndProgram(0);
     }
 
+    // 5. The move of an older installation's files, once this copy holds
+    // the lock: a copy refused as already running writes nothing.
+    if (major > 5)
+        Migrate_Data_Folder(minor, *folder, in.currentFolder, lookup(os::CSIDL_LOCAL_APPDATA));
+
     // Copies left half made by a run that ended mid-job go, now that no
-    // other copy of the program can be working on them.
+    // other copy of the program can be working on them; so does a settings
+    // file whose writing was cut short.
     admin::Remove_Leftover_Copies(*folder);
+    settings::removeUnfinishedWrites();
     const QString unfinished = admin::ImportExport::Finish_Interrupted_Import(*folder);
     if (!unfinished.isEmpty())
         ui::MsgBox(unfinished, ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Import Not Finished"));

@@ -254,28 +254,51 @@ TEST_F(DeviceBackupTest, AnEarlierCopyCountsAsFreeSpace)
     EXPECT_EQ(test::fileBytes(onDevice()), "0123456789");
 }
 
+// The retry question comes after the cause, so the breeder knows what to
+// mend.
 TEST_F(DeviceBackupTest, AFailingCopyOffersARetryUntilNoAndKeepsTheEarlierCopy)
 {
     // A folder in the copy's place cannot be replaced by a file.
     QDir().mkpath(onDevice());
-    msgs.expect(kRetry, ui::vbYesNo | ui::vbExclamation, "Backup", ui::vbYes);
-    msgs.expect(kRetry, ui::vbNo);
+    const QString cause = onDevice() + " is a folder, not a file: it cannot be replaced by a copy\r\n\r\n" + kRetry;
+    msgs.expectBox(containing(cause, "Backup", ui::vbExclamation, ui::vbYes));
+    msgs.expectBox(containing(cause, "Backup", ui::vbExclamation, ui::vbNo));
     EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::GivenUp);
     EXPECT_TRUE(QFileInfo(onDevice()).isDir());
     EXPECT_EQ(QDir(device).entryList(QDir::Files | QDir::Hidden), QStringList());
-
     msgs.verify();
+    EXPECT_TRUE(msgs.shown().back().text.endsWith(cause));
 
     // Retried once the cause is gone, the copy is made.
     ActingMessages acting;
     acting.onBox = [&](const ui::MessageBoxRequest& box) {
-        EXPECT_EQ(box.text, kRetry);
+        EXPECT_TRUE(box.text.endsWith(cause)) << box.text.toStdString();
         QDir(onDevice()).removeRecursively();
         return ui::vbYes;
     };
     EXPECT_TRUE(DeviceBackup::Copy_Backup_File(work(), onDevice()));
     EXPECT_EQ(acting.boxes, 1);
     EXPECT_EQ(animalsIn(onDevice()), 25);
+}
+
+// The finished copy removed by another program before it is put in place:
+// the box says so, and the earlier copy stays.
+TEST_F(DeviceBackupTest, ACopyRemovedByAnotherProgramIsNamedAsTheCause)
+{
+    ASSERT_TRUE(DeviceBackup::Backup_To_Device(device) == Outcome::Copied);
+    const QByteArray earlier = test::fileBytes(onDevice());
+    os::setReplacementCheckHook([&](const QString&) {
+        for (const QString& name : QDir(device).entryList(QDir::Files | QDir::Hidden))
+            if (os::isTemporaryName(name))
+                QFile::remove(device + "/" + name);
+    });
+    msgs.expectBox(containing("was removed by another program before it could be given the name " +
+                                  QDir::toNativeSeparators(onDevice()),
+                              "Backup", ui::vbExclamation, ui::vbNo));
+    EXPECT_EQ(DeviceBackup::Copy_Backup_File(work(), onDevice()), false);
+    os::setReplacementCheckHook({});
+    msgs.verify();
+    EXPECT_EQ(test::fileBytes(onDevice()), earlier);
 }
 
 TEST_F(DeviceBackupTest, UnreadableDeviceOrSourceGivesTheInvalidPathPrompt)

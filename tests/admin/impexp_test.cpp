@@ -563,6 +563,41 @@ TEST_F(ImpExpTest, ARecordRepeatingALineComparesEachKeptCopyOnce)
     EXPECT_FALSE(QFileInfo::exists(dataDir + kRecord));
 }
 
+// A forged record naming every kept name there is, each a second name (a
+// hard link) of the register itself or of one other file as large: the
+// files are told apart by their device and inode, so the start reads the
+// two files once, not once for each name.
+TEST_F(ImpExpTest, ARecordNamingManyNamesOfOneFileComparesItOnce)
+{
+    const qint64 size = 2 << 20;
+    QByteArray reg(size, 'r');
+    const QString registerFile = dataDir + "/Rabbits.mdb";
+    writeBytes(registerFile, reg);
+    reg[size - 1] = 'k';
+    const QString other = dataDir + "/other.bin";
+    writeBytes(other, reg);
+    QByteArray record = "vantor import\n";
+    for (int n = 1; n <= 999; ++n) {
+        const QString kept = dataDir + QString("/C_Rabbits_%1.mdb").arg(n);
+        const QString& file = n % 2 ? registerFile : other;
+        ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()), 0);
+        record += recordLine("Rabbits.mdb", registerFile, kept);
+    }
+    writeBytes(dataDir + kRecord, record);
+
+    const qint64 before = bytesReadSoFar();
+    ASSERT_GE(before, 0);
+    const QString text = IE::Finish_Interrupted_Import(dataDir);
+    const qint64 read = bytesReadSoFar() - before;
+    EXPECT_LT(read, 3 * size + record.size()) << read;
+    // The register's own names go; the other file's are said, and stay.
+    EXPECT_FALSE(QFileInfo::exists(dataDir + "/C_Rabbits_1.mdb"));
+    EXPECT_TRUE(QFileInfo::exists(dataDir + "/C_Rabbits_2.mdb"));
+    EXPECT_TRUE(text.contains("Rabbits.mdb had been imported.")) << text.left(300).toStdString();
+    EXPECT_EQ(test::fileBytes(registerFile).size(), size);
+    EXPECT_FALSE(QFileInfo::exists(dataDir + kRecord));
+}
+
 // Thousands of registers imported as new are named in a few thousand
 // characters: the first ones, and how many more.
 TEST_F(ImpExpTest, WhatTheStartSaysOfAnImportIsCutToTheFirstRegisters)

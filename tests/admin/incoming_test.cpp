@@ -429,5 +429,52 @@ TEST_F(Incoming, LeftoverCopiesGoAtStartAndNothingElseDoes)
     EXPECT_EQ(filesIn(data), left);
 }
 
+// Entries of the temporary-name form that are not the program's own files
+// (another user's file, a symbolic link, a pipe, a folder) stay, in the data
+// folder and beside a register linked in from another folder; so does what
+// a link there names.
+TEST_F(Incoming, LeftoverCleanUpRemovesOnlyRegularFilesOfThisUser)
+{
+    const QString elsewhere = base.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    {
+        QFile f(elsewhere + "/Cavies.mdb");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(elsewhere + "/Cavies.mdb", data + "/Cavies.mdb"));
+    const QString keep = base.filePath("keep.txt");
+    {
+        QFile f(keep);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the breeder's");
+    }
+    const QString id = "0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e7";
+    QStringList stay;
+    for (const QString& folder : {data, elsewhere}) {
+        const QString name = folder == data ? "Rabbits.mdb" : "Cavies.mdb";
+        auto entry = [&](int n) { return folder + "/." + name + "." + id + QString::number(n) + ".partial"; };
+        ASSERT_TRUE(QFile::link(keep, entry(1)));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(entry(2)).constData(), 0600), 0);
+        ASSERT_TRUE(QDir().mkdir(entry(3)));
+        stay << entry(1) << entry(2) << entry(3);
+        if (::geteuid() == 0) {
+            QFile f(entry(4));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.close();
+            ASSERT_EQ(::chown(QFile::encodeName(entry(4)).constData(), 65534, 65534), 0);
+            stay << entry(4);
+        }
+        QFile mine(entry(5));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    }
+
+    QStringList removed = Remove_Leftover_Copies(data);
+    removed.sort();
+    EXPECT_EQ(removed, QStringList({".Rabbits.mdb." + id + "5.partial", elsewhere + "/.Cavies.mdb." + id + "5.partial"}));
+    for (const QString& path : stay)
+        EXPECT_TRUE(QFileInfo(path).exists() || QFileInfo(path).isSymLink()) << path.toStdString();
+    EXPECT_EQ(test::fileBytes(keep), QByteArray("the breeder's"));
+}
+
 }  // namespace
 }  // namespace vantor::admin

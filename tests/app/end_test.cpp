@@ -13,11 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+
+#include <signal.h>
 
 namespace {
 
@@ -41,13 +44,16 @@ protected:
 
     QString registerFile() const { return data + "/Rabbits.mdb"; }
 
-    void start(QProcess& p, const QString& mode)
+    // Started with `mode`; `extra` goes over the environment (the
+    // offscreen platform unless it says otherwise).
+    void start(QProcess& p, const QString& mode, const QProcessEnvironment& extra = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
         env.insert("XDG_DATA_HOME", tmp.filePath("share"));
         env.insert("HOME", tmp.filePath("home"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert(extra);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
         p.start(VANTOR_END_PROBE, {mode});
@@ -79,6 +85,49 @@ protected:
                 return true;
         return false;
     }
+    // A second copy started while `first` pauses in its end is refused and
+    // writes nothing; once told to go on, the first has closed the register
+    // and written its settings by the moment its lock is free.
+    void checkEndInOrder(QProcess& first, bool windowShown)
+    {
+        QProcess second;
+        start(second, "start");
+        ASSERT_TRUE(second.waitForFinished(60000));
+        const QString secondSaid = QString::fromUtf8(second.readAllStandardOutput());
+        EXPECT_TRUE(secondSaid.contains("box: Vantor: Program already running")) << secondSaid.toStdString();
+        EXPECT_FALSE(secondSaid.contains("started")) << secondSaid.toStdString();
+        EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormState"), QString());
+
+        first.write("go\n");
+        first.waitForBytesWritten(1000);
+        os::SingleInstanceLock lock(data);
+        bool free = false;
+        for (int i = 0; i < 300000 && !free; ++i) {
+            free = lock.tryLock();
+            if (!free) {
+                ASSERT_TRUE(lock.heldByOther()) << lock.errorText().toStdString();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        }
+        ASSERT_TRUE(free);
+        EXPECT_FALSE(registerOpenIn(first.processId()));
+        settings::setConfigHome(tmp.filePath("config"));  // read again from the file
+        if (windowShown) {
+            EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormState"), QString("0"));
+        }
+        lock.unlock();
+    }
+
+    // The next start comes up.
+    void checkNextStart()
+    {
+        QProcess third;
+        start(third, "start");
+        ASSERT_TRUE(third.waitForFinished(60000));
+        const QString thirdSaid = QString::fromUtf8(third.readAllStandardOutput());
+        EXPECT_TRUE(thirdSaid.contains("started")) << thirdSaid.toStdString();
+        EXPECT_FALSE(thirdSaid.contains("Program already running"));
+    }
 };
 
 TEST_F(ProgramEnd, TheLockIsLetGoOnlyOnceTheRegisterIsClosedAndTheSettingsWritten)
@@ -101,36 +150,7 @@ TEST_F(ProgramEnd, TheLockIsLetGoOnlyOnceTheRegisterIsClosedAndTheSettingsWritte
         if (c.windowShown) {
             EXPECT_TRUE(firstSaid.contains("started"));
         }
-
-        // Started while the first is ending: refused, nothing written.
-        QProcess second;
-        start(second, "start");
-        ASSERT_TRUE(second.waitForFinished(60000));
-        const QString secondSaid = QString::fromUtf8(second.readAllStandardOutput());
-        EXPECT_TRUE(secondSaid.contains("box: Vantor: Program already running")) << secondSaid.toStdString();
-        EXPECT_FALSE(secondSaid.contains("started")) << secondSaid.toStdString();
-        EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormState"), QString());
-
-        // The first goes on; the moment its lock is free, it has closed the
-        // register and written its settings.
-        first.write("go\n");
-        first.waitForBytesWritten(1000);
-        os::SingleInstanceLock lock(data);
-        bool free = false;
-        for (int i = 0; i < 300000 && !free; ++i) {
-            free = lock.tryLock();
-            if (!free) {
-                ASSERT_TRUE(lock.heldByOther()) << lock.errorText().toStdString();
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            }
-        }
-        ASSERT_TRUE(free);
-        EXPECT_FALSE(registerOpenIn(first.processId()));
-        settings::setConfigHome(tmp.filePath("config"));  // read again from the file
-        if (c.windowShown) {
-            EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormState"), QString("0"));
-        }
-        lock.unlock();
+        ASSERT_NO_FATAL_FAILURE(checkEndInOrder(first, c.windowShown));
 
         ASSERT_TRUE(first.waitForFinished(60000));
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
@@ -139,13 +159,110 @@ TEST_F(ProgramEnd, TheLockIsLetGoOnlyOnceTheRegisterIsClosedAndTheSettingsWritte
 
         if (!c.windowShown)
             QFile::rename(registerFile() + ".away", registerFile());
-        // And the next start comes up.
-        QProcess third;
-        start(third, "start");
-        ASSERT_TRUE(third.waitForFinished(60000));
-        const QString thirdSaid = QString::fromUtf8(third.readAllStandardOutput());
-        EXPECT_TRUE(thirdSaid.contains("started")) << thirdSaid.toStdString();
-        EXPECT_FALSE(thirdSaid.contains("Program already running"));
+        ASSERT_NO_FATAL_FAILURE(checkNextStart());
+    }
+}
+
+// An X server of its own for a program under test, on one of the displays
+// :71 to :79 that is free; killed under the program by the test.
+class XServer {
+public:
+    bool start()
+    {
+        for (int n = 71; n <= 79; ++n) {
+            // The server names its display on its standard output once it
+            // takes connections; it ends at once when the display is taken.
+            server_.start("Xvfb", {QString(":%1").arg(n), "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                                   "1280x1024x24"});
+            if (!server_.waitForStarted(5000))
+                return false;
+            QByteArray said;
+            while (!said.contains('\n') && server_.waitForReadyRead(20000))
+                said += server_.readAllStandardOutput();
+            if (said.trimmed() == QByteArray::number(n)) {
+                number_ = n;
+                return true;
+            }
+            server_.kill();
+            server_.waitForFinished(5000);
+        }
+        return false;
+    }
+    void kill()
+    {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        server_.kill();
+        server_.waitForFinished(5000);
+        // What a server killed outright leaves behind.
+        QFile::remove(QString("/tmp/.X%1-lock").arg(number_));
+        QFile::remove(QString("/tmp/.X11-unix/X%1").arg(number_));
+    }
+    ~XServer() { kill(); }
+    QString display() const { return QString(":%1").arg(number_); }
+
+private:
+    QProcess server_;
+    int number_ = 0;
+};
+
+// The system ends the program (a signal; the X server stopped under it, as
+// when the session logs out) while a rotating copy is in the making: the
+// end is the same as File > Exit's, in the same order, and the copy is
+// waited for and recorded.
+TEST_F(ProgramEnd, TheSystemsEndsRunTheProgramsEndInOrder)
+{
+    struct Case {
+        const char* way;
+        int signal;  // 0: the display goes away
+        int exitCode;
+    };
+    for (const Case& c : {Case{"SIGTERM", SIGTERM, 0}, Case{"SIGINT", SIGINT, 0}, Case{"SIGHUP", SIGHUP, 0},
+                          Case{"display", 0, 1}}) {
+        SCOPED_TRACE(c.way);
+        XServer x;
+        QProcessEnvironment env;
+        if (!c.signal) {
+            if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+                GTEST_SKIP() << "Xvfb is not installed";
+            ASSERT_TRUE(x.start());
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", x.display());
+        }
+        settings::DeleteSetting("Vantor", "Options", "FormState");
+        settings::SaveSetting("Vantor", "Options", "AutoBackup", "1");
+        settings::SaveSetting("Vantor", "Options", "BackUpEvery", "1");
+        settings::DeleteSetting("Vantor", "Rabbits", "BackUpCycle");
+        settings::DeleteSetting("Vantor", "Rabbits", "Backup 2");
+        QFile::remove(data + "/Rabbits_2.mdb");
+
+        QProcess first;
+        start(first, "wait", env);
+        QStringList firstSaid;
+        ASSERT_TRUE(waitForLine(first, "started", firstSaid)) << firstSaid.join('\n').toStdString();
+        if (!firstSaid.contains("copying")) {
+            ASSERT_TRUE(waitForLine(first, "copying", firstSaid)) << firstSaid.join('\n').toStdString();
+        }
+        if (c.signal)
+            ::kill(pid_t(first.processId()), c.signal);
+        else
+            x.kill();
+        ASSERT_TRUE(waitForLine(first, "ending", firstSaid)) << firstSaid.join('\n').toStdString();
+        EXPECT_TRUE(firstSaid.contains(QString("end %1").arg(c.exitCode))) << firstSaid.join('\n').toStdString();
+        // The same signal again while the end runs changes nothing.
+        if (c.signal)
+            ::kill(pid_t(first.processId()), c.signal);
+        ASSERT_NO_FATAL_FAILURE(checkEndInOrder(first, true));
+        // The copy was put in place and recorded before the lock went.
+        EXPECT_TRUE(settings::GetSetting("Vantor", "Rabbits", "Backup 2").startsWith("Rabbits_2.mdb - "));
+        EXPECT_TRUE(QFileInfo(data + "/Rabbits_2.mdb").isFile());
+
+        ASSERT_TRUE(first.waitForFinished(60000));
+        const QString errors = QString::fromUtf8(first.readAllStandardError());
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(first.exitCode(), c.exitCode) << errors.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(data + "/vantor.lock"));
+        ASSERT_NO_FATAL_FAILURE(checkNextStart());
     }
 }
 

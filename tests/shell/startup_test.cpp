@@ -254,9 +254,19 @@ TEST_F(StartupTest, StartClearsLeftoverCopiesAndPutsAnUnusableSettingsFileAside)
     writeFile(data + "/Rabbits.mdb", "register");
     writeFile(data + "/.Rabbits.mdb.0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77.partial", "half a copy");
     writeFile(data + "/.Rabbits.mdb.0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77.partial-journal", "its journal");
+    // A device backup killed while it compacted the register.
+    writeFile(data + "/.Rabbits_Compact.Mdb.5d1f0c2e-1a2b-4c3d-8e9f-a0b1c2d3e4f5.partial", "half compacted");
+    writeFile(data + "/.Rabbits_Compact.Mdb.5d1f0c2e-1a2b-4c3d-8e9f-a0b1c2d3e4f5.partial-journal", "its journal");
     const QString store = settings::storeFile("Vantor");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
+    // Settings writes killed half way, now and by an earlier version; and a
+    // copy the breeder keeps.
+    const QString storeFolder = QFileInfo(store).path();
+    writeFile(storeFolder + "/.Vantor.json.0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77.partial", "{\"format\"");
+    writeFile(storeFolder + "/Vantor.json.q7XbR2", "{\"format\"");
+    writeFile(storeFolder + "/Vantor Development.json.0aZ9kQ", "{");
+    writeFile(storeFolder + "/Vantor.json.backup", "the breeder's copy");
 
     RecordingStartupHost host;
     std::unique_ptr<os::SingleInstanceLock> lock;
@@ -276,6 +286,8 @@ TEST_F(StartupTest, StartClearsLeftoverCopiesAndPutsAnUnusableSettingsFileAside)
     EXPECT_FALSE(QFileInfo::exists(store));
     EXPECT_TRUE(settings::SaveSetting("Vantor", "Options", "FormState", "2"));
     EXPECT_TRUE(QFileInfo(store).isFile());
+    EXPECT_EQ(QDir(storeFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              QStringList({"Vantor.json", "Vantor.json.backup", "Vantor.json.bad"}));
 }
 
 // A job killed mid-way leaves its copy in the making beside a register kept
@@ -400,6 +412,10 @@ TEST_F(StartupTest, SecondRunningCopyIsRefusedBeforeAnySetting)
     QDir().mkpath(data);
     os::SingleInstanceLock first(data);
     ASSERT_TRUE(first.tryLock());
+    // What a first start copies into the data folder stays where it is.
+    writeFile(resources + "/StockTypes.Txt", "Rabbits\n");
+    const QString store = Virtual_Store_Folder(local, 1);
+    writeFile(store + "/Cavies.mdb", "an older installation's");
 
     RecordingStartupHost host;
     std::unique_ptr<os::SingleInstanceLock> lock;
@@ -413,6 +429,8 @@ TEST_F(StartupTest, SecondRunningCopyIsRefusedBeforeAnySetting)
     EXPECT_FALSE(host.calls.contains("Probe_Excel"));
     EXPECT_FALSE(host.calls.contains("Set_Date_Format"));
     EXPECT_TRUE(filesIn(config + "/Vantor").isEmpty());
+    EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"vantor.lock"}));
+    EXPECT_EQ(filesIn(store), QStringList({"Cavies.mdb"}));
 }
 
 // A hard link at the lock's name to the register is refused with the

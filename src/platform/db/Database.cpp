@@ -168,18 +168,23 @@ namespace {
 // The open connections of this program, so that one about to write first
 // ends the read transactions the others hold on the same file. A worker
 // thread may open a connection of its own (to another file), so the list is
-// kept under a lock.
-QVector<Database*>& connections()
+// kept under a lock. The list and its lock are made once and never
+// destroyed: a connection closed at any point of the program's end (by an
+// object destroyed at exit, whenever it was made) still finds them.
+struct Connections {
+    std::mutex mutex;
+    QVector<Database*> all;
+};
+
+Connections& connectionList()
 {
-    static QVector<Database*> all;
-    return all;
+    static Connections* const list = new Connections;
+    return *list;
 }
 
-std::mutex& connectionsMutex()
-{
-    static std::mutex m;
-    return m;
-}
+QVector<Database*>& connections() { return connectionList().all; }
+
+std::mutex& connectionsMutex() { return connectionList().mutex; }
 }  // namespace
 
 
@@ -751,53 +756,6 @@ QString Database::integrityCheck(bool tablesOnly)
 
 namespace {
 
-const char* const kSideFiles[] = {"-journal", "-wal", "-shm"};
-
-bool sideFileThere(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-}  // namespace
-
-JournalState settleJournal(const QString& path, QString* error)
-{
-    // SQLite keeps the journal beside the file a link names, under that
-    // file's name; a link that names nothing has no journal of its own.
-    QString abs = os::finalFile(path);
-    if (abs.isEmpty())
-        abs = QFileInfo(path).absoluteFilePath();
-    bool any = false;
-    for (const char* suffix : kSideFiles)
-        any = any || sideFileThere(abs + QLatin1String(suffix));
-    if (!any)
-        return JournalState::None;
-
-    bool rolledBack = false;
-    if (QFileInfo(abs).isFile()) {
-        try {
-            // Opening for writing reads the schema, which rolls a hot journal
-            // back (and folds a write-ahead log in) before anything else.
-            auto db = Database::open(abs);
-            rolledBack = !db->readOnly();
-        } catch (const DbError&) {
-            rolledBack = false;  // a damaged file cannot take its journal back
-        }
-    }
-    for (const char* suffix : kSideFiles) {
-        const QString side = abs + QLatin1String(suffix);
-        if (sideFileThere(side) && !QFile::remove(side)) {
-            if (error)
-                *error = QStringLiteral("The journal %1 left by an interrupted change cannot be removed.").arg(side);
-            return JournalState::Stuck;
-        }
-    }
-    return rolledBack ? JournalState::RolledBack : JournalState::Discarded;
-}
-
-namespace {
-
 // Watches the new file grow while VACUUM INTO fills it (SQLite's progress
 // handler, every few thousand steps of its program) and reports its size
 // against the source's whenever it has grown: the copy of a compact file is
@@ -887,7 +845,7 @@ void replaceByCompactCopy(const QString& source, const QString& target,
         throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, e.message()), e.code());
     }
     QString why;
-    if (replaced.file() != os::finalFile(source) && settleJournal(replaced.file(), &why) == JournalState::Stuck) {
+    if (replaced.file() != os::finalFile(source) && !os::clearStaleJournals(replaced.file(), &why)) {
         QFile::remove(temp);
         throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
     }

@@ -293,21 +293,4 @@ QVariant columnValue(sqlite3_stmt* st, int column);
 // Quotes an identifier taken from the schema ("Name" with quotes doubled).
 QString quoteIdentifier(const QString& name);
 
-// What settleJournal found beside a database file.
-enum class JournalState {
-    None,        // no journal: nothing to do
-    RolledBack,  // the journal was rolled back into the file
-    Discarded,   // the file could not take it back (missing or damaged): removed
-    Stuck,       // a side file could not be removed; nothing may replace the file
-};
-
-// A rollback journal (or write-ahead log) that a run ended mid-change left
-// beside `path` belongs to that file. Before anything is put in place of the
-// file the journal is settled: opening the file rolls it back; one that
-// cannot be rolled back is removed, since the file it belongs to is being
-// replaced. Afterwards no side file is left beside `path` (unless Stuck), so
-// none can be played into the file that takes its place. Call it only while
-// no connection of this program has the file open.
-JournalState settleJournal(const QString& path, QString* error = nullptr);
-
 }  // namespace vantor::db

@@ -269,7 +269,7 @@ void LockedCopy::writeTo(const QString& target, const os::CopyProgress& progress
             throw DbError(why, noRoom ? SQLITE_FULL : SQLITE_IOERR);
     }
     QString why;
-    if (settleJournal(replaced.file(), &why) == JournalState::Stuck || !replaced.putInPlace(temp, &why)) {
+    if (!os::clearStaleJournals(replaced.file(), &why) || !replaced.putInPlace(temp, &why)) {
         removeWithSideFiles(temp);
         throw DbError(why, SQLITE_IOERR);
     }

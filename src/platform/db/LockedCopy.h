@@ -47,7 +47,8 @@ public:
     // Writes the file's bytes to `target`: into a fresh name beside the file
     // `target` finally names (a link there stays a link), then renamed over
     // that file while `target` still names it. A journal beside an earlier
-    // copy is settled first, so it can never be rolled into the new one.
+    // copy is removed first (os::clearStaleJournals), never opened, so it
+    // can never be rolled into the new one nor into the old bytes.
     // Throws DbError on failure, its message the reason in the breeder's
     // words (code SQLITE_FULL and os::noRoomText when the disk is full); the
     // earlier copy is then as it was and nothing of the new one stays behind.

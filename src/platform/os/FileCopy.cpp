@@ -208,14 +208,56 @@ QStringList removeLeftoversOf(const QString& target)
     for (const QString& name : folder.entryList(all, QDir::Name)) {
         if (!isTemporaryName(name, info.fileName()))
             continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-            continue;
-        if (::unlink(path.constData()) == 0)
+        if (removeOwnFile(folder.filePath(name)))
             removed << name;
     }
     return removed;
+}
+
+bool removeOwnFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return ::unlink(name.constData()) == 0;
+}
+
+bool clearStaleJournals(const QString& path, QString* error)
+{
+    // SQLite keeps the journal beside the file a link names, under that
+    // file's name; a link that names nothing has none of its own.
+    QString file = finalFile(path);
+    if (file.isEmpty())
+        file = QFileInfo(path).absoluteFilePath();
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString side = file + QLatin1String(suffix);
+        const QByteArray name = QFile::encodeName(side);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 && errno == ENOENT)
+            continue;
+        if (removeOwnFile(side))
+            continue;
+        const QString shown = QDir::toNativeSeparators(side);
+        const int code = errno;
+        QString why;
+        if (::lstat(name.constData(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+            why = QString::fromLocal8Bit(std::strerror(errno));
+        } else if (S_ISLNK(st.st_mode))
+            why = QStringLiteral("it is a symbolic link");
+        else if (!S_ISREG(st.st_mode))
+            why = QStringLiteral("it is not a regular file");
+        else if (st.st_uid != ::geteuid())
+            why = QStringLiteral("it belongs to another user");
+        else
+            why = QString::fromLocal8Bit(std::strerror(code));
+        return fail(error, QStringLiteral("%1 beside the file to be replaced cannot be removed (%2): remove it, "
+                                          "and try again")
+                               .arg(shown, why));
+    }
+    return true;
 }
 
 QString finalFile(const QString& path, QString* error)

@@ -32,6 +32,22 @@ bool isTemporaryName(const QString& name, const QString& of = QString());
 // drive, the backup device).
 QStringList removeLeftoversOf(const QString& target);
 
+// Removes `path` when it is a regular file of this user, and only then:
+// never a link (nor what it names), a folder, a pipe, a device or another
+// user's file. For what the program left behind itself. True when removed.
+bool removeOwnFile(const QString& path);
+
+// Clears the way for a copy that replaces the file `path` finally names:
+// the rollback journal, write-ahead log and shared memory SQLite would find
+// beside that file belong to the file being replaced, and are removed so
+// that none is ever played into the new copy. Each is taken for the
+// program's own leftover only when it is a regular file of this user
+// (removeOwnFile); anything else under such a name is left alone and the
+// replacement refused, with the reason. The file itself is never opened:
+// its bytes, and those of any file that shares them (a second name, a hard
+// link), are never rolled forward or back. False with the reason otherwise.
+bool clearStaleJournals(const QString& path, QString* error = nullptr);
+
 // The file that `path` finally names. A breeder may keep a file in another
 // folder and link it in: each symbolic link is followed in turn (a relative
 // link read against the folder the link is in) to the first name that is no
@@ -66,6 +82,7 @@ struct FileIdentity {
     quint64 device = 0;
     quint64 inode = 0;
     bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
 };
 
 // The file `path` is itself (a link there counts as the link).

@@ -146,6 +146,8 @@ int SingleInstanceLock::attempt()
         if (code == ELOOP)
             error_ = QStringLiteral("%1 is a symbolic link, which is not followed. Remove it and start Vantor again.")
                          .arg(path_);
+        else if (code == EISDIR)
+            error_ = QStringLiteral("%1 is a folder, not a file. Remove it and start Vantor again.").arg(path_);
         else
             error_ = QStringLiteral("Cannot open %1: %2").arg(path_, systemText(code));
         return -1;

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "platform/os/FileCopy.h"
 #include "platform/os/RegularFile.h"
 
 #include <QDateTime>
@@ -10,7 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <map>
 #include <optional>
 
@@ -282,10 +283,12 @@ bool writeFile(const QString& path, Store& store, const Node& root)
     object.insert(QStringLiteral("version"), kVersion);
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        g_lastError = QStringLiteral("Cannot write settings file %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
+    // Written whole under a name of its own beside the file (one the next
+    // start knows for a leftover, should the program be killed meanwhile),
+    // then renamed over it.
+    QString why;
+    if (!os::writeFileUnderName(bytes, path, os::kPrivateFilePermissions, &why)) {
+        g_lastError = QStringLiteral("Cannot write settings file %1: %2").arg(path, why);
         return false;
     }
     store.root = root;
@@ -326,6 +329,26 @@ QString storeFile(const QString& company, const QString& app)
 }
 
 void resetCache() { g_cache.clear(); }
+
+QStringList removeUnfinishedWrites()
+{
+    // A store file is written under a temporary name of the program's own
+    // form (os::isTemporaryName) and renamed over the store. Earlier
+    // versions wrote it as "<store>.json" and six random letters and digits.
+    static const QRegularExpression earlier(QStringLiteral("^.+\\.json\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression notAWord(QStringLiteral("[A-Z0-9]"));
+    QStringList removed;
+    const QDir folder(storeFolder());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        // The six random letters and digits, never a word such as "backup"
+        // that the breeder may have put there.
+        const bool unfinished = os::isTemporaryName(name) ||
+                                (earlier.match(name).hasMatch() && name.right(6).contains(notAWord));
+        if (unfinished && os::removeOwnFile(folder.filePath(name)))
+            removed << name;
+    }
+    return removed;
+}
 
 QString storeDamage(const QString& app)
 {

@@ -21,6 +21,7 @@
 //   Reading takes time in proportion to the number of keys and sections.
 
 #include <QString>
+#include <QStringList>
 #include <concepts>
 #include <optional>
 #include <utility>
@@ -100,6 +101,13 @@ QString storeDamage(const QString& app);
 // empty text when nothing was moved (the file is sound, absent, or cannot be
 // moved: writes then fail).
 QString moveDamagedStoreAside(const QString& app);
+
+// Removes what a write of a store file cut short (the program killed while
+// it wrote) left in the store folder: "<app>.json.XXXXXX", the new file not
+// yet in place, and only when it is a regular file of this user. Run at
+// start, while this program holds the single-instance lock. Returns the
+// names removed.
+QStringList removeUnfinishedWrites();
 
 // ---- lower level: one store named by company folder and application --------
 // Used by CRegSettings; the four operations above use company "Vantor".

@@ -39,4 +39,24 @@ void clearProgramEnd(const void* owner);
 // End the program through the installed AppExit. Never returns.
 [[noreturn]] void EndProgram(int code = 1);
 
+// True once the program's end has begun: the real end (QtAppExit), or the
+// main window's unload (noteProgramEnding).
+bool programEnding();
+// The main window's unload says so as it begins: a signal to end changes
+// nothing from then on (the unload may wait for a copy, or show why it
+// failed, while the event loop runs).
+void noteProgramEnding();
+
+// The program ends as File > Exit ends it (the register closed, a copy under
+// way waited for and recorded, the settings written, then the locks) also
+// when the system asks it to end, and when its display goes away:
+// - SIGTERM, SIGINT and SIGHUP are noted by their handler in a pipe that the
+//   event loop reads, which then ends the program with code 0;
+// - when the connection to the X server breaks (the session logs out, a
+//   remote display drops), the toolkit warns and then calls exit(1): the
+//   warning runs the end first, code 1, with boxes written to the standard
+//   error instead of shown.
+// Installed once, after the application object is made.
+void installSystemEnds();
+
 }  // namespace vantor::ui

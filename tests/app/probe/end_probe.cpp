@@ -10,8 +10,12 @@
 //   vantor_end_probe register   starts, ends through the registration window's Exit
 //   vantor_end_probe fatal      the start ends the program (the register is missing
 //                               and the breeder will not register it again)
+//   vantor_end_probe wait       starts and runs until the system ends it (a signal,
+//                               the display gone); a rotating copy made at the start
+//                               says "copying" and is held until the end has begun
 
 #include "app/Wiring.h"
+#include "platform/os/FileCopy.h"
 #include "platform/ui/AppExit.h"
 #include "platform/ui/MessageService.h"
 #include "shell/FmStock.h"
@@ -23,14 +27,17 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
 using namespace vantor;
 
 bool pauseAtEnd = false;
-bool ending = false;
+std::atomic<bool> ending{false};
 
 void say(const QString& line)
 {
@@ -118,8 +125,19 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantor"));
+    ui::installSystemEnds();
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("start");
     pauseAtEnd = mode != QLatin1String("start");
+    if (mode == QLatin1String("wait")) {
+        // The copy is put in place only once the end has begun.
+        os::setReplacementCheckHook([](const QString& target) {
+            if (!target.endsWith(QLatin1String("_2.mdb")))
+                return;
+            say(QStringLiteral("copying"));
+            while (!ending)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+    }
 
     app::wireProgram();
     PrintedMessages messages;
@@ -138,6 +156,8 @@ int main(int argc, char** argv)
     say(QStringLiteral("started"));
 
     QTimer::singleShot(50, &window, [&] {
+        if (mode == QLatin1String("wait"))
+            return;
         if (mode == QLatin1String("utilities")) {
             pressInModalWindow(QStringLiteral("Exitprogram"));
             window.findChild<QAction*>(QStringLiteral("Utilities"))->trigger();

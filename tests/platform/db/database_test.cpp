@@ -2,6 +2,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/SqlFunctions.h"
+#include "platform/os/FileCopy.h"
 #include "support/SmallDisk.h"
 #include "support/fixtures.h"
 
@@ -346,37 +347,31 @@ TEST(Database, ExclusiveLockKeepsOtherConnectionsOutUntilReleased)
 
 namespace {
 
-// The journal a crash left is rolled back into its own file, or removed with
-// a file that cannot take it back; nothing is left beside the file either way.
-TEST(SettleJournal, RollsBackIntoTheOwnFileOrDiscardsItForADamagedOne)
+// The journal a crash left beside a file about to be replaced goes, and the
+// file is never opened for it: its bytes stay as they are, the half change
+// not rolled back into them (nor into any file that shares them).
+TEST(ClearStaleJournals, RemovesTheSideFilesAndLeavesTheFileAsItIs)
 {
     vantor::test::TemplateCopy copy;
     Database::open(copy.path)->exec("INSERT INTO Stock (Name) VALUES ('Kept')");
-    EXPECT_EQ(settleJournal(copy.path), JournalState::None);
+    EXPECT_TRUE(vantor::os::clearStaleJournals(copy.path));
 
     vantor::test::leaveHotJournal(copy.path);
-    const QString journal = copy.path + "-journal";
-    ASSERT_TRUE(QFile::exists(journal));
-    EXPECT_EQ(settleJournal(copy.path), JournalState::RolledBack);
-    EXPECT_FALSE(QFile::exists(journal));
-    {
-        auto db = Database::open(copy.path, true);
-        EXPECT_EQ(db->integrityCheck(), "ok");
-        EXPECT_EQ(db->query("SELECT Name FROM Stock").rows(), (QVector<QVariantList>{{QString("Kept")}}));
+    const QByteArray halfChanged = vantor::test::fileBytes(copy.path);
+    for (const char* side : {"-wal", "-shm"}) {
+        QFile f(copy.path + side);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-
-    vantor::test::leaveHotJournal(copy.path);
-    QFile file(copy.path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QByteArray(4096, 'x'));
-    file.close();
-    EXPECT_EQ(settleJournal(copy.path), JournalState::Discarded);
-    EXPECT_FALSE(QFile::exists(journal));
+    QString why;
+    EXPECT_TRUE(vantor::os::clearStaleJournals(copy.path, &why)) << why.toStdString();
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(copy.path + side)) << side;
+    EXPECT_EQ(vantor::test::fileBytes(copy.path), halfChanged);
 }
 
 // A copy written over a file with a crash journal beside it must not have
 // the journal played into it.
-TEST(SettleJournal, BackupOverAFileWithACrashJournalStaysSound)
+TEST(ClearStaleJournals, BackupOverAFileWithACrashJournalStaysSound)
 {
     vantor::test::TemplateCopy source;
     Database::open(source.path)->exec("INSERT INTO Stock (Name) VALUES ('Fresh')");
@@ -392,9 +387,9 @@ TEST(SettleJournal, BackupOverAFileWithACrashJournalStaysSound)
 }
 
 // SQLite keeps the journal of a file reached through a link beside the file
-// the link names, under that file's name: a crash journal is settled there,
+// the link names, under that file's name: a crash journal is removed there,
 // and a copy written over the link replaces that file, the link staying.
-TEST(SettleJournal, ALinkedFilesJournalIsBesideTheFileTheLinkNames)
+TEST(ClearStaleJournals, ALinkedFilesJournalIsBesideTheFileTheLinkNames)
 {
     vantor::test::TemplateCopy linked;
     Database::open(linked.path)->exec("INSERT INTO Stock (Name) VALUES ('Kept')");
@@ -411,7 +406,7 @@ TEST(SettleJournal, ALinkedFilesJournalIsBesideTheFileTheLinkNames)
     }
 
     vantor::test::leaveHotJournal(linked.path);
-    EXPECT_EQ(settleJournal(link), JournalState::RolledBack);
+    EXPECT_TRUE(vantor::os::clearStaleJournals(link));
     EXPECT_FALSE(QFile::exists(linked.path + "-journal"));
 
     vantor::test::TemplateCopy source("Source.mdb");

@@ -354,6 +354,9 @@ TEST(SingleInstance, AnythingButAFileOfThisUserAtTheLockNameIsAFailureNotFollowe
         EXPECT_FALSE(lock.tryLock()) << c.what;
         EXPECT_FALSE(lock.heldByOther()) << c.what;
         EXPECT_TRUE(lock.errorText().contains(lockPath)) << c.what << ": " << lock.errorText().toStdString();
+        // Each says what to do about it.
+        EXPECT_TRUE(lock.errorText().endsWith("Remove it and start Vantor again."))
+            << c.what << ": " << lock.errorText().toStdString();
         if (std::string(c.what) == "link to a file") {
             EXPECT_EQ(readAll(target), QByteArray("mine"));
         } else if (std::string(c.what) == "hard link to a register") {
