@@ -4,6 +4,7 @@
 // mark the default picture, and printing of one picture or of all.
 // Picture files are never copied, moved or deleted; only paths are kept.
 
+#include "platform/ui/HelpService.h"
 #include "records/ImagePrint.h"
 #include "records/RecordBooks.h"
 
@@ -65,7 +66,7 @@ public:
     int galleryStart() const { return galleryStart_; }
     int selectedImage() const { return selectedImage_; }
     int detailImage() const { return detailImage_; }
-    int helpContext() const { return helpContext_; }
+    int helpContext() const { return ui::Help_Context(*this); }
     // The list position a gallery holder shows (0: hidden).
     int holderPosition(int holder) const;
     QRect holderImageGeometry(int holder) const;
@@ -106,7 +107,6 @@ private:
     int selectedImage_ = 0;
     int detailImage_ = 0;
     int saveMode_ = 0;
-    int helpContext_ = 220;
     bool activated_ = false;
 };
 

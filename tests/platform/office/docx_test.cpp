@@ -147,6 +147,28 @@ TEST_F(DocxFixture, ACameraPhotographGoesInAtTheSizeItsBoxNeeds)
     EXPECT_EQ(zip.entry("word/media/vantor_image2.jpeg"), original.readAll());
 }
 
+// A photograph taken with the camera held upright (Exif orientation 6)
+// goes in standing: its box portrait, its pixels turned (written anew, as
+// a program reading the document may not turn it).
+TEST_F(DocxFixture, AnUprightPhotographGoesInStanding)
+{
+    const QString photo = dir.filePath("upright.jpg");
+    ASSERT_TRUE(writeCameraJpeg(photo, QSize(300, 200), Density::NoJfif, 96, 6));
+    ASSERT_EQ(office::pictureSize(photo)->width, 150) << "200 pixels at 96 dots per inch";
+    EXPECT_EQ(doc.image("Gen0.Image", photo), DocxDocument::ImageResult::Placed);
+    EXPECT_EQ(doc.shapeSize(2)->width, 67);
+    EXPECT_EQ(doc.shapeSize(2)->height, 100);
+    const QString merged = dir.filePath("upright.docx");
+    ASSERT_TRUE(doc.save(merged));
+    office::ZipPackage zip;
+    ASSERT_TRUE(zip.load(merged));
+    QImage placed;
+    ASSERT_TRUE(placed.loadFromData(zip.entry("word/media/vantor_image1.jpeg"), "JPEG"));
+    EXPECT_EQ(placed.size(), QSize(200, 300));
+    EXPECT_GT(placed.pixelColor(100, 50).red(), 150) << "the sensor's left half on top";
+    EXPECT_GT(placed.pixelColor(100, 250).blue(), 150);
+}
+
 TEST_F(DocxFixture, UnreadablePictureDeletesItsBoxAndMissingBoxPlacesNothing)
 {
     const QString broken = dir.filePath("broken.jpg");
