@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -19,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -34,8 +34,11 @@ QString storedText(const char* utf8, qsizetype bytes)
 {
     if (!utf8 || bytes <= 0)
         return utf8 ? QString(QLatin1String("")) : QString();
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    return decode(QByteArrayView(utf8, bytes));
+    // The plain decoder drops a byte-order mark at the start: kept here,
+    // and only there (a mark inside a text is an ordinary character to it).
+    if (bytes >= 3 && std::memcmp(utf8, "\xEF\xBB\xBF", 3) == 0)
+        return QChar(0xFEFF) + QString::fromUtf8(utf8 + 3, bytes - 3);
+    return QString::fromUtf8(utf8, bytes);
 }
 
 QString quoteIdentifier(const QString& name)
