@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -34,10 +35,14 @@ QString storedText(const char* utf8, qsizetype bytes)
 {
     if (!utf8 || bytes <= 0)
         return utf8 ? QString(QLatin1String("")) : QString();
-    // The plain decoder drops a byte-order mark at the start: kept here,
-    // and only there (a mark inside a text is an ordinary character to it).
-    if (bytes >= 3 && std::memcmp(utf8, "\xEF\xBB\xBF", 3) == 0)
-        return QChar(0xFEFF) + QString::fromUtf8(utf8 + 3, bytes - 3);
+    // The plain decoder drops a byte-order mark at the start (a mark inside
+    // a text is an ordinary character to it); only a text that begins with
+    // one takes the decoder that keeps it (the same UTF-8 conversion).
+    if (bytes >= 3 && std::memcmp(utf8, "\xEF\xBB\xBF", 3) == 0) {
+        QStringDecoder decode(QStringDecoder::Utf8,
+                              QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+        return decode(QByteArrayView(utf8, bytes));
+    }
     return QString::fromUtf8(utf8, bytes);
 }
 
