@@ -128,7 +128,8 @@ QString DesktopHelpService::resourceFolder()
 {
     if (!folderSetting().isEmpty())
         return folderSetting();
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/vantor"));
+    return QDir::cleanPath(
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/vantor")));
 }
 
 namespace {
