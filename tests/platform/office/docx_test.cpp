@@ -85,6 +85,12 @@ TEST_F(DocxFixture, ReplacesAcrossRunsInBodyThenTextBoxesOneOccurrenceAtATime)
     EXPECT_EQ(again.paragraphs().first(), "Stud: Hillside <Stud> & Co end");
 }
 
+// `doc` saved as `path` and opened again as a package; false when either failed.
+bool savedPackage(DocxDocument& doc, const QString& path, office::ZipPackage& zip)
+{
+    return doc.save(path) && zip.load(path);
+}
+
 TEST_F(DocxFixture, PicturesSizeTheirBoxByTheRatioRule)
 {
     struct Case {
@@ -111,10 +117,8 @@ TEST_F(DocxFixture, PicturesSizeTheirBoxByTheRatioRule)
     // The placeholder text gave way to the picture: no box is left to fill.
     EXPECT_EQ(doc.image("Gen0.Image", big), DocxDocument::ImageResult::NoBox);
 
-    const QString merged = dir.filePath("pictures.docx");
-    ASSERT_TRUE(doc.save(merged));
     office::ZipPackage zip;
-    ASSERT_TRUE(zip.load(merged));
+    ASSERT_TRUE(savedPackage(doc, dir.filePath("pictures.docx"), zip));
     EXPECT_TRUE(zip.contains("word/media/vantor_image1.png"));
     EXPECT_TRUE(QString::fromUtf8(zip.entry("word/_rels/document.xml.rels")).contains("media/vantor_image2.png"));
     EXPECT_TRUE(QString::fromUtf8(zip.entry("[Content_Types].xml")).contains("Extension=\"png\""));
@@ -134,14 +138,9 @@ TEST_F(DocxFixture, ACameraPhotographGoesInAtTheSizeItsBoxNeeds)
     EXPECT_EQ(doc.image("Gen1.Image", small), DocxDocument::ImageResult::Placed);
     EXPECT_EQ(doc.shapeSize(2)->width, 100);
     EXPECT_EQ(doc.shapeSize(2)->height, 67);
-    const QString merged = dir.filePath("photo.docx");
-    ASSERT_TRUE(doc.save(merged));
     office::ZipPackage zip;
-    ASSERT_TRUE(zip.load(merged));
-    QImage placed;
-    ASSERT_TRUE(placed.loadFromData(zip.entry("word/media/vantor_image1.jpeg"), "JPEG"));
-    EXPECT_EQ(placed.width(), 417);
-    EXPECT_EQ(placed.height(), 278);
+    ASSERT_TRUE(savedPackage(doc, dir.filePath("photo.docx"), zip));
+    EXPECT_EQ(QImage::fromData(zip.entry("word/media/vantor_image1.jpeg"), "JPEG").size(), QSize(417, 278));
     QFile original(small);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(zip.entry("word/media/vantor_image2.jpeg"), original.readAll());
@@ -158,13 +157,10 @@ TEST_F(DocxFixture, AnUprightPhotographGoesInStanding)
     EXPECT_EQ(doc.image("Gen0.Image", photo), DocxDocument::ImageResult::Placed);
     EXPECT_EQ(doc.shapeSize(2)->width, 67);
     EXPECT_EQ(doc.shapeSize(2)->height, 100);
-    const QString merged = dir.filePath("upright.docx");
-    ASSERT_TRUE(doc.save(merged));
     office::ZipPackage zip;
-    ASSERT_TRUE(zip.load(merged));
-    QImage placed;
-    ASSERT_TRUE(placed.loadFromData(zip.entry("word/media/vantor_image1.jpeg"), "JPEG"));
-    EXPECT_EQ(placed.size(), QSize(200, 300));
+    ASSERT_TRUE(savedPackage(doc, dir.filePath("upright.docx"), zip));
+    const QImage placed = QImage::fromData(zip.entry("word/media/vantor_image1.jpeg"), "JPEG");
+    ASSERT_EQ(placed.size(), QSize(200, 300));
     EXPECT_GT(placed.pixelColor(100, 50).red(), 150) << "the sensor's left half on top";
     EXPECT_GT(placed.pixelColor(100, 250).blue(), 150);
 }
