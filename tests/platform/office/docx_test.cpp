@@ -86,7 +86,7 @@ TEST_F(DocxFixture, ReplacesAcrossRunsInBodyThenTextBoxesOneOccurrenceAtATime)
 }
 
 // `doc` saved as `path` and opened again as a package; false when either failed.
-bool savedPackage(DocxDocument& doc, const QString& path, office::ZipPackage& zip)
+static bool savedPackage(DocxDocument& doc, const QString& path, office::ZipPackage& zip)
 {
     return doc.save(path) && zip.load(path);
 }
