@@ -13,6 +13,7 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -127,5 +128,38 @@ void BM_RawBrowse1000Backward(benchmark::State& state)
     rawBrowse(state, "SELECT * FROM Stock ORDER BY Name DESC, \"Number\" DESC");
 }
 BENCHMARK(BM_RawBrowse1000Backward)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One stored text read as the program reads every text of the register (a
+// byte-order mark at its start kept), beside the plain decoder: a short
+// name, the same after a byte-order mark, and a name with an accent.
+const char* storedName(int which)
+{
+    switch (which) {
+    case 0:
+        return "Saffron Sorrel 500000";
+    case 1:
+        return "\xEF\xBB\xBFSaffron Sorrel 500000";
+    default:
+        return "\xC3\x89levage du Val 500000";
+    }
+}
+
+void BM_StoredText(benchmark::State& state)
+{
+    const char* text = storedName(int(state.range(0)));
+    const qsizetype bytes = qsizetype(std::strlen(text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db::storedText(text, bytes));
+}
+BENCHMARK(BM_StoredText)->Arg(0)->Arg(1)->Arg(2)->ArgName("text");
+
+void BM_RawStoredText(benchmark::State& state)
+{
+    const char* text = storedName(int(state.range(0)));
+    const qsizetype bytes = qsizetype(std::strlen(text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QString::fromUtf8(text, bytes));
+}
+BENCHMARK(BM_RawStoredText)->Arg(0)->Arg(1)->Arg(2)->ArgName("text");
 
 }  // namespace

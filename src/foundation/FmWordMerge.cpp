@@ -1,12 +1,14 @@
 #include "foundation/FmWordMerge.h"
 
 #include "foundation/AppState.h"
+#include "foundation/MStockPrint.h"
 #include "foundation/cCommonDialog.h"
 #include "platform/office/DocxDocument.h"
 #include "platform/office/LibreOffice.h"
 #include "platform/office/ZipPackage.h"
 #include "platform/os/Folders.h"
 #include "platform/os/RegularFile.h"
+#include "platform/print/PrintSurface.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/DocumentOpener.h"
 #include "platform/ui/EventPump.h"
@@ -126,10 +128,23 @@ void printDocument(WordLayerState& s)
     office::DocxDocument& doc = documentOf(s);
     if (!office::LibreOffice::available())
         throw CommandError{kNoConverter, QStringLiteral("LibreOffice is needed to print and was not found.")};
+    // Printed where every printout goes: into the PDF file chosen as the
+    // printer, or, with no printer installed, into a PDF file the user is
+    // asked for (declined: nothing printed, nothing to say).
+    const print::PrintSurface& printer = print::printer();
+    QString pdf = printer.outputFile();
+    if (pdf.isEmpty() && !printer.hasDevice()) {
+        const std::optional<QString> chosen = MStock::Choose_Printout_Pdf();
+        if (!chosen)
+            return;
+        pdf = *chosen;
+    }
     QTemporaryDir work(privateFolder(QStringLiteral("Merge")) + QStringLiteral("/XXXXXX"));
     const QString docx = writeMerged(doc, work.path(), QStringLiteral("Merged Document.docx"));
     QString error;
-    if (!office::LibreOffice::print(docx, &error))
+    const bool done = pdf.isEmpty() ? office::LibreOffice::print(docx, &error)
+                                    : office::LibreOffice::convert(docx, QStringLiteral("pdf"), pdf, &error);
+    if (!done)
         throw CommandError{kNoConverter, error};
 }
 

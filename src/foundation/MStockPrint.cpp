@@ -199,7 +199,7 @@ void Print_Wrapped_Field(const QString& caption, const QString& text)
 
 bool Picture_Size_Mm(const QString& path, double& widthMm, double& heightMm)
 {
-    const print::Picture pic = print::readPicture(path, QSize(1, 1));
+    const print::Picture pic = print::readPictureSize(path);
     if (!pic.ok())
         return false;
     widthMm = pic.sizeMm().width();

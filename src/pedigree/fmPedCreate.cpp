@@ -8,6 +8,7 @@
 #include "foundation/MStockText.h"
 #include "pedigree/AncestorCreation.h"
 #include "platform/db/Recordset.h"
+#include "platform/ui/HelpService.h"
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
@@ -160,7 +161,7 @@ void fmPedCreate::buildControls()
 void fmPedCreate::Form_Load()
 {
     const AppState& a = app();
-    HelpContextID = 52;
+    ui::Set_Help_Context(*this, 52);
     fill(*CmbFType, ValueLists::Distinct_Values(ValueLists::ValueList::Breed));
     fill(*cmbFColour, ValueLists::Distinct_Values(ValueLists::ValueList::Colour));
     fill(*CmbfBreeder, ValueLists::Distinct_Values(ValueLists::ValueList::Breeder));
@@ -197,7 +198,7 @@ void fmPedCreate::CmdNew_Click()
     FrmNew->show();
     pbNew->show();
     setDefaultButton(CmdAdd);
-    HelpContextID = 54;
+    ui::Set_Help_Context(*this, 54);
     TxtFName->setFocus();
     PbSelect->hide();
 }
@@ -212,7 +213,7 @@ void fmPedCreate::CmdCancel_Click()
         cmdNew->setFocus();
     FrmNew->hide();
     pbNew->hide();
-    HelpContextID = 52;
+    ui::Set_Help_Context(*this, 52);
 }
 
 void fmPedCreate::CmdGetOut_Click()

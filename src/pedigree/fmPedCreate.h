@@ -53,7 +53,6 @@ public:
     QComboBox* CmbFArchive = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     ClsResizer* fResize = nullptr;
-    int HelpContextID = 52;
 
 public slots:
     void CmdNew_Click();

@@ -3,6 +3,7 @@
 #include "foundation/AppState.h"
 #include "foundation/ClsResizer.h"
 #include "foundation/FormLayout.h"
+#include "platform/ui/HelpService.h"
 #include "platform/ui/WindowLauncher.h"
 
 #include <QCheckBox>
@@ -58,7 +59,7 @@ fmPedOptions::fmPedOptions(QWidget* parent)
 void fmPedOptions::Form_Load()
 {
     const AppState& a = app();
-    HelpContextID = 50;
+    ui::Set_Help_Context(*this, 50);
     setWindowTitle(a.PedigreeTerm + QStringLiteral(" Print Options"));
     Frame1->setTitle(QStringLiteral("Print ") + a.PedigreeTerm + QStringLiteral(" or Stud Certificate"));
     OptPrintType[0]->setText(a.PedigreeTerm);

@@ -35,7 +35,6 @@ public:
     QGroupBox* Frame2 = nullptr;
     QCheckBox* ChkPrintName = nullptr;
     ClsResizer* fResize = nullptr;
-    int HelpContextID = 0;
 
 public slots:
     void CmdOk_Click();

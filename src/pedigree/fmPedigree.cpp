@@ -13,6 +13,7 @@
 #include "pedigree/PedigreeSheet.h"
 #include "platform/print/PrintSurface.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/HelpService.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/MessageService.h"
@@ -245,7 +246,7 @@ bool fmPedigree::Form_Activate()
     if (PedigreeShown)
         return true;
     CreateMode = false;
-    HelpContextID = 50;
+    ui::Set_Help_Context(*this, 50);
     ui::BusyGuard busy(this);
     AppState& a = app();
     SirePrefix = Sire_Prefix();

@@ -78,7 +78,6 @@ public:
     QString PedigreeTitle, CertifyText;
     std::array<QString, 4> HeaderLines;
     QString FooterLine;
-    int HelpContextID = 50;
 
     // ---- controls -------------------------------------------------------------
     QWidget* PbSearchRes = nullptr;   // the tool strip

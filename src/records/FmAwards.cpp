@@ -8,6 +8,7 @@
 #include "foundation/MStockText.h"
 #include "platform/db/DataControl.h"
 #include "platform/db/Recordset.h"
+#include "platform/ui/HelpService.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/DateBox.h"
 #include "platform/ui/EventPump.h"
@@ -434,6 +435,7 @@ std::optional<AwardKey> FmAwards::selectedKey() const
 void FmAwards::Show_Award_List()
 {
     panel_ = Panel::List;
+    ui::Set_Help_Context(*this, 80);
     // Shown before the other panels go, so the focus moves on to them.
     PbControl->show();
     FrAwardList->show();
@@ -462,6 +464,7 @@ void FmAwards::Show_Award_Edit()
         setTexts(AAward, MStock::Distinct_Awards());
         listsFilled_ = true;
     }
+    ui::Set_Help_Context(*this, 90);
     FrNewAmend->setTitle(newAward_ ? QStringLiteral("Create Award Details:") : QStringLiteral("Amend Award Details:"));
     AStars->setCurrentIndex(-1);
     ACCStars->setCurrentIndex(-1);

@@ -199,6 +199,7 @@ bool FmBrNote::eventFilter(QObject* watched, QEvent* event)
 
 void FmBrNote::Form_Activate()
 {
+    ui::Set_Help_Context(*this, 60);  // the page panel, with entries or none
     setWindowTitle(QStringLiteral("Diary For ") + app().CurrentStockName);
     pager_.setLatestFirst(true);
     Show_Diary();
@@ -227,7 +228,7 @@ void FmBrNote::Show_Diary()
 
 void FmBrNote::drawPage()
 {
-    helpContext_ = 60;
+    ui::Set_Help_Context(*this, 60);
     selected_.reset();
     const auto& pageSlots = pager_.pageSlots();
     for (int i = 0; i < DiaryPager::Slots; ++i) {
@@ -305,7 +306,7 @@ QString FmBrNote::hint() const
 void FmBrNote::showEdit(const QString& caption)
 {
     FrmNewAmend->setTitle(caption);
-    helpContext_ = 70;
+    ui::Set_Help_Context(*this, 70);
     FrmBrNote->hide();
     PbControl->hide();
     FrmNewAmend->show();
@@ -321,7 +322,7 @@ void FmBrNote::showPage()
     FrmNewAmend->hide();
     PbNewAmend->hide();
     CmdUpdate->setDefault(false);
-    helpContext_ = 60;
+    ui::Set_Help_Context(*this, 60);
 }
 
 void FmBrNote::CmdNew_Click()

@@ -4,6 +4,7 @@
 // Back) and an edit panel (date box and notes, Ok and Cancel) in its place.
 // The pages come from DiaryPager; the writes from RecordBooks.
 
+#include "platform/ui/HelpService.h"
 #include "records/DiaryPager.h"
 #include "records/RecordBooks.h"
 
@@ -52,7 +53,7 @@ public:
     const DiaryPager& pager() const { return pager_; }
     bool editing() const;
     QString hint() const;
-    int helpContext() const { return helpContext_; }
+    int helpContext() const { return ui::Help_Context(*this); }
 
     // ---- controls ------------------------------------------------------
     QWidget* PbControl = nullptr;
@@ -89,7 +90,6 @@ private:
     std::optional<int> selected_;
     std::optional<DiaryKey> amending_;
     QLabel* hint_ = nullptr;
-    int helpContext_ = 60;
     bool activated_ = false;
 };
 

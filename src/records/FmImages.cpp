@@ -11,6 +11,7 @@
 #include "platform/ui/EventPump.h"
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/OffThread.h"
 #include "platform/ui/WindowLauncher.h"
 #include "records/WindowKit.h"
 
@@ -249,11 +250,11 @@ void FmImages::ActivateButtons(bool gallery, bool update, bool maintenance)
     pbupdate->setVisible(update);
     pbMaint->setVisible(maintenance);
     if (gallery)
-        helpContext_ = 220;
+        ui::Set_Help_Context(*this, 220);
     else if (update)
-        helpContext_ = 230;
+        ui::Set_Help_Context(*this, 230);
     else if (maintenance)
-        helpContext_ = 240;
+        ui::Set_Help_Context(*this, 240);
 }
 
 void FmImages::Set_Image_Scroll()
@@ -346,8 +347,14 @@ int FmImages::Load_Image_To_Fit(QLabel* img, QWidget* area, ImageRec& rec)
 {
     int result = 0;
     if (rec.loadState == 0) {
+        // Read on a worker (a scan takes a second or more to decode, even at
+        // the size shown): the window stays painted, and what is typed
+        // meanwhile waits for the picture.
         ui::BusyGuard busy(nullptr);
-        const LoadedImage loaded = loadImage(rec.row.path, decodeSize());
+        LoadedImage loaded;
+        const QString path = rec.row.path;
+        const QSize size = decodeSize();
+        ui::RunOffThread([&loaded, &path, size] { loaded = loadImage(path, size); }, {}, 100, true);
         if (loaded.state == ImageLoad::Loaded) {
             rec.picture = loaded.image;
             rec.natural = loaded.natural;

@@ -5,6 +5,7 @@
 // Picture files are never copied, moved or deleted; only paths are kept.
 
 #include "platform/ui/CheckedText.h"
+#include "platform/ui/HelpService.h"
 #include "records/ImagePrint.h"
 #include "records/RecordBooks.h"
 
@@ -66,7 +67,7 @@ public:
     int galleryStart() const { return galleryStart_; }
     int selectedImage() const { return selectedImage_; }
     int detailImage() const { return detailImage_; }
-    int helpContext() const { return helpContext_; }
+    int helpContext() const { return ui::Help_Context(*this); }
     // The list position a gallery holder shows (0: hidden).
     int holderPosition(int holder) const;
     QRect holderImageGeometry(int holder) const;
@@ -107,7 +108,6 @@ private:
     int selectedImage_ = 0;
     int detailImage_ = 0;
     int saveMode_ = 0;
-    int helpContext_ = 220;
     bool activated_ = false;
     ui::CheckedText pathChecked_;  // the path the path box's rule last spoke about
 };

@@ -7,6 +7,7 @@
 #include "foundation/MStockLookup.h"
 #include "foundation/MStockText.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/HelpService.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DateBox.h"
@@ -170,6 +171,7 @@ bool FmMatings::eventFilter(QObject* watched, QEvent* event)
 
 bool FmMatings::Form_Activate()
 {
+    ui::Set_Help_Context(*this, 93);
     if (!Fill_Partner_Combo())
         return false;
     QStringList heads{QStringLiteral("Mating Date v"), QStringLiteral("Birth Date"), male_ ? app().DamTerm : app().SireTerm};
@@ -335,6 +337,7 @@ std::optional<int> FmMatings::Read_Gestation_Days()
 bool FmMatings::showEdit(bool isNew)
 {
     newMating_ = isNew;
+    ui::Set_Help_Context(*this, 97);
     FrNewAmend->setTitle(isNew ? QStringLiteral("Create Mating Details:") : QStringLiteral("Amend Mating Details:"));
     MSireDam->setCurrentIndex(-1);
     MMatingDate->setText(app().EmptyDateMask);
@@ -361,6 +364,7 @@ bool FmMatings::showEdit(bool isNew)
 
 void FmMatings::showList()
 {
+    ui::Set_Help_Context(*this, 93);
     // Shown before the edit panel goes, so the focus moves on to them.
     PbControl->show();
     FrMatingList->show();

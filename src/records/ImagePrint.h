@@ -28,7 +28,8 @@ struct LoadedImage {
 };
 
 // The picture file decoded scaled down (never up) to fit inside `fit`
-// pixels; its natural size is the file's own.
+// pixels and turned as the file says; its natural size is the file's own,
+// turned. Safe to call off the windows' thread.
 LoadedImage loadImage(const QString& path, QSize fit);
 
 // The picture that stands in for one that cannot be loaded.

@@ -4,6 +4,7 @@
 #include "platform/office/DocxDocument.h"
 #include "platform/office/LibreOffice.h"
 #include "platform/os/Folders.h"
+#include "platform/print/RecordingSurface.h"
 #include "platform/ui/MessageService.h"
 #include "platform/office/DocxFixture.h"
 #include "support/RecordingOpener.h"
@@ -226,6 +227,53 @@ TEST_F(WordMergeFixture, OtherFormatsGoThroughLibreOffice)
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+    messages.verify();
+}
+
+// With no printer installed, "Print Merged File" offers the merged document
+// as a PDF file, as every printout does: declined, nothing is written and
+// nothing said; chosen, the PDF holds the merge; a converter that fails
+// says what failed.
+TEST_F(WordMergeFixture, PrintWithNoPrinterOffersAPdf)
+{
+    if (!office::LibreOffice::available())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    auto none = std::make_unique<print::RecordingSurface>();
+    none->setNoPrinter(true);
+    struct RestorePrinter {
+        std::unique_ptr<print::PrintSurface> previous;
+        ~RestorePrinter() { print::setPrinter(std::move(previous)); }
+    } restore{print::setPrinter(std::move(none))};
+
+    FmWordMerge w;
+    chooseTemplate(w, templ);
+    ASSERT_TRUE(FmWordMerge::Word_Function("Replace", "Header.StudName", "Greenacre Stud"));
+    dialogs.cancel();
+    w.CmdPrint_Click();
+    ASSERT_EQ(dialogs.requests().size(), 2u);
+    EXPECT_EQ(dialogs.requests()[1].file.title, "No printer is installed - Save the printout as a PDF file");
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.pdf"}).isEmpty());
+
+    const QString pdf = dir.filePath("Merged");
+    dialogs.chooseFile(pdf);
+    w.CmdPrint_Click();
+    QFile f(pdf + ".pdf");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+
+    const QString soffice = dir.filePath("failing-soffice");
+    {
+        QFile script(soffice);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho 'Error: source file could not be loaded' >&2\nexit 1\n");
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    office::LibreOffice::setProgram(soffice);
+    dialogs.chooseFile(dir.filePath("Again.pdf"));
+    messages.expectBox(containing("An Error occurred contacting Word during: Print\r\nError : 429\r\n",
+                                  "Word Application Error", ui::MsgIcon::Critical));
+    w.CmdPrint_Click();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Again.pdf")));
     messages.verify();
 }
 

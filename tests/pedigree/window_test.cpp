@@ -7,8 +7,10 @@
 #include "pedigree_fixture.h"
 #include "platform/print/RecordingSurface.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/HelpService.h"
 #include "register/NewAnimal.h"
 #include "support/ScriptedMessageService.h"
+#include "support/RecordingHelp.h"
 #include "support/ScriptedServices.h"
 
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace vantor::test {
@@ -74,6 +77,20 @@ TEST_F(WindowTest, OpensOnTheDefaultsAndDrawsEveryBox)
     EXPECT_LT(w.RPed[62]->x(), w.pb->width());
     w.CmbPedStyle->setCurrentIndex(w.CmbPedStyle->findData(1));
     EXPECT_EQ(w.Box_Text(1), "Sire: Ch Merlin\nBOB\nRex\nBlack");
+}
+
+// F1 in the pedigree window opens its help page (50).
+TEST_F(WindowTest, HelpKeyOpensThePedigreePage)
+{
+    test::RecordingHelp help;
+    ui::Install_Help_Key();
+    fmPedigree w;
+    ASSERT_TRUE(w.Form_Activate());
+    w.show();
+    QWidget* at = w.focusWidget();
+    QTest::keyClick(at ? at : &w, Qt::Key_F1);
+    const std::vector<std::pair<QString, int>> expected = {{"Helpfile.hlp", 50}};
+    EXPECT_EQ(help.shown, expected);
 }
 
 TEST_F(WindowTest, EveryBoxStaysReadableAtTheDesignedSize)

@@ -7,6 +7,9 @@
 #include "platform/ui/DateBox.h"
 #include "records/FmAwards.h"
 #include "records/FmBrNote.h"
+#include "platform/ui/HelpService.h"
+#include "support/RecordingHelp.h"
+#include "support/ScanPng.h"
 #include "records/FmBulkDiary.h"
 #include "records/FmImages.h"
 #include "records/FmMatings.h"
@@ -314,6 +317,39 @@ TEST_F(RecordWindowsTest, StoredCountsLongerThanTheBoxesAreShownAndSavedWhole)
     clickAtEnd(w.AShown);
     test::type("123456");
     EXPECT_EQ(w.AShown->number(), "1234");
+}
+
+// F1 opens the help of the panel shown: the diary's page (60) and its
+// entry (70), the awards' list (80) and an award's entry (90).
+TEST_F(RecordWindowsTest, HelpKeyOpensThePageOfThePanelShown)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    ScriptedMessageService msgs;
+    test::RecordingHelp help;
+    ui::Install_Help_Key();
+    const auto f1 = [](QWidget& w) {
+        QWidget* at = w.focusWidget();
+        QTest::keyClick(at ? at : &w, Qt::Key_F1);
+    };
+    {
+        FmBrNote diary;
+        diary.Form_Activate();
+        showWindow(diary);
+        f1(diary);
+        diary.CmdNew_Click();
+        f1(diary);
+    }
+    {
+        FmAwards awards;
+        showWindow(awards);
+        f1(awards);
+        awards.CmdNew_Click();
+        f1(awards);
+    }
+    const std::vector<std::pair<QString, int>> expected = {
+        {"Helpfile.hlp", 60}, {"Helpfile.hlp", 70}, {"Helpfile.hlp", 80}, {"Helpfile.hlp", 90}};
+    EXPECT_EQ(help.shown, expected);
 }
 
 TEST_F(RecordWindowsTest, EveryButtonOfABarHasAnAltKeyOfItsOwn)
@@ -670,6 +706,11 @@ TEST_F(ImagesTest, ChosenPathsThatCannotBeShownAreNamedAndKept)
     EXPECT_EQ(w.Load_Chosen_Image(folder.filePath("gone.png")), int(ImageLoad::Missing));
     msgs.expect("Invalid Image Format\n\n" + notAPicture.fileName(), ui::vbExclamation, "Image List");
     EXPECT_EQ(w.Load_Chosen_Image(notAPicture.fileName()), int(ImageLoad::InvalidFormat));
+    // A PNG cut short (its header names 12600 x 12600 pixels) is as unreadable.
+    const QString cut = folder.filePath("scan.png");
+    ASSERT_TRUE(test::writeScanPng(cut, {QSize(12600, 12600), false, 40}));
+    msgs.expect("Invalid Image Format\n\n" + cut, ui::vbExclamation, "Image List");
+    EXPECT_EQ(w.Load_Chosen_Image(cut), int(ImageLoad::InvalidFormat));
     EXPECT_EQ(w.Load_Chosen_Image(picture("ok.bmp", 20, 10)), 0);
     EXPECT_EQ(w.TxtPath->text(), folder.filePath("ok.bmp"));
     w.TxtCaption->setText("Kept");
@@ -790,6 +831,32 @@ TEST_F(ImagesTest, ACameraPhotographShowsAndPrintsAtTheSizeItNeeds)
     const double dots = wMm / 25.4 * rec.dpiX();
     EXPECT_LE(pictures[0].pictureSize.width(), dots + 2);
     EXPECT_GE(pictures[0].pictureSize.width(), dots - 2) << "not less than the page needs";
+}
+
+// A photograph taken with the camera held upright (its file records "turn a
+// quarter to the right") stands upright in the gallery and on the page.
+TEST_F(ImagesTest, AnUprightPhotographStandsUprightShownAndPrinted)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    const QString photo = folder.filePath("upright.jpg");
+    ASSERT_TRUE(test::writeCameraJpeg(photo, QSize(1200, 800), test::Density::NoJfif, 96, 6));
+    addImage(rex, 1, "Upright", photo);
+    current(rex, "Rex");
+    FmImages w;
+    w.Form_Activate();
+    ASSERT_EQ(w.entry(1).loadState, 1);
+    EXPECT_EQ(w.entry(1).natural, QSize(800, 1200));
+    const QRect shown = w.holderImageGeometry(0);
+    EXPECT_EQ(shown.height(), w.PicCentre[0]->height());
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 800.0 / 1200, 0.02);
+    const QImage& pic = w.entry(1).picture;
+    EXPECT_GT(pic.pixelColor(pic.width() / 2, pic.height() / 4).red(), 150) << "the sensor's left half on top";
+
+    print::RecordingSurface rec;
+    ASSERT_TRUE(Print_Image_Page(rec, imageRows(*db, rex).at(0)));
+    const auto pictures = rec.ops(print::RecordingSurface::Kind::Picture);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_NEAR((pictures[0].x2 - pictures[0].x) / (pictures[0].y2 - pictures[0].y), 800.0 / 1200, 0.01);
 }
 
 TEST_F(ImagesTest, PicturePagesReadBackFromTheirPdf)

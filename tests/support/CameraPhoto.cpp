@@ -4,11 +4,44 @@
 #include <QFile>
 #include <QImage>
 
+#include <libexif/exif-data.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace vantor::test {
 
-bool writeCameraJpeg(const QString& path, QSize pixels, Density density, int dpi)
+namespace {
+
+// An APP1 segment holding Exif data with the one orientation tag.
+QByteArray exifSegment(int orientation)
+{
+    ExifData* exif = exif_data_new();
+    if (!exif)
+        return {};
+    exif_data_set_byte_order(exif, EXIF_BYTE_ORDER_INTEL);
+    ExifEntry* entry = exif_entry_new();
+    exif_content_add_entry(exif->ifd[EXIF_IFD_0], entry);
+    exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
+    exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, ExifShort(orientation));
+    exif_entry_unref(entry);
+    unsigned char* data = nullptr;
+    unsigned int size = 0;
+    exif_data_save_data(exif, &data, &size);  // "Exif\0\0" and the TIFF structure
+    exif_data_unref(exif);
+    QByteArray segment;
+    if (data && size > 0 && size + 2 < 0x10000) {
+        segment.append(char(0xFF)).append(char(0xE1));
+        segment.append(char((size + 2) >> 8)).append(char((size + 2) & 0xFF));
+        segment.append(reinterpret_cast<const char*>(data), qsizetype(size));
+    }
+    std::free(data);
+    return segment;
+}
+
+}  // namespace
+
+bool writeCameraJpeg(const QString& path, QSize pixels, Density density, int dpi, int orientation)
 {
     QImage img(pixels, QImage::Format_Indexed8);
     if (img.isNull())
@@ -40,6 +73,12 @@ bool writeCameraJpeg(const QString& path, QSize pixels, Density density, int dpi
     } else if (density == Density::NoJfif) {
         const int length = (uchar(bytes[4]) << 8) | uchar(bytes[5]);
         bytes.remove(2, 2 + length);
+    }
+    if (orientation > 0) {
+        const QByteArray segment = exifSegment(orientation);
+        if (segment.isEmpty())
+            return false;
+        bytes.insert(2, segment);  // right after the start of image
     }
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();

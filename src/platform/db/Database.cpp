@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -34,8 +35,15 @@ QString storedText(const char* utf8, qsizetype bytes)
 {
     if (!utf8 || bytes <= 0)
         return utf8 ? QString(QLatin1String("")) : QString();
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    return decode(QByteArrayView(utf8, bytes));
+    // The plain decoder drops a byte-order mark at the start (a mark inside
+    // a text is an ordinary character to it); only a text that begins with
+    // one takes the decoder that keeps it (the same UTF-8 conversion).
+    if (bytes >= 3 && std::memcmp(utf8, "\xEF\xBB\xBF", 3) == 0) {
+        QStringDecoder decode(QStringDecoder::Utf8,
+                              QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+        return decode(QByteArrayView(utf8, bytes));
+    }
+    return QString::fromUtf8(utf8, bytes);
 }
 
 QString quoteIdentifier(const QString& name)

@@ -22,8 +22,10 @@ namespace vantor::db {
 // A stored UTF-8 text as a QString, every character kept: QString::fromUtf8
 // drops a leading U+FEFF (a byte-order mark), which would make the text read
 // differ from the text stored and compared in SQL. Bytes that are no UTF-8
-// read as U+FFFD. Every text the program reads from SQLite (a column, an
-// argument of its SQL functions) goes through here.
+// (a damaged file) read as U+FFFD, one for each byte of a sequence that is
+// cut short or malformed, as QString::fromUtf8 reads them. Every text the
+// program reads from SQLite (a column, an argument of its SQL functions, the
+// text jet_like() matches) decodes so.
 QString storedText(const char* utf8, qsizetype bytes);
 
 // Every failure of this layer (file missing, bad SQL, constraint, no current

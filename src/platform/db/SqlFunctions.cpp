@@ -193,7 +193,17 @@ struct Subject {
     }
 };
 
-// Decodes UTF-8 (as SQLite hands text over); a malformed byte stands for U+FFFD.
+void fillSubject(Subject& s, const QString& text, bool exactCase)
+{
+    s.clear();
+    const QList<uint> u = text.toUcs4();
+    for (const uint c : u)
+        s.add(char32_t(c), exactCase);
+}
+
+// Decodes UTF-8 as SQLite hands text over. Well-formed text is decoded here
+// directly; text with bytes that are no UTF-8 is read as the program reads
+// it (storedText), so SQL and the program see the same characters.
 void fillSubject(Subject& s, const unsigned char* p, int n, bool exactCase)
 {
     s.clear();
@@ -207,16 +217,12 @@ void fillSubject(Subject& s, const unsigned char* p, int n, bool exactCase)
         }
         UChar32 c;
         U8_NEXT(p, i, n, c);
-        s.add(c < 0 ? char32_t(0xFFFD) : char32_t(c), exactCase);
-    }
-}
-
-void fillSubject(Subject& s, const QString& text, bool exactCase)
-{
-    s.clear();
-    const QList<uint> u = text.toUcs4();
-    for (const uint c : u)
+        if (c < 0) {
+            fillSubject(s, storedText(reinterpret_cast<const char*>(p), n), exactCase);
+            return;
+        }
         s.add(char32_t(c), exactCase);
+    }
 }
 
 bool stepToken(const Token& t, const Subject& s, std::size_t& at, bool exactCase)

@@ -225,9 +225,10 @@ BoxSize pointsOf(const print::Picture& picture)
 }
 
 // The picture file for a box of `box` points: its own bytes when its pixels
-// are no more than the box needs at 300 dots to the inch, else (a camera's
-// photograph) the picture decoded at that size and written anew, JPEG for a
-// JPEG and PNG for anything else. Only a regular file of at most
+// are no more than the box needs at 300 dots to the inch and stand as
+// stored, else (a camera's photograph, one turned as its file says) the
+// picture decoded at that size, turned, and written anew, JPEG for a JPEG
+// and PNG for anything else. Only a regular file of at most
 // MaxPictureBytes is read (a pipe or a device is refused).
 std::optional<PictureData> readPicture(const QString& path, BoxSize box)
 {
@@ -241,7 +242,7 @@ std::optional<PictureData> readPicture(const QString& path, BoxSize box)
     const QByteArray& format = read.format;
     const bool jpeg = format == "jpeg" || format == "jpg";
     const bool kept = jpeg || format == "png" || format == "gif" || format == "bmp";
-    if (kept && read.image.size() == read.pixels) {
+    if (kept && !read.turned && read.image.size() == read.pixels) {
         std::optional<QByteArray> bytes = os::readRegularFile(path, os::MaxPictureBytes);
         if (!bytes)
             return std::nullopt;
@@ -276,7 +277,7 @@ bool parse(pugi::xml_document& doc, const QByteArray& bytes)
 
 std::optional<BoxSize> pictureSize(const QString& path)
 {
-    const print::Picture read = print::readPicture(path, QSize(1, 1));
+    const print::Picture read = print::readPictureSize(path);
     if (!read.ok())
         return std::nullopt;
     return pointsOf(read);

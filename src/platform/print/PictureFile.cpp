@@ -1,13 +1,17 @@
 #include "platform/print/PictureFile.h"
 
 #include "platform/os/RegularFile.h"
+#include "platform/print/PngShrink.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <QTransform>
+
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace vantor::print {
 
@@ -36,8 +40,8 @@ int decodeLimitMb(QSize full, QSize target, bool scalesWhileDecoding)
     return int(bytes >> 20) + 2;
 }
 
-// The limit is the reader's, for every reader of the program; pictures are
-// read on the window's thread only, one at a time.
+// The limit is the reader's, for every reader of the program: set under
+// allocationLimitLock().
 class AllocationLimit {
 public:
     explicit AllocationLimit(int mb) : old_(QImageReader::allocationLimit()) { QImageReader::setAllocationLimit(mb); }
@@ -106,7 +110,32 @@ QSize Picture::pixelsAt96() const
                  std::max(1, int(std::lround(pixels.height() * NominalDpi / dpi.height()))));
 }
 
-Picture readPicture(const QString& path, QSize fit)
+namespace {
+
+// The picture turned as its file says (a camera held upright records
+// "turn a quarter" rather than turning its pixels).
+QImage turned(const QImage& image, QImageIOHandler::Transformations t)
+{
+    if (t == QImageIOHandler::TransformationNone)
+        return image;
+    if (t == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    QImage out = image.mirrored(t.testFlag(QImageIOHandler::TransformationMirror),
+                                t.testFlag(QImageIOHandler::TransformationFlip));
+    if (t.testFlag(QImageIOHandler::TransformationRotate90))
+        out = out.transformed(QTransform().rotate(90));
+    return out;
+}
+
+// The decoder's allocation limit belongs to every reader of the program:
+// one read at a time sets it.
+std::mutex& allocationLimitLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+Picture read(const QString& path, QSize fit, bool sizeOnly)
 {
     Picture out;
     // Only a regular picture file is read: a pipe or a device named as a
@@ -124,43 +153,100 @@ Picture readPicture(const QString& path, QSize fit)
     }
     out.format = reader.format();
     const QSize full = reader.size();  // from the header, nothing decoded yet
+    // Turned a quarter, the picture's width is the file's height.
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    const bool quarter = turn.testFlag(QImageIOHandler::TransformationRotate90);
+    out.turned = turn != QImageIOHandler::TransformationNone;
+    const QSize fitInFile = quarter ? fit.transposed() : fit;
+    if (full.isValid() && qint64(full.width()) * full.height() > MaxPicturePixels) {
+        out.error = PictureError::InvalidFormat;
+        return out;
+    }
     QImage image;
-    if (full.isValid()) {
-        if (qint64(full.width()) * full.height() > MaxPicturePixels) {
+    if (out.format == "png") {
+        // Decoded by libpng a row at a time straight into the size needed.
+        if (!full.isValid()) {
             out.error = PictureError::InvalidFormat;
             return out;
         }
+        file.seek(0);
+        const QSize target = sizeOnly ? QSize() : fittedPixels(full, fitInFile);
+        PngPicture png = sizeOnly ? readPngHeader(file, MaxPicturePixels)
+                                  : decodePng(file, target, MaxPicturePixels);
+        if (png.pixels.isValid() && qint64(png.pixels.width()) * png.pixels.height() > MaxPicturePixels) {
+            out.error = PictureError::InvalidFormat;
+            return out;
+        }
+        if (!png.error.isEmpty()) {
+            // A damaged file (cut short, a broken chunk) is one the
+            // decoder cannot read, as a file of no known format.
+            out.error = file.error() == QFileDevice::NoError ? PictureError::InvalidFormat : PictureError::Failed;
+            return out;
+        }
+        out.pixels = quarter ? png.pixels.transposed() : png.pixels;
+        out.dpiRecorded = png.dotsPerMeterX > 0;
+        const QSizeF dpi = out.dpiRecorded ? QSizeF(dotsPerInch(png.dotsPerMeterX), dotsPerInch(png.dotsPerMeterY))
+                                           : QSizeF(NominalDpi, NominalDpi);
+        out.dpi = quarter ? dpi.transposed() : dpi;
+        out.image = sizeOnly ? QImage() : turned(png.image, turn);
+        out.error = PictureError::None;
+        return out;
+    }
+    if (full.isValid()) {
         // A JPEG is scaled by its decoder; any other format is decoded whole
         // and scaled below, once its resolution has been read (the readers
         // that scale a whole picture afterwards drop it).
         const bool scalesWhileDecoding = out.format == "jpeg" || out.format == "jpg";
-        const QSize target = scalesWhileDecoding ? fittedPixels(full, fit) : full;
+        const QSize target =
+            scalesWhileDecoding ? fittedPixels(full, sizeOnly ? QSize(1, 1) : fitInFile) : full;
         if (target != full)
             reader.setScaledSize(target);
+        const std::lock_guard<std::mutex> lock(allocationLimitLock());
         const AllocationLimit limit(decodeLimitMb(full, target, scalesWhileDecoding));
         image = reader.read();
     } else {
         image = reader.read();
     }
     if (image.isNull()) {
-        out.error =
-            reader.error() == QImageReader::UnsupportedFormatError ? PictureError::InvalidFormat : PictureError::Failed;
+        // What the decoder cannot make a picture of (its data damaged or cut
+        // short) cannot be read; a read of the disk that failed is another
+        // failure.
+        out.error = file.error() == QFileDevice::NoError && reader.error() != QImageReader::DeviceError
+                        ? PictureError::InvalidFormat
+                        : PictureError::Failed;
         return out;
     }
-    out.pixels = full.isValid() ? full : image.size();
+    const QSize filePixels = full.isValid() ? full : image.size();
+    out.pixels = quarter ? filePixels.transposed() : filePixels;
 
     // The decoder leaves an image the resolution every new image gets (the
     // screen's) when the file records none.
     const QImage fresh(1, 1, QImage::Format_RGB32);
     out.dpiRecorded =
         image.dotsPerMeterX() != fresh.dotsPerMeterX() || image.dotsPerMeterY() != fresh.dotsPerMeterY();
-    out.dpi = out.dpiRecorded ? QSizeF(dotsPerInch(image.dotsPerMeterX()), dotsPerInch(image.dotsPerMeterY()))
-                              : QSizeF(NominalDpi, NominalDpi);
-
-    const QSize target = fittedPixels(image.size(), fit);
-    out.image = target == image.size() ? image : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSizeF dpi = out.dpiRecorded ? QSizeF(dotsPerInch(image.dotsPerMeterX()), dotsPerInch(image.dotsPerMeterY()))
+                                       : QSizeF(NominalDpi, NominalDpi);
+    out.dpi = quarter ? dpi.transposed() : dpi;
     out.error = PictureError::None;
+    if (sizeOnly)
+        return out;
+
+    const QSize target = fittedPixels(image.size(), fitInFile);
+    out.image = turned(target == image.size() ? image : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                       turn);
     return out;
+}
+
+}  // namespace
+
+Picture readPicture(const QString& path, QSize fit)
+{
+    return read(path, fit, false);
+}
+
+Picture readPictureSize(const QString& path)
+{
+    return read(path, QSize(), true);
 }
 
 }  // namespace vantor::print

@@ -6,9 +6,14 @@
 // shown or printed in (45 or 100 million pixels), so a picture is decoded at
 // the size its use needs: readPicture() scales it down, keeping its
 // proportions, to fit inside the pixels asked for. A JPEG is decoded at that
-// size by the decoder itself (an eighth, a quarter or half of its pixels),
-// so memory stays near the size asked for; other formats are decoded whole
-// (within MaxPicturePixels) and then scaled.
+// size by the decoder itself (an eighth, a quarter or half of its pixels)
+// and a PNG (a scan) a row at a time into that size, so memory stays near
+// the size asked for; other formats are decoded whole (within
+// MaxPicturePixels) and then scaled.
+//
+// A picture is turned as its file says (the orientation a camera records
+// when it is held upright): its image and its natural size are the turned
+// ones.
 //
 // The natural size of a picture is its pixels at its own resolution. A file
 // that records none (a JPEG without a density, a PNG without pHYs, a GIF) is
@@ -38,8 +43,9 @@ inline constexpr double NominalDpi = 96.0;
 enum class PictureError {
     None,
     Missing,        // no file of that name (or a folder)
-    InvalidFormat,  // not a picture the decoder reads, too large, or not a regular file
-    Failed,         // no access, a read error, a damaged picture
+    InvalidFormat,  // not a picture the decoder reads (of no known format, damaged or cut short),
+                    // too large, or not a regular file
+    Failed,         // no access, a read error
 };
 
 struct Picture {
@@ -49,6 +55,7 @@ struct Picture {
     QSizeF dpi;          // its resolution (NominalDpi when it records none)
     bool dpiRecorded = false;
     QByteArray format;   // "jpeg", "png", "gif", "bmp", ...
+    bool turned = false; // the file's pixels are turned (or mirrored) to show them
 
     bool ok() const { return error == PictureError::None; }
     // The natural size: in millimetres, in points, in pixels at 96 dots per inch.
@@ -59,7 +66,11 @@ struct Picture {
 
 // The picture file at `path`, decoded scaled down (never up) to fit inside
 // `fit` pixels. Only a regular file of at most os::MaxPictureBytes is read.
+// Safe to call from any thread.
 Picture readPicture(const QString& path, QSize fit);
+// The same without the image: the natural size, resolution and format (a
+// PNG's from its header alone).
+Picture readPictureSize(const QString& path);
 
 // The pixels a picture of `mm` millimetres needs on a device of `dpi` dots
 // per inch: at most 300 per inch, the most a photograph printed on paper

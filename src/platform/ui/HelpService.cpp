@@ -5,12 +5,19 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
+
+#include <optional>
 #include <utility>
 
 namespace vantor::ui {
@@ -94,6 +101,16 @@ void Install_Help_Key()
     qApp->installEventFilter(filter);
 }
 
+void Set_Help_Context(QWidget& window, int context)
+{
+    window.setProperty("HelpContextID", context);
+}
+
+int Help_Context(const QWidget& window)
+{
+    return window.property("HelpContextID").toInt();
+}
+
 bool Show_Help(const QString& page, int context)
 {
     if (HelpService::instance().showHelp(page, context))
@@ -111,8 +128,49 @@ QString DesktopHelpService::resourceFolder()
 {
     if (!folderSetting().isEmpty())
         return folderSetting();
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/vantor"));
+    return QDir::cleanPath(
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/vantor")));
 }
+
+namespace {
+
+// How long xdg-open is given to say whether it found a program for the
+// page: it ends at once when there is none, and stays while a browser it
+// started in its place runs (one still running has taken the page).
+constexpr int VerdictMs = 2000;
+
+// The page handed to the desktop's browser through xdg-open, run apart from
+// this program (a browser it starts outlives the program) by a shell that
+// writes xdg-open's exit status, a line, into a file of a private folder. False when
+// there is no xdg-open, or it ended saying it could not open the page.
+bool openInBrowser(const QUrl& url)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    const QString status = folder.filePath(QStringLiteral("status"));
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                 {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" >/dev/null 2>&1; { echo $? >\"$2\"; } 2>/dev/null"),
+                                  opener, url.toString(QUrl::FullyEncoded), status}))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < VerdictMs) {
+        // The windows are painted meanwhile; what is typed waits.
+        QEventLoop wait;
+        QTimer::singleShot(50, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        const std::optional<QByteArray> code = os::readRegularFile(status, 64);
+        if (code && code->endsWith('\n'))  // written whole
+            return code->trimmed() == "0";
+    }
+    return true;  // (its status, written later, has no folder to go to)
+}
+
+}  // namespace
 
 bool DesktopHelpService::showHelp(const QString& page, int context)
 {
@@ -121,7 +179,7 @@ bool DesktopHelpService::showHelp(const QString& page, int context)
     // its place would hang whatever reads it.
     if (!os::isReadableRegularFile(url.toLocalFile(), MaxHelpPageBytes))
         return false;
-    return QDesktopServices::openUrl(url);
+    return openInBrowser(url);
 }
 
 }  // namespace vantor::ui

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+class QWidget;
+
 namespace vantor::ui {
 
 class HelpService {
@@ -36,6 +38,9 @@ QString helpNotOpenedText(const QString& page, int context);
 // context with its panels sets the property again). Installed on the
 // application once; later calls do nothing.
 void Install_Help_Key();
+// The help context of a window, as the help key reads it (0: none set).
+void Set_Help_Context(QWidget& window, int context);
+int Help_Context(const QWidget& window);
 
 class DesktopHelpService : public HelpService {
 public:

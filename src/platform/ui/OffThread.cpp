@@ -40,7 +40,7 @@ void join(Running& job)
 
 }  // namespace
 
-void RunOffThread(const std::function<void()>& work, const std::function<void()>& tick, int tickMs)
+void RunOffThread(const std::function<void()>& work, const std::function<void()>& tick, int tickMs, bool holdInput)
 {
     if (!QCoreApplication::instance()) {
         work();
@@ -89,7 +89,7 @@ void RunOffThread(const std::function<void()>& work, const std::function<void()>
     // The loop also ends when the program is told to end: the work is
     // waited for all the same.
     if (!done)
-        loop.exec();
+        loop.exec(holdInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     timer.stop();
     join(job);
     if (failure)

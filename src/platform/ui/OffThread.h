@@ -14,8 +14,12 @@ namespace vantor::ui {
 // called on this thread every `tickMs` milliseconds while the work runs (to
 // show its progress). Returns once `work` has ended, also when the event
 // loops are told to quit meanwhile; what `work` threw is thrown again here.
-// Without an application object the work simply runs here.
-void RunOffThread(const std::function<void()>& work, const std::function<void()>& tick = {}, int tickMs = 100);
+// Without an application object the work simply runs here. With
+// `holdInput`, what is typed and clicked meanwhile waits until the work has
+// ended (the windows are still painted), for short work done while the user
+// waits on it.
+void RunOffThread(const std::function<void()>& work, const std::function<void()>& tick = {}, int tickMs = 100,
+                  bool holdInput = false);
 
 // Whether RunOffThread has work running, and a wait until all of it has
 // ended (returns at once when there is none). Closing a database that work

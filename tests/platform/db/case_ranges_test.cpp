@@ -163,6 +163,46 @@ TEST_F(CaseRangesQuery, SqlAndTheProgramReadEveryCharacterAlike)
     EXPECT_EQ(differing, 0);
 }
 
+// Bytes that are no UTF-8 (a damaged file) read alike in the program and in
+// SQL: each byte of a sequence cut short or malformed is one U+FFFD, in the
+// text read back, in ucase() and in what jet_like() matches ("?" takes one
+// character).
+TEST_F(CaseRangesQuery, BytesThatAreNoUtf8ReadAlikeInSqlAndTheProgram)
+{
+    const QChar bad(0xFFFD);
+    struct Case {
+        QByteArray bytes;
+        QString read;
+    } const cases[] = {
+        {"a\xE2\x82" "b", QStringLiteral("a") + bad + bad + "b"},     // a three-byte sequence cut short
+        {"\xF0\x9F\x98" "x", QString(3, bad) + "x"},                   // a four-byte one
+        {"\xC3", QString(bad)},                                           // cut short by the text's end
+        {"\xC0\xAF", QString(2, bad)},                                   // too long a form of "/"
+        {"\xED\xA0\x80", QString(3, bad)},                              // half of a surrogate pair
+        {"\xF4\x90\x80\x80", QString(4, bad)},                         // past U+10FFFF
+        {"\x80\x80z", QString(2, bad) + "z"},                            // continuation bytes alone
+        {"\xFF\xFE", QString(2, bad)},
+        {"\xEF\xBB\xBF\xC3" "a", QString(QChar(0xFEFF)) + bad + "a"},  // after a byte-order mark
+        {"\xEF\xBF\xBE\xC3\xA9", QString(QChar(0xFFFE)) + QChar(0xE9)},  // well formed after all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        EXPECT_EQ(storedText(c.bytes.constData(), c.bytes.size()), c.read);
+        const QString any = QString(c.read.size(), QLatin1Char('?'));
+        const Snapshot s = db->query(
+            "SELECT CAST(?1 AS TEXT), ucase(CAST(?1 AS TEXT)), jet_like(?2, CAST(?1 AS TEXT)), "
+            "jet_like(?3, CAST(?1 AS TEXT)), jet_like(?4, CAST(?1 AS TEXT))",
+            {c.bytes, any, any + "?", c.read});
+        ASSERT_EQ(s.rows().size(), 1);
+        const QVariantList& r = s.rows().front();
+        EXPECT_EQ(r.value(0).toString(), c.read);
+        EXPECT_EQ(r.value(1).toString(), upperCaseFolded(c.read));
+        EXPECT_EQ(r.value(2).toInt(), 1) << "one character for each U+FFFD";
+        EXPECT_EQ(r.value(3).toInt(), 0);
+        EXPECT_EQ(r.value(4).toInt(), 1) << "the text as the program reads it";
+    }
+}
+
 TEST(CaseRules, PatternsAndUcaseFollowOneRule)
 {
     // Capitals of a small letter that has no capital of its own ("ı") meet

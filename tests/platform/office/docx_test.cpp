@@ -85,6 +85,12 @@ TEST_F(DocxFixture, ReplacesAcrossRunsInBodyThenTextBoxesOneOccurrenceAtATime)
     EXPECT_EQ(again.paragraphs().first(), "Stud: Hillside <Stud> & Co end");
 }
 
+// `doc` saved as `path` and opened again as a package; false when either failed.
+static bool savedPackage(DocxDocument& doc, const QString& path, office::ZipPackage& zip)
+{
+    return doc.save(path) && zip.load(path);
+}
+
 TEST_F(DocxFixture, PicturesSizeTheirBoxByTheRatioRule)
 {
     struct Case {
@@ -111,10 +117,8 @@ TEST_F(DocxFixture, PicturesSizeTheirBoxByTheRatioRule)
     // The placeholder text gave way to the picture: no box is left to fill.
     EXPECT_EQ(doc.image("Gen0.Image", big), DocxDocument::ImageResult::NoBox);
 
-    const QString merged = dir.filePath("pictures.docx");
-    ASSERT_TRUE(doc.save(merged));
     office::ZipPackage zip;
-    ASSERT_TRUE(zip.load(merged));
+    ASSERT_TRUE(savedPackage(doc, dir.filePath("pictures.docx"), zip));
     EXPECT_TRUE(zip.contains("word/media/vantor_image1.png"));
     EXPECT_TRUE(QString::fromUtf8(zip.entry("word/_rels/document.xml.rels")).contains("media/vantor_image2.png"));
     EXPECT_TRUE(QString::fromUtf8(zip.entry("[Content_Types].xml")).contains("Extension=\"png\""));
@@ -134,17 +138,31 @@ TEST_F(DocxFixture, ACameraPhotographGoesInAtTheSizeItsBoxNeeds)
     EXPECT_EQ(doc.image("Gen1.Image", small), DocxDocument::ImageResult::Placed);
     EXPECT_EQ(doc.shapeSize(2)->width, 100);
     EXPECT_EQ(doc.shapeSize(2)->height, 67);
-    const QString merged = dir.filePath("photo.docx");
-    ASSERT_TRUE(doc.save(merged));
     office::ZipPackage zip;
-    ASSERT_TRUE(zip.load(merged));
-    QImage placed;
-    ASSERT_TRUE(placed.loadFromData(zip.entry("word/media/vantor_image1.jpeg"), "JPEG"));
-    EXPECT_EQ(placed.width(), 417);
-    EXPECT_EQ(placed.height(), 278);
+    ASSERT_TRUE(savedPackage(doc, dir.filePath("photo.docx"), zip));
+    EXPECT_EQ(QImage::fromData(zip.entry("word/media/vantor_image1.jpeg"), "JPEG").size(), QSize(417, 278));
     QFile original(small);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(zip.entry("word/media/vantor_image2.jpeg"), original.readAll());
+}
+
+// A photograph taken with the camera held upright (Exif orientation 6)
+// goes in standing: its box portrait, its pixels turned (written anew, as
+// a program reading the document may not turn it).
+TEST_F(DocxFixture, AnUprightPhotographGoesInStanding)
+{
+    const QString photo = dir.filePath("upright.jpg");
+    ASSERT_TRUE(writeCameraJpeg(photo, QSize(300, 200), Density::NoJfif, 96, 6));
+    ASSERT_EQ(office::pictureSize(photo)->width, 150) << "200 pixels at 96 dots per inch";
+    EXPECT_EQ(doc.image("Gen0.Image", photo), DocxDocument::ImageResult::Placed);
+    EXPECT_EQ(doc.shapeSize(2)->width, 67);
+    EXPECT_EQ(doc.shapeSize(2)->height, 100);
+    office::ZipPackage zip;
+    ASSERT_TRUE(savedPackage(doc, dir.filePath("upright.docx"), zip));
+    const QImage placed = QImage::fromData(zip.entry("word/media/vantor_image1.jpeg"), "JPEG");
+    ASSERT_EQ(placed.size(), QSize(200, 300));
+    EXPECT_GT(placed.pixelColor(100, 50).red(), 150) << "the sensor's left half on top";
+    EXPECT_GT(placed.pixelColor(100, 250).blue(), 150);
 }
 
 TEST_F(DocxFixture, UnreadablePictureDeletesItsBoxAndMissingBoxPlacesNothing)

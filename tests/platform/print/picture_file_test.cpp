@@ -4,10 +4,15 @@
 
 #include "platform/print/PictureFile.h"
 #include "support/CameraPhoto.h"
+#include "support/ScanPng.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace vantor;
 using print::Picture;
@@ -25,6 +30,26 @@ void expectRedThenBlue(const QImage& image)
     EXPECT_LT(left.blue(), 80);
     EXPECT_GT(right.blue(), 150);
     EXPECT_LT(right.red(), 80);
+}
+
+// The process's resident memory and its peak since the peak was last
+// reset, in kB (/proc/self/status); nullopt where they cannot be read.
+std::optional<long> statusKb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    return std::nullopt;
+}
+
+// Resets the peak to the memory in use now (Linux: "5" into clear_refs).
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 }  // namespace
@@ -114,4 +139,96 @@ TEST(PictureFile, WhatCannotBeReadSaysWhy)
     text.write("not a picture");
     text.close();
     EXPECT_EQ(print::readPicture(text.fileName(), QSize(10, 10)).error, PictureError::InvalidFormat);
+}
+
+// A scan of 12000 x 12000 pixels (576 MB decoded whole) is decoded into the
+// size asked for a row at a time: the memory it takes stays far below the
+// whole picture, and the result is the picture, fitted and in its colours.
+// An interlaced scan shrinks the same way.
+TEST(PictureFile, LargeScanDecodedAtTheSizeAskedFor)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QSize pixels;
+        bool interlaced;
+        QSize fit, expected;
+    } const cases[] = {
+        {{12000, 12000}, false, {1200, 900}, {900, 900}},
+        {{3000, 2000}, true, {600, 600}, {600, 400}},
+        {{3000, 2000}, true, {2900, 1990}, {2900, 1933}},  // less than half: rows of the last pass repeated
+        {{300, 200}, true, {800, 600}, {300, 200}},        // small enough: whole, never enlarged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(c.pixels.width()).arg(c.pixels.height()).arg(c.interlaced).toStdString());
+        const QString path = dir.filePath("scan.png");
+        ASSERT_TRUE(test::writeScanPng(path, {c.pixels, c.interlaced}));
+        const bool measured = c.pixels.width() >= 12000 && resetPeakMemory();
+        const std::optional<long> before = statusKb("VmRSS:");
+        QElapsedTimer clock;
+        clock.start();
+        const Picture pic = print::readPicture(path, c.fit);
+        const qint64 ms = clock.elapsed();
+        const std::optional<long> peak = statusKb("VmHWM:");
+        ASSERT_EQ(pic.error, PictureError::None);
+        EXPECT_EQ(pic.pixels, c.pixels);
+        EXPECT_EQ(pic.image.size(), c.expected);
+        expectRedThenBlue(pic.image);
+        if (measured && before && peak) {
+            const long grownMb = (*peak - *before) / 1024;
+            std::printf("decoded in %lld ms, memory grew by at most %ld MB\n", static_cast<long long>(ms), grownMb);
+            EXPECT_LT(grownMb, 60) << "the whole scan is 576 MB";
+        }
+        EXPECT_EQ(print::readPictureSize(path).pixels, c.pixels) << "from the header alone";
+    }
+}
+
+// A picture is turned as its file says: the photograph of a camera held
+// upright (orientation 6) stands upright, its natural size the turned one,
+// in the picture decoded small and in the size read alone.
+TEST(PictureFile, TurnedAsTheFileSays)
+{
+    QTemporaryDir dir;
+    enum Side { Left, Right, Top, Bottom };
+    struct Case {
+        int orientation;
+        QSize natural;
+        Side red;  // where the red half of the sensor's picture shows
+    } const cases[] = {
+        {1, {4000, 2000}, Left},
+        {3, {4000, 2000}, Right},
+        {6, {2000, 4000}, Top},
+        {8, {2000, 4000}, Bottom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(c.orientation));
+        ASSERT_TRUE(test::writeCameraJpeg(path, QSize(4000, 2000), test::Density::Dpi, 200, c.orientation));
+        const Picture pic = print::readPicture(path, QSize(300, 300));
+        ASSERT_EQ(pic.error, PictureError::None);
+        EXPECT_EQ(pic.pixels, c.natural);
+        EXPECT_EQ(pic.turned, c.orientation != 1);
+        EXPECT_EQ(pic.image.size(), c.natural.scaled(300, 300, Qt::KeepAspectRatio));
+        EXPECT_NEAR(pic.sizeMm().height(), c.natural.height() / 200.0 * 25.4, 1e-9);
+        const QImage& img = pic.image;
+        const QPoint at[] = {{img.width() / 4, img.height() / 2}, {img.width() * 3 / 4, img.height() / 2},
+                             {img.width() / 2, img.height() / 4}, {img.width() / 2, img.height() * 3 / 4}};
+        const bool upright = c.red == Top || c.red == Bottom;
+        const QPoint red = at[c.red];
+        const QPoint blue = at[upright ? (c.red == Top ? Bottom : Top) : (c.red == Left ? Right : Left)];
+        EXPECT_GT(img.pixelColor(red).red(), 150);
+        EXPECT_GT(img.pixelColor(blue).blue(), 150);
+        EXPECT_EQ(print::readPictureSize(path).pixels, c.natural);
+    }
+}
+
+// A PNG whose header promises 12600 x 12600 pixels and whose data stops
+// after a few rows cannot be read, as a file of no known format, not a
+// failure of the disk.
+TEST(PictureFile, PngCutShortCannotBeRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cut.png");
+    ASSERT_TRUE(test::writeScanPng(path, {QSize(12600, 12600), false, 40}));
+    for (const QSize fit : {QSize(800, 600), QSize(100, 100)})
+        EXPECT_EQ(print::readPicture(path, fit).error, PictureError::InvalidFormat) << fit.width();
 }

@@ -11,7 +11,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -184,6 +188,75 @@ TEST(Help, PageThatCannotBeOpenedIsReportedWithItsPath)
     EXPECT_TRUE(Show_Help("Helpfile.hlp", 40));
     EXPECT_EQ(msgs.shown().size(), 1u);
     DesktopHelpService::setResourceFolder({});
+}
+
+// The page goes to the desktop through xdg-open, which tells whether a
+// program took it: with no browser (xdg-open ends saying so) or no xdg-open
+// at all, the help key says the page could not be opened; a browser that
+// takes it, or is still starting when the answer is due, says nothing.
+TEST(Help, WithNoBrowserTheHelpKeySaysThePageCouldNotBeOpened)
+{
+    QTemporaryDir dir;
+    DesktopHelpService::setResourceFolder(dir.path());
+    QDir().mkpath(dir.filePath("help"));
+    QFile page(dir.filePath("help/Helpfile.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><a name=\"60\"></a></html>");
+    page.close();
+    const QString bin = dir.filePath("bin");
+    QDir().mkpath(bin);
+    const QByteArray path = qgetenv("PATH");
+    struct RestorePath {
+        QByteArray path;
+        ~RestorePath()
+        {
+            qputenv("PATH", path);
+            DesktopHelpService::setResourceFolder({});
+        }
+    } restore{path};
+    qputenv("SLEEP", QFile::encodeName(QStandardPaths::findExecutable("sleep")));
+    qputenv("PATH", QFile::encodeName(bin));  // no other xdg-open, no browser
+    const QString asked = dir.filePath("asked");
+    struct Case {
+        const char* opener;  // the xdg-open script's body; nullptr: none installed
+        bool opened;
+    } const cases[] = {
+        {nullptr, false},
+        {"exit 3", false},  // "no method available for opening"
+        {"echo \"$1\" >\"$ASKED\"; exit 0", true},
+        {"echo \"$1\" >\"$ASKED\"; exec \"$SLEEP\" 5", true},  // a browser started in its place, still running
+    };
+    qputenv("ASKED", QFile::encodeName(asked));
+    QWidget window;
+    Install_Help_Key();
+    Set_Help_Context(window, 60);
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener ? c.opener : "no xdg-open");
+        QFile::remove(bin + "/xdg-open");
+        QFile::remove(asked);
+        if (c.opener) {
+            QFile script(bin + "/xdg-open");
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(QByteArray("#!/bin/sh\n") + c.opener + "\n");
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        ScriptedMessageService msgs;
+        if (!c.opened) {
+            ScriptedMessageService::Box box;
+            box.textContains = "The help page could not be opened:\r\n\r\n" +
+                               QDir::toNativeSeparators(dir.filePath("help/Helpfile.html"));
+            box.icon = MsgIcon::Exclamation;
+            msgs.expectBox(box);
+        }
+        QTest::keyClick(&window, Qt::Key_F1);
+        msgs.verify();
+        if (c.opened) {
+            QFile told(asked);
+            ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+            EXPECT_EQ(told.readAll().trimmed(), QUrl::fromLocalFile(page.fileName()).toEncoded() + "#60");
+        }
+    }
 }
 
 TEST(Help, ScriptedHelpRecordsPageAndContext)
