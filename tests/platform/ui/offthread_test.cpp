@@ -2,7 +2,11 @@
 // caller goes on only once the work has ended.
 
 #include "platform/ui/OffThread.h"
+#include "platform/ui/StopKey.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -15,6 +19,31 @@
 using namespace vantor::ui;
 
 namespace {
+
+TEST(StopOnEscape, EscInAnyWindowStopsAndGoesNoFurtherWhileTheGuardLives)
+{
+    QLineEdit box;
+    box.setEnabled(false);  // a busy window
+    const auto press = [&box](Qt::Key key, const QString& text) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&box, &e);
+        return e.isAccepted();
+    };
+    {
+        StopOnEscape stop;
+        press(Qt::Key_A, "a");
+        EXPECT_FALSE(stop.stopped());
+        press(Qt::Key_Escape, QString());
+        EXPECT_TRUE(stop.stopped());
+        EXPECT_TRUE(stop.flag().load());
+    }
+    // Once the job is over the keys are the window's again.
+    box.setEnabled(true);
+    press(Qt::Key_B, "b");
+    EXPECT_EQ(box.text(), "b");
+    StopOnEscape later;
+    EXPECT_FALSE(later.stopped());
+}
 
 TEST(OffThread, EventsAndTicksRunOnTheWindowsThreadWhileTheWorkRuns)
 {
