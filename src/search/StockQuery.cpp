@@ -211,7 +211,10 @@ QString readStockQuery(const QString& path, const StockQuery& query, const std::
     // out.
     std::vector<qint64> numbers;
     const auto keepNumber = [&numbers](sqlite3_stmt* st) { numbers.push_back(sqlite3_column_int64(st, 0)); };
-    const QString numberColumns = QStringLiteral("\"Number\", \"Name\", \"GenoType\"");
+    // (The genotype only where it is tested: without it the name's index
+    // holds all that is read.)
+    const QString numberColumns = query.genotype.isEmpty() ? QStringLiteral("\"Number\", \"Name\"")
+                                                           : QStringLiteral("\"Number\", \"Name\", \"GenoType\"");
     if (!begin())
         return error;
     bool ok = true;
