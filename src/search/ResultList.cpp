@@ -28,6 +28,17 @@ void ResultBatch::append(std::int64_t number, Utf8 name, Utf8 ringNo, Utf8 sex, 
     entries_.push_back(e);
 }
 
+void ResultBatch::append(const ResultBatch& from, std::size_t i)
+{
+    Entry e = from.entries_[i];
+    std::size_t length = 0;
+    for (const std::uint32_t l : e.length)
+        length += l;
+    text_.append(from.text_, e.at, length);
+    e.at = text_.size() - length;
+    entries_.push_back(e);
+}
+
 // ---- ResultRows -----------------------------------------------------------------
 
 void ResultRows::clear()

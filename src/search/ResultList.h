@@ -53,6 +53,8 @@ class ResultBatch {
 public:
     using Utf8 = std::string_view;
     void append(std::int64_t number, Utf8 name, Utf8 ringNo, Utf8 sex, const QDate& dob, Utf8 type, Utf8 colour);
+    // Row `i` of `from`.
+    void append(const ResultBatch& from, std::size_t i);
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     // Room for `rows` rows of a usual length.

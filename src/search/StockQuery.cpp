@@ -8,7 +8,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
+#include <numeric>
 
 namespace vantor::search {
 
@@ -262,15 +266,32 @@ QString readStockQuery(const QString& path, const StockQuery& query, const std::
         prepare(QStringLiteral("SELECT ") + RowColumns + QStringLiteral(" FROM Stock WHERE \"Number\" = ?"), {});
     if (!byNumber)
         return error;
+    // A stretch of the list at a time, each a read of its own: its rows
+    // are read in the order of their numbers (rows close in the table one
+    // after another, far quicker than the list's order, which jumps about
+    // it), then handed over in the list's order.
+    constexpr std::size_t StretchRows = 5000;
+    constexpr std::uint32_t NotRead = UINT32_MAX;
+    std::vector<std::uint32_t> order, place;
+    ResultBatch stretch;
     for (std::size_t at = 0; at < numbers.size() && !stop;) {
-        const std::size_t to = std::min(numbers.size(), at + wanted);
+        const std::size_t to = std::min(numbers.size(), at + (wanted == std::size_t(FirstRows) ? wanted : StretchRows));
+        order.resize(to - at);
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(),
+                  [&numbers, at](std::uint32_t a, std::uint32_t b) { return numbers[at + a] < numbers[at + b]; });
+        place.assign(to - at, NotRead);
+        stretch = ResultBatch();
+        stretch.reserve(to - at);
         if (!begin())
             return error;
-        for (; at < to; ++at) {
-            sqlite3_bind_int64(byNumber.get(), 1, numbers[at]);
+        for (const std::uint32_t k : order) {
+            sqlite3_bind_int64(byNumber.get(), 1, numbers[at + k]);
             const int step = sqlite3_step(byNumber.get());
-            if (step == SQLITE_ROW)
-                addRow(rows, byNumber.get());
+            if (step == SQLITE_ROW) {
+                place[k] = std::uint32_t(stretch.size());
+                addRow(stretch, byNumber.get());
+            }
             sqlite3_reset(byNumber.get());
             if (step != SQLITE_ROW && step != SQLITE_DONE) {
                 failed();
@@ -280,9 +301,17 @@ QString readStockQuery(const QString& path, const StockQuery& query, const std::
         end();
         if (!error.isEmpty() || stop)
             return error;
-        if (!rows.empty())
-            hand();
+        for (std::size_t k = 0; k < place.size(); ++k) {
+            if (place[k] == NotRead)
+                continue;  // deleted since
+            rows.append(stretch, place[k]);
+            if (rows.size() >= wanted)
+                hand();
+        }
+        at = to;
     }
+    if (!rows.empty())
+        hand();
     return QString();
 }
 
