@@ -207,14 +207,28 @@ QString readStockQuery(const QString& path, const StockQuery& query, const std::
     // Which animals the result holds, and in what order, is read in one
     // read transaction, so the list is one picture of the register: a save
     // made meanwhile waits for it, never lists an animal twice and never
-    // leaves one out. That takes only the numbers (and what the tests run
-    // on each row read), so it is short. The rows to show are then read by
-    // number, a batch at a time, each batch a read of its own: a save goes
-    // through between two batches, never waiting for the window to take
-    // them; an animal saved meanwhile shows as saved, one deleted is left
-    // out.
+    // leaves one out. That takes only the numbers and names (and what the
+    // tests run on each row read), so it is short. The rows to show are
+    // then read by number, a few thousand at a time, each a read of its
+    // own: a save goes through between two reads, never waiting for the
+    // window to take the rows; an animal saved meanwhile shows as saved, one
+    // deleted is left out.
+    // The list is read in stretches of StretchRows rows (below); the names
+    // each stretch begins and ends with are kept as well.
+    constexpr std::size_t StretchRows = 250000;
     std::vector<qint64> numbers;
-    const auto keepNumber = [&numbers](sqlite3_stmt* st) { numbers.push_back(sqlite3_column_int64(st, 0)); };
+    std::vector<std::string> firstNames, lastNames;
+    const auto keepNumber = [&numbers, &firstNames, &lastNames](sqlite3_stmt* st) {
+        const std::size_t at = numbers.size() % StretchRows;
+        numbers.push_back(sqlite3_column_int64(st, 0));
+        const std::string_view name = columnUtf8(st, 1);
+        if (at == 0) {
+            firstNames.emplace_back(name);
+            lastNames.emplace_back(name);
+        } else {
+            lastNames.back().assign(name);
+        }
+    };
     // (The genotype only where it is tested: without it the name's index
     // holds all that is read.)
     const QString numberColumns = query.genotype.isEmpty() ? QStringLiteral("\"Number\", \"Name\"")
@@ -264,39 +278,93 @@ QString readStockQuery(const QString& path, const StockQuery& query, const std::
 
     const Statement byNumber =
         prepare(QStringLiteral("SELECT ") + RowColumns + QStringLiteral(" FROM Stock WHERE \"Number\" = ?"), {});
-    if (!byNumber)
+    // (The unary plus keeps the name's index out: the table is walked in
+    // the order of its numbers, the name compared as the index does.)
+    const Statement walk =
+        prepare(QStringLiteral("SELECT ") + RowColumns +
+                    QStringLiteral(" FROM Stock WHERE \"Number\" BETWEEN ? AND ? AND (+\"Name\", \"Number\") >= (?, ?) "
+                                   "AND (+\"Name\", \"Number\") <= (?, ?) ORDER BY \"Number\" LIMIT ?"),
+                {});
+    if (!byNumber || !walk)
         return error;
-    // A stretch of the list at a time, each a read of its own: its rows
-    // are read in the order of their numbers (rows close in the table one
-    // after another, far quicker than the list's order, which jumps about
-    // it), then handed over in the list's order.
-    constexpr std::size_t StretchRows = 5000;
+    // A stretch of the list at a time: its rows are read in the order of
+    // their numbers, then handed over in the list's order. The table is
+    // walked along its numbers between the stretch's lowest and highest,
+    // keeping the rows whose name and number lie between the stretch's
+    // first and last (a step to the next row is far quicker than a search
+    // for each, and a row outside the stretch costs a comparison); an
+    // animal not met there (renamed or deleted since) is then sought by its
+    // number. Either way a read holds the file for a few thousand rows
+    // only: a save goes through between two reads.
+    constexpr std::size_t ReadRows = 5000;
     constexpr std::uint32_t NotRead = UINT32_MAX;
     std::vector<std::uint32_t> order, place;
     ResultBatch stretch;
+    const auto bindName = [](sqlite3_stmt* st, int i, const std::string& name) {
+        sqlite3_bind_text(st, i, name.data(), int(name.size()), SQLITE_STATIC);
+    };
     for (std::size_t at = 0; at < numbers.size() && !stop;) {
-        const std::size_t to = std::min(numbers.size(), at + (wanted == std::size_t(FirstRows) ? wanted : StretchRows));
+        const std::size_t to = std::min(numbers.size(), at + StretchRows);
+        const std::size_t s = at / StretchRows;
         order.resize(to - at);
         std::iota(order.begin(), order.end(), 0u);
         std::sort(order.begin(), order.end(),
                   [&numbers, at](std::uint32_t a, std::uint32_t b) { return numbers[at + a] < numbers[at + b]; });
+        const auto wantedNumber = [&numbers, &order, at](std::size_t j) { return numbers[at + order[j]]; };
         place.assign(to - at, NotRead);
         stretch = ResultBatch();
         stretch.reserve(to - at);
-        if (!begin())
-            return error;
-        for (const std::uint32_t k : order) {
+        const qint64 lowest = wantedNumber(0), highest = wantedNumber(order.size() - 1);
+        std::size_t j = 0;  // the next number wanted, in `order`
+        for (qint64 from = lowest; from <= highest && j < order.size() && !stop;) {
+            if (!begin())
+                return error;
+            sqlite3_bind_int64(walk.get(), 1, from);
+            sqlite3_bind_int64(walk.get(), 2, highest);
+            bindName(walk.get(), 3, firstNames[s]);
+            sqlite3_bind_int64(walk.get(), 4, numbers[at]);
+            bindName(walk.get(), 5, lastNames[s]);
+            sqlite3_bind_int64(walk.get(), 6, numbers[to - 1]);
+            sqlite3_bind_int64(walk.get(), 7, qint64(ReadRows));
+            int step;
+            int read = 0;
+            while ((step = sqlite3_step(walk.get())) == SQLITE_ROW) {
+                ++read;
+                const qint64 n = sqlite3_column_int64(walk.get(), 0);
+                from = n + 1;
+                while (j < order.size() && wantedNumber(j) < n)
+                    ++j;
+                if (j < order.size() && wantedNumber(j) == n) {
+                    place[order[j++]] = std::uint32_t(stretch.size());
+                    addRow(stretch, walk.get());
+                }
+            }
+            sqlite3_reset(walk.get());
+            end();
+            if (step != SQLITE_DONE)
+                return failed(), error;
+            if (read < int(ReadRows))
+                break;
+        }
+        // Those not met: sought by number, a few thousand to a read.
+        std::size_t sought = 0;
+        for (std::size_t k = 0; k < place.size() && !stop && error.isEmpty(); ++k) {
+            if (place[k] != NotRead)
+                continue;
+            if (sought++ % ReadRows == 0) {
+                end();
+                if (!begin())
+                    break;
+            }
             sqlite3_bind_int64(byNumber.get(), 1, numbers[at + k]);
             const int step = sqlite3_step(byNumber.get());
             if (step == SQLITE_ROW) {
                 place[k] = std::uint32_t(stretch.size());
                 addRow(stretch, byNumber.get());
+            } else if (step != SQLITE_DONE) {
+                failed();
             }
             sqlite3_reset(byNumber.get());
-            if (step != SQLITE_ROW && step != SQLITE_DONE) {
-                failed();
-                break;
-            }
         }
         end();
         if (!error.isEmpty() || stop)

@@ -230,7 +230,8 @@ TEST_F(ResultLoaderTest, ASaveDuringAReadingGoesThroughAtOnceAndTheListStaysOneP
     {
         db::Transaction t(*db);
         db->exec("UPDATE Stock SET Colour = 'Chocolate', Weight = 4.5 WHERE \"Number\" = ?", {qlonglong(saved)});
-        db->exec("UPDATE Stock SET Name = 'aa renamed' WHERE \"Number\" = ?", {qlonglong(renamed)});
+        // Renamed past every name the reading had: it is still listed.
+        db->exec("UPDATE Stock SET Name = ? WHERE \"Number\" = ?", {QString::fromUtf8("\U0001F407 renamed"), qlonglong(renamed)});
         db->exec("DELETE FROM Stock WHERE \"Number\" = ?", {qlonglong(deleted)});
         db->exec("INSERT INTO Stock (Name) VALUES ('zz added')");
         t.commit();
@@ -256,7 +257,7 @@ TEST_F(ResultLoaderTest, ASaveDuringAReadingGoesThroughAtOnceAndTheListStaysOneP
             EXPECT_EQ(rows[i].Colour, "Chocolate");
         }
         if (rows.number(i) == renamed) {
-            EXPECT_EQ(rows[i].Name, "aa renamed");
+            EXPECT_EQ(rows[i].Name, QString::fromUtf8("\U0001F407 renamed"));
         }
     }
 }
