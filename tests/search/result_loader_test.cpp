@@ -145,6 +145,18 @@ protected:
     }
 
     ResultLoader& loader() { return results.Loader(); }
+
+    // `count` animals, and the search for every animal run on the shown
+    // results panel (the reading goes on).
+    void searchEveryAnimal(int count)
+    {
+        animals(count);
+        search.Connect();
+        results.resize(640, 400);
+        results.show();
+        panel.SName->setText("*");
+        search.CmdSearchOk_Click();
+    }
 };
 
 TEST_F(ResultLoaderTest, ReadingHandsOverTheRowsTheQueryFindsInTheListsOrder)
@@ -348,12 +360,7 @@ TEST_F(ResultLoaderTest, LargeListShownAtOnceThenSortedByAHeaderClickWithItsProg
 
 TEST_F(ResultLoaderTest, WorkStoppedByClosingTheDatabaseClaimsNoCountOrOrderItDidNotMake)
 {
-    animals(200000);
-    search.Connect();
-    results.resize(640, 400);
-    results.show();
-    panel.SName->setText("*");
-    search.CmdSearchOk_Click();
+    searchEveryAnimal(200000);
     ASSERT_TRUE(loader().reading());
     ui::WaitForOffThreadWork();
     loader().finish();
@@ -388,12 +395,7 @@ TEST_F(ResultLoaderTest, WorkStoppedByClosingTheDatabaseClaimsNoCountOrOrderItDi
 
 TEST_F(ResultLoaderTest, ARowClickedBeforeTheSortedListIsDrawnOpensTheAnimalDrawnThere)
 {
-    animals(300);
-    search.Connect();
-    results.resize(640, 400);
-    results.show();
-    panel.SName->setText("*");
-    search.CmdSearchOk_Click();
+    searchEveryAnimal(300);
     loader().finish();
     QTableView* list = results.lvSList;
     ASSERT_TRUE(QTest::qWaitFor([&] { return results.Model().drawnAsTheyStand(); }));
@@ -424,12 +426,7 @@ TEST_F(ResultLoaderTest, ARowClickedBeforeTheSortedListIsDrawnOpensTheAnimalDraw
 
 TEST_F(ResultLoaderTest, ARowClickedWhileASortRunsOpensThatAnimalAtItsNewPlace)
 {
-    animals(ResultLoader::SortAtOnceRows + 10000);
-    search.Connect();
-    results.resize(640, 400);
-    results.show();
-    panel.SName->setText("*");
-    search.CmdSearchOk_Click();
+    searchEveryAnimal(ResultLoader::SortAtOnceRows + 10000);
     loader().finish();
 
     QHeaderView* header = results.lvSList->horizontalHeader();
