@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace vantor::ui {
 
@@ -19,7 +20,11 @@ StopOnEscape::~StopOnEscape()
 
 bool StopOnEscape::eventFilter(QObject* watched, QEvent* event)
 {
-    // The key goes no further: the busy window has nothing to do with it.
+    // Only a key aimed at a busy (disabled) window, and it goes no
+    // further: a window opened meanwhile (a dialog) keeps its keys.
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (!widget || widget->window()->isEnabled())
+        return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride ||
         event->type() == QEvent::KeyRelease) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

@@ -1,7 +1,8 @@
 #pragma once
-// A way to stop a long job while its window is busy: Esc, pressed in any
-// window of the program while the guard lives, sets the job's stop flag
-// (the key goes no further). The window's status bar says so.
+// A way to stop a long job while its window is busy: Esc, pressed in a
+// busy (disabled) window while the guard lives, sets the job's stop flag
+// (the key goes no further); a window that is not busy, such as a dialog
+// the job opens, keeps its keys. The busy window's status bar says so.
 
 #include <QObject>
 
