@@ -417,9 +417,10 @@ void saveDuringReading(benchmark::State& state, int listedFirst)
 }
 
 void BM_SaveAtFirstRows(benchmark::State& state) { saveDuringReading(state, 0); }
-BENCHMARK(BM_SaveAtFirstRows)->Apply(listSizes);
+// Ten saves each (the first of a connection is no slower than the rest).
+BENCHMARK(BM_SaveAtFirstRows)->Apply(listSizes)->Iterations(10);
 void BM_SaveDuringReading(benchmark::State& state) { saveDuringReading(state, 20000); }
-BENCHMARK(BM_SaveDuringReading)->Apply(listSizes);
+BENCHMARK(BM_SaveDuringReading)->Apply(listSizes)->Iterations(10);
 
 void BM_SaveDuringReadingRaw(benchmark::State& state)
 {
@@ -440,6 +441,6 @@ void BM_SaveDuringReadingRaw(benchmark::State& state)
     sqlite3_finalize(st);
     sqlite3_close(h);
 }
-BENCHMARK(BM_SaveDuringReadingRaw)->Apply(listSizes);
+BENCHMARK(BM_SaveDuringReadingRaw)->Apply(listSizes)->Iterations(10);
 
 }  // namespace

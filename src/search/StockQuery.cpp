@@ -296,7 +296,7 @@ QString readStockQuery(const QString& path, const StockQuery& query, const std::
     // animal not met there (renamed or deleted since) is then sought by its
     // number. Either way a read holds the file for a few thousand rows
     // only: a save goes through between two reads.
-    constexpr std::size_t ReadRows = 5000;
+    constexpr std::size_t ReadRows = 1000;
     constexpr std::uint32_t NotRead = UINT32_MAX;
     std::vector<std::uint32_t> order, place;
     ResultBatch stretch;
