@@ -106,9 +106,12 @@ void ResultLoader::startReading(const QString& path, const StockQuery& query)
         } catch (const std::exception& e) {
             error = QString::fromLocal8Bit(e.what());
         }
+        // Told to stop before it returned: the rows may stop short.
+        const bool cut = stop.load();
         {
             const std::lock_guard lock(channel->mutex);
             channel->error = error;
+            channel->cut = cut;
             channel->ended = true;
         }
         lookSoon();
@@ -213,10 +216,10 @@ void ResultLoader::look()
             {
                 const std::lock_guard lock(channel_->mutex);
                 error_ = channel_->error;
+                // Stopped from outside (the database closed): the rows
+                // read so far stay, and no sort is asked for over them.
+                stopped_ = channel_->cut || !channel_->ended;
             }
-            // Stopped from outside (the database closed): the rows read
-            // so far stay, and no sort is asked for over them.
-            stopped_ = work_ && work_->stopped();
             const auto pending = stopped_ ? std::nullopt : pendingSort_;
             const bool sortLost = stopped_ && pendingSort_;
             endWork();

@@ -103,6 +103,7 @@ private:
         std::vector<ResultBatch> batches;
         QString error;
         bool ended = false;  // the reading has handed over its last rows
+        bool cut = false;    // it was told to stop before it returned
         std::atomic<bool> lookAsked{false};  // a look is on its way to the window
         std::vector<std::uint32_t> order;
         std::atomic<int> percent{0};
