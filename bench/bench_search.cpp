@@ -14,6 +14,9 @@
 #include "search/StockQuery.h"
 #include "stock/Queries.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <benchmark/benchmark.h>
@@ -373,5 +376,71 @@ BENCHMARK(BM_SortEveryAnimalByBreed)->Apply(listSizes);
 BENCHMARK(BM_SortEveryAnimalByBreedRaw)->Apply(listSizes);
 BENCHMARK(BM_SortEveryAnimalByRingNo)->Apply(listSizes);
 BENCHMARK(BM_SortEveryAnimalByRingNoRaw)->Apply(listSizes);
+
+}  // namespace
+
+namespace {
+
+// A save made while every animal is read into the shown list: one animal's
+// weight saved on the window's connection, one transaction, the window
+// taking no rows meanwhile. Made as soon as the first rows show, it waits
+// for the read of which animals are found and in what order (the one read
+// that holds the file for long); made once 20,000 rows are listed (a
+// breeder opening a row and saving it), it waits at most for one stretch of
+// rows. Raw: the same transaction on a plain connection with no reading
+// under way.
+void saveDuringReading(benchmark::State& state, int listedFirst)
+{
+    const QString path = bench::registerPath(int(state.range(0)));
+    auto db = db::Database::open(path);
+    ShownList list;
+    ResultLoader& loader = list.panel.Loader();
+    double weight = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        loader.startReading(path, everyAnimal());
+        loader.waitForFirstRows();
+        while (loader.reading() && list.panel.Model().rowCount() < listedFirst)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (!loader.reading())
+            state.SkipWithError("the reading ended before the save");
+        state.ResumeTiming();
+        {
+            db::Transaction t(*db);
+            db->exec(QStringLiteral("UPDATE Stock SET Weight = ? WHERE \"Number\" = 1"), {weight += 0.125});
+            t.commit();
+        }
+        state.PauseTiming();
+        loader.clear();
+        state.ResumeTiming();
+    }
+}
+
+void BM_SaveAtFirstRows(benchmark::State& state) { saveDuringReading(state, 0); }
+// Ten saves each (the first of a connection is no slower than the rest).
+BENCHMARK(BM_SaveAtFirstRows)->Apply(listSizes)->Iterations(10);
+void BM_SaveDuringReading(benchmark::State& state) { saveDuringReading(state, 20000); }
+BENCHMARK(BM_SaveDuringReading)->Apply(listSizes)->Iterations(10);
+
+void BM_SaveDuringReadingRaw(benchmark::State& state)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(bench::registerPath(int(state.range(0)))).constData(), &h,
+                    SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "UPDATE Stock SET Weight = ? WHERE \"Number\" = 1", -1, &st, nullptr);
+    double weight = 1;
+    for (auto _ : state) {
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_double(st, 1, weight += 0.125);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            state.SkipWithError(sqlite3_errmsg(h));
+        sqlite3_reset(st);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+}
+BENCHMARK(BM_SaveDuringReadingRaw)->Apply(listSizes)->Iterations(10);
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include "platform/os/Folders.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/DocumentOpener.h"
+#include "platform/ui/BusyState.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/OffThread.h"
+#include "platform/ui/StopKey.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -15,6 +18,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <vector>
@@ -65,7 +70,8 @@ clslvtoExcel& ExcelExport()
     return exporter;
 }
 
-bool writeListWorkbook(const QString& path, const QString& heading, const QAbstractItemModel& model, QString* error)
+bool writeListWorkbook(const QString& path, const QString& heading, const QAbstractItemModel& model, QString* error,
+                       const ListWorkbookJob& job)
 {
     const int columns = model.columnCount();
     const int rows = model.rowCount();
@@ -106,6 +112,15 @@ bool writeListWorkbook(const QString& path, const QString& heading, const QAbstr
         fit(c, text, 1.1);
     }
     for (int r = 0; r < rows; ++r) {
+        if (r % 1024 == 0) {
+            if (job.stop && *job.stop) {
+                if (error)
+                    *error = QStringLiteral("The copy was stopped.");
+                return false;  // the writer removes what it wrote
+            }
+            if (job.percent)
+                *job.percent = int(qint64(r) * 100 / rows);
+        }
         for (int c = 0; c < columns; ++c) {
             const QString text = cellText(model, r, c);
             if (text.isEmpty())
@@ -117,10 +132,12 @@ bool writeListWorkbook(const QString& path, const QString& heading, const QAbstr
     for (std::size_t c = 0; c < widths.size(); ++c)
         if (widths[c] > 0)
             book.setColumnWidth(int(c), std::min(kMaxWidth, widths[c] + 1.5));
+    if (job.percent)
+        *job.percent = 100;
     return book.save(error);
 }
 
-ExcelResult clslvtoExcel::CreateExcel(QWidget* parent)
+ExcelResult clslvtoExcel::CreateExcel(QWidget* parent, const std::function<void(int percent)>& progress)
 {
     ExcelResult result;
     if (!model_) {
@@ -138,8 +155,32 @@ ExcelResult clslvtoExcel::CreateExcel(QWidget* parent)
                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
                              .arg(QRandomGenerator::global()->bounded(100000), 5, 10, QLatin1Char('0'));
     const QString path = QDir(folder).filePath(name);
-    if (!writeListWorkbook(path, heading_, *model_, &result.error))
-        return result;
+    {
+        // The window stays painted, and takes no input but Esc, while the
+        // rows are written; the list does not change meanwhile.
+        ui::BusyGuard busy(parent);
+        ui::StopOnEscape stop;
+        std::atomic<int> percent{0};
+        ListWorkbookJob job{&stop.flag(), &percent};
+        const QAbstractItemModel* model = model_;
+        bool written = false;
+        ui::RunOffThread([&] { written = writeListWorkbook(path, heading_, *model, &result.error, job); },
+                         [&] {
+                             if (progress)
+                                 progress(percent);
+                         });
+        // What the writing took goes back to the system.
+        malloc_trim(0);
+        if (stop.stopped()) {
+            // Stopped, however far it got: nothing is kept.
+            QFile::remove(path);
+            result.error.clear();
+            result.status = ExcelResult::Cancelled;
+            return result;
+        }
+        if (!written)
+            return result;
+    }
 
     ui::DocumentOpener& opener = ui::DocumentOpener::instance();
     const QString mime = QString::fromLatin1(ui::xlsxMimeType);

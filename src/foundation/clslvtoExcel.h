@@ -23,6 +23,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+
 class QAbstractItemModel;
 class QAbstractItemView;
 class QWidget;
@@ -42,7 +45,11 @@ public:
     void listviewA(const QAbstractItemModel* New_LV);
     void listviewA(const QAbstractItemView* New_LV);
 
-    ExcelResult CreateExcel(QWidget* parent = nullptr);
+    // The workbook is written on a worker thread while `parent` is busy
+    // and painted; `progress` (on this thread) is given the share of the
+    // rows written, in percent, every few tenths of a second. Esc stops
+    // the copy (Cancelled, nothing kept).
+    ExcelResult CreateExcel(QWidget* parent = nullptr, const std::function<void(int percent)>& progress = {});
     // The program writes workbooks itself: always true.
     bool ExcelExists() const { return true; }
 
@@ -54,11 +61,20 @@ private:
 // The program's one shared exporter.
 clslvtoExcel& ExcelExport();
 
-// Writes the list's workbook to `path` (the layout above). False, with a
-// message fit to show, when the list does not fit a worksheet or the file
-// cannot be written.
+// What a caller gives writeListWorkbook to follow and stop it (from
+// another thread).
+struct ListWorkbookJob {
+    const std::atomic<bool>* stop = nullptr;  // set: the copy ends, nothing is kept
+    std::atomic<int>* percent = nullptr;      // the share of the rows written
+};
+
+// Writes the list's workbook to `path` (the layout above), row after row,
+// holding only a row at a time: the memory it takes does not grow with the
+// list. False, with a message fit to show, when the list does not fit a
+// worksheet or the file cannot be written (or the job was stopped; then
+// `path` is untouched).
 bool writeListWorkbook(const QString& path, const QString& heading, const QAbstractItemModel& model,
-                       QString* error = nullptr);
+                       QString* error = nullptr, const ListWorkbookJob& job = {});
 
 // Shows a failed export's message (critical icon, the program's title).
 void showExcelFailure(const ExcelResult& result);

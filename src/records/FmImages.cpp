@@ -5,6 +5,7 @@
 #include "foundation/DataHolding.h"
 #include "foundation/FormLayout.h"
 #include "foundation/MStockLookup.h"
+#include "platform/db/Database.h"
 #include "platform/print/PrintSurface.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/DialogService.h"
@@ -494,7 +495,15 @@ void FmImages::CmdOk_Click()
         ui::MsgBox(QStringLiteral("Image Details Lost - Arghh"), ui::vbExclamation, kTitle);
         return;
     }
-    if (saveImage(openDb(), row, undefault) == WriteStatus::NotFound) {
+    WriteStatus saved = WriteStatus::NotFound;
+    try {
+        saved = saveImage(openDb(), row, undefault);
+    } catch (const db::DbError& e) {
+        // Nothing was saved (one transaction): the details stay as typed.
+        ui::MsgBox(QStringLiteral("The image details could not be saved: ") + e.message(), ui::vbExclamation, kTitle);
+        return;
+    }
+    if (saved == WriteStatus::NotFound) {
         ui::MsgBox(QStringLiteral("Image Details Lost - Arghh"), ui::vbExclamation, kTitle);
         return;
     }

@@ -12,6 +12,7 @@
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/ListColumns.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/StopKey.h"
 #include "search/ResultList.h"
 #include "search/ResultLoader.h"
 #include "search/SearchPanels.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -42,6 +44,10 @@ const QString SearchError = QStringLiteral("Error In Search");
 const QString EveryNamed = QStringLiteral("Name LIKE '**'");
 const QString Wildcards = QStringLiteral("(* and ? wildcards can be used)");
 const QString ResultsHint = QStringLiteral("Click on name to show details or on Column heading to sort");
+const QString PrintingHint = QStringLiteral("Printing search results: %1% (Esc stops)");
+const QString ExcelHint = QStringLiteral("Copying search results to Excel: %1% (Esc stops)");
+// How often the status bar shows the progress of a printout, in milliseconds.
+constexpr int ProgressEveryMs = 100;
 
 QString trimBlanks(const QString& s)
 {
@@ -131,12 +137,26 @@ void MainSearch::Connect()
         if (resultsShown_)
             Select_Row(0);
     });
+    // A sort that did not end leaves the list in the order it had: the
+    // mark and the order kept for the way back say that order.
+    QObject::connect(&loader, &ResultLoader::sortStopped, r_.lvSList, [this] {
+        ResultListModel& model = r_.Model();
+        model.setMark(model.orderColumn(), model.orderOrder());
+        ResultSortKey = model.orderColumn();
+        ResultSortOrder = model.orderOrder() == Qt::DescendingOrder ? 1 : 0;
+    });
 }
 
 void MainSearch::Show_Search_Count()
 {
     app().SearchCount = r_.Model().rowCount();
-    if (resultsShown_)
+    if (!resultsShown_)
+        return;
+    // A reading stopped before its end found more than it listed.
+    if (r_.Loader().stopped())
+        r_.FrmSearchRes->setTitle(QStringLiteral("Search Results (%1 listed, the reading was stopped) :")
+                                      .arg(app().SearchCount));
+    else
         r_.FrmSearchRes->setTitle(QStringLiteral("Search Results (") + QString::number(app().SearchCount) +
                                   QStringLiteral(" Found) :"));
 }
@@ -846,7 +866,7 @@ void printHeader(print::PrintSurface& p)
 
 }  // namespace
 
-void MainSearch::Print_Search_Results(print::PrintSurface& p)
+bool MainSearch::Print_Search_Results(print::PrintSurface& p, const std::function<bool(int rowsDone)>& page)
 {
     p.setOrientation(print::Orientation::Landscape);
     MStock::Reset_Printer_Font(p);
@@ -857,6 +877,8 @@ void MainSearch::Print_Search_Results(print::PrintSurface& p)
     bool first = true;
     for (int row = 0; row < model.rowCount(); ++row) {
         if (p.currentY() > 490) {
+            if (!first && page && !page(row))
+                return false;
             if (!first)
                 p.newPage();
             first = false;
@@ -870,6 +892,7 @@ void MainSearch::Print_Search_Results(print::PrintSurface& p)
         }
         p.printLine();
     }
+    return true;
 }
 
 void MainSearch::CmdSearchResPrint_Click()
@@ -878,9 +901,26 @@ void MainSearch::CmdSearchResPrint_Click()
     finishListWork();
     host_.Set_Form_Enabled(false);
     EnableAtEnd enable{host_};
+    // Between pages the window is painted and the status bar shows how
+    // far the printout is; Esc stops it, and nothing is printed.
+    ui::StopOnEscape stop;
+    QElapsedTimer shown;
+    shown.start();
+    const qint64 rows = std::max(1, r_.Model().rowCount());
     print::PrintSurface& p = print::printer();
-    Print_Search_Results(p);
-    MStock::End_Print_Job(p);
+    const bool whole = Print_Search_Results(p, [&](int done) {
+        if (shown.elapsed() >= ProgressEveryMs) {
+            host_.Set_Status_Hint(PrintingHint.arg(done * 100 / rows));
+            ui::DoEvents();
+            shown.restart();
+        }
+        return !stop.stopped();
+    });
+    host_.Set_Status_Hint(ResultsHint);
+    if (whole)
+        MStock::End_Print_Job(p);
+    else
+        p.killDoc();
 }
 
 void MainSearch::cmdsearchexcel_Click()
@@ -889,7 +929,11 @@ void MainSearch::cmdsearchexcel_Click()
     clslvtoExcel& x = ExcelExport();
     x.Heading(QStringLiteral("Search Results"));
     x.listviewA(r_.Model().exportModel());
-    const ExcelResult result = x.CreateExcel(host_.Form());
+    // The rows are written off the window's thread; the status bar shows
+    // how far, and Esc stops it.
+    const ExcelResult result =
+        x.CreateExcel(host_.Form(), [this](int percent) { host_.Set_Status_Hint(ExcelHint.arg(percent)); });
+    host_.Set_Status_Hint(ResultsHint);
     if (result.status == ExcelResult::Failed)
         showExcelFailure(result);
 }

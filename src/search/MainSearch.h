@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -116,7 +117,10 @@ public:
     void CmdSchResCancel_Click();
 
     // ---- output -----------------------------------------------------------------
-    void Print_Search_Results(print::PrintSurface& p);
+    // Prints the list in the order shown. `page`, when given, is called
+    // before each page but the first with the rows printed so far; false
+    // from it stops the printout there (false returned).
+    bool Print_Search_Results(print::PrintSurface& p, const std::function<bool(int rowsDone)>& page = {});
     void CmdSearchResPrint_Click();
     void cmdsearchexcel_Click();
     void CmdSearchResExit_Click();

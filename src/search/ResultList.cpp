@@ -28,6 +28,17 @@ void ResultBatch::append(std::int64_t number, Utf8 name, Utf8 ringNo, Utf8 sex, 
     entries_.push_back(e);
 }
 
+void ResultBatch::append(const ResultBatch& from, std::size_t i)
+{
+    Entry e = from.entries_[i];
+    std::size_t length = 0;
+    for (const std::uint32_t l : e.length)
+        length += l;
+    text_.append(from.text_, e.at, length);
+    e.at = text_.size() - length;
+    entries_.push_back(e);
+}
+
 // ---- ResultRows -----------------------------------------------------------------
 
 void ResultRows::clear()
@@ -444,6 +455,7 @@ void ResultListModel::setRows(ResultRows rows)
         nameOrdered_ = rows_.compareText(i - 1, i, ResultField::Name) <= 0;
     orderColumn_ = 0;
     orderOrder_ = Qt::AscendingOrder;
+    undrawn_.clear();
     endResetModel();
 }
 
@@ -464,6 +476,8 @@ void ResultListModel::appendRows(const ResultBatch& batch)
     rows_.append(batch);
     for (std::size_t i = first; i < rows_.size(); ++i) {
         nameRank_.push_back(std::uint32_t(i));
+        if (!undrawn_.empty())
+            undrawn_.push_back(std::uint32_t(i));
         if (i > 0 && nameOrdered_)
             nameOrdered_ = rows_.compareText(i - 1, i, ResultField::Name) <= 0;
     }
@@ -501,6 +515,15 @@ void ResultListModel::applyOrder(std::vector<std::uint32_t> order, int column, Q
     std::vector<std::uint32_t> ranks(order.size());
     for (std::size_t k = 0; k < order.size(); ++k)
         ranks[k] = nameRank_[order[k]];
+    // Where each row stood when the view last drew the list.
+    if (undrawn_.empty()) {
+        undrawn_ = order;
+    } else {
+        std::vector<std::uint32_t> drawn(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            drawn[k] = undrawn_[order[k]];
+        undrawn_ = std::move(drawn);
+    }
     rows_.reorder(std::move(order));
     if (!nameOrdered_ && fields_[std::size_t(column)] == ResultField::Name && sortOrder == Qt::AscendingOrder) {
         // The rows now stand in the name order: that is each one's rank.
@@ -512,6 +535,14 @@ void ResultListModel::applyOrder(std::vector<std::uint32_t> order, int column, Q
     orderOrder_ = sortOrder;
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int ResultListModel::rowDrawnAt(int drawn) const
+{
+    if (undrawn_.empty())
+        return drawn;
+    const auto at = std::find(undrawn_.begin(), undrawn_.end(), std::uint32_t(drawn));
+    return at == undrawn_.end() ? -1 : int(at - undrawn_.begin());
 }
 
 void ResultListModel::sortRows(int column, Qt::SortOrder order, bool mark)

@@ -53,6 +53,8 @@ class ResultBatch {
 public:
     using Utf8 = std::string_view;
     void append(std::int64_t number, Utf8 name, Utf8 ringNo, Utf8 sex, const QDate& dob, Utf8 type, Utf8 colour);
+    // Row `i` of `from`.
+    void append(const ResultBatch& from, std::size_t i);
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     // Room for `rows` rows of a usual length.
@@ -223,6 +225,14 @@ public:
     // Puts the rows in the order a sort found (ResultOrder below), for
     // `column` in `order`; the selection keeps its animals.
     void applyOrder(std::vector<std::uint32_t> order, int column, Qt::SortOrder sortOrder);
+    // The rows as the view last drew them: the view tells when it draws
+    // the rows as they stand (rowsDrawn); until then, after a sort put in
+    // place, rowDrawnAt gives the row, as the rows stand, of the animal
+    // drawn at the place `drawn` (-1: none), so that a click made on the
+    // list before it was drawn anew opens the animal the user saw there.
+    void rowsDrawn() { undrawn_.clear(); }
+    bool drawnAsTheyStand() const { return undrawn_.empty(); }
+    int rowDrawnAt(int drawn) const;
     // Each row's place in the name order, by row as they stand.
     const std::vector<std::uint32_t>& nameRanks() const { return nameRank_; }
     // The field a column shows.
@@ -246,6 +256,8 @@ private:
     std::vector<ResultField> fields_;
     QStringList headers_;
     std::vector<std::uint32_t> nameRank_;
+    // By row as they stand, its place when last drawn; empty: as drawn.
+    std::vector<std::uint32_t> undrawn_;
     bool nameOrdered_ = true;
     int orderColumn_ = 0;
     Qt::SortOrder orderOrder_ = Qt::AscendingOrder;

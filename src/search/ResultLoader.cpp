@@ -41,15 +41,19 @@ void ResultLoader::endWork()
 void ResultLoader::stop()
 {
     const bool wasBusy = busy();
+    const bool sortAsked = pendingSort_.has_value() || (kind_ == Kind::Sorting && sortAsked_);
     if (kind_ == Kind::Reading && work_) {
         // What was read before the stop is kept.
         work_.reset();
         takeBatches();
+        stopped_ = true;
     }
     endWork();
     if (wasBusy) {
         shownProgress_.clear();
         emit progress(QString());
+        if (sortAsked)
+            emit sortStopped();
         emit changed();
     }
 }
@@ -58,6 +62,7 @@ void ResultLoader::clear()
 {
     stop();
     error_.clear();
+    stopped_ = false;
     model_.clear();
 }
 
@@ -101,9 +106,12 @@ void ResultLoader::startReading(const QString& path, const StockQuery& query)
         } catch (const std::exception& e) {
             error = QString::fromLocal8Bit(e.what());
         }
+        // Told to stop before it returned: the rows may stop short.
+        const bool cut = stop.load();
         {
             const std::lock_guard lock(channel->mutex);
             channel->error = error;
+            channel->cut = cut;
             channel->ended = true;
         }
         lookSoon();
@@ -208,9 +216,15 @@ void ResultLoader::look()
             {
                 const std::lock_guard lock(channel_->mutex);
                 error_ = channel_->error;
+                // Stopped from outside (the database closed): the rows
+                // read so far stay, and no sort is asked for over them.
+                stopped_ = channel_->cut || !channel_->ended;
             }
-            const auto pending = pendingSort_;
+            const auto pending = stopped_ ? std::nullopt : pendingSort_;
+            const bool sortLost = stopped_ && pendingSort_;
             endWork();
+            if (sortLost)
+                emit sortStopped();
             // Names the database orders otherwise than the list (letters
             // outside ASCII) are put in the list's order first.
             if (!model_.nameOrdered()) {
@@ -237,11 +251,17 @@ void ResultLoader::look()
         const Qt::SortOrder sortOrder = sortOrder_;
         const bool asked = sortAsked_;
         const auto pending = pendingSort_;
+        const bool made = order.size() == model_.rows().size();
         endWork();
-        model_.applyOrder(std::move(order), column, sortOrder);
-        if (asked)
-            emit sorted();
-        if (pending)
+        if (made) {
+            model_.applyOrder(std::move(order), column, sortOrder);
+            if (asked)
+                emit sorted();
+        } else if (asked || pending) {
+            // Stopped from outside (the database closed) before its end.
+            emit sortStopped();
+        }
+        if (made && pending)
             startSort(pending->first, pending->second);
     }
     if (!busy())

@@ -63,6 +63,10 @@ public:
     bool sorting() const { return kind_ == Kind::Sorting || pendingSort_.has_value(); }
     // The failure of the last reading; empty when there was none.
     QString error() const { return error_; }
+    // Whether the last reading was stopped before it had read every row
+    // (stop(), or the database closed under it): the rows listed are not
+    // all that were found.
+    bool stopped() const { return stopped_; }
 
     // Handles events until the reading has its first rows (a batch) in or
     // has ended.
@@ -81,6 +85,10 @@ signals:
     void readingEnded();
     // A sort asked for through startSort is in place.
     void sorted();
+    // A sort asked for through startSort was stopped (stop(), or the
+    // database closed under it) before it was in place: the rows stand in
+    // the order they had (the model's orderColumn and orderOrder).
+    void sortStopped();
     // The status text changed (empty: no work in hand).
     void progress(const QString& text);
     // Any of the above.
@@ -95,6 +103,7 @@ private:
         std::vector<ResultBatch> batches;
         QString error;
         bool ended = false;  // the reading has handed over its last rows
+        bool cut = false;    // it was told to stop before it returned
         std::atomic<bool> lookAsked{false};  // a look is on its way to the window
         std::vector<std::uint32_t> order;
         std::atomic<int> percent{0};
@@ -115,6 +124,7 @@ private:
     std::unique_ptr<ui::BackgroundWork> work_;
     std::shared_ptr<const std::unordered_set<long>> pedigree_;
     QString error_;
+    bool stopped_ = false;
     std::optional<std::pair<int, Qt::SortOrder>> pendingSort_;
     int sortColumn_ = 0;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

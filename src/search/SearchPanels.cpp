@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QMouseEvent>
 #include <QTableView>
 
 #include <algorithm>
@@ -27,6 +28,12 @@ namespace {
 
 // A table that reads as a report list: rows one line of its font high,
 // also after the font is scaled with the window.
+//
+// A click is taken against the list as drawn: a sort put in place after
+// the last paint (a short one runs at once, a long one ends between two
+// events) has not reached the screen yet, so the row under the pointer is
+// found in the order and at the scroll place the list was drawn with, and
+// that animal is selected and, as a click does, opened.
 class ReportTable : public QTableView {
 public:
     explicit ReportTable(QWidget* parent = nullptr) : QTableView(parent) { fitRows(); }
@@ -39,12 +46,63 @@ protected:
             fitRows();
     }
 
+    bool viewportEvent(QEvent* event) override
+    {
+        auto* rows = qobject_cast<ResultListModel*>(model());
+        if (!rows)
+            return QTableView::viewportEvent(event);
+        switch (event->type()) {
+        case QEvent::Paint:
+            drawnOffset_ = verticalHeader()->offset();
+            rows->rowsDrawn();
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (!rows->drawnAsTheyStand()) {
+                takenPress_ = true;
+                const auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() == Qt::LeftButton)
+                    pressedRow_ = drawnRowAt(*rows, int(mouse->position().y()));
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (takenPress_) {
+                takenPress_ = false;
+                if (pressedRow_ >= 0 && pressedRow_ < rows->rowCount()) {
+                    const QModelIndex i = rows->index(pressedRow_, 0);
+                    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                    scrollTo(i);
+                    emit clicked(i);
+                }
+                pressedRow_ = -1;
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return QTableView::viewportEvent(event);
+    }
+
 private:
     void fitRows()
     {
         verticalHeader()->setMinimumSectionSize(1);
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
     }
+
+    // The row, as the rows stand, of the animal drawn at `y` of the viewport.
+    int drawnRowAt(const ResultListModel& rows, int y) const
+    {
+        const QHeaderView* h = verticalHeader();
+        const int drawn = h->logicalIndexAt(y + drawnOffset_ - h->offset());
+        return drawn < 0 ? -1 : rows.rowDrawnAt(drawn);
+    }
+
+    int drawnOffset_ = 0;
+    bool takenPress_ = false;
+    int pressedRow_ = -1;
 };
 
 }  // namespace

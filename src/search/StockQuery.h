@@ -58,10 +58,13 @@ constexpr int FirstBatchRows = 200;
 // of its own (read-only, with the program's SQL functions), for a worker
 // thread: the rows kept go to `batch` in the order of the list (by name,
 // letter case ignored, then Number), a few at first, so that a list shows
-// its first rows at once, then in larger batches. A query that reads by the
-// name's index reads its first batch that way, then the rest after it as
-// one query; any other runs as one query (a save waits for the file while
-// one runs).
+// its first rows at once, then in larger batches. Which animals are found,
+// and their order, is read in one short read transaction (a query that
+// reads by the name's index hands its first batch from it at once); their
+// rows are then read by number a batch at a time, each batch a short read
+// of its own, and `batch` is called outside any read but the first: a save made
+// meanwhile goes through between two batches, and its animal shows as
+// saved (one deleted is left out), none listed twice or missed.
 // Returns the failure's message, or an empty text when every row was read;
 // stops early, returning empty, when `stop` is set.
 QString readStockQuery(const QString& path, const StockQuery& query, const std::function<void(ResultBatch&&)>& batch,

@@ -10,8 +10,15 @@
 #include <QFileInfo>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vantor;
 using vantor::test::readXlsx;
@@ -38,6 +45,30 @@ public:
     int rowCount(const QModelIndex& = {}) const override { return 1048575; }
     int columnCount(const QModelIndex& = {}) const override { return 2; }
     QVariant data(const QModelIndex&, int) const override { return QStringLiteral("x"); }
+};
+
+// A long list whose rows take a while to read (as a large list's do), so
+// that the copy is still under way when the window looks at it.
+class SlowModel : public QAbstractTableModel {
+public:
+    explicit SlowModel(int rows) : rows_(rows) {}
+    int rowCount(const QModelIndex& = {}) const override { return rows_; }
+    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (i.column() == 0 && i.row() % 1000 == 0)
+            QThread::msleep(5);
+        return QStringLiteral("r%1c%2").arg(i.row()).arg(i.column());
+    }
+    QVariant headerData(int section, Qt::Orientation, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("H%1").arg(section)) : QVariant();
+    }
+
+private:
+    int rows_;
 };
 
 struct ExportFixture : ::testing::Test {
@@ -185,4 +216,52 @@ TEST_F(ExportFixture, NoListIsAFailureWithAMessage)
     test::ScriptedMessageService messages;
     messages.expect(r.error, ui::vbOKOnly | ui::vbCritical, ui::appTitle());
     showExcelFailure(r);
+}
+
+TEST_F(ExportFixture, CreateExcelWritesOffTheWindowsThreadWithItsProgressWhileTheWindowIsBusy)
+{
+    RecordingOpener opener(true);
+    QWidget window;
+    SlowModel model(60000);  // a third of a second or so
+    std::vector<int> seen;
+    bool busyMeanwhile = true;
+    ExcelExport().Heading("Progress");
+    ExcelExport().listviewA(&model);
+    const ExcelResult r = ExcelExport().CreateExcel(&window, [&](int percent) {
+        EXPECT_EQ(QThread::currentThread(), window.thread());
+        busyMeanwhile = busyMeanwhile && !window.isEnabled();
+        seen.push_back(percent);
+    });
+    ASSERT_EQ(r.status, ExcelResult::Opened) << r.error.toStdString();
+    EXPECT_TRUE(window.isEnabled());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.front(), 0);
+    EXPECT_LE(seen.back(), 100);
+    const auto sheet = readXlsx(r.path);
+    EXPECT_EQ(sheet.text("B60003"), "r59999c1");
+    EXPECT_EQ(sheet.rowCount(), 60003);
+}
+
+TEST_F(ExportFixture, EscStopsTheCopyAndLeavesNoFileBehind)
+{
+    RecordingOpener opener(true);
+    QWidget window;
+    SlowModel model(1000000);  // some seconds
+    ExcelExport().Heading("Stopped");
+    ExcelExport().listviewA(&model);
+    QElapsedTimer took;
+    took.start();
+    const ExcelResult r = ExcelExport().CreateExcel(&window, [&](int) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &esc);
+    });
+    EXPECT_EQ(r.status, ExcelResult::Cancelled);
+    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_TRUE(opener.opened().isEmpty());
+    EXPECT_TRUE(window.isEnabled());
+    const QString folder = os::privateTempFolder(QStringLiteral("Exports"));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }

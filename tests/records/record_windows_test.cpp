@@ -632,6 +632,28 @@ TEST_F(ImagesTest, DetailsFormCoversTheGalleryUntilItIsLeft)
     EXPECT_EQ(w.holderPosition(0), 1);
 }
 
+TEST_F(ImagesTest, ASaveTheRegisterRefusesSaysWhyAndKeepsTheDetailsAsTyped)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    ScriptedMessageService msgs;
+    FmImages w;
+    w.Form_Activate();
+    w.CmdNew_Click();
+    w.TxtCaption->setText("Side");
+    w.TxtPath->setText(picture("side.png", 30, 20));
+    // The register refusing the write, as a file held by another does.
+    data().openDatabase().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON Images "
+                               "BEGIN SELECT RAISE(ABORT, 'database is locked'); END");
+    msgs.expect("The image details could not be saved: database is locked", ui::vbExclamation, "Image List");
+    w.CmdOk_Click();
+    EXPECT_EQ(msgs.pending(), 0u);
+    EXPECT_EQ(count("SELECT count(*) FROM Images"), 0);
+    EXPECT_EQ(w.count(), 0);
+    EXPECT_FALSE(w.frImgDets->isHidden());
+    EXPECT_EQ(w.TxtCaption->text(), "Side");
+}
+
 TEST_F(ImagesTest, NewDefaultPictureAsksOnceAndPrintsOneAndSixPerPage)
 {
     const long rex = addAnimal({{"Name", "Rex"}});

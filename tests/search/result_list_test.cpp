@@ -235,6 +235,36 @@ TEST_F(ResultListTest, PrintoutPagesHeadingAndColumns)
     EXPECT_EQ(boxes.size(), 2u);
 }
 
+TEST_F(ResultListTest, PrintoutTellsHowFarItIsBeforeEachPageAndStopsThereWhenAsked)
+{
+    for (int i = 0; i < 130; ++i)
+        animal({{"Name", QString("Zulu %1").arg(i, 3, 10, QChar('0'))}, {"Type", "Rex"}});
+    search.CmdSearchOk_Click();
+    const int rows = results.Model().rowCount();
+
+    std::vector<int> done;
+    print::RecordingSurface whole;
+    EXPECT_TRUE(search.Print_Search_Results(whole, [&done](int n) {
+        done.push_back(n);
+        return true;
+    }));
+    const auto pages = whole.ops(print::RecordingSurface::Kind::NewPage);
+    ASSERT_EQ(done.size(), pages.size());
+    ASSERT_GE(done.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_LT(done.back(), rows);
+
+    // Stopped before the third page: two pages, the rest not printed.
+    print::RecordingSurface stopped;
+    int asked = 0;
+    EXPECT_FALSE(search.Print_Search_Results(stopped, [&asked](int) { return ++asked < 2; }));
+    EXPECT_EQ(stopped.ops(print::RecordingSurface::Kind::NewPage).size(), 1u);
+    int printedRows = 0;
+    for (const auto& op : stopped.ops(print::RecordingSurface::Kind::Text))
+        printedRows += op.x == 4 && op.y >= 40 ? 1 : 0;  // the name column
+    EXPECT_EQ(printedRows, done[1]);
+}
+
 TEST_F(ResultListTest, FailedPrintJobIsReportedAndTheWindowStaysUsable)
 {
     auto failing = std::make_unique<print::RecordingSurface>();

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -144,6 +145,18 @@ protected:
     }
 
     ResultLoader& loader() { return results.Loader(); }
+
+    // `count` animals, and the search for every animal run on the shown
+    // results panel (the reading goes on).
+    void searchEveryAnimal(int count)
+    {
+        animals(count);
+        search.Connect();
+        results.resize(640, 400);
+        results.show();
+        panel.SName->setText("*");
+        search.CmdSearchOk_Click();
+    }
 };
 
 TEST_F(ResultLoaderTest, ReadingHandsOverTheRowsTheQueryFindsInTheListsOrder)
@@ -205,6 +218,60 @@ TEST_F(ResultLoaderTest, ReadingGivesTheFirstRowsFirstAndFailuresTheirMessage)
     loader().startReading(db->path() + ".missing", StockQuery{});
     loader().finish();
     EXPECT_NE(loader().error(), "");
+}
+
+TEST_F(ResultLoaderTest, ASaveDuringAReadingGoesThroughAtOnceAndTheListStaysOnePicture)
+{
+    // The animals named "zz..." come last in the name order, long after
+    // the rows the reading hands over before it waits for the window.
+    animals(200000);
+    const long saved = addAnimal({{"Name", "zz saved"}, {"Colour", "Black"}});
+    const long renamed = addAnimal({{"Name", "zz renamed"}});
+    const long deleted = addAnimal({{"Name", "zz deleted"}});
+    StockQuery q;
+    q.stock.addText("Name", "**");
+    std::vector<long> before = listedAtOnce(q);
+    db->endRead();
+
+    loader().startReading(db->path(), q);
+    loader().waitForFirstRows();
+    ASSERT_TRUE(loader().reading());
+    // The window's own save, on its thread (which takes no rows meanwhile).
+    QElapsedTimer took;
+    took.start();
+    {
+        db::Transaction t(*db);
+        db->exec("UPDATE Stock SET Colour = 'Chocolate', Weight = 4.5 WHERE \"Number\" = ?", {qlonglong(saved)});
+        // Renamed past every name the reading had: it is still listed.
+        db->exec("UPDATE Stock SET Name = ? WHERE \"Number\" = ?", {QString::fromUtf8("\U0001F407 renamed"), qlonglong(renamed)});
+        db->exec("DELETE FROM Stock WHERE \"Number\" = ?", {qlonglong(deleted)});
+        db->exec("INSERT INTO Stock (Name) VALUES ('zz added')");
+        t.commit();
+    }
+    // The reading's own share of the file is a short read; a save that
+    // waited for the rows to be taken would wait out the busy timeout.
+    EXPECT_LT(took.elapsed(), 1500);
+    EXPECT_TRUE(loader().reading());
+    loader().finish();
+    ASSERT_EQ(loader().error(), "");
+
+    // Every animal of the picture the reading began with, once: the one
+    // deleted meanwhile left out, the one added meanwhile not listed; the
+    // saved ones as saved.
+    std::vector<long> got = numbersOf(results.Model().rows());
+    std::sort(got.begin(), got.end());
+    before.erase(std::find(before.begin(), before.end(), deleted));
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(got, before);
+    const ResultRows& rows = results.Model().rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows.number(i) == saved) {
+            EXPECT_EQ(rows[i].Colour, "Chocolate");
+        }
+        if (rows.number(i) == renamed) {
+            EXPECT_EQ(rows[i].Name, QString::fromUtf8("\U0001F407 renamed"));
+        }
+    }
 }
 
 TEST_F(ResultLoaderTest, ASecondSearchOrAClosedDatabaseEndsTheReadingInHand)
@@ -291,14 +358,75 @@ TEST_F(ResultLoaderTest, LargeListShownAtOnceThenSortedByAHeaderClickWithItsProg
     EXPECT_EQ(search.Selected_Row(), 0);
 }
 
+TEST_F(ResultLoaderTest, WorkStoppedByClosingTheDatabaseClaimsNoCountOrOrderItDidNotMake)
+{
+    searchEveryAnimal(200000);
+    ASSERT_TRUE(loader().reading());
+    ui::WaitForOffThreadWork();
+    loader().finish();
+    EXPECT_TRUE(loader().stopped());
+    const int listed = results.Model().rowCount();
+    EXPECT_LT(listed, 200000 - 200000 / 11);
+    EXPECT_EQ(results.FrmSearchRes->title(),
+              QString("Search Results (%1 listed, the reading was stopped) :").arg(listed));
+
+    // A long sort by the identifier, stopped before its end: the mark and
+    // the order kept for the way back go back to the order shown.
+    ResultListModel& model = results.Model();
+    model.setRows(sampleRows(300000));
+    const std::vector<long> shown = numbersOf(model.rows());
+    search.lvslist_ColumnClick(1);
+    EXPECT_EQ(model.headerText(1), "Ring No v");
+    ASSERT_TRUE(loader().sorting());
+    ui::WaitForOffThreadWork();
+    loader().finish();
+    EXPECT_EQ(numbersOf(model.rows()), shown);
+    EXPECT_EQ(model.headerText(0), "Name v");
+    EXPECT_EQ(model.headerText(1), "Ring No");
+    EXPECT_EQ(search.ResultSortKey, 0);
+    EXPECT_EQ(search.ResultSortOrder, 0);
+
+    // A new search reads to the end and says so.
+    search.CmdSearchOk_Click();
+    loader().finish();
+    EXPECT_FALSE(loader().stopped());
+    EXPECT_EQ(results.FrmSearchRes->title(), QString("Search Results (%1 Found) :").arg(200000 - 200000 / 11));
+}
+
+TEST_F(ResultLoaderTest, ARowClickedBeforeTheSortedListIsDrawnOpensTheAnimalDrawnThere)
+{
+    searchEveryAnimal(300);
+    loader().finish();
+    QTableView* list = results.lvSList;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.Model().drawnAsTheyStand(); }));
+    QCoreApplication::processEvents();
+    const QPoint at = list->visualRect(results.Model().index(3, 0)).center();
+    const long drawn = results.Model().number(3);
+
+    // A short sort is in place at once, before the list is drawn again:
+    // the click is on the animal the user saw.
+    QHeaderView* header = list->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(4) + 5, header->height() / 2));
+    ASSERT_EQ(results.Model().orderColumn(), 4);
+    ASSERT_NE(results.Model().number(3), drawn);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_FALSE(host.opened.empty());
+    EXPECT_EQ(host.opened.back(), drawn);
+    EXPECT_EQ(results.Model().number(search.Selected_Row()), drawn);
+    EXPECT_EQ(results.Model().number(search.ResultIndex - 1), drawn);
+
+    // Once the sorted list is drawn, a click there takes the row drawn now.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.Model().drawnAsTheyStand(); }));
+    const int row = list->rowAt(5);
+    const long now = results.Model().number(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(results.Model().index(row, 0)).center());
+    EXPECT_EQ(host.opened.back(), now);
+}
+
 TEST_F(ResultLoaderTest, ARowClickedWhileASortRunsOpensThatAnimalAtItsNewPlace)
 {
-    animals(ResultLoader::SortAtOnceRows + 10000);
-    search.Connect();
-    results.resize(640, 400);
-    results.show();
-    panel.SName->setText("*");
-    search.CmdSearchOk_Click();
+    searchEveryAnimal(ResultLoader::SortAtOnceRows + 10000);
     loader().finish();
 
     QHeaderView* header = results.lvSList->horizontalHeader();

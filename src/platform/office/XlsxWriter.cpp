@@ -18,7 +18,9 @@ XlsxWriter::XlsxWriter(const QString& path) : path_(QFileInfo(path).absoluteFile
         QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
     const QByteArray tmpDir = QFile::encodeName(target.absolutePath());
     lxw_workbook_options options{};
-    options.constant_memory = LXW_FALSE;
+    // Each row goes to a temporary file as the next one begins: the
+    // memory taken does not grow with the sheet.
+    options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char*>(tmpDir.constData());
     book_ = workbook_new_opt(QFile::encodeName(tempPath_).constData(), &options);
     if (book_)
@@ -30,9 +32,15 @@ XlsxWriter::XlsxWriter(const QString& path) : path_(QFileInfo(path).absoluteFile
 XlsxWriter::~XlsxWriter()
 {
     if (!closed_ && book_) {
-        // Closing is the only way libxlsxwriter frees a workbook; it writes
-        // the temporary file, which goes at once.
-        workbook_close(book_);
+        // A workbook never saved (a copy stopped, a failure) is let go
+        // without writing it: the rows written so far are in the sheet's
+        // temporary file, which the library leaves open when it frees the
+        // workbook unwritten.
+        if (sheet_ && sheet_->optimize_tmpfile) {
+            std::fclose(sheet_->optimize_tmpfile);
+            sheet_->optimize_tmpfile = nullptr;
+        }
+        lxw_workbook_free(book_);
         QFile::remove(tempPath_);
     }
 }

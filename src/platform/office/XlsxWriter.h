@@ -33,8 +33,10 @@ public:
     XlsxWriter(const XlsxWriter&) = delete;
     XlsxWriter& operator=(const XlsxWriter&) = delete;
 
-    // Row and column from 0. Text beyond MaxCellText characters is cut; a
-    // cell outside the sheet is an error reported by save().
+    // Row and column from 0, rows in order (a row is written out when a
+    // later one begins: a cell of an earlier row is an error reported by
+    // save()). Text beyond MaxCellText characters is cut; a cell outside
+    // the sheet is an error reported by save().
     void setText(int row, int column, const QString& text, const XlsxCellFormat& format = {});
     // Width in characters of the default font.
     void setColumnWidth(int column, double width);

@@ -2,7 +2,11 @@
 // caller goes on only once the work has ended.
 
 #include "platform/ui/OffThread.h"
+#include "platform/ui/StopKey.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -15,6 +19,49 @@
 using namespace vantor::ui;
 
 namespace {
+
+// Counts the Esc presses that reach the object it watches.
+struct EscCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+            ++count;
+        return false;
+    }
+};
+
+TEST(StopOnEscape, EscInABusyWindowStopsAndGoesNoFurtherWhileTheGuardLives)
+{
+    QLineEdit box;
+    const auto press = [](QWidget& to, Qt::Key key, const QString& text) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&to, &e);
+    };
+    {
+        StopOnEscape stop;
+        // A window at work (a dialog the job opened) keeps its Esc.
+        QLineEdit dialog;
+        EscCounter reached;
+        dialog.installEventFilter(&reached);
+        press(dialog, Qt::Key_Escape, QString());
+        EXPECT_EQ(reached.count, 1);
+        EXPECT_FALSE(stop.stopped());
+
+        box.setEnabled(false);  // the busy window
+        press(box, Qt::Key_A, "a");
+        EXPECT_FALSE(stop.stopped());
+        press(box, Qt::Key_Escape, QString());
+        EXPECT_TRUE(stop.stopped());
+        EXPECT_TRUE(stop.flag().load());
+    }
+    // Once the job is over the keys are the window's again.
+    box.setEnabled(true);
+    press(box, Qt::Key_B, "b");
+    EXPECT_EQ(box.text(), "b");
+    StopOnEscape later;
+    EXPECT_FALSE(later.stopped());
+}
 
 TEST(OffThread, EventsAndTicksRunOnTheWindowsThreadWhileTheWorkRuns)
 {

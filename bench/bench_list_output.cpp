@@ -1,0 +1,325 @@
+// The search's result list copied to a workbook and printed, every animal of
+// a generated register listed (100,000, and the large register when asked
+// for), each beside its raw twin: the same output made the plain way from
+// the same rows. The time is the copy or printout alone; "peakMiB" is the
+// most the process's resident memory rose above where it stood before it.
+//
+// Workbook: the list's model through the shared exporter (heading, bold
+// grey headers, one text cell per shown cell, columns fitted), written
+// row after row; raw: the same cells of the same rows handed to
+// libxlsxwriter directly, in its constant-memory mode.
+//
+// Printout: the search's own printing onto a PDF through the drawing
+// surface; raw: one QPainter on a QPdfWriter drawing the same frames,
+// headings and texts (each cut to its column's width in the same way) at
+// the same places on the same pages.
+#include "BenchRegisters.h"
+
+#include "foundation/AppState.h"
+#include "foundation/clslvtoExcel.h"
+#include "platform/print/QtPrintSurface.h"
+#include "search/MainSearch.h"
+#include "search/ResultList.h"
+#include "search/ResultLoader.h"
+#include "search/SearchPanels.h"
+#include "search/StockQuery.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using namespace vantor;
+using namespace vantor::search;
+
+void outputSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100000);
+    if (bench::largeRegisterWanted())
+        b->Arg(bench::LargeRegister);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
+// ---- memory ------------------------------------------------------------------------
+
+long statusKiB(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// The resident memory from now on: its rise above the present at its peak.
+class PeakMemory {
+public:
+    PeakMemory()
+    {
+        // Writing 5 sets the peak back to what is resident now.
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        if (refs.open(QIODevice::WriteOnly))
+            refs.write("5");
+        start_ = statusKiB("VmRSS:");
+    }
+    double risenMiB() const { return double(std::max(0L, statusKiB("VmHWM:") - start_)) / 1024.0; }
+
+private:
+    long start_ = 0;
+};
+
+// ---- the listed register -------------------------------------------------------------
+
+class NoHost : public SearchHost {
+public:
+    QWidget* Form() override { return nullptr; }
+    void Show_Panel(int) override {}
+    void Show_Main_Menu() override {}
+    void Leave_Main_Menu() override {}
+    void Set_Status_Hint(const QString&) override {}
+    void Clear_Status_Hint() override {}
+    void Set_Cancel_Button(QAbstractButton*) override {}
+    void Set_Help_Context(int) override {}
+    void Set_Form_Enabled(bool) override {}
+    const QComboBox* Record_Sire_List() override { return &none; }
+    const QComboBox* Record_Dam_List() override { return &none; }
+    void Fill_Sire_Lists() override {}
+    void Fill_Dam_Lists() override {}
+    void Fill_Search_Sires_All() override {}
+    void Fill_Search_Dams_All() override {}
+    bool In_Search() const override { return true; }
+    void Set_In_Search(bool) override {}
+    bool Results_Changed() const override { return false; }
+    void Set_Results_Changed(bool) override {}
+    bool Return_To_Results() const override { return false; }
+    void Set_Return_To_Results(bool) override {}
+    bool Show_Search_Result_Record(long) override { return true; }
+    void Show_Result_Bar(bool) override {}
+    QComboBox none;
+};
+
+// Every animal of the register listed in the search's result list.
+struct ListedRegister {
+    NoHost host;
+    SearchPanel panel;
+    SearchResultsPanel results;
+    MainSearch search{host, panel, results};
+    QString error;
+
+    explicit ListedRegister(int animals)
+    {
+        app().IdLabel1 = QStringLiteral("Ring No");
+        app().DateFormat = QStringLiteral("dd/MM/yyyy");
+        results.Model().setHeaders({QStringLiteral("Name"), app().IdLabel1, QStringLiteral("Sex"),
+                                    QStringLiteral("DOB"), QStringLiteral("Breed"), QStringLiteral("Colour")});
+        results.Model().setMark(0, Qt::AscendingOrder);
+        StockQuery q;
+        q.stock.addText(QStringLiteral("Name"), QStringLiteral("**"));
+        results.Loader().startReading(bench::registerPath(animals), q);
+        results.Loader().finish();
+        error = results.Loader().error();
+    }
+    const ResultListModel& model() { return results.Model(); }
+};
+
+// ---- workbook ---------------------------------------------------------------------
+
+void BM_ListWorkbook(benchmark::State& state)
+{
+    ListedRegister list(int(state.range(0)));
+    QTemporaryDir dir;
+    double peak = 0;
+    for (auto _ : state) {
+        const PeakMemory memory;
+        QString error;
+        if (!writeListWorkbook(dir.filePath(QStringLiteral("list.xlsx")), QStringLiteral("Search Results"),
+                               *list.results.Model().exportModel(), &error))
+            state.SkipWithError(qPrintable(error));
+        peak = std::max(peak, memory.risenMiB());
+    }
+    state.counters["rows"] = double(list.model().rowCount());
+    state.counters["peakMiB"] = peak;
+    state.counters["fileMiB"] = double(QFile(dir.filePath(QStringLiteral("list.xlsx"))).size()) / 1048576.0;
+}
+BENCHMARK(BM_ListWorkbook)->Apply(outputSizes);
+
+void BM_ListWorkbookRaw(benchmark::State& state)
+{
+    ListedRegister list(int(state.range(0)));
+    const ResultListModel& model = list.model();
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("raw.xlsx")));
+    const QByteArray tmp = QFile::encodeName(dir.path());
+    double peak = 0;
+    for (auto _ : state) {
+        const PeakMemory memory;
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char*>(tmp.constData());
+        lxw_workbook* book = workbook_new_opt(path.constData(), &options);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        lxw_format* title = workbook_add_format(book);
+        format_set_bold(title);
+        format_set_font_size(title, 14);
+        lxw_format* header = workbook_add_format(book);
+        format_set_bold(header);
+        format_set_pattern(header, LXW_PATTERN_SOLID);
+        format_set_bg_color(header, 0xC8C8C8);
+        const int columns = model.columnCount();
+        std::vector<double> widths(std::size_t(columns), 0.0);
+        worksheet_write_string(sheet, 0, 0, "Search Results", title);
+        widths[0] = 14 * 14.0 / 11.0 * 1.1;
+        for (int c = 0; c < columns; ++c) {
+            const QString text = model.plainHeaderText(c);
+            worksheet_write_string(sheet, 2, lxw_col_t(c), text.toUtf8().constData(), header);
+            widths[std::size_t(c)] = std::max(widths[std::size_t(c)], text.size() * 1.1);
+        }
+        for (int r = 0; r < model.rowCount(); ++r)
+            for (int c = 0; c < columns; ++c) {
+                const QString text = model.cellText(r, c);
+                if (text.isEmpty())
+                    continue;
+                worksheet_write_string(sheet, lxw_row_t(r + 3), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+                widths[std::size_t(c)] = std::max(widths[std::size_t(c)], double(text.size()));
+            }
+        for (int c = 0; c < columns; ++c)
+            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(255.0, widths[std::size_t(c)] + 1.5),
+                                 nullptr);
+        if (workbook_close(book) != LXW_NO_ERROR)
+            state.SkipWithError("the workbook could not be written");
+        peak = std::max(peak, memory.risenMiB());
+    }
+    state.counters["rows"] = double(model.rowCount());
+    state.counters["peakMiB"] = peak;
+    state.counters["fileMiB"] = double(QFile(dir.filePath(QStringLiteral("raw.xlsx"))).size()) / 1048576.0;
+}
+BENCHMARK(BM_ListWorkbookRaw)->Apply(outputSizes);
+
+// ---- printout ---------------------------------------------------------------------
+
+void BM_ListPrintout(benchmark::State& state)
+{
+    ListedRegister list(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    double peak = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        const PeakMemory memory;
+        const auto surface = print::QtPrintSurface::forPdf(pdf);
+        surface->setPaperSize(QPageSize(QPageSize::A4));
+        list.search.Print_Search_Results(*surface, [&pages](int) {
+            ++pages;
+            return true;
+        });
+        if (!surface->endDoc())
+            state.SkipWithError(qPrintable(surface->errorMessage()));
+        peak = std::max(peak, memory.risenMiB());
+    }
+    state.counters["rows"] = double(list.model().rowCount());
+    state.counters["pages"] = double(pages + 1);
+    state.counters["peakMiB"] = peak;
+}
+BENCHMARK(BM_ListPrintout)->Apply(outputSizes);
+
+// The page in landscape at the surface's 600 dots per inch, within the
+// printer's margins, in the printout's units (400 across, 500 down).
+struct PlainPage {
+    QPdfWriter writer;
+    QRectF area;
+    explicit PlainPage(const QString& path) : writer(path)
+    {
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        area = writer.pageLayout().paintRectPixels(600);
+        area.moveTo(0, 0);
+    }
+    double x(double u) const { return area.left() + u * area.width() / 400.0; }
+    double y(double u) const { return area.top() + u * area.height() / 500.0; }
+};
+
+void BM_ListPrintoutRaw(benchmark::State& state)
+{
+    ListedRegister list(int(state.range(0)));
+    const ResultListModel& model = list.model();
+    QTemporaryDir dir;
+    double peak = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        const PeakMemory memory;
+        PlainPage page(dir.filePath(QStringLiteral("raw.pdf")));
+        QPainter painter(&page.writer);
+        QFont arial(QStringLiteral("Arial"));
+        arial.setPointSizeF(11);
+        const QFont normal(arial, &page.writer);
+        arial.setBold(true);
+        const QFont bold(arial, &page.writer);
+        arial.setPointSizeF(20);
+        const QFont title(arial, &page.writer);
+        const QFontMetricsF metrics(normal, &page.writer);
+        const double unitsAcross = page.area.width() / 400.0;
+        const double lineUnits = metrics.lineSpacing() / (page.area.height() / 500.0);
+        const double xs[6] = {4, 158, 212, 240, 273, 334};
+        const int headingLimits[6] = {140, 50, 25, 23, 62, 62};
+        const int rowLimits[6] = {150, 52, 25, 31, 58, 62};
+        const QString headings[6] = {QStringLiteral("Name"), app().IdLabel1, QStringLiteral("Sex"),
+                                     QStringLiteral("DOB"),  QStringLiteral("Breed"), QStringLiteral("Colour")};
+        const auto cut = [&](const QFontMetricsF& m, QString text, int limit) {
+            text = text.trimmed();
+            while (!text.isEmpty() && m.horizontalAdvance(text) / unitsAcross > limit)
+                text.chop(1);
+            return text;
+        };
+        const auto text = [&](double x, double y, const QString& t) {
+            painter.drawText(QPointF(page.x(x), page.y(y) + painter.fontMetrics().ascent()), t);
+        };
+        double y = 500;
+        pages = 0;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (y > 490) {
+                if (pages > 0)
+                    page.writer.newPage();
+                ++pages;
+                painter.setPen(QPen(Qt::black, 4));
+                painter.drawRect(QRectF(QPointF(page.x(2), page.y(2)), QPointF(page.x(398), page.y(498))));
+                painter.setPen(QPen(Qt::black, 3));
+                painter.drawLine(QPointF(page.x(1), page.y(24)), QPointF(page.x(399), page.y(24)));
+                painter.drawLine(QPointF(page.x(1), page.y(38)), QPointF(page.x(399), page.y(38)));
+                painter.setPen(Qt::black);
+                painter.setFont(title);
+                text(4, 3, QStringLiteral("Search Results List"));
+                painter.setFont(bold);
+                const QFontMetricsF boldMetrics(bold, &page.writer);
+                for (int c = 0; c < 6; ++c)
+                    text(xs[c], 25, cut(boldMetrics, headings[c], headingLimits[c]));
+                painter.setFont(normal);
+                y = 40;
+            }
+            for (int c = 0; c < 6; ++c)
+                text(xs[c], y, cut(metrics, model.cellText(row, c), rowLimits[c]));
+            y += lineUnits;
+        }
+        painter.end();
+        peak = std::max(peak, memory.risenMiB());
+    }
+    state.counters["rows"] = double(model.rowCount());
+    state.counters["pages"] = double(pages);
+    state.counters["peakMiB"] = peak;
+}
+BENCHMARK(BM_ListPrintoutRaw)->Apply(outputSizes);
+
+}  // namespace
