@@ -1,0 +1,175 @@
+// Buttons pressed every way a breeder presses them, in windows opened by a
+// click and by a key, with the saved rows read back from the register; a
+// duplicate warning and message boxes answered by typed-ahead keys, an
+// access key and a click; the next young of a litter typed at once.
+
+#include "ProgramFixture.h"
+
+#include "register/LitterPanel.h"
+
+#include <QPushButton>
+
+namespace vantor::test {
+namespace {
+
+const char* opened(bool byKey) { return byKey ? "opened by its access key" : "opened by a click"; }
+
+}  // namespace
+
+TEST_F(ProgramTest, NewAnimalSavedByEachWayOfPressingOk)
+{
+    // How the name is typed and "&Ok" pressed; every way saves the animal once.
+    struct Way {
+        const char* what;
+        const char* name;  // what is saved
+        std::function<void(Script&, ProgramTest&)> press;
+    };
+    const Way ways[] = {
+        {"a click on Ok", "Click", [](Script& s, ProgramTest& t) {
+             s.type("Click").click([&t] { return t.record().CmdNewUpdate; });
+         }},
+        {"its access key", "Access", [](Script& s, ProgramTest&) { s.type("Access").key({"alt+o"}); }},
+        {"Enter on the default button", "Enter", [](Script& s, ProgramTest&) { s.type("Enter").key({"Return"}); }},
+        {"Alt with letters no button has", "Club",
+         [](Script& s, ProgramTest&) { s.type("Cl").key({"alt+z", "alt+q"}).type("ub").key({"Return"}); }},
+        {"a list open, Alt with a letter no button has, Enter", "Listed", [](Script& s, ProgramTest& t) {
+             s.type("Listed");
+             openList(s, [&t] { return t.record().RBreeder; });
+             s.key({"alt+j"})
+                 .key({"Return"})
+                 .waitFor("the list closed", [&t] { return !listOpen(t.record().RBreeder); })
+                 .key({"alt+o"});
+         }},
+    };
+    registerRabbits();
+    Script s;
+    start(s);
+    int saved = 4;
+    for (const bool byKey : {false, true}) {
+        for (const Way& way : ways) {
+            openNewAnimal(s, byKey);
+            way.press(s, *this);
+            declinePedigree(s);
+            s.act(QString("%1, %2").arg(way.what, opened(byKey)), [this, way, byKey, expected = ++saved] {
+                SCOPED_TRACE(std::string(way.what) + ", " + opened(byKey));
+                EXPECT_EQ(animals(), expected);
+                EXPECT_EQ(stored(QString("SELECT count(*) FROM Stock WHERE Name = '%1'").arg(way.name)),
+                          byKey ? "2" : "1");
+            });
+            backToMenu(s);
+        }
+    }
+    s.run(150000);
+}
+
+TEST_F(ProgramTest, EnterOnAFocusedButtonPressesThatButton)
+{
+    // Tab to "Cancel" and Enter: the entry is cancelled, not saved by the
+    // default "&Ok".
+    registerRabbits();
+    Script s;
+    start(s);
+    openNewAnimal(s, true);
+    s.type("Not Kept")
+        .keyUntil("shift+Tab", "Cancel with the focus", [this] { return record().CmdNewCancel->hasFocus(); })
+        .key({"Return"})
+        .waitFor("the main menu", [this] {
+            return !newEntry() && w->Current_Panel() == shell::FmStock::PanelMainMenu && isActive(w.get());
+        });
+    if (!s.run())
+        return;
+    EXPECT_EQ(animals(), 4);
+}
+
+TEST_F(ProgramTest, DuplicateWarningAnsweredByTypedAheadYes)
+{
+    registerRabbits();
+    Script s;
+    start(s);
+    openNewAnimal(s, false);
+    // Ok and the warning's Yes typed in one go, with no delay between them.
+    s.type("Meadow Clover").key({"alt+o", "alt+y"}, 0);
+    declinePedigree(s);
+    backToMenu(s);
+    // The window takes input afterwards.
+    openNewAnimal(s, true);
+    s.type("Afterwards").key({"alt+o"});
+    declinePedigree(s);
+    if (!s.run())
+        return;
+    EXPECT_EQ(stored("SELECT count(*) FROM Stock WHERE Name = 'Meadow Clover'"), "2") << "added once";
+    EXPECT_EQ(stored("SELECT count(*) FROM Stock WHERE Name = 'Afterwards'"), "1");
+    EXPECT_EQ(animals(), 6);
+}
+
+TEST_F(ProgramTest, MessageBoxAnsweredByEnterAccessKeyAndClick)
+{
+    // An animal saved without a name is given the automatic name, which a
+    // message box says; each way answers it, and the save goes on.
+    struct Way {
+        const char* what;
+        std::function<void(Script&)> answer;
+    };
+    const Way ways[] = {
+        {"Enter", [](Script& s) { s.key({"Return"}); }},
+        {"its access key", [](Script& s) { s.key({"alt+o"}); }},
+        {"a click", [](Script& s) {
+             s.click([] {
+                 auto* box = activeModal<QMessageBox>();
+                 return box ? static_cast<QWidget*>(box->button(QMessageBox::Ok)) : nullptr;
+             });
+         }},
+    };
+    registerRabbits();
+    Script s;
+    start(s);
+    int saved = 4;
+    for (const Way& way : ways) {
+        openNewAnimal(s, false);
+        s.key({"alt+o"});
+        waitForBox(s, "Automatic Name Assigned");
+        way.answer(s);
+        declinePedigree(s);
+        s.act(way.what, [this, way, expected = ++saved] {
+            SCOPED_TRACE(way.what);
+            EXPECT_EQ(animals(), expected);
+            EXPECT_EQ(stored("SELECT Name FROM Stock ORDER BY Number DESC LIMIT 1").substr(0, 1), "A");
+        });
+        backToMenu(s);
+    }
+    s.run(120000);
+}
+
+TEST_F(ProgramTest, NextYoungOfALitterTypedAtOnceAfterEnter)
+{
+    registerRabbits();
+    Script s;
+    start(s);
+    auto panel = [this] { return qobject_cast<LitterPanel*>(w->Panel_Widget(shell::FmStock::PanelNewLitter)); };
+    s.key({"alt+l"}).waitFor("New Litter", [this, panel] {
+        return w->Current_Panel() == shell::FmStock::PanelNewLitter && isActive(w.get()) && panel()->isVisible();
+    });
+    s.click([panel] { return panel()->Controls().NLNo; }, QPoint(4, 8)).type("02");
+    s.click([panel] { return panel()->Controls().NLDOB; }, QPoint(4, 8)).type("01052025");
+    s.key({"alt+o"}).waitFor("the first young's entry", [this] {
+        return newEntry() && record().TxtName->hasFocus() && isActive(w.get());
+    });
+    // Saved with Enter, and the next name typed straight after, 30 ms a key.
+    s.type("Kit X").key({"Return"}).type("Kit Y", 30);
+    s.waitFor("the first young saved", [this] { return newEntry() && animals() == 5; })
+        .waitUpTo(5000, "the second young's name", [this] { return record().TxtName->text() == "Kit Y"; })
+        .act("the next form holds the whole name", [this] {
+            EXPECT_EQ(record().TxtName->text(), "Kit Y");
+        })
+        .key({"Return"})
+        .waitFor("the main menu after the last young", [this] {
+            return !newEntry() && w->Current_Panel() == shell::FmStock::PanelMainMenu && isActive(w.get());
+        });
+    if (!s.run())
+        return;
+    EXPECT_EQ(stored("SELECT count(*) FROM Stock WHERE Name = 'Kit X'"), "1");
+    EXPECT_EQ(stored("SELECT count(*) FROM Stock WHERE Name = 'Kit Y'"), "1");
+    EXPECT_EQ(animals(), 6);
+}
+
+}  // namespace vantor::test
