@@ -2,6 +2,10 @@
 
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QEventLoop>
 #include <QPointer>
 #include <QProcess>
@@ -97,6 +101,11 @@ Script& Script::waitUpTo(int ms, const QString& what, std::function<bool()> done
     return *this;
 }
 
+Script& Script::quiet(int ms, const QString& what)
+{
+    return waitUpTo(ms, what, [] { return false; });
+}
+
 Script& Script::act(const QString& what, std::function<void()> action)
 {
     add(Step::Act, what).action = std::move(action);
@@ -104,6 +113,23 @@ Script& Script::act(const QString& what, std::function<void()> action)
 }
 
 namespace {
+
+constexpr int kStepMs = 20000;
+
+// With VANTOR_XINPUT_SHOTS naming a folder, the screen as it was when a
+// script failed is kept there, named after the test.
+void keepScreen(const QString& why)
+{
+    const QString folder = qEnvironmentVariable("VANTOR_XINPUT_SHOTS");
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (folder.isEmpty() || !screen)
+        return;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = test ? QString::fromStdString(std::string(test->test_suite_name()) + "." + test->name())
+                              : QStringLiteral("script");
+    screen->grabWindow(0).save(QDir(folder).filePath(name + ".png"));
+    std::fprintf(stderr, "screen kept for: %s\n", qPrintable(why));
+}
 
 // Closes what a failed script left open, topmost first: true once nothing is.
 bool closeOneLeftOpen()
@@ -130,6 +156,7 @@ bool Script::run(int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     const QDeadlineTimer lastResort(timeoutMs + 20000);
     size_t at = 0;
+    QDeadlineTimer stepEnds(kStepMs);  // each step has its own time as well
     QString failure;
     std::unique_ptr<QProcess> process;
     auto started = std::make_shared<bool>(false);  // the current action has begun
@@ -158,10 +185,12 @@ bool Script::run(int timeoutMs)
         if (::testing::Test::HasFailure()) {
             failure = QStringLiteral("stopped at step %1 (%2) after a failed check").arg(at + 1).arg(
                 at < steps_.size() ? steps_[at].what : QString());
+            keepScreen(failure);
             return;
         }
-        if (deadline.hasExpired()) {
+        if (deadline.hasExpired() || stepEnds.hasExpired()) {
             failure = QStringLiteral("timed out at step %1 (%2)").arg(at + 1).arg(steps_[at].what);
+            keepScreen(failure);
             return;
         }
         while (at < steps_.size()) {
@@ -197,6 +226,7 @@ bool Script::run(int timeoutMs)
                 if (!step.done()) {
                     if (presses++ >= step.most) {
                         failure = QStringLiteral("step %1 (%2): not reached").arg(at + 1).arg(step.what);
+                        keepScreen(failure);
                         return;
                     }
                     focusBefore = QApplication::focusWidget();
@@ -230,6 +260,7 @@ bool Script::run(int timeoutMs)
                 posted = false;
             }
             ++at;
+            stepEnds = QDeadlineTimer(kStepMs);
         }
         ended = true;
         loop.exit();

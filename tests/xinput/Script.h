@@ -52,12 +52,16 @@ public:
     // Waits until `done` holds, but at most `ms`: a check that follows shows
     // what came instead.
     Script& waitUpTo(int ms, const QString& what, std::function<bool()> done);
+    // Lets the event loop run for `ms` with no input, so that whatever the
+    // input before set off has happened: for checks that something did not
+    // happen.
+    Script& quiet(int ms, const QString& what);
     // Runs `action` as an event of its own: it may open a modal window, and
     // the script goes on inside that window's event loop.
     Script& act(const QString& what, std::function<void()> action);
 
-    // Runs the script; false (and a failed test) when a step failed or the
-    // whole did not end within `timeoutMs`.
+    // Runs the script; false (and a failed test) when a step failed, took
+    // more than 20 s, or the whole did not end within `timeoutMs`.
     bool run(int timeoutMs = 60000);
 
 private:

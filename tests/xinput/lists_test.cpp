@@ -36,6 +36,7 @@ void enterAndEscapeInList(Script& s, std::function<QComboBox*()> box, int downs,
     s.key(keys + QStringList{"Return"})
         .waitUpTo(5000, "the list closed with the entry picked",
                   [box, expected] { return box() && !listOpen(box()) && box()->currentText() == *expected; })
+        .quiet(500, "anything else Enter might do")
         .act("nothing but the pick", [box, expected, unchanged, over] {
             EXPECT_EQ(ProgramTest::modalShown(), *over) << "a message or window came up";
             EXPECT_TRUE(unchanged()) << "Enter in the list reached the window";
@@ -47,6 +48,7 @@ void enterAndEscapeInList(Script& s, std::function<QComboBox*()> box, int downs,
         .waitFor("the list open again", [box] { return listOpen(box()); })
         .key({"Escape"})
         .waitFor("the list closed by Escape", [box] { return box() && !listOpen(box()); })
+        .quiet(500, "anything else Escape might do")
         .act("the window still open", [unchanged, box, expected] {
             EXPECT_TRUE(unchanged()) << "Escape in the list reached the window";
             ASSERT_NE(box(), nullptr);

@@ -38,6 +38,11 @@ TEST_F(ProgramTest, NewAnimalSavedByEachWayOfPressingOk)
              s.key({"alt+j"})
                  .key({"Return"})
                  .waitFor("the list closed", [&t] { return !listOpen(t.record().RBreeder); })
+                 .quiet(500, "anything else Enter might do")
+                 .act("the list's keys did not reach the window", [&t] {
+                     EXPECT_TRUE(t.newEntry()) << "the entry was saved or closed";
+                     EXPECT_EQ(ProgramTest::modalShown(), "");
+                 })
                  .key({"alt+o"});
          }},
     };
@@ -105,19 +110,27 @@ TEST_F(ProgramTest, DuplicateWarningAnsweredByTypedAheadYes)
 TEST_F(ProgramTest, MessageBoxAnsweredByEnterAccessKeyAndClick)
 {
     // An animal saved without a name is given the automatic name, which a
-    // message box says; each way answers it, and the save goes on.
+    // message box with OK says; then the pedigree question (Yes, No) comes.
+    // Each is answered each way it has, and the save goes on.
+    auto button = [](QMessageBox::StandardButton which) {
+        return [which]() -> QWidget* {
+            auto* box = activeModal<QMessageBox>();
+            return box ? box->button(which) : nullptr;
+        };
+    };
     struct Way {
         const char* what;
-        std::function<void(Script&)> answer;
+        std::function<void(Script&)> answerNote, answerQuestion;
     };
     const Way ways[] = {
-        {"Enter", [](Script& s) { s.key({"Return"}); }},
-        {"its access key", [](Script& s) { s.key({"alt+o"}); }},
-        {"a click", [](Script& s) {
-             s.click([] {
-                 auto* box = activeModal<QMessageBox>();
-                 return box ? static_cast<QWidget*>(box->button(QMessageBox::Ok)) : nullptr;
-             });
+        {"Enter, then the access key of No", [](Script& s) { s.key({"Return"}); },
+         [](Script& s) { s.key({"alt+n"}); }},
+        {"a click on OK, then on No", [button](Script& s) { s.click(button(QMessageBox::Ok)); },
+         [button](Script& s) { s.click(button(QMessageBox::No)); }},
+        {"Enter, then Tab to No and Enter", [](Script& s) { s.key({"Return"}); },
+         [button](Script& s) {
+             s.keyUntil("Tab", "No with the focus", [button] { return button(QMessageBox::No)() && button(QMessageBox::No)()->hasFocus(); })
+                 .key({"Return"});
          }},
     };
     registerRabbits();
@@ -128,8 +141,12 @@ TEST_F(ProgramTest, MessageBoxAnsweredByEnterAccessKeyAndClick)
         openNewAnimal(s, false);
         s.key({"alt+o"});
         waitForBox(s, "Automatic Name Assigned");
-        way.answer(s);
-        declinePedigree(s);
+        way.answerNote(s);
+        waitForBox(s, "Create Pedigree Now?");
+        way.answerQuestion(s);
+        s.waitFor("the saved animal shown", [this] {
+            return !newEntry() && isActive(w.get()) && !QApplication::activeModalWidget();
+        });
         s.act(way.what, [this, way, expected = ++saved] {
             SCOPED_TRACE(way.what);
             EXPECT_EQ(animals(), expected);
@@ -155,11 +172,12 @@ TEST_F(ProgramTest, NextYoungOfALitterTypedAtOnceAfterEnter)
         return newEntry() && record().TxtName->hasFocus() && isActive(w.get());
     });
     // Saved with Enter, and the next name typed straight after, 30 ms a key.
-    s.type("Kit X").key({"Return"}).type("Kit Y", 30);
+    s.type("Kit X").command("xdotool", {"key", "Return", "type", "--delay", "30", "Kit Y"},
+                            "Return and the next name at once");
     s.waitFor("the first young saved", [this] { return newEntry() && animals() == 5; })
         .waitUpTo(5000, "the second young's name", [this] { return record().TxtName->text() == "Kit Y"; })
         .act("the next form holds the whole name", [this] {
-            EXPECT_EQ(record().TxtName->text(), "Kit Y");
+            EXPECT_EQ(record().TxtName->text().toStdString(), "Kit Y");
         })
         .key({"Return"})
         .waitFor("the main menu after the last young", [this] {
