@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("HOME", (home.path() + "/home").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());  // private to this run (0700)
 
     std::optional<vantor::test::XSession> x;
     if (::testing::GTEST_FLAG(list_tests)) {

@@ -5,6 +5,7 @@
 
 #include "ProgramFixture.h"
 
+#include "records/FmAwards.h"
 #include "register/LitterPanel.h"
 
 #include <QPushButton>
@@ -188,6 +189,63 @@ TEST_F(ProgramTest, NextYoungOfALitterTypedAtOnceAfterEnter)
     EXPECT_EQ(stored("SELECT count(*) FROM Stock WHERE Name = 'Kit X'"), "1");
     EXPECT_EQ(stored("SELECT count(*) FROM Stock WHERE Name = 'Kit Y'"), "1");
     EXPECT_EQ(animals(), 6);
+}
+
+}  // namespace vantor::test
+
+namespace vantor::test {
+
+TEST_F(ProgramTest, AwardSavedByEachWayOfPressingOk)
+{
+    // The club typed with Alt and letters no button has in the middle, the
+    // award saved by a click on Ok, its access key and Enter, in Awards
+    // opened by a click and by its access key.
+    auto awards = [] { return qobject_cast<records::FmAwards*>(QApplication::activeModalWidget()); };
+    struct Way {
+        const char* what;
+        QStringList keys;  // empty: a click on Ok
+    };
+    const Way ways[] = {{"a click on Ok", {}}, {"its access key", {"alt+o"}}, {"Enter", {"Return"}}};
+    registerRabbits();
+    Script s;
+    start(s);
+    int saved = 0;
+    for (const bool byKey : {false, true}) {
+        s.key({"alt+b"}).waitFor("an animal shown", [this] {
+            return w->Current_Panel() == shell::FmStock::PanelRecord && w->Record()->CmdAward->isVisible() &&
+                   isActive(w.get());
+        });
+        if (byKey)
+            s.key({"alt+a"});
+        else
+            s.click([this] { return w->Record()->CmdAward; });
+        s.waitFor("Awards with the keyboard", [awards] { return awards() && isActive(awards()); });
+        for (const Way& way : ways) {
+            s.key({"alt+n"})
+                .waitFor("a new award", [awards] { return awards() && awards()->ADate->hasFocus(); })
+                .click([awards] { return awards()->ADate; }, QPoint(4, 8))
+                .type("01052025")
+                .click([awards] { return awards()->AVenue; })
+                .type("Cl")
+                .key({"alt+z", "alt+q"})
+                .type("ub");
+            if (way.keys.isEmpty())
+                s.click([awards] { return awards()->CmdUpdate; });
+            else
+                s.key(way.keys);
+            s.waitUpTo(5000, "the award saved", [awards] {
+                 return awards() && awards()->panel() == records::FmAwards::Panel::List;
+             }).act(QString("%1, %2").arg(way.what, opened(byKey)), [this, awards, way, byKey, expected = ++saved] {
+                SCOPED_TRACE(std::string(way.what) + ", Awards " + opened(byKey));
+                ASSERT_NE(awards(), nullptr) << "Awards closed";
+                EXPECT_EQ(awards()->panel(), records::FmAwards::Panel::List) << ProgramTest::modalShown();
+                EXPECT_EQ(stored("SELECT count(*) FROM Awards WHERE Venue = 'Club'"), std::to_string(expected));
+            });
+        }
+        s.key({"alt+b"}).waitFor("Awards closed", [this] { return !QApplication::activeModalWidget() && isActive(w.get()); });
+        backToMenu(s);
+    }
+    s.run(150000);
 }
 
 }  // namespace vantor::test
