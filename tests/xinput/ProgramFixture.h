@@ -33,7 +33,10 @@
 #include <optional>
 
 // Texts shown as text when a check fails.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace vantor::test {
 
@@ -100,13 +103,11 @@ public:
     // The program started as the breeder starts it, its main window active.
     void start(Script& s)
     {
-        s.act("start the program",
-              [this] {
-                  w = std::make_unique<shell::FmStock>();
-                  w->Form_Load(inputs());
-                  w->show();
-              })
-            .waitFor("the main window to have the keyboard", [this] { return w && isActive(w.get()); });
+        s.act("start the program", [this] {
+             w = std::make_unique<shell::FmStock>();
+             w->Form_Load(inputs());
+             w->show();
+         }).waitFor("the main window to have the keyboard", [this] { return w && isActive(w.get()); });
     }
 
     RecordPanelControls& record() { return w->Record()->Controls(); }
@@ -159,7 +160,10 @@ public:
     }
 };
 
-inline bool listOpen(const QComboBox* box) { return box && box->view() && box->view()->isVisible(); }
+inline bool listOpen(const QComboBox* box)
+{
+    return box && box->view() && box->view()->isVisible();
+}
 
 // Opens the list of the combo box `box` gives with a click on its arrow
 // (which opens it whether or not the box has a text part).

@@ -62,11 +62,10 @@ Script& Script::click(std::function<QWidget*()> target, QPoint at)
 Script& Script::clickAt(std::function<QPoint()> globalPos)
 {
     add(Step::Command, "a click").command = [globalPos]() -> QStringList {
-                          const QPoint p = globalPos();
-                          if (p == QPoint(-1, -1))
-                              return {};
-                          return {"xdotool", "mousemove", "--sync", QString::number(p.x()), QString::number(p.y()),
-                                  "click", "1"};
+        const QPoint p = globalPos();
+        if (p == QPoint(-1, -1))
+            return {};
+        return {"xdotool", "mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"};
     };
     return *this;
 }
@@ -161,10 +160,10 @@ bool Script::run(int timeoutMs)
     std::unique_ptr<QProcess> process;
     auto started = std::make_shared<bool>(false);  // the current action has begun
     bool posted = false;
-    int presses = 0;                  // KeyUntil: keys sent so far
-    QPointer<QWidget> focusBefore;    // KeyUntil: the focus when the last was sent
-    QDeadlineTimer focusMoved;        // KeyUntil: how long to wait for it to move
-    bool waitStarted = false;         // Wait with a limit: its time runs
+    int presses = 0;                // KeyUntil: keys sent so far
+    QPointer<QWidget> focusBefore;  // KeyUntil: the focus when the last was sent
+    QDeadlineTimer focusMoved;      // KeyUntil: how long to wait for it to move
+    bool waitStarted = false;       // Wait with a limit: its time runs
     QDeadlineTimer waitEnds;
     bool ended = false;
 
@@ -183,8 +182,9 @@ bool Script::run(int timeoutMs)
             return;
         }
         if (::testing::Test::HasFailure()) {
-            failure = QStringLiteral("stopped at step %1 (%2) after a failed check").arg(at + 1).arg(
-                at < steps_.size() ? steps_[at].what : QString());
+            failure = QStringLiteral("stopped at step %1 (%2) after a failed check")
+                          .arg(at + 1)
+                          .arg(at < steps_.size() ? steps_[at].what : QString());
             keepScreen(failure);
             return;
         }
@@ -211,7 +211,8 @@ bool Script::run(int timeoutMs)
                     return;
                 if (process->error() == QProcess::FailedToStart || process->exitStatus() != QProcess::NormalExit ||
                     process->exitCode() != 0) {
-                    failure = QStringLiteral("step %1 (%2) failed: %3").arg(at + 1).arg(step.what, process->errorString());
+                    failure =
+                        QStringLiteral("step %1 (%2) failed: %3").arg(at + 1).arg(step.what, process->errorString());
                     return;
                 }
                 process.reset();

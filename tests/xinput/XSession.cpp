@@ -102,7 +102,10 @@ QString tail(const QString& log)
 
 }  // namespace
 
-XSession::~XSession() { stop(); }
+XSession::~XSession()
+{
+    stop();
+}
 
 bool XSession::start(QString& error)
 {
@@ -120,8 +123,8 @@ bool XSession::start(QString& error)
     // picks the number only when it starts.
     QByteArray cookie(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(cookie.data()), 4);
-    const QByteArray entry = "ffff 0000  0000  0012 " + QByteArray("MIT-MAGIC-COOKIE-1").toHex() + " 0010 " +
-                             cookie.toHex() + "\n";
+    const QByteArray entry =
+        "ffff 0000  0000  0012 " + QByteArray("MIT-MAGIC-COOKIE-1").toHex() + " 0010 " + cookie.toHex() + "\n";
     int authPipe[2];
     if (pipe(authPipe) != 0) {
         error = QStringLiteral("no pipe");
@@ -167,11 +170,11 @@ bool XSession::start(QString& error)
     const QString ready = folder_ + "/wm-ready";
     const QString home = folder_ + "/wm";
     QDir().mkpath(home);
-    manager_ = spawn({"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"},
-                     {"DISPLAY=" + display_, "XAUTHORITY=" + authFile_, "HOME=" + home,
-                      "XDG_CONFIG_HOME=" + home + "/config", "XDG_CACHE_HOME=" + home + "/cache",
-                      "XDG_DATA_HOME=" + home + "/data"},
-                    -1, -1, log);
+    manager_ =
+        spawn({"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"},
+              {"DISPLAY=" + display_, "XAUTHORITY=" + authFile_, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+               "XDG_CACHE_HOME=" + home + "/cache", "XDG_DATA_HOME=" + home + "/data"},
+              -1, -1, log);
     while (!QFile::exists(ready) && !deadline.hasExpired()) {
         if (waitpid(manager_, nullptr, WNOHANG) == manager_) {
             manager_ = -1;

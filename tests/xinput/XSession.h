@@ -21,8 +21,8 @@ public:
     bool start(QString& error);
     void stop();
 
-    QString display() const { return display_; }      // ":N"
-    QString authority() const { return authFile_; }   // for XAUTHORITY
+    QString display() const { return display_; }     // ":N"
+    QString authority() const { return authFile_; }  // for XAUTHORITY
 
 private:
     QString folder_;  // cookie, window manager's home, logs

@@ -37,13 +37,14 @@ void enterAndEscapeInList(Script& s, std::function<QComboBox*()> box, int downs,
         .waitUpTo(5000, "the list closed with the entry picked",
                   [box, expected] { return box() && !listOpen(box()) && box()->currentText() == *expected; })
         .quiet(500, "anything else Enter might do")
-        .act("nothing but the pick", [box, expected, unchanged, over] {
-            EXPECT_EQ(ProgramTest::modalShown(), *over) << "a message or window came up";
-            EXPECT_TRUE(unchanged()) << "Enter in the list reached the window";
-            ASSERT_NE(box(), nullptr);
-            EXPECT_FALSE(listOpen(box()));
-            EXPECT_EQ(box()->currentText(), *expected);
-        })
+        .act("nothing but the pick",
+             [box, expected, unchanged, over] {
+                 EXPECT_EQ(ProgramTest::modalShown(), *over) << "a message or window came up";
+                 EXPECT_TRUE(unchanged()) << "Enter in the list reached the window";
+                 ASSERT_NE(box(), nullptr);
+                 EXPECT_FALSE(listOpen(box()));
+                 EXPECT_EQ(box()->currentText(), *expected);
+             })
         .key({"F4"})
         .waitFor("the list open again", [box] { return listOpen(box()); })
         .key({"Escape"})
@@ -65,8 +66,9 @@ TEST_F(ProgramTest, EnterAndEscapeInTheBreederListOfNewAnimal)
     start(s);
     openNewAnimal(s, false);
     s.type("Bramble");
-    enterAndEscapeInList(s, [this] { return record().RBreeder; }, 1,
-                         [this] { return newEntry() && animals() == 4 && isActive(w.get()); });
+    enterAndEscapeInList(
+        s, [this] { return record().RBreeder; }, 1,
+        [this] { return newEntry() && animals() == 4 && isActive(w.get()); });
     // The entry is still open and takes its keys: saved once with the pick.
     auto breeder = std::make_shared<QString>();
     s.act("note the breeder", [this, breeder] { *breeder = record().RBreeder->currentText(); });
@@ -92,9 +94,9 @@ TEST_F(ProgramTest, EnterAndEscapeInTheSireListOfNewLitter)
     s.click([panel] { return panel()->Controls().NLNo; }, QPoint(4, 8)).type("02");
     s.click([panel] { return panel()->Controls().CbNLAuto; });
     s.waitFor("Create Automatically ticked", [panel] { return panel()->Controls().CbNLAuto->isChecked(); });
-    enterAndEscapeInList(s, [panel] { return panel()->Controls().NLSire; }, 2, [this] {
-        return w->Current_Panel() == shell::FmStock::PanelNewLitter && animals() == 4 && isActive(w.get());
-    });
+    enterAndEscapeInList(
+        s, [panel] { return panel()->Controls().NLSire; }, 2,
+        [this] { return w->Current_Panel() == shell::FmStock::PanelNewLitter && animals() == 4 && isActive(w.get()); });
     s.key({"Escape"}).waitFor("the main menu", [this] {
         return w->Current_Panel() == shell::FmStock::PanelMainMenu && isActive(w.get());
     });
@@ -115,12 +117,14 @@ TEST_F(ProgramTest, EnterAndEscapeInThePedigreeStyleListOfOptions)
         return o ? o->findChild<QComboBox*>("CmbPedStyle") : nullptr;
     };
     s.key({"alt+f"}).waitFor("the File menu", [] { return QApplication::activePopupWidget() != nullptr; });
-    s.key({"o"}).waitFor("Options with the keyboard", [options, style] {
-        return options() && isActive(options()) && style();
-    });
+    s.key({"o"}).waitFor("Options with the keyboard",
+                         [options, style] { return options() && isActive(options()) && style(); });
     s.waitFor("the style list on the first page", [style] { return style() && style()->isVisible(); });
-    enterAndEscapeInList(s, style, 1, [options] { return options() && options()->objectName() == "FmOptions" && isActive(options()); });
-    s.key({"Escape"}).waitFor("Options closed", [this] { return !QApplication::activeModalWidget() && isActive(w.get()); });
+    enterAndEscapeInList(
+        s, style, 1, [options] { return options() && options()->objectName() == "FmOptions" && isActive(options()); });
+    s.key({"Escape"}).waitFor("Options closed", [this] {
+        return !QApplication::activeModalWidget() && isActive(w.get());
+    });
     s.run();
 }
 
@@ -144,24 +148,26 @@ TEST_F(ProgramTest, RegistrationAtFirstStartTakesTheTypeAndTheWholeStudName)
             *ended = true;  // nothing registered: the program ends
         }
     });
-    s.waitFor("the registration window with the keyboard", [reg] { return reg() && isActive(reg()); })
-        ;
+    s.waitFor("the registration window with the keyboard", [reg] { return reg() && isActive(reg()); });
     openList(s, types);
     s.key({"r", "Return"})
         .waitUpTo(5000, "the list closed on a type beginning with R",
                   [types] { return types() && !listOpen(types()) && types()->currentText().startsWith('R'); })
-        .act("the type taken, no message", [reg, types] {
-            ASSERT_NE(reg(), nullptr) << "came up over the registration: " << ProgramTest::modalShown();
-            EXPECT_FALSE(listOpen(types()));
-            EXPECT_TRUE(types()->currentText().startsWith('R')) << types()->currentText().toStdString();
-        })
+        .act("the type taken, no message",
+             [reg, types] {
+                 ASSERT_NE(reg(), nullptr) << "came up over the registration: " << ProgramTest::modalShown();
+                 EXPECT_FALSE(listOpen(types()));
+                 EXPECT_TRUE(types()->currentText().startsWith('R')) << types()->currentText().toStdString();
+             })
         .keyUntil("Tab", "the stud name box", [stud] { return stud() && stud()->hasFocus(); })
         .type("Hillside Stud", 30)
-        .waitUpTo(5000, "the whole stud name in its box", [stud] { return stud() && stud()->text() == "Hillside Stud"; })
-        .act("the name whole, still no message", [reg, stud] {
-            ASSERT_NE(reg(), nullptr) << "came up over the registration: " << ProgramTest::modalShown();
-            EXPECT_EQ(stud()->text().toStdString(), "Hillside Stud");
-        })
+        .waitUpTo(5000, "the whole stud name in its box",
+                  [stud] { return stud() && stud()->text() == "Hillside Stud"; })
+        .act("the name whole, still no message",
+             [reg, stud] {
+                 ASSERT_NE(reg(), nullptr) << "came up over the registration: " << ProgramTest::modalShown();
+                 EXPECT_EQ(stud()->text().toStdString(), "Hillside Stud");
+             })
         .key({"Escape"})
         .waitFor("the program ended, nothing registered", [ended] { return *ended; });
     s.run();

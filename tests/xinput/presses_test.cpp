@@ -13,7 +13,10 @@
 namespace vantor::test {
 namespace {
 
-const char* opened(bool byKey) { return byKey ? "opened by its access key" : "opened by a click"; }
+const char* opened(bool byKey)
+{
+    return byKey ? "opened by its access key" : "opened by a click";
+}
 
 }  // namespace
 
@@ -26,24 +29,27 @@ TEST_F(ProgramTest, NewAnimalSavedByEachWayOfPressingOk)
         std::function<void(Script&, ProgramTest&)> press;
     };
     const Way ways[] = {
-        {"a click on Ok", "Click", [](Script& s, ProgramTest& t) {
-             s.type("Click").click([&t] { return t.record().CmdNewUpdate; });
-         }},
+        {"a click on Ok", "Click",
+         [](Script& s, ProgramTest& t) { s.type("Click").click([&t] { return t.record().CmdNewUpdate; }); }},
         {"its access key", "Access", [](Script& s, ProgramTest&) { s.type("Access").key({"alt+o"}); }},
         {"Enter on the default button", "Enter", [](Script& s, ProgramTest&) { s.type("Enter").key({"Return"}); }},
         {"Alt with letters no button has", "Club",
-         [](Script& s, ProgramTest&) { s.type("Cl").key({"alt+z", "alt+q"}).type("ub").key({"Return"}); }},
-        {"a list open, Alt with a letter no button has, Enter", "Listed", [](Script& s, ProgramTest& t) {
+         [](Script& s, ProgramTest&) {
+             s.type("Cl").key({"alt+z", "alt+q"}).type("ub").key({"Return"});
+         }},
+        {"a list open, Alt with a letter no button has, Enter", "Listed",
+         [](Script& s, ProgramTest& t) {
              s.type("Listed");
              openList(s, [&t] { return t.record().RBreeder; });
              s.key({"alt+j"})
                  .key({"Return"})
                  .waitFor("the list closed", [&t] { return !listOpen(t.record().RBreeder); })
                  .quiet(500, "anything else Enter might do")
-                 .act("the list's keys did not reach the window", [&t] {
-                     EXPECT_TRUE(t.newEntry()) << "the entry was saved or closed";
-                     EXPECT_EQ(ProgramTest::modalShown(), "");
-                 })
+                 .act("the list's keys did not reach the window",
+                      [&t] {
+                          EXPECT_TRUE(t.newEntry()) << "the entry was saved or closed";
+                          EXPECT_EQ(ProgramTest::modalShown(), "");
+                      })
                  .key({"alt+o"});
          }},
     };
@@ -124,14 +130,14 @@ TEST_F(ProgramTest, MessageBoxAnsweredByEnterAccessKeyAndClick)
         std::function<void(Script&)> answerNote, answerQuestion;
     };
     const Way ways[] = {
-        {"Enter, then the access key of No", [](Script& s) { s.key({"Return"}); },
-         [](Script& s) { s.key({"alt+n"}); }},
+        {"Enter, then the access key of No", [](Script& s) { s.key({"Return"}); }, [](Script& s) { s.key({"alt+n"}); }},
         {"a click on OK, then on No", [button](Script& s) { s.click(button(QMessageBox::Ok)); },
          [button](Script& s) { s.click(button(QMessageBox::No)); }},
         {"Enter, then Tab to No and Enter", [](Script& s) { s.key({"Return"}); },
          [button](Script& s) {
-             s.keyUntil("Tab", "No with the focus", [button] { return button(QMessageBox::No)() && button(QMessageBox::No)()->hasFocus(); })
-                 .key({"Return"});
+             s.keyUntil("Tab", "No with the focus", [button] {
+                  return button(QMessageBox::No)() && button(QMessageBox::No)()->hasFocus();
+              }).key({"Return"});
          }},
     };
     registerRabbits();
@@ -145,9 +151,8 @@ TEST_F(ProgramTest, MessageBoxAnsweredByEnterAccessKeyAndClick)
         way.answerNote(s);
         waitForBox(s, "Create Pedigree Now?");
         way.answerQuestion(s);
-        s.waitFor("the saved animal shown", [this] {
-            return !newEntry() && isActive(w.get()) && !QApplication::activeModalWidget();
-        });
+        s.waitFor("the saved animal shown",
+                  [this] { return !newEntry() && isActive(w.get()) && !QApplication::activeModalWidget(); });
         s.act(way.what, [this, way, expected = ++saved] {
             SCOPED_TRACE(way.what);
             EXPECT_EQ(animals(), expected);
@@ -169,17 +174,15 @@ TEST_F(ProgramTest, NextYoungOfALitterTypedAtOnceAfterEnter)
     });
     s.click([panel] { return panel()->Controls().NLNo; }, QPoint(4, 8)).type("02");
     s.click([panel] { return panel()->Controls().NLDOB; }, QPoint(4, 8)).type("01052025");
-    s.key({"alt+o"}).waitFor("the first young's entry", [this] {
-        return newEntry() && record().TxtName->hasFocus() && isActive(w.get());
-    });
+    s.key({"alt+o"}).waitFor("the first young's entry",
+                             [this] { return newEntry() && record().TxtName->hasFocus() && isActive(w.get()); });
     // Saved with Enter, and the next name typed straight after, 30 ms a key.
     s.type("Kit X").command("xdotool", {"key", "Return", "type", "--delay", "30", "Kit Y"},
                             "Return and the next name at once");
     s.waitFor("the first young saved", [this] { return newEntry() && animals() == 5; })
         .waitUpTo(5000, "the second young's name", [this] { return record().TxtName->text() == "Kit Y"; })
-        .act("the next form holds the whole name", [this] {
-            EXPECT_EQ(record().TxtName->text().toStdString(), "Kit Y");
-        })
+        .act("the next form holds the whole name",
+             [this] { EXPECT_EQ(record().TxtName->text().toStdString(), "Kit Y"); })
         .key({"Return"})
         .waitFor("the main menu after the last young", [this] {
             return !newEntry() && w->Current_Panel() == shell::FmStock::PanelMainMenu && isActive(w.get());
@@ -242,7 +245,8 @@ TEST_F(ProgramTest, AwardSavedByEachWayOfPressingOk)
                 EXPECT_EQ(stored("SELECT count(*) FROM Awards WHERE Venue = 'Club'"), std::to_string(expected));
             });
         }
-        s.key({"alt+b"}).waitFor("Awards closed", [this] { return !QApplication::activeModalWidget() && isActive(w.get()); });
+        s.key({"alt+b"}).waitFor("Awards closed",
+                                 [this] { return !QApplication::activeModalWidget() && isActive(w.get()); });
         backToMenu(s);
     }
     s.run(150000);

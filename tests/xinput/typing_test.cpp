@@ -41,7 +41,8 @@ TEST_F(ProgramTest, ThreeHundredCharactersTypedFastArriveExact)
         .waitFor("the notes box with the keyboard", [this] { return record().RNotes->hasFocus(); })
         .type(text, 1)
         .waitUpTo(10000, "the whole text", [this, text] { return record().RNotes->toPlainText() == text; })
-        .act("the text exact", [this, text] { EXPECT_EQ(record().RNotes->toPlainText().toStdString(), text.toStdString()); })
+        .act("the text exact",
+             [this, text] { EXPECT_EQ(record().RNotes->toPlainText().toStdString(), text.toStdString()); })
         .key({"alt+o"});
     declinePedigree(s);
     if (!s.run())
@@ -109,42 +110,45 @@ TEST_F(ProgramTest, FileDialogTakesANameTypedWhileItsCompletionListIsOpen)
                   [nameBox, completionOpen, &folder] {
                       return completionOpen() && nameBox()->text() == folder.path() + "/x";
                   })
-        .act("the keys reached the name box", [nameBox, completionOpen, &folder] {
-            ASSERT_NE(nameBox(), nullptr) << "the dialog went away";
-            EXPECT_EQ(nameBox()->text().toStdString(), (folder.path() + "/x").toStdString());
-            EXPECT_TRUE(completionOpen());
-        })
+        .act("the keys reached the name box",
+             [nameBox, completionOpen, &folder] {
+                 ASSERT_NE(nameBox(), nullptr) << "the dialog went away";
+                 EXPECT_EQ(nameBox()->text().toStdString(), (folder.path() + "/x").toStdString());
+                 EXPECT_TRUE(completionOpen());
+             })
         .key({"Escape"})
         .waitUpTo(5000, "the completion list closed, the dialog still open",
                   [completionOpen, dialog] { return !completionOpen() && dialog(); })
-        .act("Escape closed only the completion list", [completionOpen, dialog] {
-            EXPECT_NE(dialog(), nullptr) << "the dialog closed";
-            EXPECT_FALSE(completionOpen()) << "Escape did not reach the completion list";
-        })
+        .act("Escape closed only the completion list",
+             [completionOpen, dialog] {
+                 EXPECT_NE(dialog(), nullptr) << "the dialog closed";
+                 EXPECT_FALSE(completionOpen()) << "Escape did not reach the completion list";
+             })
         .key({"ctrl+a"})
         .type(folder.path() + "/kept.pdf", 30)
         .waitUpTo(5000, "the name typed whole",
                   [nameBox, &folder] { return nameBox() && nameBox()->text() == folder.path() + "/kept.pdf"; })
-        .act("the name whole", [nameBox, &folder] {
-            ASSERT_NE(nameBox(), nullptr) << "the dialog went away";
-            EXPECT_EQ(nameBox()->text().toStdString(), (folder.path() + "/kept.pdf").toStdString());
-        })
+        .act("the name whole",
+             [nameBox, &folder] {
+                 ASSERT_NE(nameBox(), nullptr) << "the dialog went away";
+                 EXPECT_EQ(nameBox()->text().toStdString(), (folder.path() + "/kept.pdf").toStdString());
+             })
         .key({"Return"})
         .waitFor("the dialog closed", [done] { return *done; })
         .waitFor("New Animal with the keyboard again", [this] { return isActive(w.get()); })
-        .act("no grab left", [] {
-            EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
-            EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
-            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-        })
+        .act("no grab left",
+             [] {
+                 EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+                 EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+                 EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+             })
         // The program takes keys and clicks afterwards.
         .click([this] { return record().TxtName; })
         .type("After the dialog")
         .waitUpTo(5000, "the name typed after the dialog",
                   [this] { return record().TxtName->text() == "After the dialog"; })
-        .act("the keys reached the window", [this] {
-            EXPECT_EQ(record().TxtName->text().toStdString(), "After the dialog");
-        })
+        .act("the keys reached the window",
+             [this] { EXPECT_EQ(record().TxtName->text().toStdString(), "After the dialog"); })
         .key({"alt+o"});
     declinePedigree(s);
     if (!s.run())
