@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/DateBox.h"
 #include "platform/settings/Settings.h"
+#include "register/LitterPanel.h"
 #include "register/RecordPanel.h"
 #include "shell/FmStock.h"
 #include "shell/MainMenu.h"
@@ -40,36 +41,20 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace vantor::test {
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public MainWindowHome {
 public:
-    QTemporaryDir tmp;
-    QString data;
     std::unique_ptr<shell::FmStock> w;
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        settings::setConfigHome(tmp.filePath("config"));
-        data = tmp.filePath("common/Vantor");
-        resetAppState();
-        shell::FmStock::Set_Word_Probe([] { return false; });
-        shell::FmStock::Set_Excel_Probe([] { return false; });
-    }
     void TearDown() override
     {
         w.reset();
-        admin::waitForRotatingBackup();
-        shell::FmStock::Set_Word_Probe({});
-        shell::FmStock::Set_Excel_Probe({});
-        vantor::data().releaseAll();
-        settings::setConfigHome(QString());
-        resetAppState();
+        MainWindowHome::TearDown();
     }
 
     // Rabbits with two bucks and two does of two breeders.
     void registerRabbits()
     {
-        registerTestType(data, "Rabbits", {"Ring No"});
+        registerType("Rabbits", {"Ring No"});
         auto db = db::Database::open(registerFile(), false);
         const char* rows[][4] = {{"Hillside Bracken", "Buck", "Rex", "Hillside"},
                                  {"Hillside Ash", "Buck", "Dutch", "Hillside"},
@@ -79,26 +64,9 @@ public:
             db->exec("INSERT INTO Stock (Name, Sex, Type, Archive, Breeder) VALUES (?, ?, ?, 'No', ?)",
                      {QString(r[0]), QString(r[1]), QString(r[2]), QString(r[3])});
     }
-    QString registerFile() const { return data + "/Rabbits.mdb"; }
+    QString registerFile() const { return MainWindowHome::registerFile("Rabbits"); }
     std::string stored(const QString& sql) const { return readBack(registerFile(), sql).toStdString(); }
     int animals() const { return readBack(registerFile(), "SELECT count(*) FROM Stock").toInt(); }
-
-    // Start-up on a machine whose common application-data folder is the
-    // temporary folder's "common".
-    shell::StartupInputs inputs()
-    {
-        shell::StartupInputs in;
-        in.programFolder = QDir::currentPath();
-        in.currentFolder = resourceDir();
-        in.version = std::make_pair(6L, 1L);
-        const QString common = tmp.filePath("common") + "/";
-        in.specialFolder = [common](long csidl) -> std::optional<QString> {
-            if (csidl == 35 || csidl == 28)
-                return common;
-            return std::nullopt;
-        };
-        return in;
-    }
 
     // The program started as the breeder starts it, its main window active.
     void start(Script& s)
@@ -135,6 +103,20 @@ public:
             return box->text().toStdString();
         return m->windowTitle().toStdString();
     }
+    LitterControls& litter()
+    {
+        return qobject_cast<LitterPanel*>(w->Panel_Widget(shell::FmStock::PanelNewLitter))->Controls();
+    }
+    // New Litter opened by its access key, with two young.
+    void openNewLitter(Script& s)
+    {
+        s.key({"alt+l"}).waitFor("New Litter", [this] {
+            return w->Current_Panel() == shell::FmStock::PanelNewLitter && isActive(w.get()) &&
+                   litter().NLNo->isVisible();
+        });
+        s.click([this] { return litter().NLNo; }, QPoint(4, 8)).type("02");
+    }
+
     // Waits for a message box saying `text`, shown and with the keyboard.
     static void waitForBox(Script& s, const QString& text)
     {

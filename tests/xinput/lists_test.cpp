@@ -5,7 +5,6 @@
 
 #include "ProgramFixture.h"
 
-#include "register/LitterPanel.h"
 #include "support/ScriptedServices.h"
 
 #include <QLineEdit>
@@ -86,16 +85,12 @@ TEST_F(ProgramTest, EnterAndEscapeInTheSireListOfNewLitter)
     registerRabbits();
     Script s;
     start(s);
-    auto panel = [this] { return qobject_cast<LitterPanel*>(w->Panel_Widget(shell::FmStock::PanelNewLitter)); };
-    s.key({"alt+l"}).waitFor("New Litter", [this, panel] {
-        return w->Current_Panel() == shell::FmStock::PanelNewLitter && isActive(w.get()) && panel()->isVisible();
-    });
     // Two young, created automatically: Ok would save the litter at once.
-    s.click([panel] { return panel()->Controls().NLNo; }, QPoint(4, 8)).type("02");
-    s.click([panel] { return panel()->Controls().CbNLAuto; });
-    s.waitFor("Create Automatically ticked", [panel] { return panel()->Controls().CbNLAuto->isChecked(); });
+    openNewLitter(s);
+    s.click([this] { return litter().CbNLAuto; });
+    s.waitFor("Create Automatically ticked", [this] { return litter().CbNLAuto->isChecked(); });
     enterAndEscapeInList(
-        s, [panel] { return panel()->Controls().NLSire; }, 2,
+        s, [this] { return litter().NLSire; }, 2,
         [this] { return w->Current_Panel() == shell::FmStock::PanelNewLitter && animals() == 4 && isActive(w.get()); });
     s.key({"Escape"}).waitFor("the main menu", [this] {
         return w->Current_Panel() == shell::FmStock::PanelMainMenu && isActive(w.get());

@@ -6,7 +6,6 @@
 #include "ProgramFixture.h"
 
 #include "records/FmAwards.h"
-#include "register/LitterPanel.h"
 
 #include <QPushButton>
 
@@ -168,12 +167,8 @@ TEST_F(ProgramTest, NextYoungOfALitterTypedAtOnceAfterEnter)
     registerRabbits();
     Script s;
     start(s);
-    auto panel = [this] { return qobject_cast<LitterPanel*>(w->Panel_Widget(shell::FmStock::PanelNewLitter)); };
-    s.key({"alt+l"}).waitFor("New Litter", [this, panel] {
-        return w->Current_Panel() == shell::FmStock::PanelNewLitter && isActive(w.get()) && panel()->isVisible();
-    });
-    s.click([panel] { return panel()->Controls().NLNo; }, QPoint(4, 8)).type("02");
-    s.click([panel] { return panel()->Controls().NLDOB; }, QPoint(4, 8)).type("01052025");
+    openNewLitter(s);
+    s.click([this] { return litter().NLDOB; }, QPoint(4, 8)).type("01052025");
     s.key({"alt+o"}).waitFor("the first young's entry",
                              [this] { return newEntry() && record().TxtName->hasFocus() && isActive(w.get()); });
     // Saved with Enter, and the next name typed straight after, 30 ms a key.
