@@ -52,6 +52,8 @@ TEST_F(ProgramTest, ThreeHundredCharactersTypedFastArriveExact)
 
 TEST_F(ProgramTest, DeadKeysAndAltGrUnderAGermanKeyboardMap)
 {
+    if (const QString why = missingLocale(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     registerRabbits();
     Script s;
     start(s);
