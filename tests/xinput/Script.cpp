@@ -44,6 +44,18 @@ Script& Script::key(const QStringList& keys, int delayMs)
     return *this;
 }
 
+Script& Script::keyIf(const QString& what, std::function<bool()> when, const QStringList& keys)
+{
+    Step& step = add(Step::Command, what);
+    step.optional = true;
+    step.command = [when, keys]() -> QStringList {
+        if (!when())
+            return {};
+        return QStringList{"xdotool", "key"} + keys;
+    };
+    return *this;
+}
+
 Script& Script::type(const QString& text, int delayMs)
 {
     const QStringList args{"xdotool", "type", "--delay", QString::number(delayMs), "--", text};
@@ -198,6 +210,11 @@ bool Script::run(int timeoutMs)
             if (step.kind == Step::Command) {
                 if (!process) {
                     const QStringList command = step.command();
+                    if (command.isEmpty() && step.optional) {
+                        ++at;
+                        stepEnds = QDeadlineTimer(kStepMs);
+                        continue;
+                    }
                     if (command.isEmpty()) {
                         failure = QStringLiteral("step %1 (%2): nothing to click").arg(at + 1).arg(step.what);
                         return;

@@ -42,6 +42,8 @@ public:
     // A left click at a place on the screen the function gives when the click
     // is sent (an entry of an open list).
     Script& clickAt(std::function<QPoint()> globalPos);
+    // xdotool key `keys`, only if `when` holds at that moment.
+    Script& keyIf(const QString& what, std::function<bool()> when, const QStringList& keys);
     // Any other xdotool or X command with its arguments (setxkbmap).
     Script& command(const QString& program, const QStringList& args, const QString& what);
     // Presses `key` (Tab, say) again and again, each once the focus has
@@ -72,6 +74,7 @@ private:
         std::function<bool()> done;
         std::function<void()> action;
         QString key;
+        bool optional = false;  // Command: one that gives no command is skipped
         int most = 0;  // KeyUntil: keys at most; Wait: milliseconds at most (0: no limit)
     };
     Step& add(Step::Kind kind, const QString& what);
