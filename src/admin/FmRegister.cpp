@@ -62,13 +62,6 @@ void FmRegister::buildControls()
         b->setGeometry(geometry);
         b->setAutoDefault(false);
         ui::On_Enter(*b, [this] { SBar->clearMessage(); });  // a command button clears the field hint
-        // A button pressed from the type list takes the type when it is
-        // clicked; pressed without a click, the type is taken when the user
-        // goes on to another box.
-        ui::On_Leave(*b, [this](const ui::FocusMove& move) {
-            if (pickPending && move.next != TStockType)
-                QMetaObject::invokeMethod(this, &FmRegister::takePendingPick, Qt::QueuedConnection);
-        });
         return b;
     };
     auto label = [](QWidget* parent, const char* name, const QString& caption, QRect geometry) {
@@ -128,15 +121,13 @@ void FmRegister::buildControls()
     showsHint(*TStockType, QStringLiteral("Select the type of Stock you breed"));
     TStockType->installEventFilter(this);
     // A type reached in the closed list is taken when the user leaves the
-    // list for another control, once the focus has settled there; not when
-    // its own list opens, nor for a message box or another window. A button
-    // pressed from the list (a click, its access key) takes it first thing
-    // when it is clicked, before its own work.
-    ui::On_Leave(*TStockType, [this](const ui::FocusMove& move) {
+    // list for another box, once the focus has settled there; not when its
+    // own list opens, nor for a message box or another window. A button
+    // pressed meanwhile leaves no box: the buttons that use the type (Ok,
+    // Add New) take it first thing, before their own work.
+    ui::On_Leave(*TStockType, [this](const ui::FocusMove&) {
         keyInClosedList = false;
-        const bool buttonPressed = qobject_cast<QAbstractButton*>(move.next) &&
-                                   (move.byMouse() || move.reason == Qt::ShortcutFocusReason);
-        if (pickPending && !buttonPressed)
+        if (pickPending)
             QMetaObject::invokeMethod(this, &FmRegister::takePendingPick, Qt::QueuedConnection);
     });
     CmdAdd = button(FrStud, "CmdAdd", QStringLiteral("Add New"), {px(5040), px(2130), px(1380), px(375)});

@@ -140,13 +140,14 @@ void fmPedCreate::buildControls()
     // Leaving the name or identifier box for another control of the window
     // looks for a duplicate; its own pop-ups, a message box or another
     // window are not leaving it.
-    // A click or access key on "&Add" leaves the box first; the warning's
-    // "carry on" lets the click go on to add the animal.
+    // A press of "&Add" leaves no box: the add checks a text not checked
+    // yet itself.
     ui::On_Leave(*TxtFName, [this](const ui::FocusMove&) { TxtFName_LostFocus(); });
     ui::On_Leave(*TxtFRingNo, [this](const ui::FocusMove&) { TxtFRingNo_LostFocus(); });
 
     // The default button is the one a strip sets, not the button last
-    // focused: Enter in the details adds, Enter on the selection is "&New".
+    // focused: Enter in the details adds, Enter on the selection is "&New";
+    // Enter on a button that has the focus presses that button.
     for (QPushButton* b : {cmdNew, CmdSearch, CmdGetOut, CmdAdd, CmdCancel})
         b->setAutoDefault(false);
     connect(cmdNew, &QPushButton::clicked, this, &fmPedCreate::CmdNew_Click);
@@ -276,11 +277,15 @@ bool fmPedCreate::CmdAdd_Click()
     // a refused duplicate has put them away adds nothing).
     if (FrmNew->isHidden())
         return false;
-    // Enter leaves no box: a name or identifier not yet checked is checked
-    // now, as leaving its box would have done. No keeps the details as typed.
+    // A press leaves no box: a name or identifier not yet checked is checked
+    // now, as leaving its box would have done. No keeps the details as typed,
+    // with the keyboard in the box.
     for (QLineEdit* box : {TxtFName, TxtFRingNo})
-        if (!passesDuplicateCheck(box, true))
+        if (!passesDuplicateCheck(box, true)) {
+            if (box->isVisible())
+                box->setFocus(Qt::OtherFocusReason);
             return false;
+        }
     FastTrackState& ft = fastTrack();
     ft.NewRecordMode = false;
     AppState& a = app();

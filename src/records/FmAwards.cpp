@@ -181,7 +181,8 @@ FmAwards::FmAwards(QWidget* parent)
         w->installEventFilter(this);
     // The rules run once per visit of a box: not when its own list opens or
     // closes, nor around a message box or another window.
-    // A rule Ok ran for the text (Enter leaves no box) is not run again.
+    // A rule Ok ran for the text (a press of a button leaves no box) is not
+    // run again.
     for (const TextRule& r : textRules())
         ui::On_Leave(*r.box, [this, r](const ui::FocusMove&) {
             (this->*r.checked).Run_At_Leave(r.box->currentText(), [this, r] {
@@ -497,8 +498,8 @@ void FmAwards::markRulesSeen()
         (this->*r.checked).Mark(r.box->currentText());
 }
 
-// Enter on Ok leaves no box: the club's and the award's rules run here for a
-// text they have not seen, once, as leaving the box would have run them.
+// A press of Ok leaves no box: the club's and the award's rules run here for
+// a text they have not seen, once, as leaving the box would have run them.
 void FmAwards::runUnseenRules()
 {
     for (const TextRule& r : textRules())

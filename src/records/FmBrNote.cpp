@@ -358,6 +358,7 @@ void FmBrNote::BRNDate_LostFocus()
 
 void FmBrNote::CmdUpdate_Click()
 {
+    BRNDate_LostFocus();  // a blank date is today's, however the button was pressed
     const QString dateText = BRNDate->text();
     if (MStock::Is_Empty_Date(dateText)) {
         ui::MsgBox(QStringLiteral("A valid date must be entered"), ui::vbExclamation);

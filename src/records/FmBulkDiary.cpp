@@ -148,6 +148,7 @@ void FmBulkDiary::ChkAllStock_Click()
 
 bool FmBulkDiary::CmdUpdate_Click()
 {
+    BRNDate_LostFocus();  // a blank date is today's, however the button was pressed
     if (MStock::Is_Empty_Date(BRNDate->text())) {
         ui::MsgBox(QStringLiteral("A valid date must be entered"), ui::vbExclamation);
         BRNDate->setFocus();

@@ -135,10 +135,14 @@ FmImages::FmImages(QWidget* parent)
     TxtPath->setObjectName(QStringLiteral("TxtPath"));
     TxtPath->setGeometry(twips(1250, 690, 5500, 315));
     // Not when the details are put away (Ok, Cancel): the path is then no
-    // longer the user's to mend.
+    // longer the user's to mend. Ok runs the rule itself for a path it has
+    // not seen.
     ui::On_Leave(*TxtPath, [this](const ui::FocusMove&) {
         if (TxtPath->isVisible())
-            TxtPath_LostFocus();
+            pathChecked_.Run_At_Leave(TxtPath->text().trimmed(), [this] {
+                TxtPath_LostFocus();
+                return true;
+            });
     });
     CmdBrowse = new QPushButton(QStringLiteral("&Browse"), frImgDets);
     CmdBrowse->setObjectName(QStringLiteral("CmdBrowse"));
@@ -372,6 +376,7 @@ void FmImages::Show_Image_Details(int position)
         TxtCaption->setText(rec.row.caption);
         TxtComments->setPlainText(rec.row.comments);
         TxtPath->setText(rec.row.path);
+        pathChecked_.Mark(rec.row.path.trimmed());
         ChkDefault->setChecked(rec.row.isDefault);
         Load_Image_To_Fit(Imgsel, pbSelCentre, rec);
     } else {
@@ -379,6 +384,7 @@ void FmImages::Show_Image_Details(int position)
         TxtCaption->clear();
         TxtComments->clear();
         TxtPath->clear();
+        pathChecked_.Forget();
         Imgsel->clear();
         Imgsel->hide();
         ChkDefault->setChecked(false);
@@ -448,6 +454,12 @@ void FmImages::CmdOk_Click()
         TxtPath->setFocus();
         return;
     }
+    // A path typed and not yet looked at is said to be missing, and saved
+    // even so.
+    pathChecked_.Run_At_Save(TxtPath->text(), [this] {
+        TxtPath_LostFocus();
+        return true;
+    });
     bool makeDefault = ChkDefault->isChecked();
     std::vector<long> undefault;
     std::vector<int> undefaultPositions;
@@ -544,6 +556,7 @@ void FmImages::CmdBrowse_Click()
     if (!chosen || chosen->files.isEmpty())
         return;
     Load_Chosen_Image(chosen->files.first());
+    pathChecked_.Mark(TxtPath->text().trimmed());
 }
 
 void FmImages::CmdBack_Click()

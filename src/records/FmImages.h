@@ -4,6 +4,7 @@
 // mark the default picture, and printing of one picture or of all.
 // Picture files are never copied, moved or deleted; only paths are kept.
 
+#include "platform/ui/CheckedText.h"
 #include "records/ImagePrint.h"
 #include "records/RecordBooks.h"
 
@@ -108,6 +109,7 @@ private:
     int saveMode_ = 0;
     int helpContext_ = 220;
     bool activated_ = false;
+    ui::CheckedText pathChecked_;  // the path the path box's rule last spoke about
 };
 
 }  // namespace vantor::records

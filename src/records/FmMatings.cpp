@@ -421,6 +421,11 @@ void FmMatings::MMatingDate_LostFocus()
 
 void FmMatings::CmdUpdate_Click()
 {
+    // The mating date's rule first, as leaving its box runs it: a blank date
+    // is today's and the birth date follows; a date that is not valid is
+    // refused below, once.
+    if (MStock::Is_Empty_Date(MMatingDate->text()) || MStock::Parse_Date(MMatingDate->text()).isValid())
+        MMatingDate_LostFocus();
     if (MSireDam->currentIndex() < 0) {
         ui::MsgBox(QStringLiteral("A partner must be selected"), ui::vbExclamation);
         return;

@@ -968,10 +968,13 @@ void RecordEditor::duplicateCheck(QWidget* field, QWidget* receiving)
 
 bool RecordEditor::Confirm_Duplicates()
 {
-    // The keyboard stays where the user pressed Enter.
+    // A refusal keeps the entry as typed, with the keyboard in the box.
     for (QWidget* field : {static_cast<QWidget*>(c_.TxtName), static_cast<QWidget*>(c_.TxtId1)})
-        if (!passesDuplicateCheck(field, true))
+        if (!passesDuplicateCheck(field, true)) {
+            if (field && field->isVisible())
+                field->setFocus(Qt::OtherFocusReason);
             return false;
+        }
     return true;
 }
 

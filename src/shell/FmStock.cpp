@@ -97,8 +97,9 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
     ui::setProgramEnd(this, [this] { Form_Unload(); });
     // Escape and Tab in an open drop-down list belong to the list.
     ui::Install_List_Keys();
-    // A button's access key and click leave the box the user is in first.
-    ui::Install_Button_Presses();
+    // Alt with a letter no shortcut takes types nothing; Enter presses the
+    // focused button.
+    ui::Install_Key_Rules();
     // F1 in a modal window opens its help page.
     ui::Install_Help_Key();
 

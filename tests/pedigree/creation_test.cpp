@@ -276,12 +276,12 @@ TEST_F(CreationTest, DuplicateWarningOnlyOnLeavingTheBox)
 }
 
 // "&Add" pressed straight from the name or identifier box of a possible
-// duplicate, every way. A click or the access key leaves the box, so the
-// warning comes first; Enter on the default button leaves no box, and the
-// add checks the text itself. Each way the warning comes once and, carried
-// on, the same animal is added and linked once (also when the warning took
-// the mouse button's release). "No" where the box is left goes back to the
-// selection; "No" at the add keeps the details as typed, nothing added.
+// duplicate, every way. A click, the access key and Enter leave no box: the
+// add checks the text itself; Tab to "&Add" leaves it, and the check runs
+// there. Each way the warning comes once and, carried on, the same animal is
+// added and linked once. "No" at the add keeps the details as typed, nothing
+// added, the keyboard in the box; "No" where the box is left goes back to
+// the selection.
 TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
 {
     const long last = animal("Ringed", 0, 0, {{"RingNo", "R1"}});
@@ -308,7 +308,6 @@ TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
                 const auto launched = launcher.launched().size();
                 launcher.onShow("FmDuplicate", [goOn](QDialog* d) {
                     d->findChild<QPushButton*>(goOn ? "CmdYesNo_0" : "CmdYesNo_1")->click();
-                    QTest::mouseRelease(d, Qt::LeftButton);  // the warning gets the mouse button's release
                     return 0;
                 });
                 pressButton(way, w.CmdAdd, Qt::Key_A);
@@ -321,16 +320,18 @@ TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
                     ASSERT_TRUE(parent);
                     EXPECT_EQ(row(child)->Dam, fastTrack().FastTrackParentNo) << "linked";
                     added << parent->Name + "/" + parent->RingNo;
-                } else if (way == PressWay::Enter) {
+                } else if (way == PressWay::EnterOnButton) {
+                    // Back to the selection at the Tab, where the Return that
+                    // follows presses "&New": fresh details.
+                    EXPECT_TRUE(w.TxtFName->text().isEmpty()) << "the details typed were dropped";
+                    EXPECT_EQ(fastTrack().FastTrackParentNo, -1);
+                } else {
                     EXPECT_TRUE(w.FrmNew->isVisible()) << "the details stay as typed";
                     EXPECT_TRUE(fastTrack().NewRecordMode);
                     EXPECT_EQ(w.TxtFName->text(), ringNo ? "Nova" : "SIRE");
                     EXPECT_EQ(w.TxtFRingNo->text(), ringNo ? "r1" : "");
                     EXPECT_EQ(QApplication::focusWidget(), box);
                     EXPECT_EQ(fastTrack().FastTrackParentNo, -1);
-                } else {
-                    EXPECT_FALSE(w.FrmNew->isVisible()) << "back to the selection";
-                    EXPECT_TRUE(w.PbSelect->isVisible());
                 }
             }
             if (goOn) {

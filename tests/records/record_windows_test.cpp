@@ -14,6 +14,7 @@
 #include "support/AltKeys.h"
 #include "support/CameraPhoto.h"
 #include "support/KeyDriver.h"
+#include "support/PressWays.h"
 #include "support/ScriptedDialogService.h"
 
 #include <QCheckBox>
@@ -72,10 +73,11 @@ TEST_F(RecordWindowsTest, DiaryWithoutEntriesOffersOnlyNewAndSavesWhatIsTyped)
 
     w.CmdNew_Click();
     EXPECT_EQ(w.FrmNewAmend->title(), "Create New Diary Details:");
-    msgs.expect("A valid date must be entered", ui::vbExclamation, "");
+    // The save gives the empty date today's, as leaving the box does.
+    msgs.expect("No Text Entered", ui::vbExclamation, "");
     w.CmdUpdate_Click();
-    w.BRNDate_LostFocus();
-    EXPECT_EQ(w.BRNDate->text(), "10/03/2024") << "leaving the empty date gives today";
+    EXPECT_EQ(w.BRNDate->text(), "10/03/2024");
+    EXPECT_TRUE(w.editing());
     w.BrNNotes->setPlainText("   ");
     msgs.expect("No Text Entered", ui::vbExclamation, "");
     w.CmdUpdate_Click();
@@ -672,36 +674,38 @@ TEST_F(ImagesTest, ChosenPathsThatCannotBeShownAreNamedAndKept)
     EXPECT_EQ(w.TxtPath->text(), folder.filePath("ok.bmp"));
     w.TxtCaption->setText("Kept");
     w.TxtPath->setText(folder.filePath("gone.png"));
+    msgs.expect("Image Does not Exist\n\n" + folder.filePath("gone.png"), ui::vbExclamation, "Image List");
     w.CmdOk_Click();
     EXPECT_EQ(imageRows(*db, rex).at(0).path, folder.filePath("gone.png")) << "a path may be saved though unreadable";
 }
 
-// A path whose file is not there is said when the box is left, and the
-// press that left it goes on, once: Ok saves the path, Cancel puts the
-// details away, Browse opens the file dialog; by click and by access key.
-TEST_F(ImagesTest, AMissingFileIsSaidAndThePressThatLeftThePathStillActs)
+// A press leaves no box: Ok, which saves the path, says a path whose file
+// is not there once and saves it even so; Cancel puts the details away and
+// Browse opens the file dialog, neither saying anything. By click, access
+// key and Enter on the button Tab reached (which leaves the box: said at
+// the Tab, not again at the press).
+TEST_F(ImagesTest, OkSaysAMissingFileOnceAndSavesItOtherButtonsSayNothing)
 {
     const long rex = addAnimal({{"Name", "Rex"}});
     current(rex, "Rex");
     const QString gone = folder.filePath("gone.png");
     enum class Button { Ok, Cancel, Browse };
     for (Button which : {Button::Ok, Button::Cancel, Button::Browse}) {
-        for (bool byKey : {false, true}) {
-            SCOPED_TRACE(std::string(which == Button::Ok ? "Ok" : which == Button::Cancel ? "Cancel" : "Browse") +
-                         (byKey ? " by its access key" : " by a click"));
+        for (const test::PressWay way : {test::PressWay::Click, test::PressWay::AccessKey, test::PressWay::EnterOnButton}) {
+            SCOPED_TRACE(std::string(which == Button::Ok ? "Ok" : which == Button::Cancel ? "Cancel" : "Browse") + ", " +
+                         test::name(way));
             db->exec("DELETE FROM Images");
             ScriptedMessageService msgs;
             test::ScriptedDialogService dialogs;
             FmImages w;
             typeNewPicture(w, gone);
-            msgs.expect("Image Does not Exist\n\n" + gone, ui::vbExclamation, "Image List");
+            if (which == Button::Ok || way == test::PressWay::EnterOnButton)
+                msgs.expect("Image Does not Exist\n\n" + gone, ui::vbExclamation, "Image List");
             if (which == Button::Browse)
                 dialogs.cancel();
             QPushButton* button = which == Button::Ok ? w.CmdOk : which == Button::Cancel ? w.CmdMaintCancel : w.CmdBrowse;
-            if (byKey)
-                test::pressAccessKey(which == Button::Ok ? Qt::Key_O : which == Button::Cancel ? Qt::Key_C : Qt::Key_B);
-            else
-                test::clickOn(button);
+            test::pressButton(way, button,
+                              which == Button::Ok ? Qt::Key_O : which == Button::Cancel ? Qt::Key_C : Qt::Key_B);
             msgs.verify();
             dialogs.verify();
             EXPECT_EQ(dialogs.requests().size(), which == Button::Browse ? 1u : 0u);
@@ -711,7 +715,6 @@ TEST_F(ImagesTest, AMissingFileIsSaidAndThePressThatLeftThePathStillActs)
                 EXPECT_EQ(saved[0].path, gone);
             }
             EXPECT_EQ(w.frImgDets->isVisible(), which == Button::Browse) << "Ok and Cancel put the details away";
-            EXPECT_NE(QApplication::focusWidget(), w.TxtPath);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "records/ListSort.h"
 #include "records_fixture.h"
 #include "support/KeyDriver.h"
+#include "support/PressWays.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -265,19 +266,25 @@ TEST_F(RecordWiringTest, AwardsAltWithALetterNoButtonHasTypesNothing)
     EXPECT_EQ(w.panel(), FmAwards::Panel::Edit);
 }
 
-// The club's list opened with F4, then Alt+O: the list closes keeping the
-// typed club, the club's rule recalls its secretary, and Ok saves.
-TEST_F(RecordWiringTest, AwardsOkWithTheClubListOpenClosesItAndSaves)
+// The club's list opened with F4 keeps its keys: Alt+O presses nothing and
+// the list stays open. Escape closes only the list, keeping the typed club;
+// then Alt+O saves, the club's rule recalling its secretary first.
+TEST_F(RecordWiringTest, AwardsOkWaitsForTheClubListToClose)
 {
     FmAwards w;
     newAwardAtNorthern(w);
+    const QString read = "SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'";
     press(Qt::Key_F4);
     ASSERT_TRUE(listOpen(w.AVenue));
-    pressAccessKey(Qt::Key_O);
+    press(Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(listOpen(w.AVenue));
+    EXPECT_FALSE(db->scalar(read).isValid());
+    press(Qt::Key_Escape);
     EXPECT_FALSE(listOpen(w.AVenue));
-    EXPECT_EQ(db->scalar("SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'")
-                  .toString(),
-              "Northern/Bob");
+    EXPECT_EQ(w.AVenue->currentText(), "Northern");
+    EXPECT_EQ(w.panel(), FmAwards::Panel::Edit);
+    pressAccessKey(Qt::Key_O);
+    EXPECT_EQ(db->scalar(read).toString(), "Northern/Bob");
 }
 
 // Tab from the club into the secretary it recalls: the recalled name is
@@ -403,20 +410,6 @@ TEST_F(RecordWiringTest, AnAwardAlreadyACcWhenEnteredIsLeftAlone)
     EXPECT_EQ(w.ACCStars->currentText(), "4");
 }
 
-// How the user presses a window's "&Ok" (or "&Update") straight from a box
-// with a leave rule.
-enum class Press { Click, AccessKey, Enter };
-
-const char* name(Press how)
-{
-    switch (how) {
-    case Press::Click: return "click";
-    case Press::AccessKey: return "access key";
-    case Press::Enter: return "Enter";
-    }
-    return "";
-}
-
 // Ok runs the club's and the award's rules only for a text they have not
 // seen: after the box was left (the rule ran then, and the user changed its
 // result), and on an amended award whose boxes were not visited, every way
@@ -471,7 +464,7 @@ TEST_F(RecordWiringTest, OkRunsNoRuleTwiceForOneText)
          "Northern//CC/1"},
     };
     for (const Row& row : rows) {
-        for (Press how : {Press::Click, Press::AccessKey, Press::Enter}) {
+        for (const PressWay how : kPressWays) {
             SCOPED_TRACE(std::string(row.name) + ", " + name(how));
             db->exec("DELETE FROM Awards WHERE \"Number\" = ?", {qlonglong(rex)});
             addAward(rex, "2024-02-03", {{"Venue", "Northern"}, {"Award", "CC"}, {"Stars", "4"}, {"CCStars", "1"}});
@@ -480,24 +473,21 @@ TEST_F(RecordWiringTest, OkRunsNoRuleTwiceForOneText)
             FmAwards w;
             showActive(w);
             row.fill(w);
-            switch (how) {
-            case Press::Click: clickOn(w.CmdUpdate); break;
-            case Press::AccessKey: pressAccessKey(Qt::Key_O); break;
-            case Press::Enter: press(Qt::Key_Return); break;
-            }
+            pressButton(how, w.CmdUpdate, Qt::Key_O);
             EXPECT_EQ(w.panel(), FmAwards::Panel::List);
             EXPECT_EQ(db->scalar(read).toString(), row.saved);
         }
     }
 }
 
-// The box's rule runs for a click and an access key, which leave the box
-// first; Enter on the default button leaves nothing, so the rule does not
-// run, unless the save runs it for a text it has not seen (the Awards' club
-// and award: the same row is saved every way). Each row: a window, its box
-// reached and typed into as the user does, the button, and the row saved
-// each way.
-TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
+// No press of a button leaves the box: the save runs the box's rule for a
+// text it has not seen (Tab to the button leaves the box, and the rule runs
+// there), so the same row is saved every way: a blank diary date is today's,
+// a mating date proposes the birth, the club recalls its secretary, a C.C.
+// copies the show points, a picture path whose file is missing is said once
+// and saved. Each row: a window, its box reached and typed into as the user
+// does, the button, and the row saved.
+TEST_F(RecordWiringTest, EveryPressRunsTheBoxRuleFirst)
 {
     app().PointsOn = true;
     app().PointsName = "Stars";
@@ -511,7 +501,6 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
         const QVariant v = db->scalar(sql + " ORDER BY rowid DESC LIMIT 1");
         return v.isValid() ? v.toString() : QStringLiteral("<none>");
     };
-    const QString noDate = "A valid date must be entered";
     struct Row {
         const char* name;
         long animal;
@@ -519,9 +508,9 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
         std::function<QPushButton*(QDialog&)> enterBox;  // returns the button to press
         Qt::Key key;
         QString saved;  // the newest row, read back
-        QString afterLeave, afterEnter;
-        QString enterMessage;  // a message Enter gives
-        QString leaveMessage;  // a message the rule gives (contained)
+        QString expected;
+        QString message;  // a message the rule gives (contained)
+        bool enterSaves;  // Enter in the box reaches a default button
     };
     const Row rows[] = {
         {"awards club recalls the secretary", rex, [] { return std::make_unique<FmAwards>(); },
@@ -534,7 +523,7 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
              return w.CmdUpdate;
          },
          Qt::Key_O, "SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'",
-         "Northern/Bob", "Northern/Bob", "", ""},
+         "Northern/Bob", "", true},
         {"awards C.C. copies the show points", rex, [] { return std::make_unique<FmAwards>(); },
          [this](QDialog& d) {
              auto& w = static_cast<FmAwards&>(d);
@@ -547,7 +536,7 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
              return w.CmdUpdate;
          },
          Qt::Key_O, "SELECT Award || '/' || coalesce(CCStars, '') FROM Awards WHERE \"Date\" = '2024-02-02'",
-         "C.C./3", "C.C./3", "", ""},
+         "C.C./3", "", true},
         {"diary date", rex, [] { return std::make_unique<FmBrNote>(); },
          [](QDialog& d) {
              auto& w = static_cast<FmBrNote&>(d);
@@ -555,7 +544,7 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
              w.BrNNotes->setPlainText("Fed");
              return w.CmdUpdate;
          },
-         Qt::Key_O, "SELECT \"Date\" FROM BreedNote WHERE Notes = 'Fed'", "2024-03-10", "<none>", noDate, ""},
+         Qt::Key_O, "SELECT \"Date\" FROM BreedNote WHERE Notes = 'Fed'", "2024-03-10", "", true},
         {"bulk diary date", doe, [] { return std::make_unique<FmBulkDiary>(); },
          [](QDialog& d) {
              auto& w = static_cast<FmBulkDiary&>(d);
@@ -563,7 +552,7 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
              w.LstStock->item(0)->setCheckState(Qt::Checked);
              return w.CmdUpdate;
          },
-         Qt::Key_U, "SELECT \"Date\" FROM BreedNote WHERE Notes = 'Wormed'", "2024-03-10", "<none>", noDate, ""},
+         Qt::Key_U, "SELECT \"Date\" FROM BreedNote WHERE Notes = 'Wormed'", "2024-03-10", "", true},
         {"mating date proposes the birth", doe, [] { return std::make_unique<FmMatings>(); },
          [](QDialog& d) {
              auto& w = static_cast<FmMatings&>(d);
@@ -572,8 +561,7 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
              press(Qt::Key_Tab);
              return w.CmdUpdate;
          },
-         Qt::Key_O, "SELECT MatingDate || '/' || BirthDate FROM Matings", "2024-03-10/2024-04-10", "<none>", noDate,
-         ""},
+         Qt::Key_O, "SELECT MatingDate || '/' || BirthDate FROM Matings", "2024-03-10/2024-04-10", "", true},
         {"picture path that does not exist", rex, [] { return std::make_unique<FmImages>(); },
          [](QDialog& d) {
              auto& w = static_cast<FmImages&>(d);
@@ -583,12 +571,11 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
              type("/nowhere/gone.png");
              return w.CmdOk;
          },
-         // The details have no default button: Enter saves nothing. Left by
-         // the press, the path is said to be missing and saved even so.
-         Qt::Key_O, "SELECT Path FROM Images", "/nowhere/gone.png", "<none>", "", "Image Does not Exist"},
+         // The details have no default button: Enter in the box saves nothing.
+         Qt::Key_O, "SELECT Path FROM Images", "/nowhere/gone.png", "Image Does not Exist", false},
     };
     for (const Row& row : rows) {
-        for (Press how : {Press::Click, Press::AccessKey, Press::Enter}) {
+        for (const PressWay how : kPressWays) {
             SCOPED_TRACE(std::string(row.name) + ", " + name(how));
             db->exec("DELETE FROM BreedNote");
             db->exec("DELETE FROM Matings");
@@ -600,21 +587,12 @@ TEST_F(RecordWiringTest, ClickAndAccessKeyLeaveTheBoxFirstEnterDoesNot)
             QPushButton* ok = row.enterBox(*w);
             QWidget* box = QApplication::focusWidget();
             ASSERT_NE(box, nullptr);
-            const bool leaves = how != Press::Enter;
-            if (leaves && !row.leaveMessage.isEmpty())
-                msgs.expectBox(ScriptedMessageService::Box{{}, row.leaveMessage, {}, {}, {}, ui::vbOK});
-            if (!leaves && !row.enterMessage.isEmpty())
-                msgs.expect(row.enterMessage, ui::vbExclamation, "");
-            switch (how) {
-            case Press::Click: clickOn(ok); break;
-            case Press::AccessKey: pressAccessKey(row.key); break;
-            case Press::Enter: press(Qt::Key_Return); break;
-            }
+            const bool saves = how != PressWay::Enter || row.enterSaves;
+            if (saves && !row.message.isEmpty())
+                msgs.expectBox(ScriptedMessageService::Box{{}, row.message, {}, {}, {}, ui::vbOK});
+            pressButton(how, ok, row.key);
             msgs.verify();
-            EXPECT_EQ(newest(row.saved), leaves ? row.afterLeave : row.afterEnter);
-            if (leaves && !row.leaveMessage.isEmpty()) {
-                EXPECT_NE(QApplication::focusWidget(), box) << "a message alone sends nobody back";
-            }
+            EXPECT_EQ(newest(row.saved), saves ? row.expected : "<none>");
         }
     }
 }
@@ -1139,7 +1117,7 @@ TEST_F(RecordWiringTest, ADiarySlotIsSelectedByEnteringItNotByComingBack)
     pressAltKey(Qt::Key_T);
     ASSERT_FALSE(w.pager().latestFirst()) << "Toggle redrew the page";
     ASSERT_FALSE(w.selectedSlot().has_value());
-    ASSERT_EQ(QApplication::focusWidget(), w.CmdToggle) << "the access key takes the focus to its button";
+    ASSERT_EQ(QApplication::focusWidget(), w.BrNotes[1]) << "the access key clicks without taking the focus";
 
     for (Away away : {Away::MessageBox, Away::OtherProgram}) {
         goAwayAndBack(away, w);

@@ -316,12 +316,12 @@ TEST_F(NewAnimalTest, CancelSavesNothingAndAFailedCheckKeepsTheEntryOpen)
 }
 
 // "&Ok" pressed straight from the name box or the first identifier box of a
-// possible duplicate, every way a breeder presses it. A click and the access
-// key leave the box, so its check warns first; Enter on the default button
-// leaves no box, and the save checks the text itself. Each way the warning
-// comes once and, carried on, the same row is saved once (also when the
-// warning took the click's release). "No" where the box is left abandons the
-// entry; "No" at the save keeps it open as typed, the keyboard in the box.
+// possible duplicate, every way a breeder presses it. A click, the access
+// key and Enter leave no box: the save checks the text itself. Tab to "&Ok"
+// leaves it, and the check runs there. Each way the warning comes once and,
+// carried on, the same row is saved once. "No" at the save keeps the entry
+// open as typed, the keyboard in the box; "No" where the box is left
+// abandons the entry.
 TEST_F(NewAnimalTest, DuplicateWarningBeforeEverySave)
 {
     animal("Oakley", "Doe");
@@ -351,7 +351,6 @@ TEST_F(NewAnimalTest, DuplicateWarningBeforeEverySave)
                 ScriptedWindowLauncher windows;
                 windows.onShow("FmDuplicate", [goOn](QDialog* w) {
                     w->findChild<QPushButton*>(goOn ? "CmdYesNo_0" : "CmdYesNo_1")->click();
-                    QTest::mouseRelease(w, Qt::LeftButton);  // the dialog gets the mouse button's release
                     return 0;
                 });
                 pressButton(way, c().CmdNewUpdate, Qt::Key_O);
@@ -359,7 +358,7 @@ TEST_F(NewAnimalTest, DuplicateWarningBeforeEverySave)
                 EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
                 EXPECT_EQ(count(), before + (goOn ? 1 : 0));
                 EXPECT_FALSE(c().CmdNewUpdate->isDown());
-                const bool keptOpen = !goOn && way == PressWay::Enter;
+                const bool keptOpen = !goOn && way != PressWay::EnterOnButton;
                 EXPECT_EQ(state().NewRecordMode, keptOpen);
                 if (goOn) {
                     const db::Snapshot row =

@@ -82,9 +82,8 @@ inline void pressOn(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifier
 }
 
 // A button's access key (Alt and its letter) sent to the focused control,
-// so the shortcut map handles it. The button shows itself pressed for a
-// moment before it is clicked: this returns once no button of the window is
-// down any more, that is once the click (if any) has been made.
+// so the shortcut map handles it. The button is clicked at once; this also
+// makes sure no button of the window is left drawn down.
 inline void pressAccessKey(Qt::Key letter)
 {
     const QPointer<QWidget> window = QApplication::activeWindow();

@@ -1,7 +1,8 @@
 #pragma once
 // The ways a breeder presses a window's button, for tables of cases: a
-// click, a click whose release a message or window shown meanwhile takes,
-// the button's access key, and Enter on the default button.
+// click, the button's access key, Enter on the default button (the keyboard
+// still in the box typed into), and Enter on the button after Tab took the
+// keyboard to it. Each must end the same way.
 
 #include "support/KeyDriver.h"
 
@@ -11,18 +12,18 @@
 
 namespace vantor::test {
 
-enum class PressWay { Click, ClickReleaseTaken, AccessKey, Enter };
+enum class PressWay { Click, AccessKey, Enter, EnterOnButton };
 
-inline constexpr PressWay kPressWays[] = {PressWay::Click, PressWay::ClickReleaseTaken, PressWay::AccessKey,
-                                          PressWay::Enter};
+inline constexpr PressWay kPressWays[] = {PressWay::Click, PressWay::AccessKey, PressWay::Enter,
+                                          PressWay::EnterOnButton};
 
 inline const char* name(PressWay way)
 {
     switch (way) {
     case PressWay::Click: return "click";
-    case PressWay::ClickReleaseTaken: return "click whose release the warning took";
     case PressWay::AccessKey: return "access key";
-    case PressWay::Enter: return "Enter";
+    case PressWay::Enter: return "Enter on the default button";
+    case PressWay::EnterOnButton: return "Enter on the button Tab reached";
     }
     return "";
 }
@@ -32,12 +33,13 @@ inline void pressButton(PressWay way, QAbstractButton* button, Qt::Key letter)
 {
     switch (way) {
     case PressWay::Click: clickOn(button); break;
-    case PressWay::ClickReleaseTaken:
-        QTest::mousePress(button, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        break;
     case PressWay::AccessKey: pressAccessKey(letter); break;
     case PressWay::Enter: press(Qt::Key_Return); break;
+    case PressWay::EnterOnButton:
+        button->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        press(Qt::Key_Return);
+        break;
     }
     QCoreApplication::processEvents();
 }

@@ -47,7 +47,14 @@ void Set_Form_Enabled(QWidget* form, bool enabled)
     }
     if (form)
         form->setEnabled(enabled);
-    ui::DoEvents();
+    if (enabled) {
+        ui::DoEvents();
+    } else if (QCoreApplication::instance()) {
+        // The change shows; what the user types meanwhile stays in the
+        // queue for the form once it is usable again, rather than reaching
+        // a form that takes no input.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 }  // namespace vantor::MStock

@@ -7,7 +7,8 @@ class QWidget;
 namespace vantor::MStock {
 
 // false: wait cursor and the form disabled; true: the normal cursor and the
-// form enabled. Either way pending events then run once so the change shows.
+// form enabled. Either way pending events then run once so the change shows;
+// going busy, the user's input waits in the queue for the form to be usable.
 // A null form only changes the cursor.
 void Set_Form_Enabled(QWidget* form, bool enabled);
 

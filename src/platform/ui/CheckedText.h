@@ -1,20 +1,22 @@
 #pragma once
 // The text a box's leave rule last ran for.
 //
-// Enter on a window's default button moves no focus: the box the user is in
-// is not left and its rule does not run. The save then runs the rule itself
-// for a text the rule has not seen, and a text the rule already saw (the box
-// was left, or the save ran it before) is not checked a second time:
+// A push button taking the focus leaves no box (see FocusWatch.h), and an
+// access key or Enter moves no focus: the box the user is in is not left
+// when a button is pressed, however it is pressed. So every action that uses
+// a box's value (a save, Ok, Add) runs the box's rule itself, for a text the
+// rule has not seen; a text the rule already saw (the box was left, or an
+// action ran it before) is not checked a second time:
 //
 //   ui::CheckedText nameChecked;
 //   leave rule:  nameChecked.Run_At_Leave(text, checkName);
-//   save:        if (!nameChecked.Run_At_Save(text, checkName))
-//                    return;                                     // refused: nothing saved
+//   action:      if (!nameChecked.Run_At_Save(text, checkName))
+//                    return;                                     // refused: nothing done
 //
 // A rule returns whether the text passed; one that refused marks nothing,
-// so the next save asks again. A rule the save ran is not run again when the
-// box is then left with the same text (a save refused for another reason
-// sends the user to another box).
+// so the next action asks again. A refusal shows its message once and puts
+// the focus in its box. A rule the action ran is not run again when the box
+// is then left with the same text.
 
 #include <QString>
 

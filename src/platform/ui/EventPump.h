@@ -3,10 +3,7 @@
 
 namespace vantor::ui {
 
-// Process the events waiting now (input, paint, timers) and return. Input
-// for a window whose button press is under way waits for the press to end
-// (the press handling holds it), so a job run by a press lets it through in
-// turn, never in the middle of the press.
+// Process the events waiting now (input, paint, timers) and return.
 void DoEvents();
 
 }  // namespace vantor::ui

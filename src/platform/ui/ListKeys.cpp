@@ -102,6 +102,21 @@ int highlightedRow(QComboBox* box)
     return current.row();
 }
 
+// The control Tab (or Shift+Tab) moves the keyboard to from `box`, in its
+// window's tab order, as the toolkit chooses it.
+QWidget* tabNeighbour(QComboBox* box, bool forward)
+{
+    QWidget* window = box->window();
+    for (QWidget* w = box;;) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == box)
+            return nullptr;
+        if (w->window() == window && !box->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) &&
+            w->isVisibleTo(window) && w->isEnabled() && !w->focusProxy())
+            return w;
+    }
+}
+
 // Tab in an open list: the entry to keep is chosen, the list closes and the
 // focus moves on as Tab moves it from the box.
 void leaveByTab(QComboBox* box, bool forward)
@@ -120,9 +135,24 @@ void leaveByTab(QComboBox* box, bool forward)
     // purpose; Tab moves on only from the box.
     if (!guard || !box->hasFocus())
         return;
-    QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
-                  forward ? Qt::NoModifier : Qt::ShiftModifier);
-    QCoreApplication::sendEvent(box->lineEdit() ? static_cast<QWidget*>(box->lineEdit()) : box, &tab);
+    if (QWidget* next = tabNeighbour(box, forward))
+        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+// A closed selection-only list searched on with `text`, as the box searches
+// with a typed character: the entry found is chosen and says so.
+void searchOn(QComboBox* box, const QString& text)
+{
+    QAbstractItemView* view = box->view();
+    const QModelIndex current = box->model()->index(box->currentIndex(), box->modelColumn(), box->rootModelIndex());
+    view->setCurrentIndex(current);
+    view->keyboardSearch(text);
+    const int row = view->currentIndex().row();
+    if (row < 0 || row == box->currentIndex())
+        return;
+    box->setCurrentIndex(row);
+    emit box->activated(row);
+    emit box->textActivated(box->itemText(row));
 }
 
 class ListKeys : public QObject {
@@ -198,8 +228,7 @@ private:
         if (k->key() == Qt::Key_Space && searching) {
             // The blank belongs to the name being typed: the box searches on
             // with it, as with any other character, instead of opening.
-            QKeyEvent blank(QEvent::KeyPress, Qt::Key_unknown, k->modifiers(), text, k->isAutoRepeat());
-            QCoreApplication::sendEvent(box, &blank);
+            searchOn(box, text);
             return true;
         }
         if (k->key() != Qt::Key_Space)

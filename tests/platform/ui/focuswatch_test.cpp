@@ -1,14 +1,20 @@
-// Entering and leaving a box through the events the user causes: Tab,
-// Shift+Tab, a click, the box's own list, a message box, another window.
+// Entering and leaving a box through the events the user causes (Tab,
+// Shift+Tab, a click, the box's own list, a message box, another window),
+// and pressing a button every way: the box's rule runs once and the action
+// once, or one refusal with the keyboard in the box.
 
 #include "platform/ui/BusyState.h"
+#include "platform/ui/CheckedText.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/ListKeys.h"
 #include "support/KeyDriver.h"
+#include "support/PressWays.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QTabWidget>
 #include <QLabel>
@@ -26,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 using namespace vantor::test;
 
@@ -160,62 +168,64 @@ void layOutModal(QDialog& window, std::initializer_list<QWidget*> widgets)
         layout->addWidget(w);
 }
 
-// A dialog with a box whose leaving runs a rule, and "&Ok" (the default
-// button) and "&Cancel" (Escape) beside it.
+// A dialog as the program builds one: a box whose rule runs when it is left
+// and, for a text it has not seen, when "&Ok" (the default button) acts on
+// it; "&Cancel" (Escape) beside it, and a pick-only list.
 struct FormWindow {
     QDialog window;
     QLineEdit* box = new QLineEdit(&window);
     QLineEdit* other = new QLineEdit(&window);
+    QComboBox* pick = new QComboBox(&window);
     QPushButton* ok = new QPushButton("&Ok", &window);
     QPushButton* cancel = new QPushButton("&Cancel", &window);
-    QStringList seen;           // "left", "ok"
-    bool refuse = false;        // the rule sends the user back to the box
-    bool sendBackLater = false; // ... once the events are through
-    std::function<void()> alsoOnLeave;
+    QStringList seen;      // "rule:<text>", "ok"
+    bool refuse = false;   // the rule refuses, sending the user back to the box
+    std::function<void()> alsoInRule;
+    vantor::ui::CheckedText checked;
 
     explicit FormWindow(QWidget* owner = nullptr) : window(owner)
     {
         // Over the window whose button opened it, when one did.
-        layOutModal(window, {box, other, ok, cancel});
+        layOutModal(window, {box, other, pick, ok, cancel});
         box->setObjectName("box");
         other->setObjectName("other");
+        pick->addItems({"Cattle", "Deer", "Rabbits"});
         for (QPushButton* b : {ok, cancel})
             b->setAutoDefault(false);
         ok->setDefault(true);
-        QObject::connect(ok, &QPushButton::clicked, [this] { seen << "ok"; });
+        vantor::ui::Install_List_Keys();
+        QObject::connect(ok, &QPushButton::clicked, [this] {
+            if (checked.Run_At_Save(box->text(), [this] { return rule(); }))
+                seen << "ok";
+        });
         QObject::connect(cancel, &QPushButton::clicked, &window, &QDialog::reject);
         vantor::ui::On_Leave(*box, [this](const vantor::ui::FocusMove&) {
-            seen << "left";
-            if (alsoOnLeave)
-                alsoOnLeave();
-            if (refuse)
-                box->setFocus(Qt::OtherFocusReason);
-            if (sendBackLater)
-                QTimer::singleShot(0, box, [this] { box->setFocus(Qt::OtherFocusReason); });
+            checked.Run_At_Leave(box->text(), [this] { return rule(); });
         });
         window.show();
         activate(window);
         box->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
     }
+
+    bool rule()
+    {
+        seen << "rule:" + box->text();
+        if (alsoInRule)
+            alsoInRule();
+        if (refuse) {
+            box->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        return true;
+    }
 };
 
-enum class Press { Click, AccessKey, Enter };
-
-void pressOk(FormWindow& f, Press how)
-{
-    switch (how) {
-    case Press::Click: clickOn(f.ok); break;
-    case Press::AccessKey: pressAccessKey(Qt::Key_O); break;
-    case Press::Enter: press(Qt::Key_Return); break;
-    }
-}
-
 // How the window a case runs in was opened: shown by the test, or from the
-// click handler of another window's button pressed by a click (which left a
-// box with a rule), by its access key or by Enter, or from a window that was
-// itself opened by a click. The case runs inside that handler, as the
-// program's modal windows do, with the opener's press under way.
+// click handler of another window's button pressed by a click, by its access
+// key or by Enter, or from a window that was itself opened by a click. The
+// case runs inside that handler, as the program's modal windows do. The
+// opener's box is left by none of these.
 enum class Opened { Directly, ByClick, ByAccessKey, ByEnter, ByClickTwoDeep };
 
 void runOpened(Opened how, const std::function<void()>& body)
@@ -250,83 +260,364 @@ void runOpened(Opened how, const std::function<void()>& body)
     case Opened::Directly: break;
     }
     EXPECT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 20000)) << "the opener's button was not clicked";
-    EXPECT_EQ(left, how == Opened::ByEnter ? 0 : 1);
+    EXPECT_EQ(left, 0) << "pressing a button left the box";
     EXPECT_FALSE(award->isDown());
 }
 
 class PressSet : public ::testing::TestWithParam<Opened> {};
 
-// A click and the access key leave the box first, and press the button only
-// when the rule lets the focus stay there; Enter on the default button
-// leaves nothing.
-TEST_P(PressSet, TheBoxIsLeftFirstAndARefusalStopsThePress)
+// Every way of pressing Ok ends alike: the rule once, then Ok once; or one
+// refusal, with the keyboard in the box and Ok not acting. A click, the
+// access key and Enter leave no box; Tab to Ok does, so a refusal comes at
+// the Tab and Return, then in the box, asks again.
+TEST_P(PressSet, TheRuleRunsOnceThenTheActionOrOneRefusal)
 {
     runOpened(GetParam(), [] {
-        struct Case {
-            const char* what;
-            Press how;
-            int refusal;  // 0 none, 1 at once, 2 once the events are through
-            QStringList seen;
-        };
-        const Case cases[] = {
-            {"click", Press::Click, 0, {"left", "ok"}},
-            {"click, refused", Press::Click, 1, {"left"}},
-            {"click, sent back afterwards", Press::Click, 2, {"left"}},
-            {"access key", Press::AccessKey, 0, {"left", "ok"}},
-            {"access key, refused", Press::AccessKey, 1, {"left"}},
-            {"access key, sent back afterwards", Press::AccessKey, 2, {"left"}},
-            {"Enter", Press::Enter, 0, {"ok"}},
-            {"Enter with a refusing rule", Press::Enter, 1, {"ok"}},
-        };
-        for (const Case& k : cases) {
-            SCOPED_TRACE(k.what);
-            FormWindow f;
-            f.refuse = k.refusal == 1;
-            f.sendBackLater = k.refusal == 2;
-            pressOk(f, k.how);
-            QCoreApplication::processEvents();
-            EXPECT_EQ(f.seen, k.seen);
-            EXPECT_FALSE(f.ok->isDown());
-            EXPECT_EQ(QApplication::focusWidget(), k.how == Press::Enter || k.refusal ? static_cast<QWidget*>(f.box) : f.ok);
+        for (const PressWay way : kPressWays) {
+            for (const bool refuse : {false, true}) {
+                SCOPED_TRACE(std::string(name(way)) + (refuse ? ", refused" : ""));
+                FormWindow f;
+                f.refuse = refuse;
+                type("Club");
+                pressButton(way, f.ok, Qt::Key_O);
+                const int refusals = way == PressWay::EnterOnButton ? 2 : 1;
+                EXPECT_EQ(f.seen, refuse ? QStringList(refusals, "rule:Club") : (QStringList{"rule:Club", "ok"}));
+                EXPECT_FALSE(f.ok->isDown());
+                const bool focusOnOk = !refuse && (way == PressWay::Click || way == PressWay::EnterOnButton);
+                EXPECT_EQ(QApplication::focusWidget(), focusOnOk ? static_cast<QWidget*>(f.ok) : f.box);
+                // The text the press checked is not checked again when the box
+                // is left; a refused one is.
+                f.other->setFocus(Qt::TabFocusReason);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(f.seen.count("rule:Club"), refuse ? refusals + 1 : 1);
+            }
         }
     });
 }
 
-TEST(ButtonPresses, EscapeOnTheCancelButtonLeavesNoBox)
+// A rule that says something at the press (a real message box, which takes
+// the keyboard and the mouse while it shows) and does not refuse: the press
+// goes on once the message is answered, once.
+TEST_P(PressSet, ANoticeDoesNotStopThePress)
+{
+    runOpened(GetParam(), [] {
+        for (const PressWay way : kPressWays) {
+            SCOPED_TRACE(name(way));
+            FormWindow f;
+            f.alsoInRule = [&f] {
+                QTimer::singleShot(30, [] {
+                    if (QWidget* m = QApplication::activeModalWidget(); qobject_cast<QMessageBox*>(m))
+                        QTest::keyClick(m, Qt::Key_Escape);
+                });
+                QMessageBox::information(&f.window, "Note", "The file is not there");
+            };
+            type("Club");
+            if (way == PressWay::EnterOnButton) {
+                // The notice comes at the Tab; then the window has the
+                // keyboard again, as the window manager gives it back.
+                f.ok->setFocus(Qt::TabFocusReason);
+                QTest::qWait(20);
+                activate(f.window);
+                ASSERT_EQ(QApplication::focusWidget(), f.ok);
+                press(Qt::Key_Return);
+            } else {
+                pressButton(way, f.ok, Qt::Key_O);
+            }
+            QTest::qWait(20);
+            EXPECT_EQ(f.seen, (QStringList{"rule:Club", "ok"}));
+            EXPECT_FALSE(f.ok->isDown());
+            EXPECT_TRUE(f.window.isVisible());
+        }
+    });
+}
+
+// With the list open, its keys are the list's: Enter picks the entry and
+// presses nothing, Escape closes only the list, and an access key (the
+// window's shortcuts are asleep while a pop-up is open) presses nothing and
+// types nothing; the list stays open. No box is left by any of it.
+TEST_P(PressSet, AnOpenListKeepsItsKeys)
+{
+    runOpened(GetParam(), [] {
+        for (const bool editable : {false, true}) {
+            SCOPED_TRACE(editable ? "with text" : "pick-only");
+            FormWindow f;
+            f.pick->setEditable(editable);
+            f.pick->setCurrentIndex(0);
+            f.pick->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            f.seen.clear();  // the box was left for the list
+            press(Qt::Key_F4);
+            ASSERT_TRUE(listOpen(f.pick));
+            press(Qt::Key_O, Qt::AltModifier);
+            EXPECT_TRUE(listOpen(f.pick));
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+            EXPECT_FALSE(listOpen(f.pick));
+            EXPECT_EQ(f.pick->currentText(), "Deer");
+            press(Qt::Key_F4);
+            ASSERT_TRUE(listOpen(f.pick));
+            press(Qt::Key_Escape);
+            EXPECT_FALSE(listOpen(f.pick));
+            EXPECT_TRUE(f.window.isVisible()) << "Escape reached Cancel";
+            EXPECT_EQ(f.seen, QStringList{}) << "Ok was pressed";
+            EXPECT_EQ(QApplication::focusWidget(), f.pick);
+            EXPECT_EQ(f.pick->currentText(), "Deer");
+        }
+    });
+}
+
+// A box stays in use while a push button it clicked has the focus: a click
+// on a button that only shows something runs no rule; the rule runs when
+// the focus goes on to another box, once, or when Tab takes it to a button.
+// A button whose action puts the box away (Cancel of an entry) ends the
+// visit with nothing checked.
+TEST(FocusWatch, AClickedPushButtonLeavesNoBox)
 {
     FormWindow f;
+    auto* show = new QPushButton("&Show", &f.window);
+    f.window.layout()->addWidget(show);
+    show->show();
+    type("Club");
+    clickOn(show);
+    ASSERT_EQ(QApplication::focusWidget(), show);
+    EXPECT_EQ(f.seen, QStringList{});
+    clickOn(f.box);
+    EXPECT_EQ(f.seen, QStringList{});
+    clickOn(show);
+    clickOn(f.other);
+    EXPECT_EQ(f.seen, QStringList{"rule:Club"});
+    clickOn(f.box);
+    type("s");
+    f.ok->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.seen, (QStringList{"rule:Club", "rule:Clubs"}));
+
+    FormWindow g;
+    type("Club");
+    auto* putAway = new QPushButton("&Put away", &g.window);
+    g.window.layout()->addWidget(putAway);
+    putAway->show();
+    QObject::connect(putAway, &QPushButton::clicked, [&g] { g.box->hide(); });
+    clickOn(putAway);
+    clickOn(g.other);
+    EXPECT_EQ(g.seen, QStringList{});
+}
+
+TEST(FocusWatch, EscapeOnTheCancelButtonLeavesNoBox)
+{
+    FormWindow f;
+    type("Club");
     press(Qt::Key_Escape);
     EXPECT_FALSE(f.window.isVisible());
     EXPECT_EQ(f.seen, QStringList{});
 }
 
+// Enter presses the push button that has the focus, in a dialog whatever its
+// default button, and in a window's panel with no default of its own; where
+// no button has the focus it goes to the default.
+TEST(FocusWatch, EnterPressesTheFocusedButton)
+{
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "dialog" : "panel");
+        std::unique_ptr<QWidget> window(dialog ? new QDialog : new QWidget);
+        auto* box = new QLineEdit(window.get());
+        auto* ok = new QPushButton("&Ok", window.get());
+        auto* print = new QPushButton("&Print", window.get());
+        auto* layout = new QHBoxLayout(window.get());
+        for (QWidget* w : std::initializer_list<QWidget*>{box, ok, print})
+            layout->addWidget(w);
+        for (QPushButton* b : {ok, print})
+            b->setAutoDefault(false);
+        ok->setDefault(true);
+        QStringList pressed;
+        QObject::connect(ok, &QPushButton::clicked, [&] { pressed << "ok"; });
+        QObject::connect(print, &QPushButton::clicked, [&] { pressed << "print"; });
+        vantor::ui::On_Enter(*box, {});  // the program's windows watch their boxes
+        window->show();
+        activate(*window);
+        print->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        press(Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(pressed, (QStringList{"print", "print"}));
+        box->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        // A panel's own Enter is its business: a plain window has none.
+        EXPECT_EQ(pressed, dialog ? (QStringList{"print", "print", "ok"}) : (QStringList{"print", "print"}));
+    }
+}
+
 // Alt with a letter two shown buttons share only moves the focus to one of
-// them: the box is left, nothing is pressed.
-TEST(ButtonPresses, ASharedLetterPressesNothing)
+// them, as the toolkit has it: nothing is pressed and no box is left.
+TEST(FocusWatch, ASharedLetterPressesNothing)
 {
     FormWindow f;
     f.cancel->setText("&Off");
+    type("Club");
     press(Qt::Key_O, Qt::AltModifier);
     QTest::qWait(150);
-    EXPECT_EQ(f.seen, QStringList{"left"});
+    EXPECT_EQ(f.seen, QStringList{});
     EXPECT_TRUE(f.window.isVisible());
 }
 
-// A rule that makes the window busy runs the events waiting, and with them
-// the mouse button's release when it came a moment after the press: the
-// click is still made once.
-TEST(ButtonPresses, AClickWhoseReleaseTheRuleTookIsMadeOnce)
+// A press on Ok whose release goes elsewhere is no click, and holds nothing:
+// the keys typed while the mouse button is down act at once (Tab going on
+// from the button leaves the box the button kept).
+TEST(FocusWatch, AClickReleasedElsewhereIsNoClickAndHoldsNothing)
 {
     FormWindow f;
-    QWindow* handle = f.window.windowHandle();
-    ASSERT_NE(handle, nullptr);
-    const QPoint at = f.ok->mapTo(&f.window, f.ok->rect().center());
-    f.alsoOnLeave = [&f] { vantor::ui::BusyGuard busy(&f.window); };
-    QTimer::singleShot(0, [handle, at] { QTest::mouseRelease(handle, Qt::LeftButton, {}, at); });
-    QTest::mousePress(handle, Qt::LeftButton, {}, at);
-    QTest::qWait(20);
-    EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
+    type("Club");
+    QTest::mousePress(f.ok, Qt::LeftButton, {}, f.ok->rect().center());
+    QCoreApplication::processEvents();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.cancel) << "the keyboard is held";
+    QTest::mouseRelease(f.other, Qt::LeftButton, {}, f.other->rect().center());
+    QTest::qWait(100);
+    EXPECT_EQ(f.seen, QStringList{"rule:Club"});
     EXPECT_FALSE(f.ok->isDown());
+}
+
+// Keys typed ahead of a press act in turn as the toolkit delivers them: the
+// access key clicks at once, so Alt+O and at once Alt+C press Ok, then
+// Cancel; the same key twice presses twice (the rule once); after a refused
+// press the next key goes to the box it sent the user back to.
+TEST_P(PressSet, KeysTypedAheadOfAPressActInTurn)
+{
+    runOpened(GetParam(), [] {
+        {
+            FormWindow f;
+            type("Club");
+            typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
+            EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.window.isVisible(); }, 2000)) << "Cancel was not pressed";
+            EXPECT_EQ(f.seen, (QStringList{"rule:Club", "ok"}));
+        }
+        {
+            FormWindow f;
+            type("Club");
+            typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_O, Qt::AltModifier}});
+            EXPECT_TRUE(QTest::qWaitFor([&f] { return f.seen.size() == 3; }, 2000));
+            QTest::qWait(50);
+            EXPECT_EQ(f.seen, (QStringList{"rule:Club", "ok", "ok"}));
+        }
+        {
+            FormWindow f;
+            f.refuse = true;
+            typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_X, Qt::NoModifier}});
+            QTest::qWait(50);
+            EXPECT_EQ(f.seen, QStringList{"rule:"});
+            EXPECT_EQ(f.box->text(), "x");
+        }
+    });
+}
+
+// A click on Ok that comes while the first click's rule keeps the window
+// busy is dropped with the rest of the input the busy window gets: the first
+// press ends once, no button is left drawn down, and the window takes clicks
+// again afterwards.
+TEST_P(PressSet, AClickDuringABusyRuleIsDroppedAndTheWindowLivesOn)
+{
+    runOpened(GetParam(), [] {
+        FormWindow f;
+        QWindow* handle = f.window.windowHandle();
+        const QPoint ok = f.ok->mapTo(&f.window, f.ok->rect().center());
+        bool once = false;
+        f.alsoInRule = [&] {
+            if (std::exchange(once, true))
+                return;
+            QTimer::singleShot(0, [&] { QTest::mouseClick(handle, Qt::LeftButton, {}, ok); });
+            vantor::ui::BusyGuard busy(&f.window);
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 50)
+                vantor::ui::DoEvents();
+        };
+        type("Club");
+        QTest::mouseClick(handle, Qt::LeftButton, {}, ok);
+        QTest::qWait(50);
+        EXPECT_EQ(f.seen, (QStringList{"rule:Club", "ok"}));
+        EXPECT_FALSE(f.ok->isDown());
+        clickOn(f.ok);
+        EXPECT_EQ(f.seen, (QStringList{"rule:Club", "ok", "ok"}));
+    });
+}
+
+// A key typed for a window a message box covers never lands in it (the
+// toolkit drops it); the box takes what is typed to it, and the window takes
+// input again once the box is answered.
+TEST(FocusWatch, AKeyForACoveredWindowNeverLandsInIt)
+{
+    FormWindow f;
+    type("Club");
+    QObject::connect(f.ok, &QPushButton::clicked, [&f] {
+        QTimer::singleShot(0, [&f] {
+            QWidget* m = QApplication::activeModalWidget();
+            ASSERT_TRUE(m && m != &f.window);
+            QTest::keyClick(f.window.windowHandle(), Qt::Key_X);
+            QTest::keyClick(m, Qt::Key_Return);
+        });
+        QMessageBox::warning(&f.window, "Date", "A valid date must be entered");
+    });
+    f.ok->click();
+    EXPECT_EQ(QApplication::activeModalWidget(), &f.window) << "the message box was not answered";
+    activate(f.window);
+    type("s");
+    EXPECT_EQ(f.box->text(), "Clubs");
+    EXPECT_EQ(f.seen, (QStringList{"rule:Club", "ok"}));
+}
+
+// Alt with a letter that no shown, enabled button has types nothing and
+// picks nothing; the letters of buttons, shortcuts and a box's own Alt keys
+// still act.
+TEST_P(PressSet, AltWithALetterNoButtonHasTypesNothing)
+{
+    runOpened(GetParam(), [] {
+        FormWindow f;
+        type("North");
+        press(Qt::Key_Z, Qt::AltModifier);
+        EXPECT_EQ(f.box->text(), "North");
+        f.cancel->hide();
+        press(Qt::Key_C, Qt::AltModifier);
+        EXPECT_EQ(f.box->text(), "North") << "the hidden Cancel's letter";
+        f.cancel->show();
+        f.cancel->setEnabled(false);
+        press(Qt::Key_C, Qt::AltModifier);
+        EXPECT_EQ(f.box->text(), "North") << "the disabled Cancel's letter";
+        press(Qt::Key_7, Qt::AltModifier);
+        EXPECT_EQ(f.box->text(), "North");
+        EXPECT_EQ(f.seen, QStringList{});
+
+        // A closed pick-only list searches nothing.
+        f.pick->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        press(Qt::Key_D, Qt::AltModifier);
+        EXPECT_EQ(f.pick->currentText(), "Cattle");
+        press(Qt::Key_D);
+        EXPECT_EQ(f.pick->currentText(), "Deer") << "the letter alone still searches";
+
+        // A shortcut of the window and a box's own Alt key act.
+        int shortcuts = 0;
+        auto* k = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_K), &f.window);
+        QObject::connect(k, &QShortcut::activated, [&shortcuts] { ++shortcuts; });
+        press(Qt::Key_K, Qt::AltModifier);
+        EXPECT_EQ(shortcuts, 1);
+        f.other->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        vantor::ui::Let_Alt_Keys(*f.other, {Qt::Key_P});
+        press(Qt::Key_P, Qt::AltModifier);
+        press(Qt::Key_Q, Qt::AltModifier);
+        EXPECT_EQ(f.other->text(), "p") << "the box's own Alt+P reaches it, Alt+Q does not";
+        EXPECT_EQ(f.seen, QStringList{"rule:North"});
+
+        // Nor in a completion list, which hands the keys it does not use on
+        // to its box.
+        auto* completer = new QCompleter(QStringList{"Northern", "Norwich"}, f.other);
+        f.other->setCompleter(completer);
+        f.other->setText("No");
+        completer->setCompletionPrefix("No");
+        completer->complete();
+        ASSERT_TRUE(completer->popup()->isVisible());
+        press(Qt::Key_Z, Qt::AltModifier);
+        EXPECT_EQ(f.other->text(), "No");
+    });
 }
 
 // A rule that sends the focus on while the application's focus change is
@@ -360,206 +651,6 @@ TEST(FocusWatch, ARuleMovingTheFocusOnIsFollowedByTheWatchesAfterIt)
     EXPECT_EQ(secondLeft, 0) << "left on a change it no longer describes";
     press(Qt::Key_Tab);
     EXPECT_EQ(secondLeft, 1);
-}
-
-// A rule that only says something (a real message box, which takes the
-// keyboard and the mouse button's release while it shows) leaves the focus
-// where it went: the press goes on after the answer, once.
-TEST_P(PressSet, ANoticeDoesNotStopThePress)
-{
-    runOpened(GetParam(), [] {
-        enum class How { Click, SplitClick, AccessKey };
-        for (How how : {How::Click, How::SplitClick, How::AccessKey}) {
-            SCOPED_TRACE(how == How::Click ? "click" : how == How::SplitClick ? "release while the box shows" : "access key");
-            FormWindow f;
-            QWindow* handle = f.window.windowHandle();
-            const QPoint at = f.ok->mapTo(&f.window, f.ok->rect().center());
-            f.alsoOnLeave = [&f, handle, at, how] {
-                // Answered a moment after it shows, as a user does.
-                QTimer::singleShot(30, [handle, at, how] {
-                    QWidget* box = QApplication::activeModalWidget();
-                    ASSERT_NE(box, nullptr);
-                    if (how == How::SplitClick)
-                        QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
-                    QTest::keyClick(box, Qt::Key_Escape);
-                });
-                QMessageBox::information(&f.window, "Note", "The file is not there");
-            };
-            switch (how) {
-            case How::Click: clickOn(f.ok); break;
-            case How::SplitClick: QTest::mousePress(handle, Qt::LeftButton, {}, at); break;
-            case How::AccessKey: pressAccessKey(Qt::Key_O); break;
-            }
-            QTest::qWait(20);
-            EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
-            EXPECT_FALSE(f.ok->isDown());
-        }
-    });
-}
-
-// A click whose release never reaches its button (the platform gave it to
-// another control) keeps no input waiting: once the mouse button is up the
-// click is made, and the keys go on.
-TEST(ButtonPresses, AClickWhoseReleaseGoesElsewhereIsMadeOnceTheMouseButtonIsUp)
-{
-    FormWindow f;
-    QTest::mousePress(f.ok, Qt::LeftButton, {}, f.ok->rect().center());
-    QTest::mouseRelease(f.other, Qt::LeftButton, {}, f.other->rect().center());
-    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.seen.size() == 2; }, 1000));
-    EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
-    EXPECT_FALSE(f.ok->isDown());
-    press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), f.cancel) << "the keyboard is not held";
-}
-
-// Keys typed ahead of a press wait until it is through, then act in turn:
-// Alt+O and at once Alt+C press Ok, then Cancel; the same key twice presses
-// twice.
-TEST_P(PressSet, KeysTypedAheadOfAPressActInTurn)
-{
-    runOpened(GetParam(), [] {
-        {
-            FormWindow f;
-            typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
-            EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.window.isVisible(); }, 2000)) << "Cancel was not pressed";
-            EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
-        }
-        {
-            FormWindow f;
-            typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_O, Qt::AltModifier}});
-            EXPECT_TRUE(QTest::qWaitFor([&f] { return f.seen.size() == 3; }, 2000));
-            QTest::qWait(150);
-            EXPECT_EQ(f.seen, (QStringList{"left", "ok", "ok"}));
-        }
-        {
-            // A refused press: what was typed after it goes to the box it sent
-            // the user back to.
-            FormWindow f;
-            f.refuse = true;
-            typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_X, Qt::NoModifier}});
-            QTest::qWait(200);
-            EXPECT_EQ(f.seen, QStringList{"left"});
-            EXPECT_EQ(f.box->text(), "x");
-        }
-    });
-}
-
-// A click whose box's rule keeps the window busy, with a key or a click
-// coming meanwhile: Ok is clicked first, then the other input acts.
-TEST_P(PressSet, AClickIsMadeBeforeTheInputThatCameDuringItsRule)
-{
-    runOpened(GetParam(), [] {
-        for (bool byKey : {true, false}) {
-            SCOPED_TRACE(byKey ? "Tab" : "a click in the other box");
-            FormWindow f;
-            QWindow* handle = f.window.windowHandle();
-            const QPoint at = f.ok->mapTo(&f.window, f.ok->rect().center());
-            const QPoint elsewhere = f.other->mapTo(&f.window, f.other->rect().center());
-            f.alsoOnLeave = [&f, handle, at, elsewhere, byKey] {
-                // The release comes while the rule runs the events.
-                QTimer::singleShot(0, [handle, at] { QTest::mouseRelease(handle, Qt::LeftButton, {}, at); });
-                vantor::ui::BusyGuard busy(&f.window);
-                busy.release();
-                // The next input comes once the rule is through.
-                QTimer::singleShot(0, [&f, handle, elsewhere, byKey] {
-                    if (byKey)
-                        QCoreApplication::postEvent(&f.window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, {}, "\t"));
-                    else
-                        QTest::mouseClick(handle, Qt::LeftButton, {}, elsewhere);
-                });
-            };
-            QTest::mousePress(handle, Qt::LeftButton, {}, at);
-            QTest::qWait(50);
-            EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
-            EXPECT_FALSE(f.ok->isDown());
-            EXPECT_EQ(QApplication::focusWidget(), byKey ? static_cast<QWidget*>(f.cancel) : f.other);
-        }
-    });
-}
-
-// Alt with a letter that no shown, enabled button has types nothing and
-// picks nothing; the letters of buttons, shortcuts and a box's own Alt keys
-// still act.
-TEST_P(PressSet, AltWithALetterNoButtonHasTypesNothing)
-{
-    runOpened(GetParam(), [] {
-        FormWindow f;
-        auto* pick = new QComboBox(&f.window);
-        pick->addItems({"Cattle", "Deer", "Rabbits"});
-        f.window.layout()->addWidget(pick);
-        pick->show();
-        type("North");
-        press(Qt::Key_Z, Qt::AltModifier);
-        EXPECT_EQ(f.box->text(), "North");
-        f.cancel->hide();
-        press(Qt::Key_C, Qt::AltModifier);
-        EXPECT_EQ(f.box->text(), "North") << "the hidden Cancel's letter";
-        f.cancel->show();
-        f.cancel->setEnabled(false);
-        press(Qt::Key_C, Qt::AltModifier);
-        EXPECT_EQ(f.box->text(), "North") << "the disabled Cancel's letter";
-        press(Qt::Key_7, Qt::AltModifier);
-        EXPECT_EQ(f.box->text(), "North");
-
-        // A closed pick-only list searches nothing.
-        pick->setFocus(Qt::TabFocusReason);
-        QCoreApplication::processEvents();
-        press(Qt::Key_D, Qt::AltModifier);
-        EXPECT_EQ(pick->currentText(), "Cattle");
-        press(Qt::Key_D);
-        EXPECT_EQ(pick->currentText(), "Deer") << "the letter alone still searches";
-
-        // A shortcut of the window and a box's own Alt key act.
-        int shortcuts = 0;
-        auto* k = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_K), &f.window);
-        QObject::connect(k, &QShortcut::activated, [&shortcuts] { ++shortcuts; });
-        press(Qt::Key_K, Qt::AltModifier);
-        EXPECT_EQ(shortcuts, 1);
-        f.other->setFocus(Qt::TabFocusReason);
-        QCoreApplication::processEvents();
-        vantor::ui::Let_Alt_Keys(*f.other, {Qt::Key_P});
-        press(Qt::Key_P, Qt::AltModifier);
-        press(Qt::Key_Q, Qt::AltModifier);
-        EXPECT_EQ(f.other->text(), "p") << "the box's own Alt+P reaches it, Alt+Q does not";
-        EXPECT_EQ(f.seen, QStringList{"left"});
-    });
-}
-
-// An access key with the box's list open closes the list keeping the typed
-// text, leaves the box (its rule sees the text) and presses the button.
-TEST_P(PressSet, AnAccessKeyClosesAnOpenListAndPresses)
-{
-    runOpened(GetParam(), [] {
-        for (bool editable : {true, false}) {
-            SCOPED_TRACE(editable ? "with text" : "pick-only");
-            QDialog window;
-            auto* box = new QComboBox(&window);
-            auto* ok = new QPushButton("&Ok", &window);
-            layOutModal(window, {box, ok});
-            box->setEditable(editable);
-            box->addItems({"Northern", "Southern"});
-            box->setCurrentIndex(editable ? -1 : 0);
-            vantor::ui::Install_List_Keys();
-            QStringList seen;
-            vantor::ui::On_Leave(*box, [&](const vantor::ui::FocusMove&) { seen << "left:" + box->currentText(); });
-            QObject::connect(ok, &QPushButton::clicked, [&] { seen << "ok"; });
-            window.show();
-            activate(window);
-            box->setFocus(Qt::TabFocusReason);
-            QCoreApplication::processEvents();
-            if (editable)
-                type("North");
-            press(Qt::Key_F4);
-            ASSERT_TRUE(listOpen(box));
-            press(Qt::Key_Z, Qt::AltModifier);
-            EXPECT_TRUE(listOpen(box)) << "a letter nothing has leaves the list as it is";
-            pressAccessKey(Qt::Key_O);
-            EXPECT_FALSE(listOpen(box));
-            const QString kept = editable ? "North" : "Northern";
-            EXPECT_EQ(seen, (QStringList{"left:" + kept, "ok"}));
-            EXPECT_EQ(box->currentText(), kept);
-        }
-    });
 }
 
 // The rule of the box left runs first, whichever watch was made first; a
@@ -630,226 +721,6 @@ TEST(FocusWatch, ABoxARuleFillsOnTabKeepsItsTextSelected)
         type("56");
         EXPECT_EQ(secretary->currentText(), masked ? "12/34" : "56");
     }
-}
-
-// Keys typed ahead of a press whose click shows a message box (a save
-// refused for an empty date): Return answers the box, once, and the digits
-// then go to the box the click sent the user to, in order.
-TEST_P(PressSet, KeysTypedAheadGoToTheMessageBoxThePressOpenedAndThenToTheWindow)
-{
-    for (bool byClick : {false, true}) {
-        SCOPED_TRACE(byClick ? "click" : "access key");
-        runOpened(GetParam(), [byClick] {
-            FormWindow f;
-            int warnings = 0;
-            QObject::connect(f.ok, &QPushButton::clicked, [&f, &warnings] {
-                if (!f.other->text().isEmpty())
-                    return;
-                ++warnings;
-                QMessageBox::warning(&f.window, "Date", "A valid date must be entered");
-                f.other->setFocus(Qt::OtherFocusReason);
-            });
-            // Nothing left waiting for ever, should the keys go astray.
-            QTimer safety;
-            QObject::connect(&safety, &QTimer::timeout, [] {
-                if (QWidget* m = QApplication::activeModalWidget(); m && qobject_cast<QMessageBox*>(m))
-                    m->close();
-            });
-            safety.start(3000);
-            type("Club");
-            if (byClick) {
-                typeAhead({{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_0, Qt::NoModifier}, {Qt::Key_2, Qt::NoModifier}});
-                clickOn(f.ok);
-            } else {
-                typeAhead({{Qt::Key_O, Qt::AltModifier},
-                           {Qt::Key_Return, Qt::NoModifier},
-                           {Qt::Key_0, Qt::NoModifier},
-                           {Qt::Key_2, Qt::NoModifier}});
-            }
-            EXPECT_TRUE(QTest::qWaitFor([&f] { return f.other->text() == "02"; }, 2000)) << f.other->text().toStdString();
-            QTest::qWait(50);
-            EXPECT_EQ(warnings, 1);
-            EXPECT_EQ(f.seen, (QStringList{"left", "ok"}));
-            EXPECT_EQ(f.box->text(), "Club");
-            EXPECT_EQ(f.other->text(), "02");
-            EXPECT_EQ(QApplication::activeModalWidget(), &f.window) << "the message box was not answered";
-        });
-    }
-}
-
-// Keys the platform would drop while a message box covers its window but has
-// not yet got the keyboard (under X, until the window manager moves it) are
-// held for the window; a key the box gets itself meanwhile goes behind them.
-// Return answers the box, and all the digits then go to the window, in order.
-TEST(ButtonPresses, KeysCoveredByAMessageBoxActInTurn)
-{
-    FormWindow f;
-    int warnings = 0;
-    QObject::connect(f.ok, &QPushButton::clicked, [&f, &warnings] {
-        if (!f.other->text().isEmpty())
-            return;
-        ++warnings;
-        QTimer::singleShot(0, [&f] {
-            QWidget* box = QApplication::activeModalWidget();
-            ASSERT_TRUE(box && box != &f.window);
-            const auto key = [](Qt::Key k, const QString& text) { return QKeyEvent(QEvent::KeyPress, k, {}, text); };
-            vantor::ui::Hold_Covered_Key(f.window, key(Qt::Key_Return, "\r"));
-            vantor::ui::Hold_Covered_Key(f.window, key(Qt::Key_0, "0"));
-            QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
-            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_2, {}, "2"));
-            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_2, {}, "2"));
-        });
-        QMessageBox::warning(&f.window, "Date", "A valid date must be entered");
-        f.other->setFocus(Qt::OtherFocusReason);
-    });
-    QTimer safety;  // nothing left waiting for ever, should the keys go astray
-    QObject::connect(&safety, &QTimer::timeout, [] {
-        if (QWidget* m = QApplication::activeModalWidget(); m && qobject_cast<QMessageBox*>(m))
-            m->close();
-    });
-    safety.start(3000);
-    typeAhead({{Qt::Key_O, Qt::AltModifier}});
-    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.other->text() == "02"; }, 2000)) << f.other->text().toStdString();
-    QTest::qWait(50);
-    EXPECT_EQ(warnings, 1);
-    EXPECT_EQ(f.other->text(), "02");
-    EXPECT_EQ(QApplication::activeModalWidget(), &f.window) << "the message box was not answered";
-}
-
-// A key held while the mouse is down on a window's button is dropped when
-// that window closes before the mouse is let go: it never reaches the
-// window under it.
-TEST(ButtonPresses, AKeyHeldForAWindowThatClosedIsDropped)
-{
-    for (bool destroyed : {false, true}) {
-        SCOPED_TRACE(destroyed ? "window destroyed" : "window closed");
-        QWidget main;
-        auto* mainBox = new QLineEdit(&main);
-        (new QVBoxLayout(&main))->addWidget(mainBox);
-        main.show();
-        activate(main);
-        mainBox->setFocus(Qt::TabFocusReason);
-        auto* f = new FormWindow(&main);
-        QWindow* handle = f->window.windowHandle();
-        const QPoint at = f->ok->mapTo(&f->window, f->ok->rect().center());
-        QTest::mousePress(handle, Qt::LeftButton, {}, at);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(f->seen, QStringList{"left"});
-        typeAhead({{Qt::Key_X, Qt::NoModifier}});
-        QCoreApplication::processEvents();
-        QStringList seen = f->seen;
-        if (destroyed) {
-            delete f;
-        } else {
-            f->window.close();
-        }
-        activate(main);
-        QTest::mouseRelease(main.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::qWait(400);
-        EXPECT_EQ(mainBox->text(), "");
-        if (!destroyed) {
-            EXPECT_EQ(f->seen, seen) << "the closed window's Ok was clicked";
-            EXPECT_FALSE(f->ok->isDown());
-            delete f;
-        }
-    }
-}
-
-// Clicks that come while a click's rule runs a loop that lets input through
-// (a second click on Ok, or a click in another box and then on Ok) act once
-// each, after the first click, and leave no button drawn pressed.
-TEST_P(PressSet, ClicksDuringAClicksRuleActOnceInTurn)
-{
-    for (bool viaOther : {false, true}) {
-        SCOPED_TRACE(viaOther ? "the other box, then Ok" : "Ok again");
-        runOpened(GetParam(), [viaOther] {
-            FormWindow f;
-            QWindow* handle = f.window.windowHandle();
-            const QPoint ok = f.ok->mapTo(&f.window, f.ok->rect().center());
-            const QPoint other = f.other->mapTo(&f.window, f.other->rect().center());
-            bool once = false;
-            f.alsoOnLeave = [&] {
-                if (once)
-                    return;
-                once = true;
-                QTimer::singleShot(0, [&] {
-                    QTest::mouseRelease(handle, Qt::LeftButton, {}, ok);
-                    if (viaOther)
-                        QTest::mouseClick(handle, Qt::LeftButton, {}, other);
-                    QTest::mouseClick(handle, Qt::LeftButton, {}, ok);
-                });
-                QElapsedTimer busy;
-                busy.start();
-                while (busy.elapsed() < 50)
-                    vantor::ui::DoEvents();
-            };
-            QTest::mousePress(handle, Qt::LeftButton, {}, ok);
-            EXPECT_TRUE(QTest::qWaitFor([&f] { return f.seen.size() == 3; }, 2000));
-            QTest::qWait(50);
-            EXPECT_EQ(f.seen, (QStringList{"left", "ok", "ok"}));
-            EXPECT_FALSE(f.ok->isDown());
-            EXPECT_EQ(QApplication::focusWidget(), f.ok);
-        });
-    }
-}
-
-// With a box's list open, the window's own access keys act as with the list
-// closed (Qt's shortcut rules decide which key is whose): a tab turns its
-// page, a label gives its box the keyboard, a group box's title ticks it, a
-// shortcut acts; the list closes keeping the typed text.
-TEST_P(PressSet, AccessKeysActWithAListOpen)
-{
-    runOpened(GetParam(), [] {
-        struct Case {
-            const char* what;
-            Qt::Key key;
-        };
-        for (const Case& k : {Case{"tab", Qt::Key_B}, Case{"label", Qt::Key_N}, Case{"group box", Qt::Key_G},
-                              Case{"shortcut", Qt::Key_K}}) {
-            SCOPED_TRACE(k.what);
-            QDialog window;
-            window.setModal(true);
-            auto* tabs = new QTabWidget(&window);
-            auto* details = new QWidget;
-            auto* box = new QComboBox(details);
-            box->setEditable(true);
-            box->addItems({"Northern", "Southern"});
-            box->setCurrentIndex(-1);
-            auto* label = new QLabel("&Notes", details);
-            auto* notes = new QLineEdit(details);
-            label->setBuddy(notes);
-            auto* group = new QGroupBox("&Grading", details);
-            group->setCheckable(true);
-            group->setChecked(false);
-            auto* detailsLayout = new QVBoxLayout(details);
-            for (QWidget* w : std::initializer_list<QWidget*>{box, label, notes, group})
-                detailsLayout->addWidget(w);
-            tabs->addTab(details, "&Details");
-            tabs->addTab(new QWidget, "&Breeding");
-            (new QVBoxLayout(&window))->addWidget(tabs);
-            int shortcuts = 0;
-            auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_K), &window);
-            QObject::connect(shortcut, &QShortcut::activated, [&shortcuts] { ++shortcuts; });
-            vantor::ui::Install_List_Keys();
-            vantor::ui::Install_Button_Presses();  // as the program does at start
-            window.show();
-            activate(window);
-            box->setFocus(Qt::TabFocusReason);
-            QCoreApplication::processEvents();
-            type("North");
-            press(Qt::Key_F4);
-            ASSERT_TRUE(listOpen(box));
-            press(k.key, Qt::AltModifier);
-            EXPECT_FALSE(listOpen(box));
-            EXPECT_EQ(box->currentText(), "North");
-            switch (k.key) {
-            case Qt::Key_B: EXPECT_EQ(tabs->currentIndex(), 1); break;
-            case Qt::Key_N: EXPECT_EQ(QApplication::focusWidget(), notes); break;
-            case Qt::Key_G: EXPECT_TRUE(group->isChecked()); break;
-            default: EXPECT_EQ(shortcuts, 1); break;
-            }
-        }
-    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Opened, PressSet,
