@@ -1,6 +1,7 @@
 #include "Script.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
@@ -77,7 +78,9 @@ Script& Script::clickAt(std::function<QPoint()> globalPos)
         const QPoint p = globalPos();
         if (p == QPoint(-1, -1))
             return {};
-        return {"xdotool", "mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"};
+        // The server takes the move before the click, as it takes all input
+        // in order. (--sync would wait for ever for a pointer already there.)
+        return {"xdotool", "mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"};
     };
     return *this;
 }
@@ -168,6 +171,9 @@ bool Script::run(int timeoutMs)
     const QDeadlineTimer lastResort(timeoutMs + 20000);
     size_t at = 0;
     QDeadlineTimer stepEnds(kStepMs);  // each step has its own time as well
+    const bool trace = qEnvironmentVariableIsSet("VANTOR_XINPUT_TRACE");  // each step's end on stderr
+    QElapsedTimer clock;
+    clock.start();
     QString failure;
     std::unique_ptr<QProcess> process;
     auto started = std::make_shared<bool>(false);  // the current action has begun
@@ -277,6 +283,9 @@ bool Script::run(int timeoutMs)
                     return;
                 posted = false;
             }
+            if (trace)
+                std::fprintf(stderr, "%6lld ms  step %zu done: %s\n", qint64(clock.elapsed()), at + 1,
+                             qPrintable(step.what));
             ++at;
             stepEnds = QDeadlineTimer(kStepMs);
         }

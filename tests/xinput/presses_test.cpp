@@ -21,24 +21,30 @@ const char* opened(bool byKey)
 
 TEST_F(ProgramTest, NewAnimalSavedByEachWayOfPressingOk)
 {
-    // How the name is typed and "&Ok" pressed; every way saves the animal once.
+    // How the name (ending in `end`, so that no name comes twice) is typed
+    // and "&Ok" pressed; every way saves the animal once.
+    using Press = std::function<void(Script&, ProgramTest&, const QString& end)>;
     struct Way {
         const char* what;
-        const char* name;  // what is saved
-        std::function<void(Script&, ProgramTest&)> press;
+        const char* name;  // what is saved, before its end
+        Press press;
     };
     const Way ways[] = {
         {"a click on Ok", "Click",
-         [](Script& s, ProgramTest& t) { s.type("Click").click([&t] { return t.record().CmdNewUpdate; }); }},
-        {"its access key", "Access", [](Script& s, ProgramTest&) { s.type("Access").key({"alt+o"}); }},
-        {"Enter on the default button", "Enter", [](Script& s, ProgramTest&) { s.type("Enter").key({"Return"}); }},
+         [](Script& s, ProgramTest& t, const QString& end) {
+             s.type("Click" + end).click([&t] { return t.record().CmdNewUpdate; });
+         }},
+        {"its access key", "Access",
+         [](Script& s, ProgramTest&, const QString& end) { s.type("Access" + end).key({"alt+o"}); }},
+        {"Enter on the default button", "Enter",
+         [](Script& s, ProgramTest&, const QString& end) { s.type("Enter" + end).key({"Return"}); }},
         {"Alt with letters no button has", "Club",
-         [](Script& s, ProgramTest&) {
-             s.type("Cl").key({"alt+z", "alt+q"}).type("ub").key({"Return"});
+         [](Script& s, ProgramTest&, const QString& end) {
+             s.type("Cl").key({"alt+z", "alt+q"}).type("ub" + end).key({"Return"});
          }},
         {"a list open, Alt with a letter no button has, Enter", "Listed",
-         [](Script& s, ProgramTest& t) {
-             s.type("Listed");
+         [](Script& s, ProgramTest& t, const QString& end) {
+             s.type("Listed" + end);
              openList(s, [&t] { return t.record().RBreeder; });
              s.key({"alt+j"})
                  .key({"Return"})
@@ -57,15 +63,15 @@ TEST_F(ProgramTest, NewAnimalSavedByEachWayOfPressingOk)
     start(s);
     int saved = 4;
     for (const bool byKey : {false, true}) {
+        const QString end = byKey ? " K" : " C";
         for (const Way& way : ways) {
             openNewAnimal(s, byKey);
-            way.press(s, *this);
+            way.press(s, *this, end);
             declinePedigree(s);
-            s.act(QString("%1, %2").arg(way.what, opened(byKey)), [this, way, byKey, expected = ++saved] {
+            s.act(QString("%1, %2").arg(way.what, opened(byKey)), [this, way, byKey, end, expected = ++saved] {
                 SCOPED_TRACE(std::string(way.what) + ", " + opened(byKey));
                 EXPECT_EQ(animals(), expected);
-                EXPECT_EQ(stored(QString("SELECT count(*) FROM Stock WHERE Name = '%1'").arg(way.name)),
-                          byKey ? "2" : "1");
+                EXPECT_EQ(stored(QString("SELECT count(*) FROM Stock WHERE Name = '%1'").arg(way.name + end)), "1");
             });
             backToMenu(s);
         }
