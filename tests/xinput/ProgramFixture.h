@@ -1,8 +1,8 @@
 #pragma once
 // The whole program in the test's own process under the test's X server
-// (main.cpp wires every library once), a registered type with a few animals in a temporary
-// data folder, and the toolkit's real message boxes, dialogs and modal
-// windows (nothing scripted), driven by real input.
+// (main.cpp wires every library once): a registered type with a few animals
+// in a temporary data folder, and the toolkit's real message boxes, dialogs
+// and modal windows (nothing scripted), driven by real input.
 
 #include "Script.h"
 
