@@ -170,7 +170,7 @@ bool Script::run(int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     const QDeadlineTimer lastResort(timeoutMs + 20000);
     size_t at = 0;
-    QDeadlineTimer stepEnds(kStepMs);  // each step has its own time as well
+    QDeadlineTimer stepEnds(kStepMs);                                     // each step has its own time as well
     const bool trace = qEnvironmentVariableIsSet("VANTOR_XINPUT_TRACE");  // each step's end on stderr
     QElapsedTimer clock;
     clock.start();
@@ -184,17 +184,27 @@ bool Script::run(int timeoutMs)
     bool waitStarted = false;       // Wait with a limit: its time runs
     QDeadlineTimer waitEnds;
     bool ended = false;
+    QDeadlineTimer unwindBy;  // once ended, the run must return by then
+    bool leftOpen = false;
 
     QTimer tick;
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (ended)
+        if (ended) {
+            // The run cannot return while a window the script opened runs
+            // its own event loop over it: such a window is closed.
+            if (unwindBy.hasExpired()) {
+                leftOpen = true;
+                closeOneLeftOpen();
+            }
             return;
+        }
         if (!failure.isEmpty()) {
             if (lastResort.hasExpired())
                 qFatal("the script could not close what it left open: %s", qPrintable(failure));
             if (closeOneLeftOpen()) {
                 ended = true;
+                unwindBy = QDeadlineTimer(5000);
                 loop.exit();
             }
             return;
@@ -290,6 +300,7 @@ bool Script::run(int timeoutMs)
             stepEnds = QDeadlineTimer(kStepMs);
         }
         ended = true;
+        unwindBy = QDeadlineTimer(5000);
         loop.exit();
     });
     tick.start();
@@ -298,6 +309,8 @@ bool Script::run(int timeoutMs)
         process->kill();
         process->waitForFinished(5000);
     }
+    if (leftOpen && failure.isEmpty())
+        failure = QStringLiteral("the script ended with a window it opened still open");
     if (!failure.isEmpty() && !::testing::Test::HasFailure())
         ADD_FAILURE() << failure.toStdString();
     else if (!failure.isEmpty())

@@ -63,7 +63,8 @@ public:
     Script& act(const QString& what, std::function<void()> action);
 
     // Runs the script; false (and a failed test) when a step failed, took
-    // more than 20 s, or the whole did not end within `timeoutMs`.
+    // more than 20 s, or the whole did not end within `timeoutMs`, or the
+    // script ended with a modal window it opened still open (it is closed).
     bool run(int timeoutMs = 60000);
 
 private:
@@ -75,7 +76,7 @@ private:
         std::function<void()> action;
         QString key;
         bool optional = false;  // Command: one that gives no command is skipped
-        int most = 0;  // KeyUntil: keys at most; Wait: milliseconds at most (0: no limit)
+        int most = 0;           // KeyUntil: keys at most; Wait: milliseconds at most (0: no limit)
     };
     Step& add(Step::Kind kind, const QString& what);
     std::vector<Step> steps_;

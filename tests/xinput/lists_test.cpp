@@ -5,9 +5,12 @@
 
 #include "ProgramFixture.h"
 
+#include "platform/db/Database.h"
+#include "records/FmAwards.h"
 #include "support/ScriptedServices.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace vantor::test {
 namespace {
@@ -121,6 +124,47 @@ TEST_F(ProgramTest, EnterAndEscapeInThePedigreeStyleListOfOptions)
         return !QApplication::activeModalWidget() && isActive(w.get());
     });
     s.run();
+}
+
+TEST_F(ProgramTest, EnterAndEscapeInTheBestAwardListOfAwards)
+{
+    registerRabbits();
+    {
+        // Browse starts at the first name: two awards to choose the best of.
+        auto db = db::Database::open(registerFile(), false);
+        for (const char* award : {"Best in Show", "Best of Breed"})
+            db->exec("INSERT INTO Awards (\"Number\", \"Date\", Award) "
+                     "SELECT \"Number\", '2025-05-01', ? FROM Stock WHERE Name = 'Hillside Ash'",
+                     {QString(award)});
+    }
+    auto awards = [] { return qobject_cast<records::FmAwards*>(QApplication::activeModalWidget()); };
+    auto best = [this] { return stored("SELECT coalesce(BestAward, '') FROM Stock WHERE Name = 'Hillside Ash'"); };
+    const std::string before = best();
+    Script s;
+    start(s);
+    s.key({"alt+b"})
+        .waitFor("an animal shown", [this] { return w->Record()->CmdAward->isVisible() && isActive(w.get()); })
+        .click([this] { return w->Record()->CmdAward; })
+        .waitFor("Awards with the keyboard", [awards] { return awards() && isActive(awards()); })
+        .key({"alt+e"})
+        .waitFor("the best award panel",
+                 [awards] { return awards() && awards()->panel() == records::FmAwards::Panel::Best; });
+    enterAndEscapeInList(
+        s, [awards] { return awards() ? awards()->CmbBestAward : nullptr; }, 1,
+        [awards, best, before] {
+            return awards() && awards()->panel() == records::FmAwards::Panel::Best && best() == before;
+        });
+    auto picked = std::make_shared<QString>();
+    s.act("note the pick", [awards, picked] { *picked = awards()->CmbBestAward->currentText(); })
+        .key({"Return"})
+        .waitFor("the award list again",
+                 [awards] { return awards() && awards()->panel() == records::FmAwards::Panel::List; })
+        .key({"alt+b"})
+        .waitFor("Awards closed", [this] { return !QApplication::activeModalWidget() && isActive(w.get()); });
+    if (!s.run())
+        return;
+    EXPECT_EQ(best(), picked->toStdString()) << "Enter with the list closed saves the pick";
+    EXPECT_FALSE(picked->isEmpty());
 }
 
 TEST_F(ProgramTest, RegistrationAtFirstStartTakesTheTypeAndTheWholeStudName)
