@@ -107,9 +107,9 @@ XSession::~XSession()
     stop();
 }
 
-bool XSession::start(QString& error)
+bool XSession::start(const QString& parent, QString& error)
 {
-    const QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/vantor-x-XXXXXX";
+    const QByteArray pattern = parent.toLocal8Bit() + "/x-XXXXXX";
     QByteArray made = pattern;
     if (!mkdtemp(made.data())) {
         error = QStringLiteral("no temporary folder for the X session");

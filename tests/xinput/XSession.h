@@ -18,7 +18,8 @@ public:
 
     // Starts the server and the window manager and waits (bounded) until
     // both are ready; false, with what went wrong in `error`, otherwise.
-    bool start(QString& error);
+    // The session's files go in a new folder inside `parent`.
+    bool start(const QString& parent, QString& error);
     void stop();
 
     QString display() const { return display_; }     // ":N"

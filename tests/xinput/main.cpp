@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     } else {
         x.emplace();
         QString error;
-        if (!x->start(error)) {
+        if (!x->start(home.path(), error)) {
             std::fprintf(stderr, "no X display for the tests: %s\n", qPrintable(error));
             return 1;
         }
