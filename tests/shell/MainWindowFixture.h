@@ -39,13 +39,27 @@ inline void registerTestType(const QString& dataFolder, const QString& type, con
     QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-class MainWindowFixture : public ::testing::Test {
+// Start-up on a machine whose common application-data folder is `common`.
+inline shell::StartupInputs startupInputs(const QString& common)
+{
+    shell::StartupInputs in;
+    in.programFolder = QDir::currentPath();
+    in.currentFolder = resourceDir();
+    in.version = std::make_pair(6L, 1L);
+    in.specialFolder = [folder = common + "/"](long csidl) -> std::optional<QString> {
+        if (csidl == 35 || csidl == 28)
+            return folder;
+        return std::nullopt;
+    };
+    return in;
+}
+
+// A main window's temporary settings and data folders, with no Word or
+// Excel; the services are the installed ones.
+class MainWindowHome : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
     QString data;
-    ScriptedMessageService msgs;
-    ScriptedWindowLauncher launcher;
-    ScriptedAppExit exits;
 
     void SetUp() override
     {
@@ -72,20 +86,15 @@ protected:
 
     // Start-up on a machine whose common application-data folder is the
     // temporary folder's "common".
-    shell::StartupInputs inputs()
-    {
-        shell::StartupInputs in;
-        in.programFolder = QDir::currentPath();
-        in.currentFolder = resourceDir();
-        in.version = std::make_pair(6L, 1L);
-        const QString common = tmp.filePath("common") + "/";
-        in.specialFolder = [common](long csidl) -> std::optional<QString> {
-            if (csidl == 35 || csidl == 28)
-                return common;
-            return std::nullopt;
-        };
-        return in;
-    }
+    shell::StartupInputs inputs() { return startupInputs(tmp.filePath("common")); }
+};
+
+// With scripted messages, windows and program end.
+class MainWindowFixture : public MainWindowHome {
+protected:
+    ScriptedMessageService msgs;
+    ScriptedWindowLauncher launcher;
+    ScriptedAppExit exits;
 };
 
 }  // namespace vantor::test
