@@ -60,9 +60,12 @@ TEST_F(ProgramTest, DeadKeysAndAltGrUnderAGermanKeyboardMap)
     openNewAnimal(s, false);
     // AltGr+Q straight after the map changed, then a dead circumflex and e,
     // then AltGr+Q once more.
+    // Each key waits for the one before to arrive, as a person's typing does.
     s.command("setxkbmap", {"de"}, "the German keyboard map")
         .key({"ISO_Level3_Shift+q"})
+        .waitUpTo(5000, "\"@\" in the name box", [this] { return record().TxtName->text() == "@"; })
         .key({"dead_circumflex", "e"})
+        .waitUpTo(5000, "\"@ê\" in the name box", [this] { return record().TxtName->text() == "@ê"; })
         .key({"ISO_Level3_Shift+q"})
         .waitUpTo(5000, "\"@ê@\" in the name box", [this] { return record().TxtName->text() == "@ê@"; })
         .act("the name as typed", [this] { EXPECT_EQ(record().TxtName->text().toStdString(), "@ê@"); })
