@@ -8,6 +8,7 @@
 #include <unicode/uset.h>
 
 #include <algorithm>
+#include <array>
 
 namespace vantor::db {
 
@@ -56,6 +57,22 @@ const QHash<uint, std::vector<Variant>>& variantsByLead()
         return t;
     }();
     return table;
+}
+
+// Whether any character outside ASCII has a ucase() that begins with the
+// ASCII character `c` (I, S, K, F and a few more do): the others need no
+// look-up at all.
+bool asciiLeadHasVariants(uint c)
+{
+    static const std::array<bool, 128> leads = [] {
+        std::array<bool, 128> t{};
+        const auto& table = variantsByLead();
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it)
+            if (it.key() < 128)
+                t[it.key()] = true;
+        return t;
+    }();
+    return c < 128 && leads[c];
 }
 
 // Whether a character whose ucase() is `up` can stand at `at` of `u`: its
@@ -128,6 +145,7 @@ std::vector<NocaseRange> caseRanges(const QString& text, CaseMatch match)
         return {};
     std::vector<NocaseRange> out;
     QString before;  // u's first q characters, all ASCII
+    before.reserve(u.size());
     for (qsizetype q = 0;; ++q) {
         if (q == u.size()) {
             if (match == CaseMatch::Whole)
@@ -136,10 +154,12 @@ std::vector<NocaseRange> caseRanges(const QString& text, CaseMatch match)
                 out.push_back(NocaseRange{before, afterPrefix(before), false});
             break;
         }
-        for (const char32_t c : variantsAt(u, q, match)) {
-            const char32_t next = nextCharacter(c);
-            out.push_back(NocaseRange{before + characterText(c),
-                                      next ? before + characterText(next) : afterPrefix(before), false, true});
+        if (u[q] >= 0x80 || asciiLeadHasVariants(u[q])) {
+            for (const char32_t c : variantsAt(u, q, match)) {
+                const char32_t next = nextCharacter(c);
+                out.push_back(NocaseRange{before + characterText(c),
+                                          next ? before + characterText(next) : afterPrefix(before), false, true});
+            }
         }
         if (u[q] >= 0x80)
             break;  // a text of the same ucase() has its first character outside ASCII by here
@@ -154,25 +174,45 @@ std::vector<NocaseRange> caseRanges(const QString& text, CaseMatch match)
 
 QString caseRangeCondition(const QString& column, const std::vector<NocaseRange>& ranges, QVariantList& params)
 {
+    // Built by appending: the text is the same for every text of the same
+    // parts, and a check builds it each time it runs.
+    QString sql;
+    sql.reserve(qsizetype(ranges.size()) * (2 * column.size() + 90) + 2);
+    params.reserve(params.size() + qsizetype(ranges.size()) * 2);
+    const auto compare = [&](QLatin1StringView op, bool hinted) {
+        if (hinted)
+            sql += QLatin1StringView("likelihood(");
+        sql += column;
+        sql += op;
+        sql += QLatin1StringView(" ? COLLATE NOCASE");
+        if (hinted)
+            sql += QLatin1StringView(", 0.001)");
+    };
     const auto one = [&](const NocaseRange& r, bool hinted) {
         params << r.low;
-        if (r.equal)
-            return QStringLiteral("%1 = ? COLLATE NOCASE").arg(column);
-        const QString from = hinted ? QStringLiteral("likelihood(%1 >= ? COLLATE NOCASE, 0.001)").arg(column)
-                                    : QStringLiteral("%1 >= ? COLLATE NOCASE").arg(column);
+        if (r.equal) {
+            compare(QLatin1StringView(" ="), false);
+            return;
+        }
+        compare(QLatin1StringView(" >="), hinted);
         if (r.high.isNull())
-            return from;
+            return;
         params << r.high;
-        const QString to = hinted ? QStringLiteral("likelihood(%1 < ? COLLATE NOCASE, 0.001)").arg(column)
-                                  : QStringLiteral("%1 < ? COLLATE NOCASE").arg(column);
-        return from + QStringLiteral(" AND ") + to;
+        sql += QLatin1StringView(" AND ");
+        compare(QLatin1StringView(" <"), hinted);
     };
-    if (ranges.size() == 1)
-        return one(ranges.front(), false);
-    QStringList parts;
-    for (const NocaseRange& r : ranges)
-        parts << one(r, r.variant);
-    return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    if (ranges.size() == 1) {
+        one(ranges.front(), false);
+        return sql;
+    }
+    sql += QLatin1Char('(');
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (i > 0)
+            sql += QLatin1StringView(" OR ");
+        one(ranges[i], ranges[i].variant);
+    }
+    sql += QLatin1Char(')');
+    return sql;
 }
 
 }  // namespace vantor::db

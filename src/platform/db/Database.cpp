@@ -485,6 +485,32 @@ int Database::exec(const QString& sql, const QVariantList& params)
     return sqlite3_changes(db_);
 }
 
+QStringList Database::columnNames(sqlite3_stmt* st)
+{
+    const int cols = sqlite3_column_count(st);
+    namesKey_.resize(0);
+    for (int c = 0; c < cols; ++c) {
+        const char* name = sqlite3_column_name(st, c);
+        if (!name) {  // out of memory: no name to key by
+            QStringList names;
+            for (int i = 0; i < cols; ++i)
+                names << QString::fromUtf8(sqlite3_column_name(st, i));
+            return names;
+        }
+        namesKey_.append(name, qsizetype(std::strlen(name)) + 1);
+    }
+    if (const auto it = names_.constFind(namesKey_); it != names_.constEnd())
+        return *it;
+    QStringList names;
+    names.reserve(cols);
+    for (int c = 0; c < cols; ++c)
+        names << QString::fromUtf8(sqlite3_column_name(st, c));
+    if (names_.size() >= 256)  // lists of many different columns
+        names_.clear();
+    names_.insert(namesKey_, names);
+    return names;
+}
+
 Snapshot Database::query(const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* st = prepare(sql, params);
@@ -495,22 +521,22 @@ Snapshot Database::query(const QString& sql, const QVariantList& params)
         st = prepare(sql, params);
     }
     ResetOnExit guard{st};
+    // The columns are read after the first step: a cached statement of a
+    // table changed since is compiled again by it, with the new columns.
+    int rc = sqlite3_step(st);
     const int cols = sqlite3_column_count(st);
-    QStringList names;
-    for (int c = 0; c < cols; ++c)
-        names << QString::fromUtf8(sqlite3_column_name(st, c));
+    QStringList names = columnNames(st);
     QVector<QVariantList> rows;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         QVariantList row;
         row.reserve(cols);
         for (int c = 0; c < cols; ++c)
             row << columnValue(st, c);
-        rows << row;
+        rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
         fail(QString());
-    return Snapshot(names, rows);
+    return Snapshot(std::move(names), std::move(rows));
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params)

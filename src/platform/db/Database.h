@@ -267,6 +267,13 @@ private:
     QVector<LiveReader*> readers_;
     std::shared_ptr<Database*> self_;  // the idle release's weak handle
     QHash<QString, sqlite3_stmt*> cache_;
+    // The field names of a statement's columns, shared by every snapshot of
+    // the same columns: looked up by the names as SQLite gives them (each
+    // followed by a 0 byte), so a statement compiled again after a change
+    // of the schema finds its new names.
+    QStringList columnNames(sqlite3_stmt* st);
+    QHash<QByteArray, QStringList> names_;
+    QByteArray namesKey_;
     void releaseReaders();
     void beforeWrite();
 };

@@ -371,6 +371,10 @@ QString upperCaseFolded(const QString& text)
     out.reserve(text.size());
     const QList<uint> u = text.toUcs4();
     for (const uint c : u) {
+        if (c < 0x80) {
+            out += QChar(char16_t(c >= 'a' && c <= 'z' ? c - 32 : c));
+            continue;
+        }
         char32_t f[3];
         const int k = ucaseOf(char32_t(c), f);
         for (int i = 0; i < k; ++i)

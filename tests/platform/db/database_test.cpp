@@ -76,6 +76,28 @@ TEST(Database, QueriesBindTheirValues)
     EXPECT_TRUE(none.bof() && none.eof());
 }
 
+// Snapshots of the same columns share their names; a statement compiled
+// again after the table changed reads its new ones.
+TEST(Database, SnapshotNamesFollowTheTablesColumns)
+{
+    vantor::test::TemplateCopy copy;
+    auto db = Database::open(copy.path);
+    db->exec("CREATE TABLE Litter (Id INTEGER PRIMARY KEY, \"Größe\" TEXT)");
+    db->exec("INSERT INTO Litter (\"Größe\") VALUES ('klein')");
+    const QString sql = "SELECT * FROM Litter";
+    EXPECT_EQ(db->query(sql).field(QString::fromUtf8("GRÖßE")).toString(), "klein");
+    EXPECT_EQ(db->query(sql).fieldName(1), QString::fromUtf8("Größe"));
+
+    db->exec("ALTER TABLE Litter RENAME COLUMN \"Größe\" TO Size");
+    db->exec("ALTER TABLE Litter ADD COLUMN Born TEXT DEFAULT 'today'");
+    const Snapshot after = db->query(sql);
+    ASSERT_EQ(after.fieldCount(), 3);
+    EXPECT_EQ(after.fieldName(1), "Size");
+    EXPECT_EQ(after.field("born").toString(), "today");
+    EXPECT_FALSE(after.hasField(QString::fromUtf8("Größe")));
+    EXPECT_EQ(db->query("SELECT Id AS Size FROM Litter").fieldName(0), "Size");
+}
+
 TEST(Database, TransactionsRollBackUnlessCommittedAndNest)
 {
     vantor::test::TemplateCopy copy;
