@@ -1,6 +1,7 @@
 #include "platform/ui/AppExit.h"
 
 #include "platform/os/SingleInstance.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
 
 #include <QApplication>
@@ -112,7 +113,15 @@ void installSystemEnds()
             while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
             }
             // A second signal while the end runs changes nothing.
-            if (!ending.load())
+            if (ending.load())
+                return;
+            ending = true;
+            // Nobody waits at the screen for what the end has to say.
+            static NoDisplayMessages messages;
+            MessageService::install(&messages);
+            // Jobs under way are asked to stop; the end follows once they
+            // have, from the event loop.
+            if (!endAfterJobs([] { EndProgram(0); }))
                 EndProgram(0);
         });
         struct sigaction action {};
@@ -154,6 +163,9 @@ void QtAppExit::terminate(int code)
     // reached it. Only then is the lock let go: nothing below unwinds to its
     // owner, and a copy started meanwhile is refused until here.
     ending = true;
+    // A job still under way (an end that could not wait for the event loop)
+    // is asked to stop, and its stop waited for, before anything closes.
+    stopAndWaitForJobs();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::closeAllWindows();
     if (std::function<void()> end = std::exchange(programEnd(), {}).run) {

@@ -1,0 +1,329 @@
+#include "platform/ui/LongJob.h"
+
+#include "platform/ui/BusyState.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace vantor::ui {
+
+void JobControl::setProgress(int percent) noexcept
+{
+    percent_.store(std::clamp(percent, 0, 100), std::memory_order_relaxed);
+}
+
+void JobControl::setProgress(qint64 done, qint64 total) noexcept
+{
+    setProgress(total > 0 ? int(std::clamp<qint64>(done, 0, total) * 100 / total) : 0);
+}
+
+QString jobLine(const QString& caption, int percent, bool stoppable)
+{
+    QString line = QStringLiteral("%1: %2%").arg(caption).arg(percent);
+    if (stoppable)
+        line += QStringLiteral(" (Esc stops)");
+    return line;
+}
+
+namespace {
+
+// One job under way. Touched on the windows' thread only, but for the
+// control, which the worker shares.
+struct Running {
+    JobControl control;
+    QPointer<QWidget> form;    // the busy form
+    QPointer<QWidget> window;  // its top-level window
+    bool stoppable = true;
+    bool closeAsked = false;
+    std::thread worker;
+};
+
+std::vector<Running*>& running()
+{
+    static std::vector<Running*> jobs;
+    return jobs;
+}
+
+}  // namespace
+
+struct BackgroundJob::State {
+    JobControl control;
+    std::atomic<bool> ended{false};
+    std::thread worker;
+};
+
+namespace {
+
+std::vector<BackgroundJob*>& background()
+{
+    static std::vector<BackgroundJob*> jobs;
+    return jobs;
+}
+
+std::function<void()>& pendingEnd()
+{
+    static std::function<void()> end;
+    return end;
+}
+
+void join(Running& job)
+{
+    if (job.worker.joinable())
+        job.worker.join();
+}
+
+// Esc aimed at a job's busy window, and a close of that window, while jobs
+// run. Installed on the application while at least one job runs.
+class JobKeys : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
+            type != QEvent::Close)
+            return QObject::eventFilter(watched, event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return QObject::eventFilter(watched, event);
+        for (Running* job : running()) {
+            if (!job->window || widget->window() != job->window)
+                continue;
+            if (type == QEvent::Close) {
+                if (widget != job->window)
+                    continue;
+                // The window goes once the job has returned and its caller
+                // has cleaned up: the close is put off, not lost.
+                job->closeAsked = true;
+                if (job->stoppable)
+                    job->control.requestStop();
+                event->ignore();
+                return true;
+            }
+            // Only while the job keeps its window busy: a dialog opened
+            // meanwhile is a window of its own and keeps its keys.
+            if (!job->form || job->form->isEnabled())
+                continue;
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+                continue;
+            if (type == QEvent::KeyPress && job->stoppable)
+                job->control.requestStop();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+JobKeys* jobKeys()
+{
+    static JobKeys* keys = nullptr;
+    if (!keys && QCoreApplication::instance())
+        keys = new JobKeys;
+    return keys;
+}
+
+}  // namespace
+
+JobOutcome RunJob(const JobSpec& spec, const std::function<void(JobControl&)>& work, QString* error)
+{
+    auto failed = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return JobOutcome::Failed;
+    };
+    auto run = [&](JobControl& control) -> std::optional<QString> {
+        try {
+            work(control);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        } catch (...) {
+            return QStringLiteral("The work failed for a reason it did not give.");
+        }
+        return std::nullopt;
+    };
+
+    if (!QCoreApplication::instance()) {
+        JobControl control;
+        if (const auto why = run(control))
+            return failed(*why);
+        return control.stopRequested() ? JobOutcome::Stopped : JobOutcome::Finished;
+    }
+
+    Running job;
+    job.form = spec.window;
+    job.window = spec.window ? spec.window->window() : nullptr;
+    job.stoppable = spec.stoppable;
+    // An end already asked for stops this job as well.
+    if (pendingEnd())
+        job.control.requestStop();
+
+    QCoreApplication* application = QCoreApplication::instance();
+    if (running().empty())
+        application->installEventFilter(jobKeys());
+    running().push_back(&job);
+
+    std::optional<QString> failure;
+    {
+        BusyGuard busy(spec.window);
+        QEventLoop loop;
+        std::atomic<bool> done{false};
+        auto showLine = [&] {
+            if (spec.show)
+                spec.show(jobLine(spec.caption, job.control.progress(), spec.stoppable));
+        };
+        showLine();
+        job.worker = std::thread([&] {
+            failure = run(job.control);
+            done = true;
+            // The loop lives until this thread has been joined, so the call
+            // posted to it is either handled or dropped with it.
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            if (!done)
+                showLine();
+        });
+        timer.start(std::max(1, spec.tickMs));
+        loop.exec();
+        // A loop told to quit from elsewhere (the application leaving)
+        // comes back while the work still runs: the work is asked to stop,
+        // and the join below waits for that.
+        if (!done)
+            job.control.requestStop();
+        timer.stop();
+        join(job);
+    }
+
+    auto& jobs = running();
+    jobs.erase(std::remove(jobs.begin(), jobs.end(), &job), jobs.end());
+    if (jobs.empty())
+        application->removeEventFilter(jobKeys());
+
+    // What was put off while the job ran: the window's close, the end.
+    if (job.closeAsked && job.window) {
+        QPointer<QWidget> window = job.window;
+        QTimer::singleShot(0, window, [window] {
+            if (window)
+                window->close();
+        });
+    }
+    if (jobs.empty() && pendingEnd()) {
+        QTimer::singleShot(0, application, [] {
+            if (std::function<void()> end = std::exchange(pendingEnd(), {}))
+                end();
+        });
+    }
+
+    if (failure)
+        return failed(*failure);
+    return job.control.stopRequested() ? JobOutcome::Stopped : JobOutcome::Finished;
+}
+
+BackgroundJob::BackgroundJob(std::function<void(JobControl&)> work, QObject* context,
+                             std::function<void(JobOutcome, const QString&)> ended)
+    : state_(std::make_shared<State>())
+{
+    QPointer<QObject> target = context;
+    const bool tell = bool(ended) && context;
+    state_->worker = std::thread([state = state_, work = std::move(work), target, tell, ended = std::move(ended)] {
+        QString error;
+        JobOutcome outcome = JobOutcome::Finished;
+        try {
+            work(state->control);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            outcome = JobOutcome::Failed;
+        } catch (...) {
+            error = QStringLiteral("The work failed for a reason it did not give.");
+            outcome = JobOutcome::Failed;
+        }
+        if (outcome == JobOutcome::Finished && state->control.stopRequested())
+            outcome = JobOutcome::Stopped;
+        state->ended = true;
+        if (tell && target) {
+            // Queued to the context's thread; dropped with the context, and
+            // not told once the job has been destroyed.
+            std::weak_ptr<State> weak = state;
+            QMetaObject::invokeMethod(
+                target.data(),
+                [weak, ended, outcome, error] {
+                    if (weak.lock())
+                        ended(outcome, error);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    background().push_back(this);
+}
+
+BackgroundJob::~BackgroundJob()
+{
+    stop();
+    wait();
+    auto& jobs = background();
+    jobs.erase(std::remove(jobs.begin(), jobs.end(), this), jobs.end());
+}
+
+void BackgroundJob::stop() { state_->control.requestStop(); }
+
+void BackgroundJob::wait()
+{
+    if (state_->worker.joinable())
+        state_->worker.join();
+}
+
+bool BackgroundJob::ended() const { return state_->ended; }
+
+bool BackgroundJob::stopped() const { return state_->control.stopRequested(); }
+
+int BackgroundJob::progress() const { return state_->control.progress(); }
+
+bool jobsRunning()
+{
+    if (!running().empty())
+        return true;
+    for (const BackgroundJob* job : background())
+        if (!job->ended())
+            return true;
+    return false;
+}
+
+void stopAllJobs()
+{
+    for (Running* job : running())
+        job->control.requestStop();
+    for (BackgroundJob* job : background())
+        job->stop();
+}
+
+void stopAndWaitForJobs()
+{
+    stopAllJobs();
+    for (Running* job : std::vector<Running*>(running()))
+        join(*job);
+    for (BackgroundJob* job : std::vector<BackgroundJob*>(background()))
+        job->wait();
+}
+
+bool endAfterJobs(std::function<void()> end)
+{
+    if (running().empty())
+        return false;
+    if (!pendingEnd())
+        pendingEnd() = std::move(end);
+    stopAllJobs();
+    return true;
+}
+
+}  // namespace vantor::ui

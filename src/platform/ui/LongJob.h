@@ -1,0 +1,151 @@
+#pragma once
+// Long work: the one shape of every job that may take more than a moment
+// (copies, compacting, repair, archiving, import and export, reports,
+// printouts, the Excel copy, pictures decoded).
+//
+//   QString error;
+//   const ui::JobOutcome end = ui::RunJob(
+//       {form, QStringLiteral("Compacting the database"), [&](const QString& s) { statusBar(s); }},
+//       [&](ui::JobControl& job) {
+//           for (qint64 i = 0; i < n; ++i) {
+//               if (job.stopRequested())
+//                   return;            // after putting back what it changed
+//               job.setProgress(i, n);
+//               ...
+//           }
+//       },
+//       &error);
+//
+// The work runs on a worker thread, beside the windows' thread. While it
+// runs:
+// - the job's window is busy (it takes no input, the wait cursor shows)
+//   and stays painted; every tenth of a second `show` is handed the job's
+//   line, "Compacting the database: 40% (Esc stops)";
+// - Esc aimed at the busy window, a close of that window, and the
+//   program's end (File > Exit, a signal, a lost display) ask the work to
+//   stop. The work looks at stopRequested() at least every tenth of a
+//   second; when asked, it leaves the register and every file it was
+//   writing as they were before it began (a transaction rolled back, its
+//   temporary files removed) and returns. Its caller then hands nothing
+//   over and opens nothing.
+// - a close of the window is put off until the job has returned, so the
+//   caller's own clean-up runs first; the window then closes. The program's
+//   end on a signal likewise waits for every job to stop (never for the
+//   whole job) and then ends as File > Exit does.
+// The single-instance lock is let go only once no job runs.
+
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace vantor::ui {
+
+enum class JobOutcome {
+    Finished,  // the work returned without being asked to stop
+    Stopped,   // the work was asked to stop (Esc, the window's close, the end) and returned
+    Failed,    // the work threw; the error says why
+};
+
+// What the work is handed: whether it should stop, and where its progress
+// goes. Safe to use from the worker thread.
+class JobControl {
+public:
+    JobControl() = default;
+    JobControl(const JobControl&) = delete;
+    JobControl& operator=(const JobControl&) = delete;
+
+    bool stopRequested() const noexcept { return stop_.load(std::memory_order_relaxed); }
+    // The same as a flag, for code that takes one.
+    const std::atomic<bool>& stopFlag() const noexcept { return stop_; }
+    // Asks the work to stop (any thread).
+    void requestStop() noexcept { stop_ = true; }
+
+    // How far the work is, 0 to 100.
+    void setProgress(int percent) noexcept;
+    void setProgress(qint64 done, qint64 total) noexcept;
+    int progress() const noexcept { return percent_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> percent_{0};
+};
+
+struct JobSpec {
+    // The window the job belongs to: busy while the job runs; Esc aimed at
+    // its top-level window and that window's close stop the job. May be
+    // null (no window is made busy; only the program's end stops it).
+    QWidget* window = nullptr;
+    // What the job does, as the status line names it.
+    QString caption;
+    // Where the job's line goes (the window's status bar or a label); every
+    // tenth of a second and once at the start. May be empty.
+    std::function<void(const QString& line)> show;
+    // Whether Esc and the window's close stop the job. A job that must not
+    // be broken off (one whose window closes only when it ends) says false:
+    // Esc then does nothing and a close waits for the end. The program's
+    // end asks every job to stop all the same.
+    bool stoppable = true;
+    // How often `show` is called, in milliseconds.
+    int tickMs = 100;
+};
+
+// "Compacting the database: 40% (Esc stops)", or without the last part for
+// a job Esc does not stop.
+QString jobLine(const QString& caption, int percent, bool stoppable);
+
+// Runs `work` beside the windows' thread and returns once it has returned,
+// the windows' events handled meanwhile. What it threw comes back as Failed
+// with its text in `error`. Without an application object the work runs
+// here, at once. Call on the windows' thread.
+JobOutcome RunJob(const JobSpec& spec, const std::function<void(JobControl&)>& work, QString* error = nullptr);
+
+// Work that runs beside the windows' thread while its window stays usable:
+// a search's reading, a picture decoded for a window that goes on taking
+// input. Nothing is made busy and nothing waits for it; `ended`, when given,
+// runs on the windows' thread (through `context`, so not after the context
+// is gone) once the work has returned, unless the job was destroyed first.
+// The program's end stops it and waits for that (stopAndWaitForJobs), as
+// does destroying it. Create, stop and destroy it on the windows' thread.
+class BackgroundJob {
+public:
+    explicit BackgroundJob(std::function<void(JobControl&)> work, QObject* context = nullptr,
+                           std::function<void(JobOutcome, const QString& error)> ended = {});
+    // Stops the work and waits for it.
+    ~BackgroundJob();
+    BackgroundJob(const BackgroundJob&) = delete;
+    BackgroundJob& operator=(const BackgroundJob&) = delete;
+
+    // Asks the work to stop; returns at once.
+    void stop();
+    // Blocks until the work has returned.
+    void wait();
+    bool ended() const;
+    bool stopped() const;
+    int progress() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// Whether any job runs, RunJob's or a BackgroundJob (windows' thread).
+bool jobsRunning();
+// Asks every running job, RunJob's and BackgroundJob, to stop; returns at
+// once (windows' thread).
+void stopAllJobs();
+// Asks every running job to stop and blocks, without handling events, until
+// each has returned: for an end that cannot run the event loop any more.
+void stopAndWaitForJobs();
+
+// An end of the program that comes while jobs run: every job is asked to
+// stop, and `end` runs from the event loop once the last of them has
+// returned and its caller has gone back to the loop. Returns false (and
+// does nothing) when no job runs, so the caller ends at once.
+bool endAfterJobs(std::function<void()> end);
+
+}  // namespace vantor::ui

@@ -1,0 +1,188 @@
+// Long work beside the windows' thread: painted meanwhile, its line shown,
+// stopped by Esc at its busy window, by that window's close and by the end.
+
+#include "platform/ui/LongJob.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+using namespace vantor::ui;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Work that runs until asked to stop (or for `limit`), counting its steps.
+auto stepsUntilStopped(std::atomic<int>& steps, std::chrono::milliseconds limit = 5000ms)
+{
+    return [&steps, limit](JobControl& job) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!job.stopRequested() && std::chrono::steady_clock::now() < until) {
+            ++steps;
+            job.setProgress(steps % 100);
+            std::this_thread::sleep_for(2ms);
+        }
+    };
+}
+
+void press(QWidget& to, Qt::Key key)
+{
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&to, &e);
+}
+
+}  // namespace
+
+TEST(LongJob, RunsBesideTheWindowWhichIsBusyMeanwhileAndShowsItsLine)
+{
+    QWidget window;
+    QLineEdit box(&window);
+    std::atomic<bool> onOtherThread{false};
+    bool busyDuring = false;
+    int ticks = 0;
+    QStringList lines;
+    QTimer::singleShot(30, &window, [&] { busyDuring = !window.isEnabled(); });
+    const JobOutcome end = RunJob(
+        {&window, QStringLiteral("Compacting the database"),
+         [&](const QString& line) {
+             ++ticks;
+             lines << line;
+         },
+         true, 10},
+        [&](JobControl& job) {
+            onOtherThread = std::this_thread::get_id() != std::thread::id() &&
+                            QThread::currentThread() != QCoreApplication::instance()->thread();
+            job.setProgress(40, 100);
+            std::this_thread::sleep_for(150ms);
+        });
+    EXPECT_EQ(end, JobOutcome::Finished);
+    EXPECT_TRUE(onOtherThread);
+    EXPECT_TRUE(busyDuring);
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_GE(ticks, 3);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("Compacting the database: 0% (Esc stops)"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Compacting the database: 40% (Esc stops)")));
+    EXPECT_EQ(jobLine(QStringLiteral("Backing up"), 7, false), QStringLiteral("Backing up: 7%"));
+    EXPECT_FALSE(jobsRunning());
+}
+
+TEST(LongJob, WhatTheWorkThrowsComesBackAsAFailure)
+{
+    QWidget window;
+    QString error;
+    EXPECT_EQ(RunJob({&window, QStringLiteral("x")}, [](JobControl&) { throw std::runtime_error("disk full"); },
+                     &error),
+              JobOutcome::Failed);
+    EXPECT_EQ(error, QStringLiteral("disk full"));
+    EXPECT_TRUE(window.isEnabled());
+}
+
+TEST(LongJob, EscAtTheBusyWindowStopsAStoppableJobOnly)
+{
+    for (const bool stoppable : {true, false}) {
+        SCOPED_TRACE(stoppable);
+        QWidget window;
+        QLineEdit box(&window);
+        QWidget dialog;  // a window of its own, opened meanwhile
+        std::atomic<int> steps{0};
+        QTimer::singleShot(20, &window, [&] {
+            press(dialog, Qt::Key_Escape);  // keeps its keys: no stop
+            press(window, Qt::Key_A);
+        });
+        QTimer::singleShot(60, &window, [&] { press(window, Qt::Key_Escape); });
+        const auto started = std::chrono::steady_clock::now();
+        const JobOutcome end =
+            RunJob({&window, QStringLiteral("x"), {}, stoppable}, stepsUntilStopped(steps, 400ms));
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (stoppable) {
+            EXPECT_EQ(end, JobOutcome::Stopped);
+            EXPECT_LT(took, 350ms);
+        } else {
+            EXPECT_EQ(end, JobOutcome::Finished);
+            EXPECT_GE(took, 400ms);
+        }
+        EXPECT_GT(steps.load(), 0);
+    }
+}
+
+TEST(LongJob, TheWindowsCloseStopsTheJobAndTheWindowClosesOnceItHasReturned)
+{
+    QWidget window;
+    window.show();
+    std::atomic<int> steps{0};
+    bool shownAfterReturn = false;
+    QTimer::singleShot(40, &window, [&] { window.close(); });
+    const JobOutcome end = RunJob({&window, QStringLiteral("x")}, stepsUntilStopped(steps));
+    EXPECT_EQ(end, JobOutcome::Stopped);
+    // The caller's clean-up runs with the window still there ...
+    shownAfterReturn = window.isVisible();
+    EXPECT_TRUE(shownAfterReturn);
+    // ... and the close follows from the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(LongJob, TheEndWaitsForEveryJobToStopThenRunsOnce)
+{
+    QWidget window;
+    std::atomic<int> steps{0};
+    int ends = 0;
+    bool endRanBeforeReturn = false;
+    EXPECT_FALSE(endAfterJobs([&] { ++ends; }));  // no job: the caller ends at once
+    QTimer::singleShot(30, &window, [&] {
+        EXPECT_TRUE(endAfterJobs([&] { ++ends; }));
+        EXPECT_TRUE(endAfterJobs([&] { ends += 100; }));  // a second asks nothing more
+    });
+    const JobOutcome end = RunJob({&window, QStringLiteral("x")}, stepsUntilStopped(steps));
+    endRanBeforeReturn = ends != 0;
+    EXPECT_EQ(end, JobOutcome::Stopped);
+    EXPECT_FALSE(endRanBeforeReturn);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ends, 1);
+}
+
+TEST(LongJob, BackgroundJobTellsItsEndAndStopsWithTheProgramsEnd)
+{
+    QObject context;
+    std::atomic<int> steps{0};
+    int told = 0;
+    JobOutcome seen = JobOutcome::Failed;
+    {
+        BackgroundJob job(
+            [&](JobControl& control) {
+                control.setProgress(50);
+                while (!control.stopRequested())
+                    std::this_thread::sleep_for(1ms);
+            },
+            &context,
+            [&](JobOutcome outcome, const QString&) {
+                ++told;
+                seen = outcome;
+            });
+        EXPECT_TRUE(jobsRunning());
+        stopAndWaitForJobs();
+        EXPECT_TRUE(job.ended());
+        EXPECT_FALSE(jobsRunning());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(seen, JobOutcome::Stopped);
+    }
+    // Destroyed before its end was handled: not told.
+    {
+        BackgroundJob job([&](JobControl&) { ++steps; }, &context, [&](JobOutcome, const QString&) { ++told; });
+        job.wait();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(steps.load(), 1);
+}
