@@ -205,26 +205,21 @@ ResultRow ResultRows::operator[](std::size_t i) const
     return r;
 }
 
-void ResultRows::reorder(std::vector<std::uint32_t> order)
+ResultRows::Arrangement ResultRows::arranged(const std::vector<std::uint32_t>& order) const
 {
-    // In place, one cycle of the permutation at a time; a placed position
-    // is marked by pointing at itself.
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start)
-            continue;
-        const Row first = rows_[start];
-        std::size_t at = start;
-        for (;;) {
-            const std::size_t from = order[at];
-            order[at] = std::uint32_t(at);
-            if (from == start) {
-                rows_[at] = first;
-                break;
-            }
-            rows_[at] = rows_[from];
-            at = from;
-        }
-    }
+    Arrangement a;
+    if (order.size() != rows_.size())
+        throw std::invalid_argument("an order for another number of rows");
+    for (const std::uint32_t from : order)
+        a.rows_.push_back(rows_[from]);
+    return a;
+}
+
+void ResultRows::adopt(Arrangement& a)
+{
+    if (a.rows_.size() != rows_.size())
+        throw std::invalid_argument("an arrangement of other rows");
+    rows_.swap(a.rows_);
 }
 
 // ---- ResultListModel -------------------------------------------------------------
@@ -491,48 +486,61 @@ void ResultListModel::setMark(int column, Qt::SortOrder order)
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
-void ResultListModel::applyOrder(std::vector<std::uint32_t> order, int column, Qt::SortOrder sortOrder)
+ResultListModel::SortedRows ResultListModel::sorted(std::vector<std::uint32_t> order, int column,
+                                                    Qt::SortOrder sortOrder) const
 {
+    SortedRows s;
+    s.column = column;
+    s.sortOrder = sortOrder;
     if (order.size() != rows_.size())
-        return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // The selection and the current row follow their animals.
-    // (They are few: one pass over the order finds their new places.)
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to = from;
-    if (!from.isEmpty()) {
-        std::vector<std::uint32_t> rows;
-        for (const QModelIndex& i : from)
-            rows.push_back(std::uint32_t(i.row()));
-        std::vector<std::uint32_t> place(rows.size(), 0);
-        for (std::size_t k = 0; k < order.size(); ++k)
-            for (std::size_t j = 0; j < rows.size(); ++j)
-                if (order[k] == rows[j])
-                    place[j] = std::uint32_t(k);
-        for (qsizetype j = 0; j < from.size(); ++j)
-            to[j] = index(int(place[std::size_t(j)]), from[j].column());
-    }
-    std::vector<std::uint32_t> ranks(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        ranks[k] = nameRank_[order[k]];
-    // Where each row stood when the view last drew the list.
-    if (undrawn_.empty()) {
-        undrawn_ = order;
-    } else {
-        std::vector<std::uint32_t> drawn(order.size());
-        for (std::size_t k = 0; k < order.size(); ++k)
-            drawn[k] = undrawn_[order[k]];
-        undrawn_ = std::move(drawn);
-    }
-    rows_.reorder(std::move(order));
+        return s;
+    const std::size_t n = order.size();
+    s.rows = rows_.arranged(order);
+    s.placeOf.resize(n);
+    s.ranks.resize(n);
+    s.nameOrdered = nameOrdered_;
     if (!nameOrdered_ && fields_[std::size_t(column)] == ResultField::Name && sortOrder == Qt::AscendingOrder) {
         // The rows now stand in the name order: that is each one's rank.
-        std::iota(ranks.begin(), ranks.end(), 0u);
-        nameOrdered_ = true;
+        std::iota(s.ranks.begin(), s.ranks.end(), 0u);
+        s.nameOrdered = true;
+    } else {
+        for (std::size_t k = 0; k < n; ++k)
+            s.ranks[k] = nameRank_[order[k]];
     }
-    nameRank_ = std::move(ranks);
-    orderColumn_ = column;
-    orderOrder_ = sortOrder;
+    for (std::size_t k = 0; k < n; ++k)
+        s.placeOf[order[k]] = std::uint32_t(k);
+    s.order = std::move(order);
+    return s;
+}
+
+void ResultListModel::applyOrder(SortedRows s)
+{
+    if (s.order.size() != rows_.size() || s.rows.size() != rows_.size())
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The selection and the current row follow their animals (they are
+    // few; each is looked up in the new places).
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from)
+        to.append(index(int(s.placeOf[std::size_t(i.row())]), i.column()));
+    // Where each row stood when the view last drew the list: as the rows
+    // stood before this order, when the view has drawn them since the last
+    // one (it usually has); else the two orders are put together.
+    if (undrawn_.empty()) {
+        undrawn_ = std::move(s.order);
+    } else {
+        std::vector<std::uint32_t> drawn(s.order.size());
+        for (std::size_t k = 0; k < s.order.size(); ++k)
+            drawn[k] = undrawn_[s.order[k]];
+        undrawn_ = std::move(drawn);
+    }
+    rows_.adopt(s.rows);
+    nameRank_.swap(s.ranks);
+    nameOrdered_ = s.nameOrdered;
+    orderColumn_ = s.column;
+    orderOrder_ = s.sortOrder;
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -550,9 +558,9 @@ void ResultListModel::sortRows(int column, Qt::SortOrder order, bool mark)
     if (column < 0 || column >= columnCount())
         return;
     if (!nameOrdered_)
-        applyOrder(ResultOrder(rows_, {}, ResultField::Name, Qt::AscendingOrder), 0, Qt::AscendingOrder);
+        applyOrder(sorted(ResultOrder(rows_, {}, ResultField::Name, Qt::AscendingOrder), 0, Qt::AscendingOrder));
     if (column != orderColumn_ || order != orderOrder_)
-        applyOrder(ResultOrder(rows_, nameRank_, fields_[std::size_t(column)], order), column, order);
+        applyOrder(sorted(ResultOrder(rows_, nameRank_, fields_[std::size_t(column)], order), column, order));
     if (mark)
         setMark(column, order);
 }

@@ -77,6 +77,25 @@ private:
 };
 
 class ResultRows {
+private:
+    struct Row {
+        // The Number in two 32-bit halves, so that a row stays on 4-byte
+        // alignment (36 bytes, where a 64-bit field would pad it to 40).
+        std::uint32_t numberLow, numberHigh;
+        std::uint32_t text;  // in the text store: the name, then the identifier
+        std::uint32_t nameLength, ringNoLength;
+        std::int32_t dob;                 // the Julian day; NoDate when none
+        std::uint32_t sex, type, colour;  // in values_
+
+        void setNumber(std::int64_t n)
+        {
+            numberLow = std::uint32_t(std::uint64_t(n));
+            numberHigh = std::uint32_t(std::uint64_t(n) >> 32);
+        }
+        std::int64_t number() const { return std::int64_t((std::uint64_t(numberHigh) << 32) | numberLow); }
+    };
+    static_assert(sizeof(Row) == 36);
+
 public:
     // UTF-8 text as the database gives it.
     using Utf8 = std::string_view;
@@ -112,8 +131,22 @@ public:
     std::size_t valueCount() const { return values_.size(); }
     const QString& valueText(std::uint32_t id) const { return values_[id]; }
 
-    // Puts the rows into the order given (order[k]: the row to stand k-th).
-    void reorder(std::vector<std::uint32_t> order);
+    // The rows in another order, made apart from the rows (a worker makes
+    // it while the windows' thread reads them) and put in place by adopt()
+    // at once, without a walk over the rows.
+    class Arrangement {
+    public:
+        std::size_t size() const { return rows_.size(); }
+
+    private:
+        friend class ResultRows;
+        std::deque<Row> rows_;
+    };
+    // The rows in the order given (order[k]: the row to stand k-th).
+    Arrangement arranged(const std::vector<std::uint32_t>& order) const;
+    // Takes the order of `a` (of these rows, as arranged() made it); the
+    // order the rows had goes into `a`.
+    void adopt(Arrangement& a);
 
     class const_iterator {
     public:
@@ -146,23 +179,6 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
-    struct Row {
-        // The Number in two 32-bit halves, so that a row stays on 4-byte
-        // alignment (36 bytes, where a 64-bit field would pad it to 40).
-        std::uint32_t numberLow, numberHigh;
-        std::uint32_t text;  // in the text store: the name, then the identifier
-        std::uint32_t nameLength, ringNoLength;
-        std::int32_t dob;                 // the Julian day; NoDate when none
-        std::uint32_t sex, type, colour;  // in values_
-
-        void setNumber(std::int64_t n)
-        {
-            numberLow = std::uint32_t(std::uint64_t(n));
-            numberHigh = std::uint32_t(std::uint64_t(n) >> 32);
-        }
-        std::int64_t number() const { return std::int64_t((std::uint64_t(numberHigh) << 32) | numberLow); }
-    };
-    static_assert(sizeof(Row) == 36);
 
     // The text store: blocks of BlockSize bytes that never move, so
     // the store grows without copying; a text lies within one block (a
@@ -222,9 +238,24 @@ public:
     // last sort (column 0 ascending for rows as read).
     int orderColumn() const { return orderColumn_; }
     Qt::SortOrder orderOrder() const { return orderOrder_; }
-    // Puts the rows in the order a sort found (ResultOrder below), for
-    // `column` in `order`; the selection keeps its animals.
-    void applyOrder(std::vector<std::uint32_t> order, int column, Qt::SortOrder sortOrder);
+    // The rows in the order a sort found (ResultOrder below), and all that
+    // goes with that order, made ready apart from the list: sorted() reads
+    // the rows as they stand and changes nothing, so a worker may make it
+    // while the list is on show; applyOrder() then puts it in place at once
+    // (it swaps, it walks no row), for `column` in `sortOrder`. The
+    // selection and the current row keep their animals.
+    struct SortedRows {
+        ResultRows::Arrangement rows;
+        std::vector<std::uint32_t> order;    // order[k]: the row, as they stood, now k-th
+        std::vector<std::uint32_t> placeOf;  // placeOf[r]: the new place of the row that stood r-th
+        std::vector<std::uint32_t> ranks;    // by new place: the row's place in the name order
+        bool nameOrdered = false;
+        int column = 0;
+        Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    };
+    SortedRows sorted(std::vector<std::uint32_t> order, int column, Qt::SortOrder sortOrder) const;
+    // Does nothing when `s` was made for another number of rows.
+    void applyOrder(SortedRows s);
     // The rows as the view last drew them: the view tells when it draws
     // the rows as they stand (rowsDrawn); until then, after a sort put in
     // place, rowDrawnAt gives the row, as the rows stand, of the animal

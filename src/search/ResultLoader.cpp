@@ -1,6 +1,6 @@
 #include "search/ResultLoader.h"
 
-#include "platform/ui/OffThread.h"
+#include "platform/ui/LongJob.h"
 
 #include <QEventLoop>
 
@@ -82,40 +82,40 @@ void ResultLoader::startReading(const QString& path, const StockQuery& query)
     auto set = pedigree_;
     // The first rows, many rows waiting and the end are looked at as soon
     // as they come, not at the next look.
-    work_ = std::make_unique<ui::BackgroundWork>([this, channel, q, set, path](const std::atomic<bool>& stop) {
-        QString error;
-        bool firstBatch = true;
-        try {
-            error = readStockQuery(
-                path, q,
-                [this, &channel, &stop, &firstBatch](ResultBatch&& batch) {
-                    bool lookNow = firstBatch;
-                    firstBatch = false;
-                    {
-                        std::unique_lock lock(channel->mutex);
-                        while (channel->batches.size() >= WaitingBatches && !stop)
-                            channel->taken.wait_for(lock, std::chrono::milliseconds(LookEveryMs));
-                        channel->batches.push_back(std::move(batch));
-                        if (channel->batches.size() >= WaitingBatches / 2 && !channel->lookAsked.exchange(true))
-                            lookNow = true;
-                    }
-                    if (lookNow)
-                        lookSoon();
-                },
-                stop);
-        } catch (const std::exception& e) {
-            error = QString::fromLocal8Bit(e.what());
-        }
-        // Told to stop before it returned: the rows may stop short.
-        const bool cut = stop.load();
-        {
+    work_ = std::make_unique<ui::BackgroundJob>(
+        [this, channel, q, set, path](ui::JobControl& job) {
+            const std::atomic<bool>& stop = job.stopFlag();
+            QString error;
+            bool firstBatch = true;
+            try {
+                error = readStockQuery(
+                    path, q,
+                    [this, &channel, &stop, &firstBatch](ResultBatch&& batch) {
+                        bool lookNow = firstBatch;
+                        firstBatch = false;
+                        {
+                            std::unique_lock lock(channel->mutex);
+                            while (channel->batches.size() >= WaitingBatches && !stop)
+                                channel->taken.wait_for(lock, std::chrono::milliseconds(LookEveryMs));
+                            channel->batches.push_back(std::move(batch));
+                            if (channel->batches.size() >= WaitingBatches / 2 && !channel->lookAsked.exchange(true))
+                                lookNow = true;
+                        }
+                        if (lookNow)
+                            lookSoon();
+                    },
+                    stop);
+            } catch (const std::exception& e) {
+                error = QString::fromLocal8Bit(e.what());
+            }
+            // Told to stop before it returned: the rows may stop short.
+            const bool cut = stop.load();
             const std::lock_guard lock(channel->mutex);
             channel->error = error;
             channel->cut = cut;
             channel->ended = true;
-        }
-        lookSoon();
-    });
+        },
+        this, [this](ui::JobOutcome, const QString&) { look(); });
     timer_.start();
 }
 
@@ -143,8 +143,6 @@ void ResultLoader::startSortWork(int column, Qt::SortOrder order, bool asked)
     auto channel = std::make_shared<Channel>();
     channel_ = channel;
     kind_ = Kind::Sorting;
-    sortColumn_ = column;
-    sortOrder_ = order;
     sortAsked_ = asked;
     const ResultField field = model_.field(column);
     // The rows stay as they are until the order is put in place on this
@@ -152,20 +150,24 @@ void ResultLoader::startSortWork(int column, Qt::SortOrder order, bool asked)
     // them meanwhile, as the worker does.
     const ResultRows* rows = &model_.rows();
     const std::vector<std::uint32_t>* ranks = model_.nameOrdered() ? &model_.nameRanks() : nullptr;
-    work_ = std::make_unique<ui::BackgroundWork>(
-        [this, channel, rows, ranks, field, order](const std::atomic<bool>& stop) {
-            ResultOrderJob job;
-            job.stop = &stop;
-            job.progress = [&channel](int percent) { channel->percent = percent; };
-            std::vector<std::uint32_t> result = ResultOrder(*rows, ranks ? *ranks : std::vector<std::uint32_t>(),
-                                                            field, order, job);
-            {
-                const std::lock_guard lock(channel->mutex);
-                channel->order = std::move(result);
-                channel->ended = true;
-            }
-            lookSoon();
-        });
+    const ResultListModel* model = &model_;
+    work_ = std::make_unique<ui::BackgroundJob>(
+        [channel, model, rows, ranks, field, column, order](ui::JobControl& job) {
+            ResultOrderJob steps;
+            steps.stop = &job.stopFlag();
+            steps.progress = [&job](int percent) { job.setProgress(percent); };
+            std::vector<std::uint32_t> result =
+                ResultOrder(*rows, ranks ? *ranks : std::vector<std::uint32_t>(), field, order, steps);
+            if (result.empty() && !rows->empty())
+                return;
+            // The rows in that order, made here: the windows' thread only
+            // swaps them in.
+            ResultListModel::SortedRows made = model->sorted(std::move(result), column, order);
+            const std::lock_guard lock(channel->mutex);
+            channel->sorted = std::move(made);
+            channel->ended = true;
+        },
+        this, [this](ui::JobOutcome, const QString&) { look(); });
     timer_.start();
     emit progress(shownProgress_ = progressText());
 }
@@ -242,19 +244,17 @@ void ResultLoader::look()
             emit readingEnded();
         }
     } else if (kind_ == Kind::Sorting && work_ && sortEnded()) {
-        std::vector<std::uint32_t> order;
+        std::optional<ResultListModel::SortedRows> inOrder;
         {
             const std::lock_guard lock(channel_->mutex);
-            order.swap(channel_->order);
+            inOrder.swap(channel_->sorted);
         }
-        const int column = sortColumn_;
-        const Qt::SortOrder sortOrder = sortOrder_;
         const bool asked = sortAsked_;
         const auto pending = pendingSort_;
-        const bool made = order.size() == model_.rows().size();
+        const bool made = inOrder && inOrder->order.size() == model_.rows().size();
         endWork();
         if (made) {
-            model_.applyOrder(std::move(order), column, sortOrder);
+            model_.applyOrder(std::move(*inOrder));
             if (asked)
                 emit sorted();
         } else if (asked || pending) {
@@ -278,7 +278,7 @@ QString ResultLoader::progressText() const
     case Kind::Reading:
         return QStringLiteral("Reading search results: %1 found so far").arg(model_.rowCount());
     case Kind::Sorting:
-        return QStringLiteral("Sorting search results: %1%").arg(channel_ ? channel_->percent.load() : 0);
+        return QStringLiteral("Sorting search results: %1%").arg(work_ ? work_->progress() : 0);
     case Kind::None:
         break;
     }

@@ -6,8 +6,8 @@
 // A reading hands its rows over as they come (in the list's name order), so
 // the list shows its first rows at once and grows while the rest is read.
 // A sort computes the new order on a worker thread from the rows as they
-// stand, while the list goes on showing them, and puts it in place when it
-// is done; a sort asked for while rows are still being read runs once they
+// stand, while the list goes on showing them, and makes the rows in that
+// order there too; the windows' thread only swaps them in when it is done; a sort asked for while rows are still being read runs once they
 // are all in. A list too short for the wait to be seen is sorted at once.
 //
 // Every change to the rows goes through the loader while it is in use: a
@@ -30,7 +30,7 @@
 #include <utility>
 
 namespace vantor::ui {
-class BackgroundWork;
+class BackgroundJob;
 }
 
 namespace vantor::search {
@@ -105,8 +105,8 @@ private:
         bool ended = false;  // the reading has handed over its last rows
         bool cut = false;    // it was told to stop before it returned
         std::atomic<bool> lookAsked{false};  // a look is on its way to the window
-        std::vector<std::uint32_t> order;
-        std::atomic<int> percent{0};
+        // A sort's rows in their new order, ready to be put in place.
+        std::optional<ResultListModel::SortedRows> sorted;
     };
 
     void look();
@@ -121,13 +121,11 @@ private:
     ResultListModel& model_;
     Kind kind_ = Kind::None;
     std::shared_ptr<Channel> channel_;
-    std::unique_ptr<ui::BackgroundWork> work_;
+    std::unique_ptr<ui::BackgroundJob> work_;
     std::shared_ptr<const std::unordered_set<long>> pedigree_;
     QString error_;
     bool stopped_ = false;
     std::optional<std::pair<int, Qt::SortOrder>> pendingSort_;
-    int sortColumn_ = 0;
-    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool sortAsked_ = false;
     QString shownProgress_;
     QTimer timer_;

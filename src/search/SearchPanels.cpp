@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QMouseEvent>
 #include <QTableView>
@@ -86,10 +87,24 @@ protected:
     }
 
 private:
+    // Every row takes the new height. The header tells the table of each
+    // row's change one by one, and the table then looks up each row's
+    // place: with a million rows a font scaled with the window would hold
+    // it for seconds. The rows all share the one height, so the header is
+    // kept quiet and the table is laid out and drawn again once.
     void fitRows()
     {
-        verticalHeader()->setMinimumSectionSize(1);
-        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+        QHeaderView* rows = verticalHeader();
+        const int height = fontMetrics().height() + 2;
+        if (rows->minimumSectionSize() == 1 && rows->defaultSectionSize() == height)
+            return;
+        {
+            const QSignalBlocker quiet(rows);
+            rows->setMinimumSectionSize(1);
+            rows->setDefaultSectionSize(height);
+        }
+        updateGeometries();
+        viewport()->update();
     }
 
     // The row, as the rows stand, of the animal drawn at `y` of the viewport.

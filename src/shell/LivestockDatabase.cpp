@@ -12,6 +12,7 @@
 #include "platform/ui/AppExit.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/OffThread.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/Backups.h"
 #include "admin/DatabaseUtil.h"
@@ -416,6 +417,7 @@ void Close_Databases(MainWindowHost& host)
     // compacting the file, end first: switching type, a database job and
     // the end of the program all close the database.
     ui::WaitForOffThreadWork();
+    ui::stopAndWaitForBackgroundJobs();
     waitForRotatingBackup();
     DataHolding& d = data();
     if (!d.isOpen()) {

@@ -6,7 +6,7 @@
 
 #include "search_fixture.h"
 
-#include "platform/ui/OffThread.h"
+#include "platform/ui/LongJob.h"
 #include "search/ResultLoader.h"
 #include "search/StockQuery.h"
 
@@ -14,7 +14,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -112,6 +114,71 @@ TEST(ResultOrder, StoppedGivesNoOrderAndProgressRisesToTheEnd)
     ASSERT_GT(seen.size(), 4u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), 100);
+}
+
+// A sort's rows made apart from the list change nothing until they are put
+// in place; then the rows stand in the new order, the selection and the
+// current row keep their animals, and a click before the next paint finds
+// the animal drawn under it. Rows made for another list are refused.
+TEST(ResultListModel, SortedRowsChangeNothingUntilPutInPlaceAndTheSelectionKeepsItsAnimal)
+{
+    ResultListModel model({ResultField::Name, ResultField::RingNo, ResultField::Sex, ResultField::DOB,
+                           ResultField::Type, ResultField::Colour},
+                          {"Name", "Ring No", "Sex", "DOB", "Breed", "Colour"});
+    model.setRows(sampleRows(3000));
+    model.sortRows(0, Qt::AscendingOrder, false);
+    QTableView view;
+    view.setModel(&model);
+    model.rowsDrawn();
+    const std::vector<long> before = numbersOf(model.rows());
+    const int chosen = 1234;
+    const long animal = model.number(chosen);
+    view.selectionModel()->setCurrentIndex(model.index(chosen, 2),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    ResultListModel::SortedRows made =
+        model.sorted(ResultOrder(model.rows(), model.nameRanks(), ResultField::Type, Qt::DescendingOrder), 4,
+                     Qt::DescendingOrder);
+    EXPECT_EQ(numbersOf(model.rows()), before);
+    const std::vector<long> want = plainOrder(model.rows(), ResultField::Type, Qt::DescendingOrder);
+    const std::vector<long> wantByDob = plainOrder(model.rows(), ResultField::DOB, Qt::AscendingOrder);
+    model.applyOrder(std::move(made));
+    EXPECT_EQ(numbersOf(model.rows()), want);
+    EXPECT_EQ(model.orderColumn(), 4);
+    EXPECT_EQ(model.orderOrder(), Qt::DescendingOrder);
+    const QModelIndex current = view.selectionModel()->currentIndex();
+    EXPECT_EQ(model.number(current.row()), animal);
+    EXPECT_EQ(current.column(), 2);
+    const QModelIndexList selected = view.selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(model.number(selected.first().row()), animal);
+    // Not drawn since: each place shows the animal drawn there before.
+    ASSERT_FALSE(model.drawnAsTheyStand());
+    for (const int drawn : {0, chosen, 2999})
+        EXPECT_EQ(model.number(model.rowDrawnAt(drawn)), before[std::size_t(drawn)]);
+
+    // A second order before a paint: the places drawn are still the first.
+    model.applyOrder(model.sorted(ResultOrder(model.rows(), model.nameRanks(), ResultField::DOB, Qt::AscendingOrder),
+                                  3, Qt::AscendingOrder));
+    EXPECT_EQ(numbersOf(model.rows()), wantByDob);
+    for (const int drawn : {0, chosen, 2999})
+        EXPECT_EQ(model.number(model.rowDrawnAt(drawn)), before[std::size_t(drawn)]);
+    EXPECT_EQ(model.number(view.selectionModel()->currentIndex().row()), animal);
+
+    // Back in the name order, the ranks hold: a sort from them is right.
+    model.rowsDrawn();
+    model.applyOrder(model.sorted(ResultOrder(model.rows(), model.nameRanks(), ResultField::Name, Qt::AscendingOrder),
+                                  0, Qt::AscendingOrder));
+    EXPECT_EQ(numbersOf(model.rows()), before);
+    EXPECT_EQ(model.number(model.rowDrawnAt(5)), wantByDob[5]);
+
+    // Rows made for a list of another length change nothing.
+    ResultListModel other({ResultField::Name}, {"Name"});
+    other.setRows(sampleRows(10));
+    model.applyOrder(other.sorted(ResultOrder(other.rows(), {}, ResultField::Name, Qt::DescendingOrder), 0,
+                                  Qt::DescendingOrder));
+    EXPECT_EQ(numbersOf(model.rows()), before);
+    EXPECT_EQ(model.orderColumn(), 0);
 }
 
 class ResultLoaderTest : public MainSearchTest {
@@ -288,8 +355,8 @@ TEST_F(ResultLoaderTest, ASecondSearchOrAClosedDatabaseEndsTheReadingInHand)
     // Closing the database waits for the work on its file: the reading
     // stops, and what it read stays listed without anything after it.
     loader().startReading(db->path(), every);
-    ui::WaitForOffThreadWork();
-    EXPECT_FALSE(ui::OffThreadWorkRunning());
+    ui::stopAndWaitForBackgroundJobs();
+    EXPECT_FALSE(ui::jobsRunning());
     loader().finish();
     const int kept = results.Model().rowCount();
     EXPECT_LE(kept, int(listedAtOnce(every).size()));
@@ -362,7 +429,7 @@ TEST_F(ResultLoaderTest, WorkStoppedByClosingTheDatabaseClaimsNoCountOrOrderItDi
 {
     searchEveryAnimal(200000);
     ASSERT_TRUE(loader().reading());
-    ui::WaitForOffThreadWork();
+    ui::stopAndWaitForBackgroundJobs();
     loader().finish();
     EXPECT_TRUE(loader().stopped());
     const int listed = results.Model().rowCount();
@@ -378,7 +445,7 @@ TEST_F(ResultLoaderTest, WorkStoppedByClosingTheDatabaseClaimsNoCountOrOrderItDi
     search.lvslist_ColumnClick(1);
     EXPECT_EQ(model.headerText(1), "Ring No v");
     ASSERT_TRUE(loader().sorting());
-    ui::WaitForOffThreadWork();
+    ui::stopAndWaitForBackgroundJobs();
     loader().finish();
     EXPECT_EQ(numbersOf(model.rows()), shown);
     EXPECT_EQ(model.headerText(0), "Name v");
@@ -391,6 +458,66 @@ TEST_F(ResultLoaderTest, WorkStoppedByClosingTheDatabaseClaimsNoCountOrOrderItDi
     loader().finish();
     EXPECT_FALSE(loader().stopped());
     EXPECT_EQ(results.FrmSearchRes->title(), QString("Search Results (%1 Found) :").arg(200000 - 200000 / 11));
+}
+
+// The program's end asks the search's work to stop as closing the database
+// does, without waiting for it: the reading keeps what it read and says it
+// was stopped; a long sort leaves the list in the order shown, its mark too.
+TEST_F(ResultLoaderTest, TheProgramsEndStopsTheReadingAndTheSort)
+{
+    searchEveryAnimal(200000);
+    ASSERT_TRUE(loader().reading());
+    ui::stopAllJobs();
+    loader().finish();
+    EXPECT_TRUE(loader().stopped());
+    EXPECT_LT(results.Model().rowCount(), 200000 - 200000 / 11);
+    EXPECT_FALSE(ui::jobsRunning());
+
+    ResultListModel& model = results.Model();
+    model.setRows(sampleRows(300000));
+    const std::vector<long> shown = numbersOf(model.rows());
+    search.lvslist_ColumnClick(3);
+    ASSERT_TRUE(loader().sorting());
+    ui::stopAllJobs();
+    loader().finish();
+    EXPECT_EQ(numbersOf(model.rows()), shown);
+    EXPECT_EQ(model.headerText(0), "Name v");
+    EXPECT_EQ(model.headerText(3), "DOB");
+    EXPECT_EQ(search.ResultSortKey, 0);
+}
+
+// A list of many rows takes the row height of a new font (the main window
+// scales its fonts with its size) at once: every row is that high, the rows
+// stand where that height puts them, and the last row scrolls into view.
+TEST_F(ResultLoaderTest, ALargeListTakesTheRowHeightOfANewFont)
+{
+    const int count = 200000;
+    results.resize(640, 400);
+    results.show();
+    results.Model().setRows(sampleRows(count));
+    QTableView* list = results.lvSList;
+    QHeaderView* rows = list->verticalHeader();
+    for (const int extra : {4, -2}) {
+        QFont f = list->font();
+        f.setPointSize(f.pointSize() + extra);
+        list->setFont(f);
+        QApplication::processEvents();
+        const int height = QFontMetrics(f).height() + 2;
+        SCOPED_TRACE(height);
+        EXPECT_EQ(rows->defaultSectionSize(), height);
+        EXPECT_EQ(rows->length(), count * height);
+        for (const int row : {0, 1, count / 2, count - 1}) {
+            EXPECT_EQ(rows->sectionSize(row), height);
+            EXPECT_EQ(rows->sectionPosition(row), row * height);
+        }
+        list->scrollToBottom();
+        QApplication::processEvents();
+        const QRect last = list->visualRect(results.Model().index(count - 1, 0));
+        EXPECT_GE(last.top(), 0);
+        EXPECT_LE(last.bottom(), list->viewport()->height());
+        EXPECT_EQ(list->rowAt(last.center().y()), count - 1);
+        list->scrollToTop();
+    }
 }
 
 TEST_F(ResultLoaderTest, ARowClickedBeforeTheSortedListIsDrawnOpensTheAnimalDrawnThere)

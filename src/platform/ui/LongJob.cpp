@@ -316,6 +316,14 @@ void stopAndWaitForJobs()
         job->wait();
 }
 
+void stopAndWaitForBackgroundJobs()
+{
+    for (BackgroundJob* job : background())
+        job->stop();
+    for (BackgroundJob* job : std::vector<BackgroundJob*>(background()))
+        job->wait();
+}
+
 bool endAfterJobs(std::function<void()> end)
 {
     if (running().empty())

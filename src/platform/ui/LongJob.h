@@ -142,6 +142,11 @@ void stopAllJobs();
 // each has returned: for an end that cannot run the event loop any more.
 void stopAndWaitForJobs();
 
+// Asks every BackgroundJob to stop and blocks, without handling events,
+// until each has returned; RunJob's jobs are left alone. Closing a database
+// that such work reads (a search's reading) calls it (windows' thread).
+void stopAndWaitForBackgroundJobs();
+
 // An end of the program that comes while jobs run: every job is asked to
 // stop, and `end` runs from the event loop once the last of them has
 // returned and its caller has gone back to the loop. Returns false (and
