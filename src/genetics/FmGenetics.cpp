@@ -9,7 +9,7 @@
 #include "genetics/MGenes.h"
 #include "genetics/ResultListModel.h"
 #include "platform/ui/BusyState.h"
-#include "platform/ui/EventPump.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "stock/Queries.h"
@@ -29,10 +29,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <numeric>
-#include <thread>
 
 namespace vantor::genetics {
 
@@ -710,15 +708,15 @@ bool FmGenetics::Find_Colour_Matings()
     Prb->setValue(0);
     FrmProgress->show();
     FrmProgress->raise();
+    // The pairs are walked beside the window, which stays painted: the bar
+    // and the names follow the walk, and Esc or the window's close stops it
+    // (nothing is shown then).
     std::atomic<long> pairsDone{0};
-    std::atomic<bool> finished{false};
-    std::thread worker([&] {
-        colourMatings_ = findColourMatings(d, colour, sires_, dams_, 0, &pairsDone);
-        finished = true;
-    });
+    const long pairs = long(sires_.size()) * long(dams_.size());
     const long perSire = std::max<long>(1, long(dams_.size()));
-    while (true) {
-        ui::DoEvents();
+    const QString caption = QStringLiteral("Finding the matings");
+    auto* frame = qobject_cast<QGroupBox*>(FrmProgress);
+    const auto showDone = [&] {
         const long done = pairsDone.load();
         const long sire = std::min<long>(done / perSire, long(sires_.size()) - 1);
         if (sire >= 0 && !sires_.empty()) {
@@ -727,11 +725,26 @@ bool FmGenetics::Find_Colour_Matings()
                 LblPrDam->setText(dams_[std::size_t(done % perSire)].name);
         }
         Prb->setValue(int(done / perSire));
-        if (finished)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (frame)
+            frame->setTitle(ui::jobLine(caption, pairs > 0 ? int(done * 100 / pairs) : 0, true));
+        if (Matings_Progress_Shown)
+            Matings_Progress_Shown();
+    };
+    std::vector<ColourMating> found;
+    QString error;
+    const ui::JobOutcome end = ui::RunJob(
+        {this, caption, [&](const QString&) { showDone(); }},
+        [&](ui::JobControl& job) { found = findColourMatings(d, colour, sires_, dams_, 0, &pairsDone, &job.stopFlag()); },
+        &error);
+    if (frame)
+        frame->setTitle(QString());
+    if (end != ui::JobOutcome::Finished) {
+        FrmProgress->hide();
+        if (end == ui::JobOutcome::Failed)
+            ui::MsgBox(error, ui::vbOKOnly);
+        return false;
     }
-    worker.join();
+    colourMatings_ = std::move(found);
 
     if (colourMatings_.empty()) {
         FrmProgress->hide();

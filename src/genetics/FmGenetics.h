@@ -18,6 +18,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     ~FmGenetics() override;
 
     static void registerWindow();
+
+    // Called on the window's thread each time the walk for a colour's
+    // matings shows how far it is (the first time as it begins), while the
+    // window waits on it; a test's way in at a fixed point of the walk.
+    std::function<void()> Matings_Progress_Shown;
 
     // The first activation (also run by showing the window).
     void Form_Activate();

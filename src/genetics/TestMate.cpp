@@ -263,8 +263,9 @@ QString percentText(double weight, long long total)
 std::vector<ColourMating> findColourMatings(const Definition& d, int colourIndex,
                                             const std::vector<MatingCandidate>& sires,
                                             const std::vector<MatingCandidate>& dams, int threads,
-                                            std::atomic<long>* pairsDone)
+                                            std::atomic<long>* pairsDone, const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     const int last = d.LastGene();
     const long pairs = long(sires.size()) * long(dams.size());
     std::vector<std::vector<ColourMating>> found(static_cast<std::size_t>(pairs));
@@ -283,7 +284,7 @@ std::vector<ColourMating> findColourMatings(const Definition& d, int colourIndex
         std::vector<Word> prefix(std::size_t(last + 2) * std::size_t(words));
         std::array<std::array<const Word*, 4>, MaxGenes> allowed{};
         std::array<int, MaxGenes> chosen{};
-        for (long p; (p = next.fetch_add(1)) < pairs;) {
+        for (long p; !stopped() && (p = next.fetch_add(1)) < pairs;) {
             const int si = int(p / long(dams.size())), di = int(p % long(dams.size()));
             MateParents mp{sires[std::size_t(si)].genes, dams[std::size_t(di)].genes};
             const PunnettTables t = Build_Punnett_Tables(mp, last);
@@ -351,6 +352,8 @@ std::vector<ColourMating> findColourMatings(const Definition& d, int colourIndex
         for (std::thread& th : pool)
             th.join();
     }
+    if (stopped())
+        return {};
     std::vector<ColourMating> all;
     for (auto& v : found)
         all.insert(all.end(), v.begin(), v.end());

@@ -122,9 +122,12 @@ struct ColourMating {
 // shows it, in walk order. Runs on `threads` worker threads (0: the
 // machine's cores); each pair's walk stops as soon as the colour can no
 // longer appear. `pairsDone` counts finished pairs for a progress display.
+// Once `stop` (when given) is set, no further pair is begun and what was
+// found is dropped: the result is empty.
 std::vector<ColourMating> findColourMatings(const Definition& d, int colourIndex,
                                             const std::vector<MatingCandidate>& sires,
                                             const std::vector<MatingCandidate>& dams, int threads = 0,
-                                            std::atomic<long>* pairsDone = nullptr);
+                                            std::atomic<long>* pairsDone = nullptr,
+                                            const std::atomic<bool>* stop = nullptr);
 
 }  // namespace vantor::genetics

@@ -3,6 +3,7 @@
 #include "genetics/FmGenetics.h"
 #include "genetics/GenePicture.h"
 #include "genetics/ResultListModel.h"
+#include "platform/ui/LongJob.h"
 #include "support/AltKeys.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -10,12 +11,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace vantor;
 using namespace vantor::genetics;
@@ -287,6 +294,51 @@ TEST_F(GeneticsWindow, MatingsForAColourWithBreedFilter)
     w.CmdCalculate_Click();
     EXPECT_EQ(column(m, 0), QStringList({"Rex Buck"}));
     EXPECT_EQ(column(m, 3), QStringList({QString::number(3.125, 'f', 2) + "%"}));
+}
+
+// The matings are sought beside the window: Esc aimed at it, its close and
+// the program's end each stop the walk (here as it begins); nothing is shown
+// then, no message comes, and the colour can be chosen again. The close
+// closes the window once the walk has returned.
+TEST_F(GeneticsWindow, TheMatingsWalkStopsOnEscTheWindowsCloseAndTheEnd)
+{
+    buck("Rex Buck", {{1, 3}, {1, 1}, {1, 2}}, "Rex");
+    doe("Rex Doe", {{1, 3}, {1, 1}, {1, 2}}, "Rex");
+    const std::vector<std::pair<const char*, std::function<void(FmGenetics&)>>> stops = {
+        {"Esc", [](FmGenetics& w) {
+             QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+         }},
+        {"close", [](FmGenetics& w) { QCoreApplication::postEvent(&w, new QCloseEvent); }},
+        {"end", [](FmGenetics&) { ui::stopAllJobs(); }},
+    };
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        FmGenetics w;
+        w.show();
+        w.Form_Activate();
+        w.CmdColour_Click();
+        choose(w.CmbColour, "Blue");
+        // As the walk begins, the window waiting on it.
+        int shown = 0;
+        w.Matings_Progress_Shown = [&, stop = stop] {
+            if (shown++ == 0)
+                stop(w);
+        };
+        w.CmdCalculate_Click();
+        EXPECT_GE(shown, 1);
+        EXPECT_EQ(w.resultModel(1)->rowCount(), 0);
+        EXPECT_FALSE(w.FrmProgress->isVisible());
+        EXPECT_FALSE(w.CmbColour->property("locked").toBool());
+        EXPECT_TRUE(w.isEnabled());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.isVisible(), std::string(name) != "close");
+        if (!w.isVisible())
+            continue;
+        // Asked again, the walk runs to its end.
+        w.CmdCalculate_Click();
+        EXPECT_EQ(state(w), "colourBar colour list1 excel1");
+        EXPECT_EQ(w.resultModel(1)->rowCount(), 1);
+    }
 }
 
 TEST_F(GeneticsWindow, NoMatingsForTheColourAndEmptyLists)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <random>
 
 using namespace vantor::genetics;
@@ -244,6 +246,11 @@ TEST(TestMate, EngineEqualsReferenceOnRandomCases)
         const int k = pick(0, colours - 1);
         const auto mf = findColourMatings(d, k, sires, dams, 3);
         const auto mr = reference::findColourMatings(d, k, sires, dams);
+        // Stopped before its first pair: nothing, and no pair walked.
+        const std::atomic<bool> stop{true};
+        std::atomic<long> walked{0};
+        EXPECT_TRUE(findColourMatings(d, k, sires, dams, 3, &walked, &stop).empty());
+        EXPECT_EQ(walked.load(), 0);
         ASSERT_EQ(mf.size(), mr.size());
         for (std::size_t i = 0; i < mr.size(); ++i) {
             EXPECT_EQ(mf[i].sire, mr[i].sire);
