@@ -237,22 +237,32 @@ void resizeSteps(benchmark::State& state, View& view)
 {
     const QFont base = view.font();
     qint64 longest = 0;
+    std::vector<qint64> fontSteps;
     int step = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         ++step;
         view.resize(640 + 12 * (step % 8), 400 + 9 * (step % 8));
-        if (step % 4 == 0) {
+        const bool font = step % 4 == 0;
+        if (font) {
             QFont f = base;
             f.setPointSize(base.pointSize() + (step / 4) % 2);
             view.setFont(f);
         }
         QApplication::processEvents();
         view.repaint();
-        longest = std::max(longest, t.elapsed());
+        const qint64 took = t.nsecsElapsed();
+        longest = std::max(longest, took);
+        if (font)
+            fontSteps.push_back(took);
     }
-    state.counters["longest_step_ms"] = double(longest);
+    // The longest step on a shared machine is mostly the machine's; the
+    // median of the steps that change the font is the list's own.
+    std::sort(fontSteps.begin(), fontSteps.end());
+    state.counters["longest_step_ms"] = double(longest) / 1e6;
+    if (!fontSteps.empty())
+        state.counters["font_step_median_ms"] = double(fontSteps[fontSteps.size() / 2]) / 1e6;
 }
 
 void BM_ResizeShownList(benchmark::State& state)

@@ -15,7 +15,6 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/BusyState.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "register/NewAnimal.h"
@@ -303,7 +302,8 @@ void fmPedigree::showProgress(const QString& caption, int maximum)
     FrmProgress->move((pb->width() - FrmProgress->width()) / 2, (pb->height() - FrmProgress->height()) / 2);
     FrmProgress->raise();
     FrmProgress->show();
-    ui::DoEvents();
+    // Drawn before the walk begins on this thread; no other event is let in.
+    FrmProgress->repaint();
 }
 
 void fmPedigree::hideProgress() { FrmProgress->hide(); }
@@ -611,7 +611,7 @@ public:
         w_.Prb->setMaximum(std::max(maximum, 1));
         w_.Prb->setValue(0);
         w_.FrmProgress->setVisible(true);
-        ui::DoEvents();
+        w_.FrmProgress->repaint();
     }
     void step() override { w_.Prb->setValue(std::min(w_.Prb->value() + 1, w_.Prb->maximum())); }
 
@@ -620,7 +620,8 @@ private:
     {
         if (w_.FrmProgress->isVisible()) {
             w_.FrmProgress->setVisible(false);
-            ui::DoEvents();
+            if (QWidget* under = w_.FrmProgress->parentWidget())
+                under->repaint(w_.FrmProgress->geometry());
         }
         busy_.reset();
     }

@@ -650,8 +650,9 @@ void MainSearch::Show_Stock_Search_Results()
     r_.cmdsearchexcel->setEnabled(app().ExcelAvailable);
     host_.Set_Cancel_Button(r_.CmdSchResCancel);
 
+    // The list is hidden while it is fitted and its row chosen, and shown
+    // once, as it ends up.
     r_.lvSList->hide();
-    ui::DoEvents();
     ResultListModel& model = r_.Model();
     int chosen = 0;
     if (host_.Return_To_Results()) {
@@ -669,7 +670,6 @@ void MainSearch::Show_Stock_Search_Results()
         Fit_Search_Result_Columns();
     }
     Select_Row(chosen);
-    ui::DoEvents();
     r_.lvSList->show();
     r_.lvSList->setFocus();
 }
