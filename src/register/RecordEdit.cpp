@@ -8,7 +8,6 @@
 #include "platform/db/DataControl.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/DateBox.h"
-#include "platform/ui/EventPump.h"
 #include "register/Validation.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
@@ -720,7 +719,7 @@ void RecordEditor::parentIcon_Click(QComboBox* box, const QString& sexTerm, int&
     if (!box->isEnabled()) {
         box->setEnabled(true);
         setBackground(box, Window_Background());
-        ui::DoEvents();
+        box->repaint();
     }
     if (const int i = ValueLists::Find_Parent_Index(*box, a.QuickSearchNo); i >= 0) {
         box->setCurrentIndex(i);
