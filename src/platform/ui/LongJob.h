@@ -40,6 +40,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QWidget;
 
@@ -76,6 +77,14 @@ private:
 };
 
 struct JobSpec {
+    JobSpec() = default;
+    JobSpec(QWidget* window_, QString caption_, std::function<void(const QString&)> show_ = {},
+            bool stoppable_ = true, int tickMs_ = 100)
+        : window(window_), caption(std::move(caption_)), show(std::move(show_)), stoppable(stoppable_),
+          tickMs(tickMs_)
+    {
+    }
+
     // The window the job belongs to: busy while the job runs; Esc aimed at
     // its top-level window and that window's close stop the job. May be
     // null (no window is made busy; only the program's end stops it).
