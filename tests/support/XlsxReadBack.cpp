@@ -163,11 +163,11 @@ OfficeSheet readXlsxWithLibreOffice(const QString& path)
         sheet.error = "LibreOffice's sheet does not read";
         return sheet;
     }
-    const pugi::xpath_node table = doc.select_node("//*[local-name()='table' and namespace-uri()="
-                                                   "'urn:oasis:names:tc:opendocument:xmlns:table:1.0']");
+    // The first sheet (the program's own prefixes, as LibreOffice writes them).
+    const pugi::xpath_node table = doc.select_node("//*[name()='table:table']");
     int row = 0;
     // Rows may stand in header-row and row groups.
-    for (const pugi::xpath_node rn : table.node().select_nodes(".//*[local-name()='table-row']")) {
+    for (const pugi::xpath_node rn : table.node().select_nodes(".//*[name()='table:table-row']")) {
         const pugi::xml_node r = rn.node();
         const int rows = std::max(1, r.attribute("table:number-rows-repeated").as_int(1));
         int column = 0;
