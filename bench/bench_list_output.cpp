@@ -5,7 +5,8 @@
 // most the process's resident memory rose above where it stood before it.
 //
 // Workbook: the list's model through the shared exporter (heading, bold
-// grey headers, one text cell per shown cell, columns fitted), written
+// grey headers, one cell per shown cell: the date of birth a date cell, the
+// rest text; columns fitted), written
 // row after row; raw: the same cells of the same rows handed to
 // libxlsxwriter directly, in its constant-memory mode.
 //
@@ -178,6 +179,8 @@ void BM_ListWorkbookRaw(benchmark::State& state)
         format_set_bold(header);
         format_set_pattern(header, LXW_PATTERN_SOLID);
         format_set_bg_color(header, 0xC8C8C8);
+        lxw_format* date = workbook_add_format(book);
+        format_set_num_format(date, "dd/mm/yyyy");
         const int columns = model.columnCount();
         std::vector<double> widths(std::size_t(columns), 0.0);
         worksheet_write_string(sheet, 0, 0, "Search Results", title);
@@ -192,7 +195,14 @@ void BM_ListWorkbookRaw(benchmark::State& state)
                 const QString text = model.cellText(r, c);
                 if (text.isEmpty())
                     continue;
-                worksheet_write_string(sheet, lxw_row_t(r + 3), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+                if (model.field(c) == ResultField::DOB) {
+                    // The date of birth is a date cell.
+                    const QDate dob = model.rows().dob(std::size_t(r));
+                    lxw_datetime when{dob.year(), dob.month(), dob.day(), 0, 0, 0.0};
+                    worksheet_write_datetime(sheet, lxw_row_t(r + 3), lxw_col_t(c), &when, date);
+                } else {
+                    worksheet_write_string(sheet, lxw_row_t(r + 3), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+                }
                 widths[std::size_t(c)] = std::max(widths[std::size_t(c)], double(text.size()));
             }
         for (int c = 0; c < columns; ++c)

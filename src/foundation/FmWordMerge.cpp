@@ -128,12 +128,22 @@ void printDocument(WordLayerState& s)
     office::DocxDocument& doc = documentOf(s);
     if (!office::LibreOffice::available())
         throw CommandError{kNoConverter, QStringLiteral("LibreOffice is needed to print and was not found.")};
-    // Printed where every printout goes: into the PDF file chosen as the
-    // printer, or, with no printer installed, into a PDF file the user is
-    // asked for (declined: nothing printed, nothing to say).
-    const print::PrintSurface& printer = print::printer();
+    // Printed where every printout goes: into a PDF file when the printer
+    // set-up chose one (asked for each printout, the last one proposed), or,
+    // with no printer installed, into a PDF file the user is asked for
+    // (declined: nothing printed, nothing to say).
+    print::PrintSurface& printer = print::printer();
     QString pdf = printer.outputFile();
-    if (pdf.isEmpty() && !printer.hasDevice()) {
+    if (!pdf.isEmpty()) {
+        const std::optional<QString> chosen = print::choosePrintFile(pdf);
+        if (!chosen)
+            return;
+        pdf = *chosen;
+        // Proposed for the next printout (the set-up's file only changes
+        // name: it cannot be refused).
+        if (pdf != printer.outputFile())
+            printer.selectDevice(QString(), pdf);
+    } else if (!printer.hasDevice()) {
         const std::optional<QString> chosen = MStock::Choose_Printout_Pdf();
         if (!chosen)
             return;

@@ -306,19 +306,16 @@ void Printer_Setup()
     if (choice->paperSize != QPageSize::Custom) p.setPaperSize(QPageSize(choice->paperSize));
 }
 
-std::optional<QString> Choose_Printout_Pdf()
+namespace {
+
+// The save dialog for a printout's PDF file; a name that gains the .pdf
+// extension is asked about before an existing file is replaced.
+std::optional<QString> askPdfFile(const ui::FileDialogRequest& request)
 {
-    ui::FileDialogRequest r;
-    r.title = QStringLiteral("No printer is installed - Save the printout as a PDF file");
-    r.initialDir = Documents_Folder();
-    r.fileName = QStringLiteral("Printout.pdf");
-    r.filters = {QStringLiteral("PDF Files (*.pdf)")};
-    r.defaultSuffix = QStringLiteral("pdf");
-    r.overwritePrompt = true;
     // The printing window is busy (disabled, wait cursor): the dialog stands
     // on its own and shows the normal pointer while it is open.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    const std::optional<ui::FileDialogResult> chosen = ui::DialogService::instance().saveFile(r);
+    const std::optional<ui::FileDialogResult> chosen = ui::DialogService::instance().saveFile(request);
     QApplication::restoreOverrideCursor();
     if (!chosen || chosen->files.isEmpty() || chosen->files.first().isEmpty())
         return std::nullopt;
@@ -331,6 +328,33 @@ std::optional<QString> Choose_Printout_Pdf()
             return std::nullopt;
     }
     return path;
+}
+
+}  // namespace
+
+std::optional<QString> Choose_Printout_Pdf()
+{
+    ui::FileDialogRequest r;
+    r.title = QStringLiteral("No printer is installed - Save the printout as a PDF file");
+    r.initialDir = Documents_Folder();
+    r.fileName = QStringLiteral("Printout.pdf");
+    r.filters = {QStringLiteral("PDF Files (*.pdf)")};
+    r.defaultSuffix = QStringLiteral("pdf");
+    r.overwritePrompt = true;
+    return askPdfFile(r);
+}
+
+std::optional<QString> Choose_Print_File(const QString& lastFile)
+{
+    ui::FileDialogRequest r;
+    r.title = QStringLiteral("Print to File");
+    const QFileInfo last(lastFile);
+    r.initialDir = last.absolutePath();
+    r.fileName = last.absoluteFilePath();
+    r.filters = {QStringLiteral("PDF Files (*.pdf)")};
+    r.defaultSuffix = QStringLiteral("pdf");
+    r.overwritePrompt = true;
+    return askPdfFile(r);
 }
 
 bool End_Print_Job(PrintSurface& p)

@@ -86,6 +86,14 @@ void Printer_Setup();
 // Installed as the print surfaces' no-printer choice at start-up.
 std::optional<QString> Choose_Printout_Pdf();
 
+// Where the printer set-up chose to print into a file, each printout asks
+// for its file as desktop printing does: the save dialog proposes the last
+// file (`lastFile`) and asks before an existing file is replaced; a name
+// without the .pdf extension gets it (and is asked about in the same way).
+// nullopt when the user cancels: nothing is printed. Installed as the print
+// surfaces' file choice at start-up.
+std::optional<QString> Choose_Print_File(const QString& lastFile);
+
 // Ends the job on the surface; when the job failed (no printer, a file
 // that cannot be written) shows one message saying why and returns false.
 // A printout the user declined to save (no printer) ends without a message.

@@ -12,6 +12,8 @@ void registerWindows()
     FmWordMerge::registerWindow();
     // With no printer installed, a printout is offered as a PDF file.
     print::setNoPrinterChoice(MStock::Choose_Printout_Pdf);
+    // Printing into a file, each printout asks for its file.
+    print::setPrintFileChoice(MStock::Choose_Print_File);
 }
 
 }  // namespace vantor::foundation

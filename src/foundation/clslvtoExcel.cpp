@@ -1,5 +1,7 @@
 #include "foundation/clslvtoExcel.h"
 
+#include "foundation/AppState.h"
+#include "platform/office/XlsxCells.h"
 #include "platform/office/XlsxWriter.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
@@ -111,6 +113,15 @@ bool writeListWorkbook(const QString& path, const QString& heading, const QAbstr
         book.setText(headerRow, c, text, header);
         fit(c, text, 1.1);
     }
+    // Dates, numbers and percentages become cells of their kind, as the
+    // model says for each column (or as each cell reads, strictly).
+    const office::XlsxCellWriter cells(app().DateFormat);
+    std::vector<office::XlsxColumnKind> kinds(std::size_t(columns), office::XlsxColumnKind::Auto);
+    for (int c = 0; c < columns; ++c) {
+        const QVariant kind = model.headerData(c, Qt::Horizontal, office::XlsxColumnKindRole);
+        if (kind.isValid())
+            kinds[std::size_t(c)] = office::XlsxColumnKind(kind.toInt());
+    }
     for (int r = 0; r < rows; ++r) {
         if (r % 1024 == 0) {
             if (job.stop && *job.stop) {
@@ -125,7 +136,11 @@ bool writeListWorkbook(const QString& path, const QString& heading, const QAbstr
             const QString text = cellText(model, r, c);
             if (text.isEmpty())
                 continue;
-            book.setText(headerRow + 1 + r, c, text);
+            const office::XlsxColumnKind kind = kinds[std::size_t(c)];
+            const QVariant value = kind == office::XlsxColumnKind::Text
+                                       ? QVariant()
+                                       : model.data(model.index(r, c), office::XlsxValueRole);
+            cells.write(book, headerRow + 1 + r, c, text, kind, value);
             fit(c, text, 1.0);
         }
     }

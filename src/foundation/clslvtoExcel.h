@@ -12,8 +12,11 @@
 // The sheet: with a heading, the heading in A1 (14 point, bold), row 2
 // empty and the headers in row 3; without, the headers in row 1. Headers
 // bold on a solid grey (200, 200, 200) fill; then one row per list row in
-// list order, column A onward in the model's column order. Every cell is
-// text as the list shows it (a value starting with "=" stays text).
+// list order, column A onward in the model's column order. A cell is a
+// date, a number or a percentage where the model says its column holds
+// them, or where the text reads strictly as one (platform/office/XlsxCells.h);
+// every other cell is text as the list shows it (a value starting with "="
+// stays text, "007" keeps its zeros).
 // Columns A to Z are sized to their contents.
 //
 // The workbook is written into a private temporary folder and handed to the

@@ -238,6 +238,10 @@ FmGenetics::FmGenetics(QWidget* parent)
     models_[1] = new ResultListModel({QStringLiteral("Sire"), QStringLiteral("Dam"), QStringLiteral("Genetic Code"),
                                       QStringLiteral("Percent")},
                                      {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight}, this);
+    // In a workbook the shares are percentages; colours, names and codes stay texts.
+    using Kind = office::XlsxColumnKind;
+    models_[0]->setColumnKinds({Kind::Text, Kind::Text, Kind::Percent});
+    models_[1]->setColumnKinds({Kind::Text, Kind::Text, Kind::Text, Kind::Percent});
     const std::array<std::vector<int>, 2> widths{std::vector<int>{3650, 3500, 750}, std::vector<int>{2100, 2100, 2600, 750}};
     for (int i = 0; i < 2; ++i) {
         Lv[std::size_t(i)]->setModel(models_[std::size_t(i)]);

@@ -72,6 +72,9 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
         return headers_[section];
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section < int(align_.size()))
         return QVariant::fromValue(align_[std::size_t(section)] | Qt::AlignVCenter);
+    if (orientation == Qt::Horizontal && role == office::XlsxColumnKindRole && section >= 0 &&
+        section < int(kinds_.size()))
+        return int(kinds_[std::size_t(section)]);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

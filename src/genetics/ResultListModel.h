@@ -4,6 +4,8 @@
 // order the caller sets. Column headers carry the sort marks " v"
 // (ascending) and " ^" (descending).
 
+#include "platform/office/XlsxCells.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 
@@ -35,6 +37,9 @@ public:
     void setSort(int column, bool ascending, bool marked);
     void setHeaders(const QStringList& headers);
     QStringList headers() const { return headers_; }
+    // What each column holds when the list is copied into a workbook
+    // (columns not given: read cell by cell).
+    void setColumnKinds(std::vector<office::XlsxColumnKind> kinds) { kinds_ = std::move(kinds); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -44,6 +49,7 @@ public:
 private:
     QStringList headers_;
     std::vector<Qt::Alignment> align_;
+    std::vector<office::XlsxColumnKind> kinds_;
     TextFn text_;
     int count_ = 0;
     std::vector<int> order_;

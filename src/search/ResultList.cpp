@@ -2,6 +2,7 @@
 
 #include "foundation/MStockText.h"
 #include "platform/db/Database.h"
+#include "platform/office/XlsxCells.h"
 
 #include <QIdentityProxyModel>
 
@@ -605,6 +606,9 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
         return cellText(index.row(), index.column());
     if (role == Qt::UserRole)
         return resultKey(rows_.number(std::size_t(index.row())));
+    if (role == office::XlsxValueRole && index.row() < rowCount() && index.column() < columnCount() &&
+        fields_[std::size_t(index.column())] == ResultField::DOB)
+        return rows_.dob(std::size_t(index.row()));
     return {};
 }
 
@@ -612,6 +616,13 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return headerText(section);
+    if (orientation == Qt::Horizontal && role == office::XlsxColumnKindRole && section >= 0 &&
+        section < columnCount()) {
+        // In a workbook the date of birth is a date; identifiers, names and
+        // the rest stay texts as shown (a ring number "007" keeps its zeros).
+        return int(fields_[std::size_t(section)] == ResultField::DOB ? office::XlsxColumnKind::Date
+                                                                       : office::XlsxColumnKind::Text);
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -1,4 +1,6 @@
+#include "foundation/AppState.h"
 #include "foundation/clslvtoExcel.h"
+#include "platform/office/XlsxCells.h"
 #include "platform/os/Folders.h"
 #include "support/RecordingOpener.h"
 #include "support/ScriptedDialogService.h"
@@ -115,6 +117,110 @@ TEST_F(ExportFixture, TitleHeaderAndRowsLaidOutAsText)
     // Columns fitted to their longest text; column A takes in the title.
     EXPECT_GT(sheet.columnWidths.value(1), sheet.columnWidths.value(2));
     EXPECT_GT(sheet.columnWidths.value(3), double(QString("A- B- C- D- E-").size()));
+}
+
+// A breeder's list: names and ear tags are texts whatever they look like,
+// the date of birth a date, the weight a number, the share a percentage;
+// the last column says nothing, so each cell is read on its own.
+void writeBreedersList(const QString& path)
+{
+    app().DateFormat = "dd/MM/yyyy";
+    struct Reset {
+        ~Reset() { app().DateFormat.clear(); }
+    } reset;
+    using K = office::XlsxColumnKind;
+    QStandardItemModel model(0, 6);
+    const std::pair<const char*, std::optional<K>> columns[] = {{"Name", K::Text},      {"Ear Tag", K::Text},
+                                                                {"DOB", K::Date},       {"Weight", K::Number},
+                                                                {"Share", K::Percent},  {"Notes", std::nullopt}};
+    for (int c = 0; c < 6; ++c) {
+        auto* h = new QStandardItem(columns[c].first);
+        if (columns[c].second)
+            h->setData(int(*columns[c].second), office::XlsxColumnKindRole);
+        model.setHorizontalHeaderItem(c, h);
+    }
+    auto row = [&model](QStringList texts) {
+        QList<QStandardItem*> items;
+        for (const QString& t : texts)
+            items << new QStandardItem(t);
+        model.appendRow(items);
+    };
+    row({"=Bramble", "007", "09/10/2024", "2.75", "55.40%", "12"});
+    row({"-5", "0012", "", "3", "12.50%", "+5"});
+    row({"@Home", "12345", "Unknown", "n/a", "100.00%", "01/02/2003"});
+    row({"+Clover", "-1", "29/02/2024", "-0.5", "0.00%", "1,5"});
+    QString error;
+    ASSERT_TRUE(writeListWorkbook(path, "Litter", model, &error)) << error.toStdString();
+}
+
+TEST_F(ExportFixture, DatesNumbersAndPercentagesBecomeCellsOfTheirKindAndTheRestStaysText)
+{
+    const QString path = dir.filePath("typed.xlsx");
+    writeBreedersList(path);
+    const auto sheet = readXlsx(path);
+    ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+
+    struct Want {
+        const char* address;
+        bool text;
+        const char* value;  // the text, or the stored number
+        const char* format;
+    };
+    const Want wants[] = {
+        {"A4", true, "=Bramble", "General"}, {"B4", true, "007", "General"},   {"C4", false, "45574", "dd/mm/yyyy"},
+        {"D4", false, "2.75", "0.00"},       {"E4", false, "0.554", "0.00%"},  {"F4", false, "12", "0"},
+        {"A5", true, "-5", "General"},       {"B5", true, "0012", "General"},  {"D5", false, "3", "0"},
+        {"E5", false, "0.125", "0.00%"},     {"F5", true, "+5", "General"},    {"A6", true, "@Home", "General"},
+        {"B6", true, "12345", "General"},    {"C6", true, "Unknown", "General"}, {"D6", true, "n/a", "General"},
+        {"E6", false, "1", "0.00%"},         {"F6", false, "37653", "dd/mm/yyyy"}, {"A7", true, "+Clover", "General"},
+        {"B7", true, "-1", "General"},       {"C7", false, "45351", "dd/mm/yyyy"}, {"D7", false, "-0.5", "0.0"},
+        {"E7", false, "0", "0.00%"},         {"F7", true, "1,5", "General"},
+    };
+    for (const Want& w : wants) {
+        const auto cell = sheet.cells.value(w.address);
+        EXPECT_EQ(cell.isString, w.text) << w.address;
+        EXPECT_FALSE(cell.isFormula) << w.address;
+        EXPECT_EQ(cell.text, w.value) << w.address;
+        EXPECT_EQ(cell.numberFormat, w.format) << w.address;
+    }
+    EXPECT_FALSE(sheet.cells.contains("C5"));
+    // The heading and the column headers stay texts.
+    EXPECT_TRUE(sheet.cells["A1"].isString);
+    EXPECT_TRUE(sheet.cells["C3"].isString);
+
+}
+
+// The same list as a spreadsheet program reads it back.
+TEST_F(ExportFixture, ASpreadsheetProgramReadsTheDatesNumbersAndPercentagesAsSuch)
+{
+    if (!test::libreOfficeReads())
+        GTEST_SKIP() << "LibreOffice with its spreadsheet part is not installed";
+    const QString path = dir.filePath("typed.xlsx");
+    writeBreedersList(path);
+    const auto office = test::readXlsxWithLibreOffice(path);
+    ASSERT_TRUE(office.error.isEmpty()) << office.error.toStdString();
+    struct Seen {
+        const char* address;
+        const char* type;
+        const char* value;
+        const char* shown;
+    };
+    const Seen seen[] = {
+        {"A4", "string", "", "=Bramble"},    {"B4", "string", "", "007"},          {"C4", "date", "2024-10-09", "09/10/2024"},
+        {"D4", "float", "2.75", "2.75"},     {"E4", "percentage", "0.554", "55.40%"}, {"F4", "float", "12", "12"},
+        {"A5", "string", "", "-5"},          {"B5", "string", "", "0012"},         {"F5", "string", "", "+5"},
+        {"A6", "string", "", "@Home"},       {"B6", "string", "", "12345"},        {"F6", "date", "2003-02-01", "01/02/2003"},
+        {"B7", "string", "", "-1"},          {"D7", "float", "-0.5", "-0.5"},      {"F7", "string", "", "1,5"},
+    };
+    for (const Seen& w : seen) {
+        ASSERT_TRUE(office.cells.contains(w.address)) << w.address;
+        const auto cell = office.cells.value(w.address);
+        EXPECT_EQ(cell.type, w.type) << w.address;
+        if (*w.value) {
+            EXPECT_EQ(cell.value, w.value) << w.address;
+        }
+        EXPECT_EQ(cell.shown, w.shown) << w.address;
+    }
 }
 
 TEST_F(ExportFixture, WithoutTitleHeadersStartTheSheetAndEmptyListGivesHeadersOnly)

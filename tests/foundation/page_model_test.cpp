@@ -586,3 +586,73 @@ TEST_F(PageModel, WithNoPrinterEachPrintoutIsOfferedAsAPdfFile)
     EXPECT_EQ(dialogs.requests().size(), 3u);
     msgs.verify();
 }
+
+// Printing into a file (the set-up's "Print to File"): each printout asks
+// for its file, proposing the last one, with the dialog's own question
+// before an existing file is replaced; cancelled, nothing is printed and
+// nothing said; a name that gains .pdf is asked about before it replaces.
+TEST_F(PageModel, PrintingIntoAFileAsksForEachPrintoutsFile)
+{
+    print::setPrintFileChoice(MStock::Choose_Print_File);
+    struct Reset {
+        ~Reset() { print::setPrintFileChoice({}); }
+    } reset;
+    QTemporaryDir dir;
+    const QString setUp = dir.filePath("Search List.pdf");
+    ASSERT_TRUE(s.selectDevice(QString(), setUp));
+    test::ScriptedDialogService dialogs;
+    test::ScriptedMessageService msgs;
+
+    // Another name: that file is written, and proposed next time.
+    dialogs.chooseFile(dir.filePath("Bess.pdf"));
+    MStock::Print_Page_Heading(s, false);
+    EXPECT_TRUE(MStock::End_Print_Job(s));
+    EXPECT_EQ(s.jobFile(), dir.filePath("Bess.pdf"));
+    EXPECT_FALSE(s.texts().isEmpty());
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    const auto& ask = dialogs.requests()[0].file;
+    EXPECT_EQ(dialogs.requests()[0].kind, test::ScriptedDialogService::Kind::Save);
+    EXPECT_EQ(ask.title, "Print to File");
+    EXPECT_EQ(ask.fileName, setUp);
+    EXPECT_EQ(ask.initialDir, dir.path());
+    EXPECT_EQ(ask.filters, QStringList{"PDF Files (*.pdf)"});
+    EXPECT_EQ(ask.defaultSuffix, "pdf");
+    EXPECT_TRUE(ask.overwritePrompt);
+    EXPECT_EQ(s.outputFile(), dir.filePath("Bess.pdf"));
+
+    // Cancelled: no printout, no message.
+    s.clear();
+    dialogs.cancel();
+    MStock::Print_Page_Heading(s, false);
+    MStock::Print_Wrapped_Field(s, "Notes", numberedLines(80));
+    EXPECT_FALSE(MStock::End_Print_Job(s));
+    EXPECT_TRUE(s.cancelled());
+    EXPECT_TRUE(s.ops(Kind::BeginDoc).empty());
+    EXPECT_EQ(dialogs.requests()[1].file.fileName, dir.filePath("Bess.pdf"));
+    EXPECT_EQ(s.outputFile(), dir.filePath("Bess.pdf"));
+
+    // The same name again (its replacing confirmed in the dialog).
+    s.clear();
+    dialogs.chooseFile(dir.filePath("Bess.pdf"));
+    MStock::Print_Page_Heading(s, false);
+    EXPECT_TRUE(MStock::End_Print_Job(s));
+    EXPECT_EQ(s.jobFile(), dir.filePath("Bess.pdf"));
+
+    // A typed name that gains .pdf and would replace a file: asked; No
+    // prints nothing, Yes prints into it.
+    QFile existing(dir.filePath("Litter.pdf"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const QString question = dir.filePath("Litter.pdf") + " already exists.\r\nDo you want to replace it?";
+    for (const ui::MsgAnswer answer : {ui::vbNo, ui::vbYes}) {
+        s.clear();
+        dialogs.chooseFile(dir.filePath("Litter"));
+        msgs.expect(question, ui::vbYesNo | ui::vbExclamation, "Save Printout", answer);
+        MStock::Print_Page_Heading(s, false);
+        EXPECT_EQ(MStock::End_Print_Job(s), answer == ui::vbYes);
+        EXPECT_EQ(s.ops(Kind::BeginDoc).empty(), answer == ui::vbNo);
+    }
+    EXPECT_EQ(s.jobFile(), dir.filePath("Litter.pdf"));
+    EXPECT_EQ(dialogs.requests().size(), 5u);
+    msgs.verify();
+}

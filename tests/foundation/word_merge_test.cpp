@@ -1,5 +1,6 @@
 #include "foundation/AppState.h"
 #include "foundation/FmWordMerge.h"
+#include "foundation/MStockPrint.h"
 #include "foundation/cCommonDialog.h"
 #include "platform/office/DocxDocument.h"
 #include "platform/office/LibreOffice.h"
@@ -396,5 +397,69 @@ TEST_F(WordMergeFixture, ABareNameTakesTheTypeChosenInTheDialog)
     QFile f(dir.filePath("damson.rtf"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("{\\rtf"));
+    messages.verify();
+}
+
+// With the printer set up to print into a file, "Print Merged File" asks
+// for its file as every printout does, the last one proposed: cancelled,
+// nothing runs and the last printout stays; chosen, the merge goes into
+// the file chosen, which is proposed next time.
+TEST_F(WordMergeFixture, PrintIntoTheSetUpsFileAsksForItsFile)
+{
+    print::setPrintFileChoice(MStock::Choose_Print_File);
+    struct ResetChoice {
+        ~ResetChoice() { print::setPrintFileChoice({}); }
+    } resetChoice;
+    const QString last = dir.filePath("Search List.pdf");
+    {
+        QFile f(last);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("eight pages");
+    }
+    auto toFile = std::make_unique<print::RecordingSurface>();
+    ASSERT_TRUE(toFile->selectDevice(QString(), last));
+    struct RestorePrinter {
+        std::unique_ptr<print::PrintSurface> previous;
+        ~RestorePrinter() { print::setPrinter(std::move(previous)); }
+    } restore{print::setPrinter(std::move(toFile))};
+    auto unchanged = [&] {
+        QFile f(last);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == "eight pages";
+    };
+
+    FmWordMerge w;
+    chooseTemplate(w, templ);
+    ASSERT_TRUE(FmWordMerge::Word_Function("Replace", "Header.StudName", "Greenacre Stud"));
+    // A converter that leaves a mark if it is run at all.
+    const QString soffice = dir.filePath("marking-soffice");
+    {
+        QFile script(soffice);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch '" + dir.filePath("ran").toUtf8() + "'\nexit 1\n");
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    office::LibreOffice::setProgram(soffice);
+    dialogs.cancel();
+    w.CmdPrint_Click();
+    ASSERT_EQ(dialogs.requests().size(), 2u);
+    EXPECT_EQ(dialogs.requests()[1].file.title, "Print to File");
+    EXPECT_EQ(dialogs.requests()[1].file.fileName, last);
+    EXPECT_TRUE(dialogs.requests()[1].file.overwritePrompt);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("ran")));
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.pdf"}), QStringList{"Search List.pdf"});
+
+    office::LibreOffice::setProgram(QString());
+    if (!office::LibreOffice::available())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString chosen = dir.filePath("Greenacre.pdf");
+    dialogs.chooseFile(chosen);
+    w.CmdPrint_Click();
+    QFile f(chosen);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(print::printer().outputFile(), chosen);
+    EXPECT_EQ(dialogs.requests().back().file.fileName, last);
     messages.verify();
 }

@@ -4,7 +4,10 @@
 #include "genetics/GenePicture.h"
 #include "genetics/ResultListModel.h"
 #include "platform/ui/LongJob.h"
+#include "platform/os/Folders.h"
 #include "support/AltKeys.h"
+#include "support/RecordingOpener.h"
+#include "support/XlsxReadBack.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 
@@ -18,6 +21,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +344,43 @@ TEST_F(GeneticsWindow, TheMatingsWalkStopsOnEscTheWindowsCloseAndTheEnd)
         EXPECT_EQ(state(w), "colourBar colour list1 excel1");
         EXPECT_EQ(w.resultModel(1)->rowCount(), 1);
     }
+}
+
+TEST_F(GeneticsWindow, CopyToExcelGivesTheSharesAsPercentagesAndTheRestAsText)
+{
+    buck("1066", {{1, 3}, {1, 1}, {1, 1}});  // a name of digits stays a name
+    doe("Doris", {{1, 3}, {1, 1}, {1, 1}});
+    FmGenetics w;
+    w.show();
+    w.Form_Activate();
+    w.CmdTestMate_Click();
+    choose(w.CmbSire, "1066");
+    choose(w.CmbDam, "Doris");
+    w.CmdCalculate_Click();
+    ASSERT_TRUE(w.cmdexcel[0]->isVisible());
+
+    QTemporaryDir dir;
+    os::setTempFolder(dir.filePath("tmp"));
+    struct Reset {
+        ~Reset() { os::setTempFolder(QString()); }
+    } reset;
+    vantor::test::RecordingOpener opener(true);
+    QTest::mouseClick(w.cmdexcel[0], Qt::LeftButton);
+    ASSERT_EQ(opener.opened().size(), 1);
+    const auto sheet = vantor::test::readXlsx(opener.opened().first());
+    EXPECT_EQ(sheet.text("A1"), "Testmate Results : 1066 and Doris");
+    // Sorted on the colour: Any 50%, Black 12.5%, Castor 37.5%.
+    const std::pair<const char*, const char*> shares[] = {{"C4", "0.5"}, {"C5", "0.125"}, {"C6", "0.375"}};
+    for (const auto& [address, value] : shares) {
+        const auto cell = sheet.cells.value(address);
+        EXPECT_FALSE(cell.isString) << address;
+        EXPECT_EQ(cell.text, value) << address;
+        EXPECT_EQ(cell.numberFormat, "0.00%") << address;
+    }
+    EXPECT_EQ(sheet.text("A5"), "Black");
+    EXPECT_TRUE(sheet.cells["A5"].isString);
+    EXPECT_TRUE(sheet.cells["B5"].isString);
+    EXPECT_TRUE(sheet.cells["C3"].isString);  // the header
 }
 
 TEST_F(GeneticsWindow, NoMatingsForTheColourAndEmptyLists)

@@ -307,8 +307,18 @@ TEST_F(ResultListTest, WorkbookHoldsTheListInItsOrderWithoutTheScreensMark)
     EXPECT_EQ(sheet.text("A3"), "Name");
     EXPECT_EQ(sheet.text("E3"), "Breed");
     EXPECT_EQ(sheet.text("A4"), "Delta");
-    EXPECT_EQ(sheet.text("D4"), "05/05/2001");
     EXPECT_EQ(header(4), "Breed v");  // the window keeps its mark
+    // The date of birth is a date shown as the list shows it; the ring
+    // number stays the text it is, even where it is only digits.
+    EXPECT_FALSE(sheet.cells["D4"].isString);
+    EXPECT_EQ(sheet.text("D4"), QString::number(QDate(1899, 12, 30).daysTo(QDate(2001, 5, 5))));
+    EXPECT_EQ(sheet.cells["D4"].numberFormat, "dd/mm/yyyy");
+    EXPECT_TRUE(sheet.cells["B4"].isString);
+    EXPECT_EQ(sheet.text("B4"), "9");
+    EXPECT_TRUE(sheet.cells["A4"].isString);
+    // Charlie has no date of birth: no cell.
+    EXPECT_EQ(sheet.text("A7"), "Charlie");
+    EXPECT_FALSE(sheet.cells.contains("D7"));
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 #include "XlsxReadBack.h"
 
+#include "platform/office/LibreOffice.h"
 #include "platform/office/ZipPackage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <QRegularExpression>
 #include <QVector>
@@ -63,9 +71,14 @@ XlsxSheet readXlsx(const QString& path)
         fills << Fill{QString::fromUtf8(p.attribute("patternType").value()),
                       QString::fromUtf8(p.child("fgColor").attribute("rgb").value())};
     }
-    QVector<std::pair<int, int>> xfs;
+    struct Xf { int font = 0, fill = 0, numFmt = 0; };
+    QVector<Xf> xfs;
     for (const pugi::xml_node x : ss.child("cellXfs").children("xf"))
-        xfs << std::pair{x.attribute("fontId").as_int(), x.attribute("fillId").as_int()};
+        xfs << Xf{x.attribute("fontId").as_int(), x.attribute("fillId").as_int(), x.attribute("numFmtId").as_int()};
+    // The built-in formats a writer may refer to by number, and its own.
+    QMap<int, QString> numFmts{{0, "General"}, {1, "0"}, {2, "0.00"}, {9, "0%"}, {10, "0.00%"}, {14, "mm-dd-yy"}};
+    for (const pugi::xml_node f : ss.child("numFmts").children("numFmt"))
+        numFmts[f.attribute("numFmtId").as_int()] = QString::fromUtf8(f.attribute("formatCode").value());
 
     const pugi::xml_node root = ws.child("worksheet");
     for (const pugi::xml_node col : root.child("cols").children("col"))
@@ -75,6 +88,8 @@ XlsxSheet readXlsx(const QString& path)
         for (const pugi::xml_node c : row.children("c")) {
             XlsxCell cell;
             const QString type = QString::fromUtf8(c.attribute("t").value());
+            cell.type = type;
+            cell.isFormula = bool(c.child("f"));
             if (type == "s") {
                 cell.text = strings.value(c.child("v").text().as_int());
                 cell.isString = true;
@@ -85,16 +100,97 @@ XlsxSheet readXlsx(const QString& path)
                 cell.text = QString::fromUtf8(c.child("v").text().get());
             }
             const int s = c.attribute("s").as_int(0);
+            cell.numberFormat = numFmts.value(0);
             if (s < xfs.size()) {
-                const Font f = fonts.value(xfs[s].first);
+                const Font f = fonts.value(xfs[s].font);
                 cell.bold = f.bold;
                 cell.fontSize = f.size;
-                const Fill fl = fills.value(xfs[s].second);
+                cell.numberFormat = numFmts.value(xfs[s].numFmt, QStringLiteral("#%1").arg(xfs[s].numFmt));
+                const Fill fl = fills.value(xfs[s].fill);
                 cell.fillPattern = fl.pattern == "none" ? QString() : fl.pattern;
                 cell.fillRgb = fl.rgb;
             }
             sheet.cells.insert(QString::fromUtf8(c.attribute("r").value()), cell);
         }
+    }
+    return sheet;
+}
+
+namespace {
+
+QString columnName(int column)
+{
+    QString name;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
+}
+
+}  // namespace
+
+bool libreOfficeReads()
+{
+    // Its spreadsheet part is a package of its own (libreoffice-calc).
+    const QString program = office::LibreOffice::program();
+    return !program.isEmpty() &&
+           QFileInfo::exists(QFileInfo(QFileInfo(program).canonicalFilePath()).dir().filePath("libsclo.so"));
+}
+
+OfficeSheet readXlsxWithLibreOffice(const QString& path)
+{
+    OfficeSheet sheet;
+    if (!libreOfficeReads())
+        return sheet;
+    QTemporaryDir work;
+    QProcess soffice;
+    soffice.start(office::LibreOffice::program(),
+                  {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work.filePath("profile")).toString(),
+                   "--headless", "--norestore", "--convert-to", "fods", "--outdir", work.filePath("out"), path});
+    if (!soffice.waitForFinished(120000)) {
+        soffice.kill();
+        soffice.waitForFinished();
+        sheet.error = "LibreOffice did not finish: " + QString::fromLocal8Bit(soffice.readAllStandardError());
+        return sheet;
+    }
+    QFile out(QDir(work.filePath("out")).filePath(QFileInfo(path).completeBaseName() + ".fods"));
+    if (!out.open(QIODevice::ReadOnly)) {
+        sheet.error = "LibreOffice wrote nothing: " + QString::fromLocal8Bit(soffice.readAllStandardError());
+        return sheet;
+    }
+    const QByteArray xml = out.readAll();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), std::size_t(xml.size()))) {
+        sheet.error = "LibreOffice's sheet does not read";
+        return sheet;
+    }
+    // The first sheet (the program's own prefixes, as LibreOffice writes them).
+    const pugi::xpath_node table = doc.select_node("//*[name()='table:table']");
+    int row = 0;
+    // Rows may stand in header-row and row groups.
+    for (const pugi::xpath_node rn : table.node().select_nodes(".//*[name()='table:table-row']")) {
+        const pugi::xml_node r = rn.node();
+        const int rows = std::max(1, r.attribute("table:number-rows-repeated").as_int(1));
+        int column = 0;
+        for (const pugi::xml_node c : r.children()) {
+            const std::string_view name = c.name();
+            if (name != "table:table-cell" && name != "table:covered-table-cell")
+                continue;
+            const int repeated = std::max(1, c.attribute("table:number-columns-repeated").as_int(1));
+            const QString type = QString::fromUtf8(c.attribute("office:value-type").value());
+            if (!type.isEmpty() && repeated < 1000) {
+                OfficeCell cell;
+                cell.type = type;
+                cell.value = QString::fromUtf8(type == "date" ? c.attribute("office:date-value").value()
+                                                              : c.attribute("office:value").value());
+                for (const pugi::xml_node p : c.children("text:p"))
+                    for (const pugi::xpath_node t : p.select_nodes(".//text()"))
+                        cell.shown += QString::fromUtf8(t.node().value());
+                for (int k = 0; k < repeated; ++k)
+                    sheet.cells.insert(columnName(column + k) + QString::number(row + 1), cell);
+            }
+            column += repeated;
+        }
+        row += rows;
     }
     return sheet;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a written .xlsx back for tests: the first sheet's cells by address
-// ("A1"), with their text and the formatting the program sets.
+// ("A1"), with their text or stored value, their type and the formatting
+// the program sets.
 
 #include <QMap>
 #include <QString>
@@ -8,8 +9,11 @@
 namespace vantor::test {
 
 struct XlsxCell {
-    QString text;
+    QString text;           // a text's characters, or a number's stored value ("45544", "0.554")
     bool isString = false;  // stored as text (shared or inline string)
+    QString type;           // the cell's t attribute: "s", "inlineStr", "str" (a formula's text), "" for a number
+    bool isFormula = false; // has a formula
+    QString numberFormat;   // the format code of its style ("General", "0.00%", "dd/mm/yyyy")
     bool bold = false;
     double fontSize = 11;
     QString fillPattern;    // "solid", or empty
@@ -25,5 +29,21 @@ struct XlsxSheet {
 };
 
 XlsxSheet readXlsx(const QString& path);
+
+// The first sheet as LibreOffice reads the workbook (converted without a
+// window into its flat XML form, with a profile of its own): each cell's
+// value type ("string", "float", "percentage", "date"), its value (a date
+// as "2024-10-09") and the text it shows.
+struct OfficeCell {
+    QString type, value, shown;
+};
+struct OfficeSheet {
+    QMap<QString, OfficeCell> cells;
+    QString error;  // empty when read
+};
+// Empty `error` and no cells when LibreOffice (with its spreadsheet part)
+// is not installed: check libreOfficeReads() first.
+bool libreOfficeReads();
+OfficeSheet readXlsxWithLibreOffice(const QString& path);
 
 }  // namespace vantor::test

@@ -7,6 +7,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace vantor::office {
@@ -47,9 +48,12 @@ XlsxWriter::~XlsxWriter()
 
 lxw_format* XlsxWriter::formatFor(const XlsxCellFormat& f)
 {
-    if (!f.bold && f.fontSize <= 0 && !f.fill.isValid())
+    if (!f.bold && f.fontSize <= 0 && !f.fill.isValid() && f.numberFormat.isEmpty())
         return nullptr;
-    const QString key = QStringLiteral("%1/%2/%3").arg(f.bold).arg(f.fontSize).arg(f.fill.isValid() ? f.fill.name() : QString());
+    const QString key = QStringLiteral("%1/%2/%3/%4")
+                            .arg(f.bold)
+                            .arg(f.fontSize)
+                            .arg(f.fill.isValid() ? f.fill.name() : QString(), f.numberFormat);
     auto it = formats_.find(key);
     if (it != formats_.end())
         return *it;
@@ -62,24 +66,61 @@ lxw_format* XlsxWriter::formatFor(const XlsxCellFormat& f)
         format_set_pattern(fmt, LXW_PATTERN_SOLID);
         format_set_bg_color(fmt, lxw_color_t((f.fill.red() << 16) | (f.fill.green() << 8) | f.fill.blue()));
     }
+    if (!f.numberFormat.isEmpty())
+        format_set_num_format(fmt, f.numberFormat.toUtf8().constData());
     formats_.insert(key, fmt);
     return fmt;
 }
 
-void XlsxWriter::setText(int row, int column, const QString& text, const XlsxCellFormat& format)
+bool XlsxWriter::cellFits(int row, int column)
 {
     if (!sheet_ || closed_)
-        return;
+        return false;
     if (row < 0 || row >= MaxRows || column < 0 || column >= MaxColumns) {
         if (firstError_.isEmpty())
             firstError_ = QStringLiteral("The list does not fit on one worksheet.");
-        return;
+        return false;
     }
-    const QByteArray utf8 = text.left(MaxCellText).toUtf8();
-    const lxw_error rc = worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
-                                                formatFor(format));
+    return true;
+}
+
+void XlsxWriter::noteError(int rc)
+{
     if (rc != LXW_NO_ERROR && firstError_.isEmpty())
-        firstError_ = QStringLiteral("A cell could not be written: %1").arg(QString::fromUtf8(lxw_strerror(rc)));
+        firstError_ =
+            QStringLiteral("A cell could not be written: %1").arg(QString::fromUtf8(lxw_strerror(lxw_error(rc))));
+}
+
+void XlsxWriter::setText(int row, int column, const QString& text, const XlsxCellFormat& format)
+{
+    if (!cellFits(row, column))
+        return;
+    const QByteArray utf8 = text.left(MaxCellText).toUtf8();
+    noteError(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(column), utf8.constData(), formatFor(format)));
+}
+
+bool XlsxWriter::setNumber(int row, int column, double value, const XlsxCellFormat& format)
+{
+    if (!std::isfinite(value))
+        return false;
+    if (cellFits(row, column))
+        noteError(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(column), value, formatFor(format)));
+    return true;
+}
+
+bool XlsxWriter::setDate(int row, int column, const QDate& date, const XlsxCellFormat& format)
+{
+    // A spreadsheet counts days from 1900; the year has four digits.
+    if (!date.isValid() || date.year() < 1900 || date.year() > 9999)
+        return false;
+    if (!cellFits(row, column))
+        return true;
+    XlsxCellFormat shown = format;
+    if (shown.numberFormat.isEmpty())
+        shown.numberFormat = QStringLiteral("yyyy-mm-dd");
+    lxw_datetime when{date.year(), date.month(), date.day(), 0, 0, 0.0};
+    noteError(worksheet_write_datetime(sheet_, lxw_row_t(row), lxw_col_t(column), &when, formatFor(shown)));
+    return true;
 }
 
 void XlsxWriter::setColumnWidth(int column, double width)

@@ -1,9 +1,11 @@
 #pragma once
-// A one-sheet .xlsx workbook written with libxlsxwriter. Every cell is
-// written as text (a value starting with "=" stays text, never a formula).
-// Nothing reaches the target path until save() has a complete file.
+// A one-sheet .xlsx workbook written with libxlsxwriter. A cell is a text,
+// a number or a date; a text is never a formula (a value starting with "="
+// stays text). Nothing reaches the target path until save() has a complete
+// file.
 
 #include <QColor>
+#include <QDate>
 #include <QMap>
 #include <QString>
 
@@ -19,6 +21,7 @@ struct XlsxCellFormat {
     bool bold = false;
     double fontSize = 0;  // points; 0: the workbook's default (11)
     QColor fill;          // solid fill; invalid: none
+    QString numberFormat; // the spreadsheet's number format ("0.00", "0.00%", "dd/mm/yyyy"); empty: General
 };
 
 class XlsxWriter {
@@ -38,6 +41,13 @@ public:
     // save()). Text beyond MaxCellText characters is cut; a cell outside
     // the sheet is an error reported by save().
     void setText(int row, int column, const QString& text, const XlsxCellFormat& format = {});
+    // A number cell (shown in format.numberFormat). False, with nothing
+    // written, for a value that is not finite.
+    bool setNumber(int row, int column, double value, const XlsxCellFormat& format = {});
+    // A date cell (shown in format.numberFormat, an ISO date without one).
+    // False, with nothing written, for a date a spreadsheet cannot hold
+    // (before 1900 or invalid).
+    bool setDate(int row, int column, const QDate& date, const XlsxCellFormat& format = {});
     // Width in characters of the default font.
     void setColumnWidth(int column, double width);
 
@@ -47,6 +57,8 @@ public:
 
 private:
     lxw_format* formatFor(const XlsxCellFormat& format);
+    bool cellFits(int row, int column);
+    void noteError(int rc);
     QString path_, tempPath_;
     lxw_workbook* book_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;

@@ -93,9 +93,28 @@ PdfFileChoice& noPrinterChoice()
     static PdfFileChoice choose;
     return choose;
 }
+PrintFileChoice& printFileChoice()
+{
+    static PrintFileChoice choose;
+    return choose;
+}
 }  // namespace
 
 void setNoPrinterChoice(PdfFileChoice choose) { noPrinterChoice() = std::move(choose); }
+
+void setPrintFileChoice(PrintFileChoice choose) { printFileChoice() = std::move(choose); }
+
+std::optional<QString> choosePrintFile(const QString& lastFile)
+{
+    if (!printFileChoice())
+        return lastFile;
+    std::optional<QString> file = printFileChoice()(lastFile);
+    if (file && file->isEmpty())
+        file.reset();
+    return file;
+}
+
+void PrintSurface::keepOutputFile(const QString&) {}
 
 bool PrintSurface::printNextJobTo(const QString&) { return false; }
 
@@ -121,6 +140,20 @@ bool PrintSurface::ensureJob()
             fail(QStringLiteral("The printout cannot be saved as a file here."));
             return false;
         }
+    } else if (!outputFile().isEmpty() && printFileChoice()) {
+        // Printing into a file: each printout asks for its own, so that
+        // none replaces the last one unasked.
+        const std::optional<QString> file = choosePrintFile(outputFile());
+        if (!file) {
+            cancelled_ = true;
+            fail(QStringLiteral("The printout was not saved."));
+            return false;
+        }
+        if (!printNextJobTo(*file)) {
+            fail(QStringLiteral("The printout cannot be saved as a file here."));
+            return false;
+        }
+        keepOutputFile(*file);
     }
     QString why;
     if (!beginJob(why)) fail(why.isEmpty() ? QStringLiteral("The print job could not be started.") : why);

@@ -185,6 +185,10 @@ public:
     virtual double dpiY() const = 0;
 
 protected:
+    // A job into a file was given another file (setPrintFileChoice): the
+    // surface's output file becomes that one, proposed for the next job.
+    virtual void keepOutputFile(const QString& file);
+
     struct Font {
         QString name = QStringLiteral("Arial");
         double size = 10;
@@ -275,5 +279,18 @@ QStringList installedPrinters();
 // no `choose` installed the job fails to start, saying why.
 using PdfFileChoice = std::function<std::optional<QString>()>;
 void setNoPrinterChoice(PdfFileChoice choose);
+
+// What a job does when its surface prints into a file (outputFile(), as
+// the printer set-up chose): `choose` is asked, as the job begins, for the
+// file of this printout, with the last one proposed; nullopt declines, and
+// the job is cancelled with nothing written. The file chosen is the
+// surface's output file from then on. With no `choose` installed every job
+// writes the surface's file.
+using PrintFileChoice = std::function<std::optional<QString>(const QString& lastFile)>;
+void setPrintFileChoice(PrintFileChoice choose);
+// The file a printout into `lastFile` goes to, as the installed choice
+// answers (`lastFile` itself without one); nullopt: declined. For output
+// that does not draw on a surface (a document printed by another program).
+std::optional<QString> choosePrintFile(const QString& lastFile);
 
 }  // namespace vantor::print

@@ -137,6 +137,13 @@ bool QtPrintSurface::printNextJobTo(const QString& pdfFile)
     return true;
 }
 
+void QtPrintSurface::keepOutputFile(const QString& file)
+{
+    // Still a PDF file, with the same page metrics: only the name changes.
+    if (!pdfPath_.isEmpty())
+        pdfPath_ = file;
+}
+
 QtPrintSurface::~QtPrintSurface()
 {
     if (jobActive()) killDoc();

@@ -60,6 +60,7 @@ protected:
     bool nextPage(QString& error) override;
     bool finishJob(QString& error) override;
     void abortJob() override;
+    void keepOutputFile(const QString& file) override;
 
 private:
     QtPrintSurface(QString printerName, QString pdfPath);

@@ -83,6 +83,7 @@ protected:
     bool nextPage(QString& error) override;
     bool finishJob(QString& error) override;
     void abortJob() override;
+    void keepOutputFile(const QString& file) override { output_ = file; }
 
 private:
     Op make(Kind k) const;

@@ -470,3 +470,55 @@ TEST(QtPrintSurface, WithNoPrinterTheJobGoesIntoTheFileChosenForIt)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"printout.pdf"});
 }
+
+// Printing into a file as the set-up chose: each job asks for its file with
+// the last one proposed, so no printout replaces the one before unasked;
+// declined, nothing is written.
+TEST(QtPrintSurface, EachJobIntoAFileAsksForItsFile)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath("Search List.pdf");
+    {
+        QFile f(first);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("eight pages");
+    }
+    QStringList proposed;
+    std::optional<QString> answer = dir.filePath("Bess.pdf");
+    setPrintFileChoice([&](const QString& last) {
+        proposed << last;
+        return answer;
+    });
+    struct Reset {
+        ~Reset() { setPrintFileChoice({}); }
+    } reset;
+
+    auto s = QtPrintSurface::forPdf(first);
+    s->setScale(0, 0, 200, 280);
+    s->printLine("Details of: Bess");
+    s->printLine("second line");  // asked once per job
+    ASSERT_TRUE(s->endDoc()) << s->errorMessage().toStdString();
+    EXPECT_EQ(proposed, QStringList{first});
+    QFile bess(dir.filePath("Bess.pdf"));
+    ASSERT_TRUE(bess.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(bess.read(5).startsWith("%PDF-"));
+    QFile kept(first);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("eight pages"));
+    EXPECT_EQ(s->outputFile(), dir.filePath("Bess.pdf")) << "proposed next time";
+
+    answer.reset();
+    s->printLine("declined");
+    EXPECT_FALSE(s->endDoc());
+    EXPECT_TRUE(s->cancelled());
+    EXPECT_EQ(proposed.last(), dir.filePath("Bess.pdf"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"Bess.pdf", "Search List.pdf"}));
+    EXPECT_EQ(s->outputFile(), dir.filePath("Bess.pdf"));
+
+    // Without a choice installed (a surface of its own, as the tests'), the
+    // job writes the surface's file.
+    setPrintFileChoice({});
+    s->printLine("again");
+    ASSERT_TRUE(s->endDoc()) << s->errorMessage().toStdString();
+    EXPECT_EQ(proposed.size(), 2);
+}
