@@ -102,12 +102,12 @@ bool writeListWorkbook(const QString& path, const QString& heading, const QAbstr
             widths[std::size_t(column)] = std::max(widths[std::size_t(column)], text.size() * scale);
     };
     if (!heading.isEmpty()) {
-        book.setText(0, 0, heading, office::XlsxCellFormat{true, 14, QColor()});
+        book.setText(0, 0, heading, office::XlsxCellFormat{true, 14, QColor(), QString()});
         // The title sits in column A, so fitting the column takes it in too.
         if (!widths.empty())
             fit(0, heading, 14.0 / 11.0 * 1.1);
     }
-    const office::XlsxCellFormat header{true, 0, kHeaderFill};
+    const office::XlsxCellFormat header{true, 0, kHeaderFill, QString()};
     for (int c = 0; c < columns; ++c) {
         const QString text = model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         book.setText(headerRow, c, text, header);
