@@ -303,7 +303,9 @@ void fmPedigree::showProgress(const QString& caption, int maximum)
     FrmProgress->move((pb->width() - FrmProgress->width()) / 2, (pb->height() - FrmProgress->height()) / 2);
     FrmProgress->raise();
     FrmProgress->show();
-    ui::DoEvents();
+    // Painted now, without taking input in the middle of the work: what is
+    // typed or clicked meanwhile reaches the tree once it is read again.
+    FrmProgress->repaint();
 }
 
 void fmPedigree::hideProgress() { FrmProgress->hide(); }

@@ -8,7 +8,6 @@
 #include "foundation/MStockText.h"
 #include "platform/db/DataControl.h"
 #include "platform/ui/DateBox.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/MessageService.h"
 #include "register/LitterPanel.h"
 #include "register/RecordPanel.h"
@@ -131,7 +130,6 @@ void NewLitterEntry::CmdNewLit_Click()
         if (box && box->count() > 0)
             box->setCurrentIndex(0);
     }
-    ui::DoEvents();
     host_.Set_Help_Context(130);
     host_.Show_Panel(4);
     if (c_.FrmNewLit)
