@@ -232,6 +232,41 @@ TEST_F(ProgramTest, NextYoungOfALitterTypedAtOnceAfterTheSave)
     EXPECT_EQ(animals(), 8);
 }
 
+// A single animal saved with the keyboard in its Sex box, the pedigree
+// question answered No, and straight on, in one run of keys: back to the
+// menu, New Animal, and the next name at 30 ms a key. New sets up its form,
+// the keyboard in Name, before any of the name arrives.
+TEST_F(ProgramTest, NewAnimalAfterASaveTypedAtOnce)
+{
+    registerRabbits();
+    Script s;
+    start(s);
+    openNewAnimal(s, true);
+    s.type("Solo")
+        .click([this] { return record().RSex; }, QPoint(6, 8))
+        .waitFor("the Sex box with the keyboard", [this] { return record().RSex->hasFocus(); })
+        .type("Doe")
+        .key({"alt+o"});
+    waitForBox(s, "Create Pedigree Now?");
+    s.command("xdotool", {"key", "alt+n", "Escape", "alt+n", "type", "--delay", "30", "Next One"},
+              "No, back, New Animal and the next name at once");
+    s.waitUpTo(10000, "the next name", [this] { return newEntry() && record().TxtName->text() == "Next One"; })
+        .quiet(300, "any key left over")
+        .act("the new form holds the whole name", [this] {
+            EXPECT_TRUE(newEntry());
+            EXPECT_EQ(record().TxtName->text(), "Next One");
+            EXPECT_TRUE(record().TxtName->hasFocus());
+            EXPECT_EQ(record().RSex->currentText(), "");
+        })
+        .key({"alt+o"});
+    declinePedigree(s);
+    if (!s.run())
+        return;
+    EXPECT_EQ(stored("SELECT Sex FROM Stock WHERE Name = 'Solo'"), "Doe");
+    EXPECT_EQ(stored("SELECT count(*) FROM Stock WHERE Name = 'Next One'"), "1");
+    EXPECT_EQ(animals(), 6);
+}
+
 }  // namespace vantor::test
 
 namespace vantor::test {
