@@ -366,7 +366,11 @@ bool fmPedCreate::passesDuplicateCheck(QLineEdit* box, bool atSave, bool* warned
         }
     };
     ui::CheckedText& checked = duplicateChecked(box);
-    return atSave ? checked.Run_At_Save(text.trimmed(), check) : checked.Run_At_Leave(text.trimmed(), check);
+    const bool passes =
+        atSave ? checked.Run_At_Save(text.trimmed(), check) : checked.Run_At_Leave(text.trimmed(), check);
+    if (!passes)
+        checked.Declined(text.trimmed());
+    return passes;
 }
 
 bool fmPedCreate::duplicateCheck(QLineEdit* box)
@@ -376,7 +380,10 @@ bool fmPedCreate::duplicateCheck(QLineEdit* box)
         return false;
     bool warned = false;
     if (!passesDuplicateCheck(box, false, &warned)) {
-        CmdCancel_Click();
+        // The details stay as typed, the keyboard back in the box; Cancel
+        // abandons them.
+        if (box->isVisible())
+            box->setFocus(Qt::OtherFocusReason);
         return false;
     }
     return warned;

@@ -302,7 +302,8 @@ void fmPedigree::showProgress(const QString& caption, int maximum)
     FrmProgress->move((pb->width() - FrmProgress->width()) / 2, (pb->height() - FrmProgress->height()) / 2);
     FrmProgress->raise();
     FrmProgress->show();
-    // Drawn before the walk begins on this thread; no other event is let in.
+    // Painted now, without taking input in the middle of the work: what is
+    // typed or clicked meanwhile reaches the tree once it is read again.
     FrmProgress->repaint();
 }
 

@@ -11,7 +11,6 @@
 #include "platform/ui/HelpService.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/DateBox.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/ListColumns.h"
 #include "platform/ui/MessageService.h"
@@ -184,8 +183,12 @@ FmAwards::FmAwards(QWidget* parent)
     // closes, nor around a message box or another window.
     // A rule Ok ran for the text (a press of a button leaves no box) is not
     // run again.
+    // Not when the details are put away (Cancel, a save): the text is then
+    // no longer the user's to mend.
     for (const TextRule& r : textRules())
         ui::On_Leave(*r.box, [this, r](const ui::FocusMove&) {
+            if (!r.box->isVisible())
+                return;
             (this->*r.checked).Run_At_Leave(r.box->currentText(), [this, r] {
                 guarded(this, [this, r] { (this->*r.rule)(); });
                 return true;
@@ -321,7 +324,6 @@ void FmAwards::Fill_Award_List()
     }
     CmdAmend->setEnabled(true);
     CmdDelete->setEnabled(true);
-    ui::DoEvents();
     Lv->show();
     Lv->setFocus();
 }
@@ -436,11 +438,18 @@ void FmAwards::Show_Award_List()
 {
     panel_ = Panel::List;
     ui::Set_Help_Context(*this, 80);
-    // Shown before the other panels go, so the focus moves on to them.
+    // The details go first, then the keyboard moves to New (from a button
+    // of theirs), then their buttons: no box of the details is entered or
+    // left on the way, and the keyboard lands on a shown control.
     PbControl->show();
     FrAwardList->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{PbBestAward, PbNewAmend, FrNewAmend, FrmBestAward})
-        w->hide();
+    FrNewAmend->hide();
+    FrmBestAward->hide();
+    QWidget* focus = focusWidget();
+    if (!focus || !focus->isVisible() || PbNewAmend->isAncestorOf(focus) || PbBestAward->isAncestorOf(focus))
+        CmdNew->setFocus(Qt::OtherFocusReason);
+    PbNewAmend->hide();
+    PbBestAward->hide();
     CmdUpdate->setDefault(false);
     CCmdBestUpdate->setDefault(false);
 }

@@ -123,7 +123,12 @@ FmBrNote::FmBrNote(QWidget* parent)
     BrNNotes->setTabChangesFocus(true);
     BRNDate->installEventFilter(this);
     BrNNotes->installEventFilter(this);
-    ui::On_Leave(*BRNDate, [this](const ui::FocusMove&) { BRNDate_LostFocus(); });
+    // Not when the details are put away (Cancel, a save): the date is then
+    // no longer the user's to mend.
+    ui::On_Leave(*BRNDate, [this](const ui::FocusMove&) {
+        if (BRNDate->isVisible())
+            BRNDate_LostFocus();
+    });
     // Enter starts a new line in the notes, and presses Ok elsewhere.
     ui::On_Enter(*BrNNotes, [this] { CmdUpdate->setDefault(false); });
     ui::On_Leave(*BrNNotes, [this](const ui::FocusMove&) { CmdUpdate->setDefault(true); });
@@ -316,10 +321,15 @@ void FmBrNote::showEdit(const QString& caption)
 
 void FmBrNote::showPage()
 {
-    // Shown before the edit panel goes, so the focus moves on to them.
+    // The details go first, then the keyboard moves to New (from a button
+    // of theirs), then their buttons: the date box, hidden, is not left for
+    // another box of the details, and the keyboard lands on a shown control.
     FrmBrNote->show();
     PbControl->show();
     FrmNewAmend->hide();
+    QWidget* focus = focusWidget();
+    if (!focus || !focus->isVisible() || PbNewAmend->isAncestorOf(focus))
+        CmdNew->setFocus(Qt::OtherFocusReason);
     PbNewAmend->hide();
     CmdUpdate->setDefault(false);
     ui::Set_Help_Context(*this, 60);

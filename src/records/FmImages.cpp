@@ -9,10 +9,10 @@
 #include "platform/print/PrintSurface.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/DialogService.h"
-#include "platform/ui/EventPump.h"
+#include "platform/print/PictureFile.h"
 #include "platform/ui/FocusWatch.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
-#include "platform/ui/OffThread.h"
 #include "platform/ui/WindowLauncher.h"
 #include "records/WindowKit.h"
 
@@ -26,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace vantor::records {
 
@@ -52,7 +54,34 @@ QWidget* bar(QWidget* parent, const char* name)
     return w;
 }
 
+// Whether the file at `path` is a picture the window can show, from its
+// header alone (a PNG's size and kind are read, nothing decoded): 0, or the
+// failure code of loadImage.
+int pictureReadable(const QString& path)
+{
+    switch (print::readPictureSize(path).error) {
+    case print::PictureError::None:
+        return 0;
+    case print::PictureError::Missing:
+        return int(ImageLoad::Missing);
+    case print::PictureError::InvalidFormat:
+        return int(ImageLoad::InvalidFormat);
+    case print::PictureError::Failed:
+        break;
+    }
+    return int(ImageLoad::Failed);
+}
+
+const QString kLoading = QStringLiteral("Loading picture...");
+
 }  // namespace
+
+// A picture decoded beside the window, for whichever places show its path.
+struct FmImages::Decode {
+    QString path;
+    std::shared_ptr<LoadedImage> result = std::make_shared<LoadedImage>();
+    std::unique_ptr<ui::BackgroundJob> job;
+};
 
 FmImages::FmImages(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint)
@@ -97,6 +126,7 @@ FmImages::FmImages(QWidget* parent)
         imgpic[h] = new QLabel(PicCentre[h]);
         imgpic[h]->setFrameShape(QFrame::Box);
         imgpic[h]->setScaledContents(true);
+        imgpic[h]->setAlignment(Qt::AlignCenter);
         lblpath[h] = new QLabel(Pcholder[h]);
         lblpath[h]->setAlignment(Qt::AlignCenter);
         lblpath[h]->setGeometry(twips(150, 2760, 3795, 255));
@@ -160,12 +190,17 @@ FmImages::FmImages(QWidget* parent)
     Imgsel->setObjectName(QStringLiteral("Imgsel"));
     Imgsel->setFrameShape(QFrame::Box);
     Imgsel->setScaledContents(true);
+    Imgsel->setAlignment(Qt::AlignCenter);
     auto* l3 = new QLabel(QStringLiteral("Comments"), frImgDets);
     l3->setGeometry(twips(120, 3870, 1100, 285));
     TxtComments = new QPlainTextEdit(frImgDets);
     TxtComments->setObjectName(QStringLiteral("TxtComments"));
     TxtComments->setGeometry(twips(1250, 3840, 7000, 650));
     TxtComments->setTabChangesFocus(true);
+    // Enter in the comments starts a new line; anywhere else in the
+    // details it presses Ok.
+    ui::On_Enter(*TxtComments, [this] { CmdOk->setDefault(false); });
+    ui::On_Leave(*TxtComments, [this](const ui::FocusMove&) { CmdOk->setDefault(pbMaint->isVisibleTo(this)); });
     frImgDets->hide();
 
     connect(HsView, &QScrollBar::valueChanged, this, [this](int v) { Show_Image_Pair(v); });
@@ -247,9 +282,17 @@ void FmImages::TxtPath_LostFocus()
 
 void FmImages::ActivateButtons(bool gallery, bool update, bool maintenance)
 {
-    pbcontrol->setVisible(gallery);
-    pbupdate->setVisible(update);
-    pbMaint->setVisible(maintenance);
+    // The strip wanted shown before the others go, so the focus of a button
+    // put away can move on to a shown one.
+    const std::pair<QWidget*, bool> strips[] = {{pbcontrol, gallery}, {pbupdate, update}, {pbMaint, maintenance}};
+    for (const auto& [strip, shown] : strips)
+        if (shown)
+            strip->show();
+    for (const auto& [strip, shown] : strips)
+        if (!shown)
+            strip->hide();
+    // While the details are open for entry, Enter presses Ok.
+    CmdOk->setDefault(maintenance && !TxtComments->hasFocus());
     if (gallery)
         ui::Set_Help_Context(*this, 220);
     else if (update)
@@ -290,7 +333,6 @@ QRect FmImages::holderImageGeometry(int holder) const
 
 void FmImages::Show_Image_Pair(int start)
 {
-    ui::BusyGuard busy(this);
     for (int h = 0; h < 2; ++h) {
         lblcaption[h]->clear();
         lblcomments[h]->clear();
@@ -303,8 +345,12 @@ void FmImages::Show_Image_Pair(int start)
     }
     const int n = count();
     if (n == 0) {
-        ActivateButtons(true, false, false);
-        cmdNew->setFocus();
+        // With the details open, putting them away (showGallery) does this.
+        if (!frImgDets->isVisibleTo(this)) {
+            ActivateButtons(true, false, false);
+            cmdNew->setFocus();
+        }
+        dropUnwanted();
         return;
     }
     galleryStart_ = start;
@@ -319,8 +365,8 @@ void FmImages::Show_Image_Pair(int start)
         Pcholder[h]->show();
     }
     ShHl[0]->show();
-    busy.release();
     Select_Image_Holder(0);
+    dropUnwanted();
 }
 
 void FmImages::Select_Image_Holder(int holder)
@@ -344,26 +390,18 @@ QSize FmImages::decodeSize() const
     return area * (3 * devicePixelRatioF());
 }
 
-int FmImages::Load_Image_To_Fit(QLabel* img, QWidget* area, ImageRec& rec)
+void FmImages::Load_Image_To_Fit(QLabel* img, QWidget* area, ImageRec& rec)
 {
-    int result = 0;
     if (rec.loadState == 0) {
-        // Read on a worker (a scan takes a second or more to decode, even at
-        // the size shown): the window stays painted, and what is typed
-        // meanwhile waits for the picture.
-        ui::BusyGuard busy(nullptr);
-        LoadedImage loaded;
-        const QString path = rec.row.path;
-        const QSize size = decodeSize();
-        ui::RunOffThread([&loaded, &path, size] { loaded = loadImage(path, size); }, {}, 100, true);
-        if (loaded.state == ImageLoad::Loaded) {
-            rec.picture = loaded.image;
-            rec.natural = loaded.natural;
-            rec.loadState = 1;
-        } else {
-            rec.loadState = 2;
-            result = int(loaded.state);
-        }
+        // Decoded beside the window (a scan takes seconds, even at the size
+        // shown): the window goes on taking input, and the box says the
+        // picture is on its way until decoded() shows it.
+        decode(rec.row.path);
+        img->clear();
+        img->setText(kLoading);
+        img->setGeometry(0, 0, area->width(), area->height());
+        img->show();
+        return;
     }
     QImage shown = rec.loadState == 1 ? rec.picture : notFoundImage();
     const QSize natural = rec.loadState == 1 ? rec.natural : shown.size();
@@ -372,7 +410,105 @@ int FmImages::Load_Image_To_Fit(QLabel* img, QWidget* area, ImageRec& rec)
     img->setGeometry((area->width() - fitted.width()) / 2, (area->height() - fitted.height()) / 2, fitted.width(),
                      fitted.height());
     img->show();
-    return result;
+}
+
+FmImages::ImageRec* FmImages::shownRec(int place)
+{
+    if (place < 2) {
+        const int position = holderPosition(place);
+        return position > 0 && position <= count() ? &list_[std::size_t(position)] : nullptr;
+    }
+    if (!frImgDets->isVisibleTo(this) || detailShown_ < 0)
+        return nullptr;
+    if (detailShown_ == 0)
+        return &preview_;
+    return detailShown_ <= count() ? &list_[std::size_t(detailShown_)] : nullptr;
+}
+
+void FmImages::decode(const QString& path)
+{
+    for (const auto& d : decodes_)
+        if (d->path == path)
+            return;  // already on its way
+    auto d = std::make_unique<Decode>();
+    d->path = path;
+    Decode* raw = d.get();
+    d->job = std::make_unique<ui::BackgroundJob>(
+        [result = d->result, path, size = decodeSize()](ui::JobControl& job) {
+            *result = loadImage(path, size, &job.stopFlag());
+        },
+        this, [this, raw](ui::JobOutcome outcome, const QString&) {
+            guarded(this, [&] { decoded(raw, outcome == ui::JobOutcome::Finished); });
+        });
+    decodes_.push_back(std::move(d));
+}
+
+void FmImages::decoded(Decode* decode, bool finished)
+{
+    const auto at = std::find_if(decodes_.begin(), decodes_.end(), [decode](const auto& d) { return d.get() == decode; });
+    if (at == decodes_.end())
+        return;  // dropped meanwhile
+    const std::unique_ptr<Decode> done = std::move(*at);
+    decodes_.erase(at);
+    const LoadedImage& loaded = *done->result;
+    // Every picture of that path not yet read takes it: a picture just
+    // saved shows in the gallery what its details were decoding.
+    auto take = [&](ImageRec& rec) {
+        if (rec.loadState != 0 || rec.row.path != done->path)
+            return;
+        if (finished && loaded.state == ImageLoad::Loaded) {
+            rec.picture = loaded.image;
+            rec.natural = loaded.natural;
+            rec.loadState = 1;
+        } else {
+            rec.loadState = 2;
+        }
+    };
+    for (int i = 1; i <= count(); ++i)
+        take(list_[std::size_t(i)]);
+    take(preview_);
+    for (int place = 0; place < 3; ++place) {
+        ImageRec* rec = shownRec(place);
+        if (rec && rec->row.path == done->path)
+            Load_Image_To_Fit(place < 2 ? imgpic[std::size_t(place)] : Imgsel,
+                              place < 2 ? PicCentre[std::size_t(place)] : pbSelCentre, *rec);
+    }
+}
+
+void FmImages::dropUnwanted()
+{
+    const bool details = frImgDets->isVisibleTo(this);
+    auto wanted = [&](const QString& path) {
+        for (int place = details ? 2 : 0; place < (details ? 3 : 2); ++place) {
+            const ImageRec* rec = shownRec(place);
+            if (rec && rec->loadState == 0 && rec->row.path == path)
+                return true;
+        }
+        return false;
+    };
+    // Destroying a decode stops it and waits for that, a moment.
+    std::erase_if(decodes_, [&](const auto& d) { return !wanted(d->path); });
+}
+
+void FmImages::done(int result)
+{
+    decodes_.clear();
+    QDialog::done(result);
+}
+
+void FmImages::showGallery()
+{
+    // The details go first (a box of theirs is then not left for another
+    // box, and runs no rule), then the keyboard moves from a button of
+    // theirs to New, then their buttons go: it lands on a shown control.
+    pbcontrol->show();
+    frImgDets->hide();
+    QWidget* focus = focusWidget();
+    if (!focus || !focus->isVisible() || pbupdate->isAncestorOf(focus) || pbMaint->isAncestorOf(focus))
+        cmdNew->setFocus(Qt::OtherFocusReason);
+    ActivateButtons(true, false, false);
+    detailShown_ = -1;
+    dropUnwanted();
 }
 
 void FmImages::Show_Image_Details(int position)
@@ -386,6 +522,7 @@ void FmImages::Show_Image_Details(int position)
         TxtPath->setText(rec.row.path);
         pathChecked_.Mark(rec.row.path.trimmed());
         ChkDefault->setChecked(rec.row.isDefault);
+        detailShown_ = position;
         Load_Image_To_Fit(Imgsel, pbSelCentre, rec);
     } else {
         Lock_Image_Details(false);
@@ -393,12 +530,14 @@ void FmImages::Show_Image_Details(int position)
         TxtComments->clear();
         TxtPath->clear();
         pathChecked_.Forget();
+        detailShown_ = -1;
         Imgsel->clear();
         Imgsel->hide();
         ChkDefault->setChecked(false);
     }
     frImgDets->show();
     ActivateButtons(false, true, false);
+    dropUnwanted();
 }
 
 void FmImages::Lock_Image_Details(bool locked)
@@ -412,9 +551,16 @@ void FmImages::Lock_Image_Details(bool locked)
 
 int FmImages::Load_Chosen_Image(const QString& path)
 {
+    // Said at once from the file's header; the picture itself shows once
+    // decoded (one damaged past its header shows as not found then).
+    const int result = pictureReadable(path);
     preview_ = ImageRec{};
     preview_.row.path = path;
-    const int result = Load_Image_To_Fit(Imgsel, pbSelCentre, preview_);
+    if (result != 0)
+        preview_.loadState = 2;
+    detailShown_ = 0;
+    Load_Image_To_Fit(Imgsel, pbSelCentre, preview_);
+    dropUnwanted();
     if (result == 0)
         TxtPath->setText(path);
     else if (result == int(ImageLoad::Missing))
@@ -509,16 +655,22 @@ void FmImages::CmdOk_Click()
     }
     for (int i : undefaultPositions)
         list_[std::size_t(i)].row.isDefault = false;
+    // The picture the details show (or are decoding) goes with the row.
+    ImageRec kept{row, {}, 0, {}};
+    if (const ImageRec* shown = shownRec(2); shown && shown->row.path == row.path) {
+        kept.picture = shown->picture;
+        kept.natural = shown->natural;
+        kept.loadState = shown->loadState;
+    }
     if (saveMode_ == 0) {
         list_.push_back(ImageRec{});
         detailImage_ = count();
     }
-    list_[std::size_t(detailImage_)] = ImageRec{row, {}, 0, {}};
+    list_[std::size_t(detailImage_)] = kept;
     rereadControl(vantor::data().dbImages);
     Set_Image_Scroll();
     Show_Image_Pair(galleryStart_ > 0 ? galleryStart_ : 1);
-    ActivateButtons(true, false, false);
-    frImgDets->hide();
+    showGallery();
 }
 
 void FmImages::CmdDelete_Click()
@@ -532,11 +684,9 @@ void FmImages::CmdDelete_Click()
     }
     list_.erase(list_.begin() + detailImage_);
     rereadControl(vantor::data().dbImages);
-    frImgDets->hide();
-    ActivateButtons(true, false, false);
+    showGallery();
     Set_Image_Scroll();
     Show_Image_Pair(std::max(1, detailImage_ - 1));
-    ui::DoEvents();
 }
 
 void FmImages::CmdPrint_Click()
@@ -571,16 +721,16 @@ void FmImages::CmdBrowse_Click()
     const std::optional<ui::FileDialogResult> chosen = ui::DialogService::instance().openFile(req);
     if (!chosen || chosen->files.isEmpty())
         return;
-    Load_Chosen_Image(chosen->files.first());
-    pathChecked_.Mark(TxtPath->text().trimmed());
+    // The chosen file, shown, is the path the rule has looked at; one that
+    // cannot be shown leaves the box as it was, which no rule may have seen.
+    if (Load_Chosen_Image(chosen->files.first()) == 0)
+        pathChecked_.Mark(TxtPath->text().trimmed());
 }
 
 void FmImages::CmdBack_Click()
 {
     Show_Image_Pair(galleryStart_);
-    // The gallery's buttons first, so the focus moves on to them.
-    ActivateButtons(true, false, false);
-    frImgDets->hide();
+    showGallery();
 }
 
 void FmImages::reject()

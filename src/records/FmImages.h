@@ -12,6 +12,7 @@
 #include <QDialog>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -61,6 +62,12 @@ public:
     void CmdBrowse_Click();
     void CmdBack_Click();
     void reject() override;
+    // Closing the window stops the pictures still being decoded for it.
+    void done(int result) override;
+
+    // Whether pictures are being decoded for the window (beside it: the
+    // window goes on taking input, and each picture shows when it is ready).
+    bool decoding() const { return !decodes_.empty(); }
 
     int count() const { return int(list_.size()) - 1; }
     const ImageRec& entry(int position) const { return list_.at(std::size_t(position)); }
@@ -97,10 +104,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Decode;
+
     void ActivateButtons(bool gallery, bool update, bool maintenance);
-    int Load_Image_To_Fit(QLabel* img, QWidget* area, ImageRec& rec);
+    // Shows `rec` in `img`, fitted into `area`; a picture not yet read is
+    // decoded beside the window, the box saying so until it is ready.
+    void Load_Image_To_Fit(QLabel* img, QWidget* area, ImageRec& rec);
     // The pixels a picture is decoded at for this window.
     QSize decodeSize() const;
+    // The gallery again, the details put away; the keyboard on New when it
+    // was on a button put away.
+    void showGallery();
+    // The picture a place shows: the gallery's holders 0 and 1, the
+    // details' box 2; null when it shows none.
+    ImageRec* shownRec(int place);
+    void decode(const QString& path);
+    void decoded(Decode* decode, bool finished);
+    // Stops and drops the decodes of pictures no shown place wants.
+    void dropUnwanted();
 
     std::vector<ImageRec> list_;
     ImageRec preview_;
@@ -109,7 +130,9 @@ private:
     int detailImage_ = 0;
     int saveMode_ = 0;
     bool activated_ = false;
+    int detailShown_ = -1;  // what the details' picture is: -1 none, 0 the chosen path (preview_), else a position
     ui::CheckedText pathChecked_;  // the path the path box's rule last spoke about
+    std::vector<std::unique_ptr<Decode>> decodes_;
 };
 
 }  // namespace vantor::records

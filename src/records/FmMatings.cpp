@@ -12,7 +12,6 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/DateBox.h"
 #include "platform/ui/FocusWatch.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 #include "records/WindowKit.h"
@@ -232,7 +231,6 @@ void FmMatings::Fill_Mating_List()
     drawRows(false);
     CmdAmend->setEnabled(true);
     CmdDelete->setEnabled(true);
-    ui::DoEvents();
     FrMatingList->show();
     lv->show();
     lv->setFocus();
@@ -365,11 +363,16 @@ bool FmMatings::showEdit(bool isNew)
 void FmMatings::showList()
 {
     ui::Set_Help_Context(*this, 93);
-    // Shown before the edit panel goes, so the focus moves on to them.
+    // The details go first, then the keyboard moves to New (from a button
+    // of theirs), then their buttons: no box of the details is entered or
+    // left on the way, and the keyboard lands on a shown control.
     PbControl->show();
     FrMatingList->show();
-    PbNewAmend->hide();
     FrNewAmend->hide();
+    QWidget* focus = focusWidget();
+    if (!focus || !focus->isVisible() || PbNewAmend->isAncestorOf(focus))
+        CmdNew->setFocus(Qt::OtherFocusReason);
+    PbNewAmend->hide();
     CmdUpdate->setDefault(false);
 }
 
@@ -415,8 +418,11 @@ void FmMatings::MMatingDate_LostFocus()
 {
     if (MStock::Is_Empty_Date(MMatingDate->text()))
         MMatingDate->setText(MStock::Format_Date(ui::Today()));
-    if (!MStock::Valid_Date(MMatingDate->text()))
+    if (!MStock::Valid_Date(MMatingDate->text())) {
+        // Refused: the keyboard back in the box to mend it.
+        MMatingDate->setFocus(Qt::OtherFocusReason);
         return;
+    }
     if (MStock::Is_Empty_Date(MBirthDate->text())) {
         const QDate mated = MStock::Parse_Date(MMatingDate->text());
         MBirthDate->setText(MStock::Format_Date(mated.addDays(gestation_)));

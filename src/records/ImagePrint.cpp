@@ -12,10 +12,10 @@
 
 namespace vantor::records {
 
-LoadedImage loadImage(const QString& path, QSize fit)
+LoadedImage loadImage(const QString& path, QSize fit, const std::atomic<bool>* stop)
 {
     LoadedImage out;
-    const print::Picture pic = print::readPicture(path, fit);
+    const print::Picture pic = print::readPicture(path, fit, stop);
     switch (pic.error) {
     case print::PictureError::None:
         out.state = ImageLoad::Loaded;

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 namespace vantor::print {
@@ -29,8 +30,9 @@ struct LoadedImage {
 
 // The picture file decoded scaled down (never up) to fit inside `fit`
 // pixels and turned as the file says; its natural size is the file's own,
-// turned. Safe to call off the windows' thread.
-LoadedImage loadImage(const QString& path, QSize fit);
+// turned. Safe to call off the windows' thread; `stop`, when given and set
+// meanwhile, ends a long decoding early (Failed).
+LoadedImage loadImage(const QString& path, QSize fit, const std::atomic<bool>* stop = nullptr);
 
 // The picture that stands in for one that cannot be loaded.
 QImage notFoundImage();

@@ -936,8 +936,9 @@ ui::CheckedText& RecordEditor::duplicateChecked(QWidget* field)
 
 // The check of `field`'s texts while a new animal is entered, at the leave
 // of the box or at the save, once per text; false when the user answered
-// No. Where the register cannot be read the text is let through; the save
-// reports it.
+// No. A text answered No is not asked about again at a leave, only at the
+// next save. Where the register cannot be read the text is let through; the
+// save reports it.
 bool RecordEditor::passesDuplicateCheck(QWidget* field, bool atSave)
 {
     QString name, ringNo;
@@ -952,7 +953,10 @@ bool RecordEditor::passesDuplicateCheck(QWidget* field, bool atSave)
     };
     ui::CheckedText& checked = duplicateChecked(field);
     const QString key = checkedKey(name, ringNo);
-    return atSave ? checked.Run_At_Save(key, check) : checked.Run_At_Leave(key, check);
+    const bool passes = atSave ? checked.Run_At_Save(key, check) : checked.Run_At_Leave(key, check);
+    if (!passes)
+        checked.Declined(key);
+    return passes;
 }
 
 void RecordEditor::duplicateCheck(QWidget* field, QWidget* receiving)
@@ -960,9 +964,11 @@ void RecordEditor::duplicateCheck(QWidget* field, QWidget* receiving)
     if (receiving && receiving == c_.CmdNewCancel)
         return;
     // Carried on, a click or access key that left the box for "&Ok" goes on
-    // to save; No abandons the entry.
-    if (!passesDuplicateCheck(field) && c_.CmdNewCancel)
-        c_.CmdNewCancel->click();
+    // to save (which asks again only for a name answered No). No keeps the
+    // entry as typed, with the keyboard back in the box to mend the name;
+    // Cancel abandons it.
+    if (!passesDuplicateCheck(field) && field->isVisible() && field->isEnabled())
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 bool RecordEditor::Confirm_Duplicates()

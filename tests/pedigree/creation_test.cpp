@@ -279,9 +279,10 @@ TEST_F(CreationTest, DuplicateWarningOnlyOnLeavingTheBox)
 // duplicate, every way. A click, the access key and Enter leave no box: the
 // add checks the text itself; Tab to "&Add" leaves it, and the check runs
 // there. Each way the warning comes once and, carried on, the same animal is
-// added and linked once. "No" at the add keeps the details as typed, nothing
-// added, the keyboard in the box; "No" where the box is left goes back to
-// the selection.
+// added and linked once. "No" keeps the details as typed, nothing added,
+// the keyboard in the box, wherever the warning came; Enter on "&Add" after
+// a No at the Tab (the keyboard is back in the box) asks once more, as any
+// add with that name does.
 TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
 {
     const long last = animal("Ringed", 0, 0, {{"RingNo", "R1"}});
@@ -311,7 +312,8 @@ TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
                     return 0;
                 });
                 pressButton(way, w.CmdAdd, Qt::Key_A);
-                EXPECT_EQ(launcher.launched().size() - launched, 1u);
+                EXPECT_EQ(launcher.launched().size() - launched,
+                          !goOn && way == PressWay::EnterOnButton ? 2u : 1u);
                 EXPECT_EQ(count(), before + (goOn ? 1 : 0));
                 EXPECT_FALSE(w.CmdAdd->isDown());
                 if (goOn) {
@@ -320,11 +322,6 @@ TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
                     ASSERT_TRUE(parent);
                     EXPECT_EQ(row(child)->Dam, fastTrack().FastTrackParentNo) << "linked";
                     added << parent->Name + "/" + parent->RingNo;
-                } else if (way == PressWay::EnterOnButton) {
-                    // Back to the selection at the Tab, where the Return that
-                    // follows presses "&New": fresh details.
-                    EXPECT_TRUE(w.TxtFName->text().isEmpty()) << "the details typed were dropped";
-                    EXPECT_EQ(fastTrack().FastTrackParentNo, -1);
                 } else {
                     EXPECT_TRUE(w.FrmNew->isVisible()) << "the details stay as typed";
                     EXPECT_TRUE(fastTrack().NewRecordMode);
@@ -332,6 +329,11 @@ TEST_F(CreationTest, AddPressedFromADuplicateWarnsOnceEveryWay)
                     EXPECT_EQ(w.TxtFRingNo->text(), ringNo ? "r1" : "");
                     EXPECT_EQ(QApplication::focusWidget(), box);
                     EXPECT_EQ(fastTrack().FastTrackParentNo, -1);
+                    // Moving on to another box asks nothing more.
+                    const auto asked = launcher.launched().size();
+                    press(Qt::Key_Tab);
+                    EXPECT_EQ(launcher.launched().size(), asked);
+                    EXPECT_TRUE(w.FrmNew->isVisible());
                 }
             }
             if (goOn) {
@@ -412,8 +414,10 @@ TEST_F(CreationTest, DetailsTakeEnterAndEscapeAsTheirOwnButtons)
     EXPECT_EQ(count(), before + 1);
 }
 
-// "&No" in the warning leaves the details for the selection strip.
-TEST_F(CreationTest, DuplicateRefusedGoesBackToTheSelection)
+// "&No" in the warning at a leave keeps the details as typed, the keyboard
+// back in the box; moving on asks nothing more, "&Add" asks once more and
+// adds nothing without a Yes.
+TEST_F(CreationTest, DuplicateRefusedAtALeaveKeepsTheDetails)
 {
     ScriptedMessageService msgs;
     launcher.onShow("FmDuplicate", [](QDialog* d) {
@@ -425,11 +429,21 @@ TEST_F(CreationTest, DuplicateRefusedGoesBackToTheSelection)
     activate(w);
     clickOn(w.cmdNew);
     type("sire");
+    const long before = count();
     clickOn(w.TxtFRingNo);
     EXPECT_EQ(launcher.launched(), QStringList{"FmDuplicate"});
-    EXPECT_FALSE(w.FrmNew->isVisible());
-    EXPECT_TRUE(w.PbSelect->isVisible());
-    EXPECT_FALSE(fastTrack().NewRecordMode);
+    EXPECT_TRUE(w.FrmNew->isVisible());
+    EXPECT_TRUE(fastTrack().NewRecordMode);
+    EXPECT_EQ(w.TxtFName->text(), "sire");
+    EXPECT_EQ(QApplication::focusWidget(), w.TxtFName);
+    clickOn(w.TxtFRingNo);
+    EXPECT_EQ(QApplication::focusWidget(), w.TxtFRingNo);
+    EXPECT_EQ(launcher.launched().size(), 1u) << "not asked again on the way";
+    pressAccessKey(Qt::Key_A);
+    EXPECT_EQ(launcher.launched().size(), 2u) << "asked again by Add";
+    EXPECT_EQ(count(), before);
+    EXPECT_TRUE(w.FrmNew->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w.TxtFName);
 }
 
 }  // namespace

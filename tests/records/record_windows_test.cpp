@@ -21,6 +21,8 @@
 #include "support/ScriptedDialogService.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -579,6 +581,18 @@ protected:
         test::clickOn(w.TxtPath);
         test::type(path);
     }
+    // Lets the window take the pictures decoded beside it; false when some
+    // are still on their way after 20 s.
+    static bool decoded(FmImages& w)
+    {
+        QDeadlineTimer deadline(20000);
+        while (w.decoding() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
+        }
+        QCoreApplication::processEvents();
+        return !w.decoding();
+    }
     QTemporaryDir folder;
 };
 
@@ -591,6 +605,8 @@ TEST_F(ImagesTest, GalleryShowsTwoAtATimeAndAMissingFileNeverStopsIt)
     current(rex, "Rex");
     FmImages w;
     w.Form_Activate();
+    EXPECT_EQ(w.imgpic[0]->text(), "Loading picture...") << "decoded beside the window";
+    ASSERT_TRUE(decoded(w));
     EXPECT_EQ(w.count(), 3);
     EXPECT_EQ(w.HsView->maximum(), 2);
     EXPECT_EQ(w.holderPosition(0), 1);
@@ -598,6 +614,7 @@ TEST_F(ImagesTest, GalleryShowsTwoAtATimeAndAMissingFileNeverStopsIt)
     EXPECT_EQ(w.holderImageGeometry(0).size(), QSize(50, 40)) << "a small picture keeps its natural size";
     EXPECT_EQ(w.entry(2).loadState, 2) << "the missing file is remembered as failed";
     w.HsView->setValue(2);
+    ASSERT_TRUE(decoded(w));
     EXPECT_EQ(w.holderPosition(0), 2);
     EXPECT_EQ(w.holderPosition(1), 3);
     const QSize big = w.holderImageGeometry(1).size();
@@ -728,11 +745,13 @@ TEST_F(ImagesTest, ChosenPathsThatCannotBeShownAreNamedAndKept)
     EXPECT_EQ(w.Load_Chosen_Image(folder.filePath("gone.png")), int(ImageLoad::Missing));
     msgs.expect("Invalid Image Format\n\n" + notAPicture.fileName(), ui::vbExclamation, "Image List");
     EXPECT_EQ(w.Load_Chosen_Image(notAPicture.fileName()), int(ImageLoad::InvalidFormat));
-    // A PNG cut short (its header names 12600 x 12600 pixels) is as unreadable.
+    // A PNG cut short (its header names 12600 x 12600 pixels) is told by
+    // its decoding, beside the window: it shows as a picture not found.
     const QString cut = folder.filePath("scan.png");
     ASSERT_TRUE(test::writeScanPng(cut, {QSize(12600, 12600), false, 40}));
-    msgs.expect("Invalid Image Format\n\n" + cut, ui::vbExclamation, "Image List");
-    EXPECT_EQ(w.Load_Chosen_Image(cut), int(ImageLoad::InvalidFormat));
+    EXPECT_EQ(w.Load_Chosen_Image(cut), 0);
+    ASSERT_TRUE(decoded(w));
+    EXPECT_EQ(w.Imgsel->pixmap().size(), notFoundImage().size());
     EXPECT_EQ(w.Load_Chosen_Image(picture("ok.bmp", 20, 10)), 0);
     EXPECT_EQ(w.TxtPath->text(), folder.filePath("ok.bmp"));
     w.TxtCaption->setText("Kept");
@@ -827,6 +846,7 @@ TEST_F(ImagesTest, ACameraPhotographShowsAndPrintsAtTheSizeItNeeds)
     typeNewPicture(w, photo);
     test::press(Qt::Key_Tab);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(decoded(w));
     EXPECT_TRUE(msgs.shown().empty());
     EXPECT_TRUE(w.Imgsel->isVisible());
     EXPECT_LE(w.Imgsel->height(), w.pbSelCentre->height());
@@ -834,7 +854,7 @@ TEST_F(ImagesTest, ACameraPhotographShowsAndPrintsAtTheSizeItNeeds)
     test::clickOn(w.CmdOk);
     ASSERT_EQ(imageRows(*db, rex).size(), 1u);
 
-    ASSERT_EQ(w.entry(1).loadState, 1);
+    ASSERT_EQ(w.entry(1).loadState, 1) << "the picture the details showed goes with the row";
     EXPECT_EQ(w.entry(1).natural, QSize(8192, 5464)) << "no resolution recorded: 96 dots per inch";
     const QSize area = w.PicCentre[0]->size().expandedTo(w.pbSelCentre->size());
     EXPECT_LE(w.entry(1).picture.width(), area.width() * 3 * w.devicePixelRatioF());
@@ -866,6 +886,7 @@ TEST_F(ImagesTest, AnUprightPhotographStandsUprightShownAndPrinted)
     current(rex, "Rex");
     FmImages w;
     w.Form_Activate();
+    ASSERT_TRUE(decoded(w));
     ASSERT_EQ(w.entry(1).loadState, 1);
     EXPECT_EQ(w.entry(1).natural, QSize(800, 1200));
     const QRect shown = w.holderImageGeometry(0);

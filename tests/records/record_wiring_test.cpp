@@ -571,8 +571,8 @@ TEST_F(RecordWiringTest, EveryPressRunsTheBoxRuleFirst)
              type("/nowhere/gone.png");
              return w.CmdOk;
          },
-         // The details have no default button: Enter in the box saves nothing.
-         Qt::Key_O, "SELECT Path FROM Images", "/nowhere/gone.png", "Image Does not Exist", false},
+         // Ok is the details' default button: Enter in the box saves too.
+         Qt::Key_O, "SELECT Path FROM Images", "/nowhere/gone.png", "Image Does not Exist", true},
     };
     for (const Row& row : rows) {
         for (const PressWay how : kPressWays) {
@@ -671,6 +671,48 @@ TEST_F(RecordWiringTest, TabThroughTheEmptyMatingDateProposesTheBirthDateOnce)
     press(Qt::Key_Tab);
     EXPECT_EQ(w.MMatingDate->text(), "10/03/2024");
     EXPECT_EQ(w.MBirthDate->text(), "10/04/2024");
+}
+
+// A mating date that is not valid, left by Tab: said once, and the keyboard
+// back in the box to mend it, as New Animal's date of birth does.
+TEST_F(RecordWiringTest, AMatingDateNotValidTakesTheKeyboardBack)
+{
+    FmMatings w;
+    newMating(w);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.MMatingDate);
+    type("31022024");
+    msgs.expect("Date: 31/02/2024 is not valid");
+    press(Qt::Key_Tab);
+    msgs.verify();
+    EXPECT_EQ(QApplication::focusWidget(), w.MMatingDate);
+    EXPECT_EQ(w.MBirthDate->text(), "__/__/____");
+}
+
+// In the picture details Enter presses Ok, except in the comments, where it
+// starts a new line.
+TEST_F(RecordWiringTest, EnterInThePictureDetailsPressesOkButNotInTheComments)
+{
+    const long rex = addAnimal({{"Name", "Rex"}});
+    current(rex, "Rex");
+    FmImages w;
+    showActive(w);
+    EXPECT_FALSE(w.CmdOk->isDefault());
+    clickOn(w.cmdNew);
+    EXPECT_TRUE(w.CmdOk->isDefault());
+    type("Side");
+    clickOn(w.TxtComments);
+    type("Line one");
+    press(Qt::Key_Return);
+    type("Line two");
+    EXPECT_EQ(w.TxtComments->toPlainText(), "Line one\nLine two");
+    EXPECT_EQ(count("SELECT count(*) FROM Images"), 0);
+    clickOn(w.TxtCaption);
+    msgs.expect("An Image Path must be given", ui::vbInformation, "Image List");
+    press(Qt::Key_Return);
+    msgs.verify();
+    EXPECT_EQ(QApplication::focusWidget(), w.TxtPath);
+    EXPECT_TRUE(w.frImgDets->isVisible());
 }
 
 // An edit panel with the focus in one of its boxes, holding text that the
@@ -790,6 +832,44 @@ TEST_P(PanelClosedTest, TheWindowGoesAtOnceWithNothingSaidOrWritten)
     EXPECT_EQ(rowsWritten(), before);
 }
 
+// The panel's Cancel pressed straight from the box, by a click and by its
+// access key: a button that does not use the box's value runs no rule
+// (nothing said, nothing filled in), and the keyboard lands on a shown
+// control of the window.
+class PanelCancelButtonCase : public OpenPanelTest {
+protected:
+    void cancelBy(PressWay way)
+    {
+        std::unique_ptr<QDialog> w = openWithTyping();
+        const QString cancelName =
+            qobject_cast<FmImages*>(w.get()) ? QStringLiteral("CmdMaintCancel") : QStringLiteral("CmdNACancel");
+        auto* cancel = w->findChild<QPushButton*>(cancelName);
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_TRUE(cancel->isVisible());
+        const int before = rowsWritten();
+        pressButton(way, cancel, Qt::Key_C);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(box_->isVisible()) << "Cancel put the panel away";
+        EXPECT_EQ(msgs.texts(), QStringList{});
+        EXPECT_FALSE(GetParam().ruleRan(*w)) << "the box's rule ran";
+        EXPECT_EQ(rowsWritten(), before);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no control has the keyboard";
+        EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString() << " has the keyboard, hidden";
+        EXPECT_EQ(focus->window(), w.get());
+    }
+};
+
+TEST_P(PanelCancelButtonCase, ByAClick)
+{
+    cancelBy(PressWay::Click);
+}
+
+TEST_P(PanelCancelButtonCase, ByItsAccessKey)
+{
+    cancelBy(PressWay::AccessKey);
+}
+
 std::string panelName(const ::testing::TestParamInfo<OpenPanel>& info)
 {
     return info.param.name;
@@ -806,6 +886,7 @@ std::vector<OpenPanel> panelsWithCancel()
 
 INSTANTIATE_TEST_SUITE_P(Panels, PanelCancelledTest, ::testing::ValuesIn(panelsWithCancel()), panelName);
 INSTANTIATE_TEST_SUITE_P(Panels, PanelClosedTest, ::testing::ValuesIn(openPanels()), panelName);
+INSTANTIATE_TEST_SUITE_P(Panels, PanelCancelButtonCase, ::testing::ValuesIn(openPanels()), panelName);
 
 // The picture details have no cancel button: Escape leaves them as they are.
 TEST_F(RecordWiringTest, EscapeInThePictureDetailsKeepsWhatIsTyped)

@@ -409,7 +409,7 @@ TEST_F(LitterTest, CancelInTheMiddleKeepsTheYoungSaved)
     EXPECT_TRUE(entry->CmdNewUpdate_Click());
 }
 
-TEST_F(LitterTest, DeclinedDuplicateWarningEndsTheLitter)
+TEST_F(LitterTest, DeclinedDuplicateWarningKeepsTheYoungsEntry)
 {
     open("2", false);
     ScriptedMessageService msgs;
@@ -422,10 +422,9 @@ TEST_F(LitterTest, DeclinedDuplicateWarningEndsTheLitter)
     });
     editor().Field_LostFocus(c().TxtName, c().RSex);
     EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
-    EXPECT_EQ(state().LitterCount, 0);
-    EXPECT_FALSE(state().NewRecordMode);
-    EXPECT_EQ(host.panel, 0);
-    EXPECT_TRUE(c().RDOB->isEnabled());
+    EXPECT_EQ(state().LitterCount, 2);
+    EXPECT_TRUE(state().NewRecordMode);
+    EXPECT_EQ(c().TxtName->text(), "thumper");
     EXPECT_EQ(count(), 3);
 }
 

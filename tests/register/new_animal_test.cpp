@@ -319,9 +319,10 @@ TEST_F(NewAnimalTest, CancelSavesNothingAndAFailedCheckKeepsTheEntryOpen)
 // possible duplicate, every way a breeder presses it. A click, the access
 // key and Enter leave no box: the save checks the text itself. Tab to "&Ok"
 // leaves it, and the check runs there. Each way the warning comes once and,
-// carried on, the same row is saved once. "No" at the save keeps the entry
-// open as typed, the keyboard in the box; "No" where the box is left
-// abandons the entry.
+// carried on, the same row is saved once. "No" keeps the entry open as
+// typed, the keyboard in the box, wherever the warning came; moving on to
+// another box then asks nothing more. Enter after a No at the Tab (the
+// keyboard back in the box) saves, which asks once more.
 TEST_F(NewAnimalTest, DuplicateWarningBeforeEverySave)
 {
     animal("Oakley", "Doe");
@@ -355,10 +356,11 @@ TEST_F(NewAnimalTest, DuplicateWarningBeforeEverySave)
                 });
                 pressButton(way, c().CmdNewUpdate, Qt::Key_O);
                 msgs.verify();
-                EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
+                EXPECT_EQ(windows.launched(),
+                          QStringList(!goOn && way == PressWay::EnterOnButton ? 2 : 1, "FmDuplicate"));
                 EXPECT_EQ(count(), before + (goOn ? 1 : 0));
                 EXPECT_FALSE(c().CmdNewUpdate->isDown());
-                const bool keptOpen = !goOn && way != PressWay::EnterOnButton;
+                const bool keptOpen = !goOn;
                 EXPECT_EQ(state().NewRecordMode, keptOpen);
                 if (goOn) {
                     const db::Snapshot row =
@@ -370,6 +372,10 @@ TEST_F(NewAnimalTest, DuplicateWarningBeforeEverySave)
                     EXPECT_EQ(c().TxtId1->text(), ringNo ? "r7" : "");
                     EXPECT_EQ(QApplication::focusWidget(), box);
                     EXPECT_FALSE(c().pbNew->isHidden());
+                    const auto asked = windows.launched().size();
+                    press(Qt::Key_Tab);
+                    EXPECT_EQ(windows.launched().size(), asked) << "moving on asks nothing more";
+                    EXPECT_TRUE(state().NewRecordMode);
                     entry->CmdNewCancel_Click();
                 }
             }
@@ -494,7 +500,7 @@ TEST_F(NewAnimalTest, EnterInTheNameBoxAcceptsTheEntry)
     EXPECT_FALSE(state().NewRecordMode);
 }
 
-TEST_F(NewAnimalTest, DuplicateWarningAnsweredNoCancelsTheEntry)
+TEST_F(NewAnimalTest, DuplicateWarningAnsweredNoAtALeaveKeepsTheEntry)
 {
     animal("Oakley", "Doe");
     lists();
@@ -507,9 +513,14 @@ TEST_F(NewAnimalTest, DuplicateWarningAnsweredNoCancelsTheEntry)
         return 0;
     });
     editor().Field_LostFocus(c().TxtName, c().Rtype);
-    EXPECT_FALSE(state().NewRecordMode);
-    EXPECT_TRUE(c().pbNew->isHidden());
-    EXPECT_EQ(host.panel, 0);
+    EXPECT_TRUE(state().NewRecordMode);
+    EXPECT_FALSE(c().pbNew->isHidden());
+    EXPECT_EQ(c().TxtName->text(), "oakley");
+    editor().Field_LostFocus(c().TxtName, c().Rtype);
+    EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"}) << "not asked again by a leave";
+    EXPECT_FALSE(entry->CmdNewUpdate_Click());
+    EXPECT_EQ(windows.launched(), QStringList(2, "FmDuplicate")) << "asked again by the save";
+    EXPECT_TRUE(state().NewRecordMode);
     EXPECT_EQ(count(), before);
 }
 

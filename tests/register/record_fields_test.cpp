@@ -256,6 +256,7 @@ TEST_F(RecordFieldsTest, BoxesAreCheckedOnlyWhenTheUserLeavesThem)
             c().Rtype->setFocus(Qt::TabFocusReason);
             // A new entry checks its name for a duplicate.
             state().NewRecordMode = b.launched == "FmDuplicate";
+            editor().Forget_Duplicate_Checks();
             ScriptedMessageService msgs;
             ScriptedWindowLauncher windows;
             QLineEdit* box = b.box();
@@ -413,10 +414,12 @@ TEST_F(RecordFieldsTest, DuplicateWarningOnlyDuringNewEntry)
     EXPECT_EQ(cancelled, 0) << "an empty name is not checked";
     EXPECT_TRUE(windows.launched().isEmpty());
 
-    // "&No" in the warning cancels the entry.
+    // "&No" in the warning keeps the entry as typed.
     c().TxtName->setText("oakley ");
     editor().Field_LostFocus(c().TxtName, c().Rtype);
-    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_TRUE(state().NewRecordMode);
+    EXPECT_EQ(c().TxtName->text(), "oakley ");
     EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
 }
 
@@ -465,6 +468,7 @@ TEST_F(RecordFieldsTest, DuplicateChecksFollowTheChoicesOfTheOptions)
             w->findChild<QPushButton*>("CmdYesNo_0")->click();  // "&Yes": go on
             return 0;
         });
+        editor().Forget_Duplicate_Checks();  // a new entry for each case
         c().TxtName->setText(k.name);
         c().TxtId1->setText(k.ringNo);
         editor().Field_LostFocus(c().TxtName, c().Rtype);

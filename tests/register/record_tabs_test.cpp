@@ -115,8 +115,8 @@ TEST_F(RecordTabsTest, AnInvalidDateKeepsTheDetailsPage)
 }
 
 // A new animal whose name is a possible duplicate, then another tab: the
-// warning comes once, before the page changes; "No" ends the entry and
-// shows no page at all, "Yes" changes the page.
+// warning comes once, before the page changes; "No" keeps the entry as
+// typed on its page, the keyboard back in the name; "Yes" changes the page.
 TEST_F(RecordTabsTest, ADuplicateNameIsCheckedBeforeThePageChanges)
 {
     editor().cmdModifyCancel_Click();
@@ -136,13 +136,15 @@ TEST_F(RecordTabsTest, ADuplicateNameIsCheckedBeforeThePageChanges)
         });
         press(Qt::Key_N, Qt::AltModifier);
         EXPECT_EQ(windows.launched(), QStringList{"FmDuplicate"});
-        EXPECT_EQ(state().NewRecordMode, goOn);
+        EXPECT_TRUE(state().NewRecordMode);
         if (goOn) {
             EXPECT_EQ(tabs()->currentIndex(), 1);
             EXPECT_EQ(QApplication::focusWidget(), c().RNotes);
         } else {
             EXPECT_EQ(tabs()->currentIndex(), 0);
-            EXPECT_TRUE(c().frmStock->isHidden());
+            EXPECT_EQ(QApplication::focusWidget(), c().TxtName);
+            EXPECT_EQ(c().TxtName->text(), "bluebell");
+            entry.CmdNewCancel_Click();
         }
     }
 }

@@ -181,30 +181,89 @@ TEST_F(ProgramTest, MessageBoxAnsweredByEnterAccessKeyAndClick)
     s.run(120000);
 }
 
-TEST_F(ProgramTest, NextYoungOfALitterTypedAtOnceAfterEnter)
+// The next young's name typed straight after a young is saved, with the
+// keyboard in the Sex box (not Name) at the save, at 30, 100 and 200 ms a
+// key: the next form is set up, the keyboard in its Name, before any of
+// the keys arrive, so the whole name lands there and nothing in Sex.
+TEST_F(ProgramTest, NextYoungOfALitterTypedAtOnceAfterTheSave)
+{
+    struct Young {
+        const char* name;
+        const char* save;  // the key that saves it
+        int nextDelayMs;   // the next young's name typed at this pace
+    };
+    const Young young[] = {{"Kit A", "Return", 30}, {"Kit B", "Return", 100}, {"Kit C", "alt+o", 200}, {"Kit D", "", 0}};
+    registerRabbits();
+    Script s;
+    start(s);
+    s.key({"alt+l"}).waitFor("New Litter", [this] {
+        return w->Current_Panel() == shell::FmStock::PanelNewLitter && isActive(w.get()) && litter().NLNo->isVisible();
+    });
+    s.click([this] { return litter().NLNo; }, QPoint(4, 8)).type("04");
+    s.click([this] { return litter().NLDOB; }, QPoint(4, 8)).type("01052025");
+    s.key({"alt+o"}).waitFor("the first young's entry",
+                             [this] { return newEntry() && record().TxtName->hasFocus() && isActive(w.get()); });
+    s.type(young[0].name);
+    for (int i = 0; i < 3; ++i) {
+        const Young& y = young[i];
+        const QString next = young[i + 1].name;
+        s.click([this] { return record().RSex; }, QPoint(6, 8))
+            .waitFor("the Sex box with the keyboard", [this] { return record().RSex->hasFocus(); })
+            .type("Doe")
+            .command("xdotool", {"key", y.save, "type", "--delay", QString::number(y.nextDelayMs), next},
+                     QString("%1 and the next name at %2 ms a key").arg(y.save).arg(y.nextDelayMs));
+        s.waitFor("the young saved", [this, i] { return newEntry() && animals() == 5 + i; })
+            .waitUpTo(8000, "the next young's name", [this, next] { return record().TxtName->text() == next; })
+            .quiet(300, "any key left over")
+            .act(QString("after %1 at %2 ms").arg(y.save).arg(y.nextDelayMs), [this, next] {
+                EXPECT_EQ(record().TxtName->text(), next) << "the next form's Name";
+                EXPECT_TRUE(record().TxtName->hasFocus());
+                EXPECT_EQ(record().RSex->currentText(), "") << "the next form's Sex";
+            });
+    }
+    s.key({"Return"}).waitFor("the main menu after the last young", [this] {
+        return !newEntry() && w->Current_Panel() == shell::FmStock::PanelMainMenu && isActive(w.get());
+    });
+    if (!s.run(120000))
+        return;
+    for (const Young& y : young)
+        EXPECT_EQ(stored(QString("SELECT count(*) FROM Stock WHERE Name = '%1'").arg(y.name)), "1") << y.name;
+    EXPECT_EQ(stored("SELECT count(*) FROM Stock WHERE Sex = 'Doe' AND Name LIKE 'Kit _'"), "3");
+    EXPECT_EQ(animals(), 8);
+}
+
+// A single animal saved with the keyboard in its Sex box, the pedigree
+// question answered No, and straight on, in one run of keys: back to the
+// menu, New Animal, and the next name at 30 ms a key. New sets up its form,
+// the keyboard in Name, before any of the name arrives.
+TEST_F(ProgramTest, NewAnimalAfterASaveTypedAtOnce)
 {
     registerRabbits();
     Script s;
     start(s);
-    openNewLitter(s);
-    s.click([this] { return litter().NLDOB; }, QPoint(4, 8)).type("01052025");
-    s.key({"alt+o"}).waitFor("the first young's entry",
-                             [this] { return newEntry() && record().TxtName->hasFocus() && isActive(w.get()); });
-    // Saved with Enter, and the next name typed straight after, 30 ms a key.
-    s.type("Kit X").command("xdotool", {"key", "Return", "type", "--delay", "30", "Kit Y"},
-                            "Return and the next name at once");
-    s.waitFor("the first young saved", [this] { return newEntry() && animals() == 5; })
-        .waitUpTo(5000, "the second young's name", [this] { return record().TxtName->text() == "Kit Y"; })
-        .act("the next form holds the whole name",
-             [this] { EXPECT_EQ(record().TxtName->text().toStdString(), "Kit Y"); })
-        .key({"Return"})
-        .waitFor("the main menu after the last young", [this] {
-            return !newEntry() && w->Current_Panel() == shell::FmStock::PanelMainMenu && isActive(w.get());
-        });
+    openNewAnimal(s, true);
+    s.type("Solo")
+        .click([this] { return record().RSex; }, QPoint(6, 8))
+        .waitFor("the Sex box with the keyboard", [this] { return record().RSex->hasFocus(); })
+        .type("Doe")
+        .key({"alt+o"});
+    waitForBox(s, "Create Pedigree Now?");
+    s.command("xdotool", {"key", "alt+n", "Escape", "alt+n", "type", "--delay", "30", "Next One"},
+              "No, back, New Animal and the next name at once");
+    s.waitUpTo(10000, "the next name", [this] { return newEntry() && record().TxtName->text() == "Next One"; })
+        .quiet(300, "any key left over")
+        .act("the new form holds the whole name", [this] {
+            EXPECT_TRUE(newEntry());
+            EXPECT_EQ(record().TxtName->text(), "Next One");
+            EXPECT_TRUE(record().TxtName->hasFocus());
+            EXPECT_EQ(record().RSex->currentText(), "");
+        })
+        .key({"alt+o"});
+    declinePedigree(s);
     if (!s.run())
         return;
-    EXPECT_EQ(stored("SELECT count(*) FROM Stock WHERE Name = 'Kit X'"), "1");
-    EXPECT_EQ(stored("SELECT count(*) FROM Stock WHERE Name = 'Kit Y'"), "1");
+    EXPECT_EQ(stored("SELECT Sex FROM Stock WHERE Name = 'Solo'"), "Doe");
+    EXPECT_EQ(stored("SELECT count(*) FROM Stock WHERE Name = 'Next One'"), "1");
     EXPECT_EQ(animals(), 6);
 }
 

@@ -135,7 +135,7 @@ std::mutex& allocationLimitLock()
     return lock;
 }
 
-Picture read(const QString& path, QSize fit, bool sizeOnly)
+Picture read(const QString& path, QSize fit, bool sizeOnly, const std::atomic<bool>* stop = nullptr)
 {
     Picture out;
     // Only a regular picture file is read: a pipe or a device named as a
@@ -172,9 +172,13 @@ Picture read(const QString& path, QSize fit, bool sizeOnly)
         file.seek(0);
         const QSize target = sizeOnly ? QSize() : fittedPixels(full, fitInFile);
         PngPicture png = sizeOnly ? readPngHeader(file, MaxPicturePixels)
-                                  : decodePng(file, target, MaxPicturePixels);
+                                  : decodePng(file, target, MaxPicturePixels, stop);
         if (png.pixels.isValid() && qint64(png.pixels.width()) * png.pixels.height() > MaxPicturePixels) {
             out.error = PictureError::InvalidFormat;
+            return out;
+        }
+        if (!png.error.isEmpty() && stop && stop->load()) {
+            out.error = PictureError::Failed;  // not wanted any more
             return out;
         }
         if (!png.error.isEmpty()) {
@@ -239,9 +243,9 @@ Picture read(const QString& path, QSize fit, bool sizeOnly)
 
 }  // namespace
 
-Picture readPicture(const QString& path, QSize fit)
+Picture readPicture(const QString& path, QSize fit, const std::atomic<bool>* stop)
 {
-    return read(path, fit, false);
+    return read(path, fit, false, stop);
 }
 
 Picture readPictureSize(const QString& path)

@@ -17,12 +17,15 @@ namespace {
 // What libpng's callbacks reach: the file and the words of a failure.
 struct Source {
     QIODevice* device = nullptr;
+    const std::atomic<bool>* stop = nullptr;  // set: the caller no longer wants the picture
     char message[160] = {};
 };
 
 void readData(png_structp png, png_bytep data, size_t length)
 {
     auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    if (source->stop && source->stop->load(std::memory_order_relaxed))
+        png_error(png, "stopped");
     if (source->device->read(reinterpret_cast<char*>(data), qint64(length)) != qint64(length))
         png_error(png, "the file ends before its picture does");
 }
@@ -195,10 +198,12 @@ bool readShrunk(png_structp png, png_infop info, bool interlaced, QSize file, Jo
     return true;
 }
 
-PngPicture run(QIODevice& device, QSize asked, qint64 maxPixels, bool headerOnly)
+PngPicture run(QIODevice& device, QSize asked, qint64 maxPixels, bool headerOnly,
+               const std::atomic<bool>* stop = nullptr)
 {
     PngPicture out;
     Reader reader(device);
+    reader.source.stop = stop;
     if (!reader.info) {
         out.error = QStringLiteral("out of memory");
         return out;
@@ -255,9 +260,9 @@ PngPicture run(QIODevice& device, QSize asked, qint64 maxPixels, bool headerOnly
 
 }  // namespace
 
-PngPicture decodePng(QIODevice& device, QSize size, qint64 maxPixels)
+PngPicture decodePng(QIODevice& device, QSize size, qint64 maxPixels, const std::atomic<bool>* stop)
 {
-    return run(device, size, maxPixels, false);
+    return run(device, size, maxPixels, false, stop);
 }
 
 PngPicture readPngHeader(QIODevice& device, qint64 maxPixels)

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+
 class QIODevice;
 
 namespace vantor::print {
@@ -24,8 +26,9 @@ struct PngPicture {
 // own size, or smaller in either direction, each pixel of the result the
 // mean of the file's pixels it covers (weighted by their opacity). A file
 // whose header names more than `maxPixels`, or that is damaged or cut short,
-// gives a null image and the reason.
-PngPicture decodePng(QIODevice& device, QSize size, qint64 maxPixels);
+// gives a null image and the reason. When `stop` is given and set meanwhile,
+// the decoding ends soon after with a null image ("stopped").
+PngPicture decodePng(QIODevice& device, QSize size, qint64 maxPixels, const std::atomic<bool>* stop = nullptr);
 
 // Only the header: the size and the resolution, nothing decoded.
 PngPicture readPngHeader(QIODevice& device, qint64 maxPixels);

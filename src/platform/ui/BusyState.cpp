@@ -1,7 +1,5 @@
 #include "platform/ui/BusyState.h"
 
-#include "platform/ui/EventPump.h"
-
 #include <QApplication>
 #include <QHash>
 #include <QPointer>
@@ -47,9 +45,11 @@ void Set_Form_Enabled(QWidget* form, bool enabled)
     }
     if (form)
         form->setEnabled(enabled);
-    if (enabled) {
-        ui::DoEvents();
-    } else if (QCoreApplication::instance()) {
+    // Usable again, the form takes the input typed meanwhile only once the
+    // work has returned to the event loop: by then the work has set the
+    // form in its next state, the focus included, so no key reaches a
+    // control the work was about to leave.
+    if (!enabled && QCoreApplication::instance()) {
         // The change shows; what the user types meanwhile stays in the
         // queue for the form once it is usable again, rather than reaching
         // a form that takes no input.

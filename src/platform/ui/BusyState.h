@@ -6,10 +6,13 @@ class QWidget;
 
 namespace vantor::MStock {
 
-// false: wait cursor and the form disabled; true: the normal cursor and the
-// form enabled. Either way pending events then run once so the change shows;
-// going busy, the user's input waits in the queue for the form to be usable.
-// A null form only changes the cursor.
+// false: wait cursor and the form disabled, pending events other than input
+// run once so the change shows; true: the normal cursor and the form
+// enabled, the control that had the keyboard given it back unless the work
+// put it elsewhere. Input typed while busy waits in the queue and reaches the
+// form only when the event loop runs again (the work has returned, or a
+// modal window opens), so the work sets the form's next state, the focus
+// included, before any of it arrives. A null form only changes the cursor.
 void Set_Form_Enabled(QWidget* form, bool enabled);
 
 }  // namespace vantor::MStock

@@ -15,8 +15,13 @@
 //
 // A rule returns whether the text passed; one that refused marks nothing,
 // so the next action asks again. A refusal shows its message once and puts
-// the focus in its box. A rule the action ran is not run again when the box
-// is then left with the same text.
+// the focus in its box. One rule for the bookkeeping: a text the rule has
+// passed, at a leave or at an action, is not checked again until it changes.
+//
+// A rule that asks a question (a duplicate warning) rather than refusing
+// notes a No with Declined(): the breeder has been told, so merely leaving
+// the box with that same text asks nothing; an action still asks again, so
+// nothing goes on with that text without a Yes.
 
 #include <QString>
 
@@ -27,29 +32,27 @@ namespace vantor::ui {
 class CheckedText {
 public:
     bool Seen(const QString& text) const { return seen_ && *seen_ == text; }
-    // The rule passed `text`; `atSave` when the save ran it rather than the
-    // box's leave. Texts a window is filled with count as seen.
-    void Mark(const QString& text, bool atSave = false)
+    // The rule passed `text`. Texts a window is filled with count as seen.
+    void Mark(const QString& text)
     {
         seen_ = text;
-        atSave_ = atSave;
+        declined_.reset();
     }
-    // At the leave of the box: runs `rule` for `text` unless a save ran it
-    // for this same text since the box was last left. Returns whether the
-    // text passes (true when the save's run covered it).
+    // The rule's question about `text` was answered No.
+    void Declined(const QString& text) { declined_ = text; }
+    // At the leave of the box: runs `rule` for a text it has not passed nor
+    // had declined. Returns whether the leave may go on.
     template <class Rule>
     bool Run_At_Leave(const QString& text, Rule&& rule)
     {
-        const bool covered = atSave_ && Seen(text);
-        atSave_ = false;
-        if (covered)
+        if (Seen(text) || (declined_ && *declined_ == text))
             return true;
         if (!rule())
             return false;
         Mark(text);
         return true;
     }
-    // At the save: runs `rule` for a text it has not seen. Returns whether
+    // At the save: runs `rule` for a text it has not passed. Returns whether
     // the save may go on.
     template <class Rule>
     bool Run_At_Save(const QString& text, Rule&& rule)
@@ -58,19 +61,19 @@ public:
             return true;
         if (!rule())
             return false;
-        Mark(text, true);
+        Mark(text);
         return true;
     }
     // A new entry: nothing of it has been checked.
     void Forget()
     {
         seen_.reset();
-        atSave_ = false;
+        declined_.reset();
     }
 
 private:
     std::optional<QString> seen_;
-    bool atSave_ = false;
+    std::optional<QString> declined_;
 };
 
 }  // namespace vantor::ui

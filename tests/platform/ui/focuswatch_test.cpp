@@ -28,6 +28,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <vector>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -220,6 +222,78 @@ struct FormWindow {
         return true;
     }
 };
+
+// One rule for a box's bookkeeping: a text the rule has passed, whether at
+// a leave or at an action (Ok), is not checked again until it changes; a
+// text the rule refused is checked again at the next leave and action.
+TEST(CheckedText, ATextPassedIsCheckedAgainOnlyOnceChanged)
+{
+    enum Step { Leave, Save, Change };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        QStringList seen;
+        bool refuse = false;
+    };
+    const Case cases[] = {
+        {"leave, leave again", {Leave, Leave}, {"rule:Club"}},
+        {"leave, save", {Leave, Save}, {"rule:Club", "ok"}},
+        {"save, leave", {Save, Leave}, {"rule:Club", "ok"}},
+        {"leave, save, leave again", {Leave, Save, Leave}, {"rule:Club", "ok"}},
+        {"save, save, leave, leave again", {Save, Save, Leave, Leave}, {"rule:Club", "ok", "ok"}},
+        {"leave, changed, save, leave", {Leave, Change, Save, Leave}, {"rule:Club", "rule:Clubs", "ok"}},
+        {"refused at leave, leave again, save", {Leave, Leave, Save}, {"rule:Club", "rule:Club", "rule:Club"}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        FormWindow f;
+        f.refuse = k.refuse;
+        type("Club");
+        for (const Step step : k.steps) {
+            switch (step) {
+            case Leave: clickOn(f.other); break;
+            case Save: clickOn(f.ok); break;
+            case Change: type("s"); break;
+            }
+            // Back in the box, which a click after a button's press does
+            // not enter again.
+            if (QApplication::focusWidget() != f.box)
+                clickOn(f.box);
+        }
+        EXPECT_EQ(f.seen, k.seen);
+    }
+}
+
+// A No to a rule's question (Declined) is not asked again by a mere leave
+// with that text; the action asks again, and a changed text is asked about.
+TEST(CheckedText, ADeclinedTextIsAskedAgainOnlyByTheAction)
+{
+    vantor::ui::CheckedText checked;
+    int asked = 0;
+    bool answer = false;
+    const auto ask = [&] {
+        ++asked;
+        return answer;
+    };
+    auto leave = [&](const QString& text) {
+        const bool passes = checked.Run_At_Leave(text, ask);
+        if (!passes)
+            checked.Declined(text);
+        return passes;
+    };
+    EXPECT_FALSE(leave("Oakley"));
+    EXPECT_TRUE(leave("Oakley")) << "moving on with the same name";
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(checked.Run_At_Save("Oakley", ask));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(leave("Oakley2"));
+    EXPECT_EQ(asked, 3);
+    answer = true;
+    EXPECT_TRUE(checked.Run_At_Save("Oakley2", ask));
+    EXPECT_TRUE(checked.Run_At_Save("Oakley2", ask));
+    EXPECT_TRUE(leave("Oakley2"));
+    EXPECT_EQ(asked, 4);
+}
 
 // How the window a case runs in was opened: shown by the test, or from the
 // click handler of another window's button pressed by a click, by its access
