@@ -736,6 +736,8 @@ TEST(FileCopy, CopiesInTheMakingAreToldFromEveryOtherName)
         {".Rabbits.mdb.1f2e.partial", "", false},
         {".Rabbits.mdb." + id.toUpper() + ".partial", "", false},
         {".Rabbits.mdb." + id + ".partial.txt", "", false},
+        {".list.docx." + id + ".partial.aB3dE9", "list.docx", true},  // the zip library's file in the making
+        {".list.docx." + id + ".aB3dE9", "list.docx", false},
         {"notes.partial", "", false},
         {".Rabbits.mdb." + id + ".partial-mj1A2B3C", "", false},
     };
