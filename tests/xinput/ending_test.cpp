@@ -155,14 +155,18 @@ protected:
 
     // The job under way in the probe's main window, which is then closed as
     // the breeder closes it.
-    void closeDuring(const QString& mode, const QProcessEnvironment& env, QStringList& said, QProcess& first)
+    void closeDuring(const QString& mode, const QProcessEnvironment& env, QStringList& said, QProcess& first,
+                     bool bySignal = false)
     {
         start(first, mode, env);
         ASSERT_TRUE(waitForLine(first, "started", said)) << said.join('\n').toStdString();
         ASSERT_TRUE(waitForLine(first, "busy", said)) << said.join('\n').toStdString();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the work
         ASSERT_EQ(first.state(), QProcess::Running) << "the work ended before the window was closed";
-        key("alt+F4");
+        if (bySignal)
+            ::kill(pid_t(first.processId()), SIGTERM);
+        else
+            key("alt+F4");
         const qint64 took = waitForEnd(first, 30000);
         ASSERT_GE(took, 0) << "the program did not end";
         EXPECT_LT(took, 1000) << "the end took " << took << " ms";
@@ -181,16 +185,21 @@ protected:
     }
 };
 
+// The main window closed, or the system's SIGTERM, during the Excel copy.
 TEST_F(EndDuringWork, TheMainWindowClosedDuringTheExcelCopyEndsTheProgramAtOnce)
 {
     manyAnimals(150000);
-    QProcess first;
-    QStringList said;
-    ASSERT_NO_FATAL_FAILURE(closeDuring("excel", {}, said, first));
-    for (const QString& line : said)
-        EXPECT_FALSE(line.startsWith("opened")) << "handed over after the close: " << line.toStdString();
-    // No workbook, whole or half made, in the program's folder.
-    EXPECT_TRUE(filesIn(exports()).isEmpty()) << filesIn(exports()).join(' ').toStdString();
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "Alt+F4");
+        settings::DeleteSetting("Vantor", "Options", "FormState");
+        QProcess first;
+        QStringList said;
+        ASSERT_NO_FATAL_FAILURE(closeDuring("excel", {}, said, first, bySignal));
+        for (const QString& line : said)
+            EXPECT_FALSE(line.startsWith("opened")) << "handed over after the end: " << line.toStdString();
+        // No workbook, whole or half made, in the program's folder.
+        EXPECT_TRUE(filesIn(exports()).isEmpty()) << filesIn(exports()).join(' ').toStdString();
+    }
 }
 
 // Needs the list printout on the job shape (pages drawn beside the window,
