@@ -10,15 +10,24 @@
 // row after row; raw: the same cells of the same rows handed to
 // libxlsxwriter directly, in its constant-memory mode.
 //
+// Excel copy: the program's whole copy of the list (CreateExcel: the rows
+// and the packing beside the window, the workbook handed over to a stand-in
+// for the desktop's program); "freezeMs" is the window's longest freeze while
+// it runs. Stopped: Esc sent as soon as the packing has begun (its file
+// appears); "stopMs" is how long the copy took to return after it.
+//
 // Printout: the search's own printing onto a PDF through the drawing
 // surface; raw: one QPainter on a QPdfWriter drawing the same frames,
 // headings and texts (each cut to its column's width in the same way) at
 // the same places on the same pages.
 #include "BenchRegisters.h"
+#include "FreezeMeter.h"
 
 #include "foundation/AppState.h"
 #include "foundation/clslvtoExcel.h"
+#include "platform/os/Folders.h"
 #include "platform/print/QtPrintSurface.h"
+#include "platform/ui/DocumentOpener.h"
 #include "search/MainSearch.h"
 #include "search/ResultList.h"
 #include "search/ResultLoader.h"
@@ -27,6 +36,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QWidget>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -217,6 +231,72 @@ void BM_ListWorkbookRaw(benchmark::State& state)
     state.counters["fileMiB"] = double(QFile(dir.filePath(QStringLiteral("raw.xlsx"))).size()) / 1048576.0;
 }
 BENCHMARK(BM_ListWorkbookRaw)->Apply(outputSizes);
+
+// ---- Excel copy -------------------------------------------------------------------
+
+// Takes the workbook in place of the desktop's program.
+class KeptOpener : public vantor::ui::DocumentOpener {
+public:
+    KeptOpener() : previous_(install(this)) {}
+    ~KeptOpener() override { install(previous_); }
+    bool canOpen(const QString&) override { return true; }
+    bool open(const QString& path, const QString&) override
+    {
+        opened = path;
+        return true;
+    }
+    QString opened;
+
+private:
+    vantor::ui::DocumentOpener* previous_;
+};
+
+void excelCopy(benchmark::State& state, bool stopInPacking)
+{
+    ListedRegister list(int(state.range(0)));
+    QTemporaryDir dir;
+    os::setTempFolder(dir.filePath(QStringLiteral("tmp")));
+    KeptOpener opener;
+    QWidget window;
+    window.show();
+    bench::FreezeMeter freeze;
+    qint64 longest = 0, stopMs = -1;
+    for (auto _ : state) {
+        clslvtoExcel& x = ExcelExport();
+        x.Heading(QStringLiteral("Search Results"));
+        x.listviewA(list.results.Model().exportModel());
+        const QString exports = os::privateTempFolder(QStringLiteral("Exports"));
+        QElapsedTimer sinceEsc;
+        freeze.start();
+        const ExcelResult r = x.CreateExcel(&window, [&](int) {
+            if (!stopInPacking || sinceEsc.isValid())
+                return;
+            if (QDir(exports).entryList(QDir::Files | QDir::Hidden).isEmpty())
+                return;
+            sinceEsc.start();
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &esc);
+        });
+        longest = std::max(longest, freeze.stop());
+        if (sinceEsc.isValid())
+            stopMs = sinceEsc.elapsed();
+        if (r.status != (stopInPacking ? ExcelResult::Cancelled : ExcelResult::Opened))
+            state.SkipWithError(qPrintable(r.error.isEmpty() ? QStringLiteral("not as expected") : r.error));
+        if (!r.path.isEmpty())
+            QFile::remove(r.path);
+    }
+    os::setTempFolder(QString());
+    state.counters["rows"] = double(list.model().rowCount());
+    state.counters["freezeMs"] = double(longest);
+    if (stopInPacking)
+        state.counters["stopMs"] = double(stopMs);
+}
+
+void BM_ListExcelCopy(benchmark::State& state) { excelCopy(state, false); }
+BENCHMARK(BM_ListExcelCopy)->Apply(outputSizes);
+
+void BM_ListExcelCopyStoppedInPacking(benchmark::State& state) { excelCopy(state, true); }
+BENCHMARK(BM_ListExcelCopyStoppedInPacking)->Apply(outputSizes);
 
 // ---- printout ---------------------------------------------------------------------
 

@@ -78,6 +78,7 @@ struct RunningCopy {
     std::thread worker;
     std::mutex mutex;
     QString skipped;  // the names passed over and why, said once the copy has ended
+    QString passedOver;  // the same, only why, for a copy made in another slot
     QString error;    // set by the worker when the copy failed
     std::atomic<bool> done{false};
     int percent = -1;  // the worker's, last reported
@@ -174,8 +175,10 @@ void finishCopy(quint64 id)
                                                       : error) +
                     c->skipped);
     else if (!c->skipped.isEmpty())
-        showFailure(c->skipped.mid(kParagraph.size()) + kParagraph + QStringLiteral("The copy was made as ") + c->name +
-                    QStringLiteral(" instead."));
+        // The copy was made: only in another slot than its turn.
+        ui::MsgBox(c->passedOver.mid(kParagraph.size()) + kParagraph + QStringLiteral("The copy was made as ") + c->name +
+                       QStringLiteral(" instead."),
+                   ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Automatic Backup"));
 }
 
 }  // namespace
@@ -291,12 +294,13 @@ void Rotating_Backup()
     auto c = std::make_unique<RunningCopy>();
     // A name that can never take a copy is passed over, saying why, for the
     // next one: the rotation carries on.
-    QString skipped;
+    QString skipped, passedOver;
     for (int tried = 0; tried < keep; ++tried) {
         const QString why = unusableCopyName(QDir(a.DataFolder).filePath(name), name, a.DatabaseFile);
         if (why.isEmpty())
             break;
         skipped += kParagraph + failureWithReason(databaseFileName, name, why);
+        passedOver += kParagraph + why;
         if (tried + 1 == keep) {
             showFailure(skipped.mid(kParagraph.size()));
             return;
@@ -311,6 +315,7 @@ void Rotating_Backup()
         return;
     }
     c->skipped = skipped;
+    c->passedOver = passedOver;
     c->id = ++nextCopyId;
     c->appRegName = a.AppRegName;
     c->type = a.CurrentDatabase;

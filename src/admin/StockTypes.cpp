@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <optional>
@@ -190,13 +189,9 @@ bool append(const QString& path, const StockTypeRec& rec, QString* error)
         content += "\r\n";
     content += formatLine(rec).toUtf8() + "\r\n";
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    // Written whole under a hidden temporary name beside the catalogue, and
+    // renamed over it once complete.
+    return os::writeFileAtomically(content, path, error);
 }
 
 NewTypeBoxes newTypeDefaults()

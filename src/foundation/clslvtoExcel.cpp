@@ -7,10 +7,8 @@
 #include "platform/os/Folders.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/DocumentOpener.h"
-#include "platform/ui/BusyState.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
-#include "platform/ui/OffThread.h"
-#include "platform/ui/StopKey.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -31,6 +29,9 @@ namespace vantor {
 namespace {
 
 constexpr int kFittedColumns = 26;  // A to Z
+// The share of the progress the rows take; the packing of the workbook takes
+// the rest (about as long, at every size).
+constexpr int kRowsShare = 50;
 constexpr double kMaxWidth = 255;
 const QColor kHeaderFill(200, 200, 200);
 
@@ -57,7 +58,7 @@ void removeOldExports(const QString& folder)
     const auto old = QDir(folder).entryInfoList({QStringLiteral("*.xlsx")}, QDir::Files);
     for (const QFileInfo& f : old)
         if (f.lastModified() < limit)
-            QFile::remove(f.absoluteFilePath());
+            os::removeOwnFile(f.absoluteFilePath());
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ bool writeListWorkbook(const QString& path, const QString& heading, const QAbstr
                 return false;  // the writer removes what it wrote
             }
             if (job.percent)
-                *job.percent = int(qint64(r) * 100 / rows);
+                *job.percent = int(qint64(r) * kRowsShare / rows);
         }
         for (int c = 0; c < columns; ++c) {
             const QString text = cellText(model, r, c);
@@ -148,8 +149,15 @@ bool writeListWorkbook(const QString& path, const QString& heading, const QAbstr
         if (widths[c] > 0)
             book.setColumnWidth(int(c), std::min(kMaxWidth, widths[c] + 1.5));
     if (job.percent)
-        *job.percent = 100;
-    return book.save(error);
+        *job.percent = kRowsShare;
+    office::XlsxSaveControl packing;
+    packing.stop = job.stop;
+    if (job.percent)
+        packing.progress = [&job](int percent) { *job.percent = kRowsShare + percent * (100 - kRowsShare) / 100; };
+    const bool saved = book.save(error, packing);
+    if (book.stopped() && error)
+        *error = QStringLiteral("The copy was stopped.");
+    return saved;
 }
 
 ExcelResult clslvtoExcel::CreateExcel(QWidget* parent, const std::function<void(int percent)>& progress)
@@ -170,31 +178,43 @@ ExcelResult clslvtoExcel::CreateExcel(QWidget* parent, const std::function<void(
                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
                              .arg(QRandomGenerator::global()->bounded(100000), 5, 10, QLatin1Char('0'));
     const QString path = QDir(folder).filePath(name);
-    {
-        // The window stays painted, and takes no input but Esc, while the
-        // rows are written; the list does not change meanwhile.
-        ui::BusyGuard busy(parent);
-        ui::StopOnEscape stop;
-        std::atomic<int> percent{0};
-        ListWorkbookJob job{&stop.flag(), &percent};
-        const QAbstractItemModel* model = model_;
-        bool written = false;
-        ui::RunOffThread([&] { written = writeListWorkbook(path, heading_, *model, &result.error, job); },
-                         [&] {
-                             if (progress)
-                                 progress(percent);
-                         });
-        // What the writing took goes back to the system.
-        malloc_trim(0);
-        if (stop.stopped()) {
-            // Stopped, however far it got: nothing is kept.
-            QFile::remove(path);
-            result.error.clear();
-            result.status = ExcelResult::Cancelled;
-            return result;
-        }
-        if (!written)
-            return result;
+    // The rows are written, and the workbook packed, beside the windows'
+    // thread: the window stays painted and shows how far the copy is; Esc,
+    // its close and the program's end stop it. The list does not change
+    // meanwhile (the window is busy).
+    std::atomic<int> percent{0};
+    const QAbstractItemModel* model = model_;
+    const QString heading = heading_;
+    bool written = false;
+    QString why;
+    ui::JobSpec spec;
+    spec.window = parent;
+    spec.caption = QStringLiteral("Copying the list to Excel");
+    spec.show = [&](const QString&) {
+        if (progress)
+            progress(percent);
+    };
+    const ui::JobOutcome end = ui::RunJob(
+        spec,
+        [&](ui::JobControl& job) {
+            ListWorkbookJob watched{&job.stopFlag(), &percent};
+            written = writeListWorkbook(path, heading, *model, &why, watched);
+            job.setProgress(percent);
+        },
+        &why);
+    // What the writing took goes back to the system.
+    malloc_trim(0);
+    if (end == ui::JobOutcome::Stopped) {
+        // Stopped, however far it got: nothing is kept, nothing handed over.
+        // The writing removed its own files (a packing still under way
+        // removes its own when it ends).
+        os::removeOwnFile(path);
+        result.status = ExcelResult::Cancelled;
+        return result;
+    }
+    if (end == ui::JobOutcome::Failed || !written) {
+        result.error = why;
+        return result;
     }
 
     ui::DocumentOpener& opener = ui::DocumentOpener::instance();
@@ -215,18 +235,19 @@ ExcelResult clslvtoExcel::CreateExcel(QWidget* parent, const std::function<void(
     ask.parent = parent;
     const auto chosen = ui::DialogService::instance().saveFile(ask);
     if (!chosen || chosen->files.isEmpty() || chosen->files.first().isEmpty()) {
-        QFile::remove(path);
+        os::removeOwnFile(path);
         result.status = ExcelResult::Cancelled;
         return result;
     }
     const QString target = chosen->files.first();
-    QString why;
+    // What earlier, broken-off copies to that name left beside it goes first.
+    os::removeLeftoversOf(target);
     if (!os::copyFileAtomically(path, target, &why)) {
-        QFile::remove(path);
+        os::removeOwnFile(path);
         result.error = QStringLiteral("The workbook could not be saved as \"%1\": %2").arg(target, why);
         return result;
     }
-    QFile::remove(path);
+    os::removeOwnFile(path);
     result.status = ExcelResult::Saved;
     result.path = target;
     return result;

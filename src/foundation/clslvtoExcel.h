@@ -48,10 +48,11 @@ public:
     void listviewA(const QAbstractItemModel* New_LV);
     void listviewA(const QAbstractItemView* New_LV);
 
-    // The workbook is written on a worker thread while `parent` is busy
-    // and painted; `progress` (on this thread) is given the share of the
-    // rows written, in percent, every few tenths of a second. Esc stops
-    // the copy (Cancelled, nothing kept).
+    // The workbook is written and packed on a worker thread while `parent`
+    // is busy and painted (a long job, ui::RunJob); `progress` (on this
+    // thread) is given how far the copy is, in percent, every tenth of a
+    // second. Esc, the close of `parent`'s window and the program's end stop
+    // the copy at once (Cancelled: nothing kept, nothing opened).
     ExcelResult CreateExcel(QWidget* parent = nullptr, const std::function<void(int percent)>& progress = {});
     // The program writes workbooks itself: always true.
     bool ExcelExists() const { return true; }
@@ -68,7 +69,7 @@ clslvtoExcel& ExcelExport();
 // another thread).
 struct ListWorkbookJob {
     const std::atomic<bool>* stop = nullptr;  // set: the copy ends, nothing is kept
-    std::atomic<int>* percent = nullptr;      // the share of the rows written
+    std::atomic<int>* percent = nullptr;      // how far the copy is: the rows, then the packing
 };
 
 // Writes the list's workbook to `path` (the layout above), row after row,

@@ -12,6 +12,7 @@
 #include "foundation/ClsResizer.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/AppExit.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/FocusWatch.h"
@@ -519,6 +520,10 @@ void FmStock::Form_Unload()
         return;
     unloaded_ = true;
     ui::noteProgramEnding();
+    // Work still under way beside the windows (a list being read, a picture
+    // decoded) is asked to stop, and its stop waited for, before the
+    // register closes and long before the lock goes.
+    ui::stopAndWaitForJobs();
     if (loaded_) {
         Close_Databases();
         Leave_Main_Menu();

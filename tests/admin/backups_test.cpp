@@ -582,9 +582,9 @@ TEST_F(Backups, ANameThatCanNeverTakeACopyIsPassedOverWithItsReason)
         c.make(slot);
         const QByteArray registerBefore = test::fileBytes(app().DatabaseFile);
         put("Rabbits", "BackUpCycle", "2");
-        msgs.expect("Backup failed copying Rabbits.mdb to Rabbits_3.mdb\r\n\r\n" + c.reason +
-                        "\r\n\r\nThe copy was made as Rabbits_4.mdb instead.",
-                    ui::vbOKOnly | ui::vbCritical, "Backup Failed");
+        // The copy was made, in the next slot: said as such, not as a failure.
+        msgs.expect(c.reason + "\r\n\r\nThe copy was made as Rabbits_4.mdb instead.",
+                    ui::vbOKOnly | ui::vbExclamation, "Automatic Backup");
         openOnce();
         msgs.verify();
         EXPECT_EQ(get("Rabbits", "BackUpCycle"), "4");

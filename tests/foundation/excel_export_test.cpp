@@ -1,7 +1,9 @@
 #include "foundation/AppState.h"
 #include "foundation/clslvtoExcel.h"
 #include "platform/office/XlsxCells.h"
+#include "platform/office/XlsxWriter.h"
 #include "platform/os/Folders.h"
+#include "platform/ui/LongJob.h"
 #include "support/RecordingOpener.h"
 #include "support/ScriptedDialogService.h"
 #include "support/ScriptedMessageService.h"
@@ -21,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace vantor;
 using vantor::test::readXlsx;
@@ -370,4 +375,124 @@ TEST_F(ExportFixture, EscStopsTheCopyAndLeavesNoFileBehind)
     const QString folder = os::privateTempFolder(QStringLiteral("Exports"));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+}
+
+namespace {
+
+// A list whose reading calls `atRow` (on the worker) when it reaches row
+// `row`: the point where a test stops the copy.
+class HookedModel : public QAbstractTableModel {
+public:
+    HookedModel(int rows, int row, std::function<void()> atRow) : rows_(rows), row_(row), atRow_(std::move(atRow)) {}
+    int rowCount(const QModelIndex& = {}) const override { return rows_; }
+    int columnCount(const QModelIndex& = {}) const override { return 3; }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (i.row() == row_ && i.column() == 0 && atRow_)
+            atRow_();
+        return QStringLiteral("Hillside %1 / %2").arg(i.row()).arg(i.column());
+    }
+    QVariant headerData(int section, Qt::Orientation, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("H%1").arg(section)) : QVariant();
+    }
+
+private:
+    int rows_, row_;
+    std::function<void()> atRow_;
+};
+
+// Every file in the private folder, hidden ones too.
+QStringList exportsLeft()
+{
+    return QDir(os::privateTempFolder(QStringLiteral("Exports"))).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+}  // namespace
+
+// The copy stopped by Esc, by the close of its window and by the program's
+// end, at its start, half way through the rows and while the workbook is
+// packed: it returns at once, nothing is opened, and no file stays behind
+// (a packing under way removes its own file when it ends).
+TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
+{
+    enum Way { Esc, Close, End };
+    enum Point { Start, Middle, Packing };
+    constexpr int rows = 200000;
+    for (const Way way : {Esc, Close, End}) {
+        for (const Point point : {Start, Middle, Packing}) {
+            SCOPED_TRACE(testing::Message() << "way " << way << ", point " << point);
+            RecordingOpener opener(true);
+            QWidget window;
+            window.show();
+            // Asks for the stop the way the breeder or the system does, on
+            // the windows' thread, and waits there until it is asked.
+            std::atomic<bool> asked{false};
+            auto stopNow = [&] {
+                QMetaObject::invokeMethod(
+                    &window,
+                    [&] {
+                        if (way == Esc) {
+                            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                            QCoreApplication::sendEvent(&window, &esc);
+                        } else if (way == Close) {
+                            window.close();
+                        } else {
+                            ui::stopAllJobs();
+                        }
+                        asked = true;
+                    },
+                    Qt::QueuedConnection);
+                for (int i = 0; i < 5000 && !asked; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+            HookedModel model(rows, point == Start ? 0 : rows / 2, point == Packing ? std::function<void()>() : stopNow);
+            if (point == Packing)
+                office::setPackingHook(stopNow);
+            ExcelExport().Heading("Stopped");
+            ExcelExport().listviewA(&model);
+            const auto started = std::chrono::steady_clock::now();
+            const ExcelResult r = ExcelExport().CreateExcel(&window);
+            const auto took = std::chrono::steady_clock::now() - started;
+            office::setPackingHook({});
+            EXPECT_TRUE(asked);
+            EXPECT_EQ(r.status, ExcelResult::Cancelled) << r.error.toStdString();
+            EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+            EXPECT_TRUE(opener.opened().isEmpty());
+            EXPECT_TRUE(window.isEnabled());
+            if (point == Packing) {
+                // Back at once, not after the packing.
+                EXPECT_LT(took, std::chrono::seconds(20));
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window.isVisible(), way != Close);
+            // What a packing under way wrote goes when it ends.
+            for (int i = 0; i < 600 && office::packingsUnderWay() > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_EQ(office::packingsUnderWay(), 0);
+            EXPECT_TRUE(exportsLeft().isEmpty()) << exportsLeft().join(' ').toStdString();
+        }
+    }
+}
+
+// Through the packing the line goes on moving up to 100%, and the workbook
+// is whole.
+TEST_F(ExportFixture, TheProgressMovesThroughThePacking)
+{
+    RecordingOpener opener(true);
+    QWidget window;
+    HookedModel model(150000, -1, {});
+    std::vector<int> seen;
+    ExcelExport().Heading("Progress");
+    ExcelExport().listviewA(&model);
+    const ExcelResult r = ExcelExport().CreateExcel(&window, [&](int percent) { seen.push_back(percent); });
+    ASSERT_EQ(r.status, ExcelResult::Opened) << r.error.toStdString();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    // Some lines shown while the packing ran, between the rows' share and the end.
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int p) { return p > 50 && p < 100; }))
+        << testing::PrintToString(seen);
+    EXPECT_EQ(readXlsx(r.path).text("C150003"), "Hillside 149999 / 2");
 }

@@ -1,22 +1,140 @@
 #include "platform/office/XlsxWriter.h"
 
+#include "platform/os/FileCopy.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <xlsxwriter.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include <unistd.h>
 
 namespace vantor::office {
+
+namespace {
+
+// A workbook being packed (workbook_close: the sheet's rows gathered into
+// its part and every part compressed into the zip) on a thread of its own.
+// The library gives no way to break that off, so a stopped save leaves the
+// thread to run to its end: the thread then removes the file it wrote, which
+// never had more than its temporary name.
+struct Packing {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;       // workbook_close returned
+    bool abandoned = false;  // nobody waits for it: its file goes when it ends
+    lxw_error rc = LXW_NO_ERROR;
+    std::string temp;        // the file it writes
+    std::atomic<pid_t> thread{0};
+};
+
+// The packings under way, for the program's end: their files go with it.
+// Never destroyed, so a packing that ends while the program ends finds it.
+struct Packings {
+    std::mutex mutex;
+    std::set<std::shared_ptr<Packing>> running;
+};
+
+Packings& packings()
+{
+    static auto* all = new Packings;
+    return *all;
+}
+
+// At the end of the program a packing still under way is cut off with it:
+// its file is removed first (the thread goes on writing to a file no name
+// leads to, until the process is gone).
+void removeUnfinishedPackings()
+{
+    Packings& all = packings();
+    const std::lock_guard lock(all.mutex);
+    for (const auto& p : all.running)
+        ::unlink(p->temp.c_str());
+}
+
+void startPacking(lxw_workbook* book, const std::shared_ptr<Packing>& packing)
+{
+    static std::once_flag atEnd;
+    std::call_once(atEnd, [] { std::atexit(removeUnfinishedPackings); });
+    {
+        const std::lock_guard lock(packings().mutex);
+        packings().running.insert(packing);
+    }
+    auto pack = [book, packing] {
+        packing->thread = ::gettid();
+        const lxw_error rc = workbook_close(book);
+        bool abandoned = false;
+        {
+            const std::lock_guard lock(packing->mutex);
+            packing->done = true;
+            packing->rc = rc;
+            abandoned = packing->abandoned;
+        }
+        packing->ended.notify_all();
+        const std::lock_guard lock(packings().mutex);
+        if (abandoned)
+            ::unlink(packing->temp.c_str());
+        packings().running.erase(packing);
+    };
+    try {
+        std::thread(pack).detach();
+    } catch (const std::system_error& e) {
+        // No thread to be had: packed here, and not to be stopped.
+        std::fprintf(stderr, "Vantor: the workbook is packed without a thread of its own: %s\n", e.what());
+        pack();
+    }
+}
+
+std::function<void()>& packingHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The bytes the thread `tid` of this process has read so far ("rchar" of
+// its I/O account); -1 when the system does not say.
+qint64 bytesReadBy(pid_t tid)
+{
+    if (tid <= 0)
+        return -1;
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/self/task/%d/io", int(tid));
+    FILE* f = std::fopen(name, "re");
+    if (!f)
+        return -1;
+    long long read = -1;
+    if (std::fscanf(f, "rchar: %lld", &read) != 1)
+        read = -1;
+    std::fclose(f);
+    return read;
+}
+
+}  // namespace
+
+void setPackingHook(std::function<void()> hook) { packingHook() = std::move(hook); }
+
+int packingsUnderWay()
+{
+    const std::lock_guard lock(packings().mutex);
+    return int(packings().running.size());
+}
 
 XlsxWriter::XlsxWriter(const QString& path) : path_(QFileInfo(path).absoluteFilePath())
 {
     const QFileInfo target(path_);
-    tempPath_ = target.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    tempPath_ = os::temporaryNameBeside(path_);
     const QByteArray tmpDir = QFile::encodeName(target.absolutePath());
     lxw_workbook_options options{};
     // Each row goes to a temporary file as the next one begins: the
@@ -130,7 +248,7 @@ void XlsxWriter::setColumnWidth(int column, double width)
     worksheet_set_column(sheet_, lxw_col_t(column), lxw_col_t(column), width, nullptr);
 }
 
-bool XlsxWriter::save(QString* error)
+bool XlsxWriter::save(QString* error, const XlsxSaveControl& control)
 {
     auto fail = [&](const QString& text) {
         if (error)
@@ -142,16 +260,71 @@ bool XlsxWriter::save(QString* error)
         return fail(QStringLiteral("The workbook was already saved."));
     if (!book_)
         return fail(firstError_);
+    if (control.stop && *control.stop) {
+        stopped_ = true;
+        return fail(QStringLiteral("The workbook was not written: it was stopped."));
+    }
+    // What broken-off writings of this workbook left beside it goes first.
+    os::removeLeftoversOf(path_);
+
+    // The packing reads the sheet's rows twice: once gathering them into the
+    // sheet's part, once compressing that part.
+    qint64 rowBytes = 0;
+    if (sheet_ && sheet_->optimize_tmpfile && std::fflush(sheet_->optimize_tmpfile) == 0)
+        rowBytes = qint64(std::ftell(sheet_->optimize_tmpfile));
+    const qint64 expected = 2 * rowBytes + (64 << 10);
+
     closed_ = true;
-    const lxw_error rc = workbook_close(book_);
+    auto packing = std::make_shared<Packing>();
+    packing->temp = QFile::encodeName(tempPath_).toStdString();
+    startPacking(book_, packing);
     book_ = nullptr;
+    if (packingHook())
+        packingHook()();
+    lxw_error rc = LXW_NO_ERROR;
+    {
+        std::unique_lock lock(packing->mutex);
+        while (!packing->done) {
+            if (control.stop && *control.stop) {
+                // Left to end by itself; its file goes then.
+                packing->abandoned = true;
+                stopped_ = true;
+                lock.unlock();
+                if (error)
+                    *error = QStringLiteral("The workbook was not written: it was stopped.");
+                return false;
+            }
+            lock.unlock();
+            if (control.progress) {
+                const qint64 read = bytesReadBy(packing->thread);
+                if (read >= 0)
+                    control.progress(int(std::min<qint64>(99, read * 100 / expected)));
+            }
+            lock.lock();
+            packing->ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return packing->done; });
+        }
+        rc = packing->rc;
+    }
+    if (control.progress)
+        control.progress(100);
     if (!firstError_.isEmpty())
         return fail(firstError_);
     if (rc != LXW_NO_ERROR)
         return fail(QStringLiteral("The workbook \"%1\" could not be written: %2")
                         .arg(path_, QString::fromUtf8(lxw_strerror(rc))));
-    if (std::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(path_).constData()) != 0)
-        return fail(QStringLiteral("The workbook \"%1\" could not be written.").arg(path_));
+    if (control.stop && *control.stop) {
+        stopped_ = true;
+        return fail(QStringLiteral("The workbook was not written: it was stopped."));
+    }
+    // On the disk before it takes the target's name.
+    {
+        QFile written(tempPath_);
+        if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0)
+            return fail(QStringLiteral("The workbook \"%1\" could not be written.").arg(path_));
+    }
+    QString why;
+    if (!os::renameOver(tempPath_, path_, &why))
+        return fail(QStringLiteral("The workbook \"%1\" could not be written: %2").arg(path_, why));
     return true;
 }
 

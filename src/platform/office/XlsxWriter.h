@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 struct lxw_workbook;
@@ -23,6 +25,25 @@ struct XlsxCellFormat {
     QColor fill;          // solid fill; invalid: none
     QString numberFormat; // the spreadsheet's number format ("0.00", "0.00%", "dd/mm/yyyy"); empty: General
 };
+
+// What save() is given to follow the packing of the workbook and to stop it
+// (from another thread).
+struct XlsxSaveControl {
+    // Set: save() returns at once, false with stopped(), and the target is
+    // left as it was. The library's packing cannot be broken off; it goes on
+    // by itself to its end, writing only a hidden temporary file
+    // (os::temporaryNameBeside) that it removes then, and that goes at the
+    // program's end if the packing is still under way.
+    const std::atomic<bool>* stop = nullptr;
+    // How far the packing is, 0 to 100; called on the thread that calls save().
+    std::function<void(int percent)> progress;
+};
+
+// For tests: called on the thread of save() each time a packing has begun,
+// before save() looks whether it is to stop. Empty by default.
+void setPackingHook(std::function<void()> hook);
+// How many packings left to end by themselves are still under way.
+int packingsUnderWay();
 
 class XlsxWriter {
 public:
@@ -51,9 +72,13 @@ public:
     // Width in characters of the default font.
     void setColumnWidth(int column, double width);
 
-    // Writes the workbook next to the target and renames it over the target.
-    // False, with a reason, on any failure (the target is then untouched).
-    bool save(QString* error = nullptr);
+    // Writes the workbook under a temporary name beside the target (what
+    // earlier, broken-off workbooks of the target left there is removed
+    // first) and renames it over the target once complete. False, with a
+    // reason, on any failure or a stop (the target is then untouched).
+    bool save(QString* error = nullptr, const XlsxSaveControl& control = {});
+    // Whether save() returned because it was asked to stop.
+    bool stopped() const { return stopped_; }
 
 private:
     lxw_format* formatFor(const XlsxCellFormat& format);
@@ -65,6 +90,7 @@ private:
     QMap<QString, lxw_format*> formats_;
     QString firstError_;
     bool closed_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace vantor::office

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <zip.h>
 
@@ -164,16 +163,13 @@ bool ZipPackage::save(const QString& path, QString* error) const
         setError(error, QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, why));
         return false;
     }
-    const QFileInfo target(file);
-    QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!temp.open()) {
-        setError(error, QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, temp.errorString()));
-        return false;
-    }
-    const QString tempPath = temp.fileName();
-    temp.close();
+    // Written under a hidden temporary name beside the file, which the
+    // program's clean-up knows; what earlier, broken-off writings of the file
+    // left there goes first.
+    os::removeLeftoversOf(file);
+    const QString tempPath = os::temporaryNameBeside(file);
     int zerr = 0;
-    zip_t* archive = zip_open(QFile::encodeName(tempPath).constData(), ZIP_TRUNCATE, &zerr);
+    zip_t* archive = zip_open(QFile::encodeName(tempPath).constData(), ZIP_CREATE | ZIP_EXCL, &zerr);
     if (!archive) {
         setError(error, QStringLiteral("The file \"%1\" cannot be written.").arg(path));
         return false;
@@ -196,10 +192,10 @@ bool ZipPackage::save(const QString& path, QString* error) const
     }
     QFile::setPermissions(tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (!os::renameOver(tempPath, file)) {
+        QFile::remove(tempPath);
         setError(error, QStringLiteral("The file \"%1\" cannot be replaced.").arg(path));
-        return false;  // the temporary file goes with `temp`
+        return false;
     }
-    temp.setAutoRemove(false);
     return true;
 }
 

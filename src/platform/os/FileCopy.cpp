@@ -181,7 +181,10 @@ bool writeAll(int fd, const char* data, qint64 size, int& code)
 
 bool isTemporaryName(const QString& name, const QString& of)
 {
-    static const QRegularExpression side(QStringLiteral("(-journal|-wal|-shm|-mj[0-9A-F]{6}9[0-9A-F]{2})$"));
+    // SQLite's side files, and the file a zip library writes its archive
+    // into beside the archive's name (".XXXXXX") before it renames it.
+    static const QRegularExpression side(
+        QStringLiteral("(-journal|-wal|-shm|-mj[0-9A-F]{6}9[0-9A-F]{2}|(?<=\\.partial)\\.[A-Za-z0-9]{6})$"));
     static const QRegularExpression wrapped(QStringLiteral(
         "^\\.(.+)\\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.partial$"));
     QString inner = name;
@@ -211,6 +214,18 @@ QStringList removeLeftoversOf(const QString& target)
         if (removeOwnFile(folder.filePath(name)))
             removed << name;
     }
+    return removed;
+}
+
+QStringList removeTemporaryFilesIn(const QString& folder)
+{
+    QStringList removed;
+    if (folder.isEmpty())
+        return removed;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (isTemporaryName(name) && removeOwnFile(dir.filePath(name)))
+            removed << name;
     return removed;
 }
 

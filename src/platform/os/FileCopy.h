@@ -17,7 +17,8 @@ QString temporaryNameBeside(const QString& target);
 
 // Whether the file name `name` (no folder) is one that temporaryNameBeside
 // gives, or a side file SQLite keeps beside such a copy (its journal,
-// write-ahead log, shared memory or super-journal). With `of`, only a copy
+// write-ahead log, shared memory or super-journal), or the file a zip
+// library writes such a copy into (".XXXXXX" after it) before renaming it. With `of`, only a copy
 // in the making of the file named `of`. A copy made beside a copy in the
 // making (as an earlier version did) counts as well.
 bool isTemporaryName(const QString& name, const QString& of = QString());
@@ -31,6 +32,13 @@ bool isTemporaryName(const QString& name, const QString& of = QString());
 // leftovers do not pile up in a folder the program writes to (an export's
 // drive, the backup device).
 QStringList removeLeftoversOf(const QString& target);
+
+// Removes, in the program's own folder `folder` (not below it), every file
+// whose name isTemporaryName tells for a copy in the making, when it is a
+// regular file of this user (removeOwnFile): what writings killed half way
+// left there. Run at start, while this program holds the single-instance
+// lock. Returns the names removed.
+QStringList removeTemporaryFilesIn(const QString& folder);
 
 // Removes `path` when it is a regular file of this user, and only then:
 // never a link (nor what it names), a folder, a pipe, a device or another

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QUuid>
 #include <cerrno>
 #include <cstring>
 #include <sys/statvfs.h>
@@ -250,9 +249,11 @@ bool QtPrintSurface::beginJob(QString& error)
             error = QStringLiteral("The folder for the file \"%1\" does not exist.").arg(jobPdf_);
             return false;
         }
-        // Written beside the target and renamed over it once complete.
-        tempPdf_ = target.absoluteFilePath() + QStringLiteral(".") +
-                   QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
+        // Written beside the target under a hidden temporary name and
+        // renamed over it once complete; what earlier, broken-off printouts
+        // to that file left beside it goes first.
+        os::removeLeftoversOf(target.absoluteFilePath());
+        tempPdf_ = os::temporaryNameBeside(target.absoluteFilePath());
         output = tempPdf_;
     } else if (printerName_.isEmpty()) {
         error = QStringLiteral("No printer is installed. Install a printer and try again.");

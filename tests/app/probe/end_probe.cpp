@@ -13,16 +13,29 @@
 //   vantor_end_probe wait       starts and runs until the system ends it (a signal,
 //                               the display gone); a rotating copy made at the start
 //                               says "copying" and is held until the end has begun
+//   vantor_end_probe failingcopy the same with the toolkit's own message boxes, and the
+//                               copy fails once the end has begun (another file took
+//                               its name meanwhile)
+//   vantor_end_probe excel      starts, lists every Rex in the search and copies the
+//                               list to Excel; says "busy" once the window is busy with
+//                               it, and "opened <file>" if a workbook is handed over
+//   vantor_end_probe printout   the same, printing the list to the PDF file named in
+//                               VANTOR_PROBE_PDF
 
 #include "app/Wiring.h"
 #include "platform/os/FileCopy.h"
+#include "platform/print/QtPrintSurface.h"
 #include "platform/ui/AppExit.h"
+#include "platform/ui/DocumentOpener.h"
 #include "platform/ui/MessageService.h"
 #include "shell/FmStock.h"
 #include "support/fixtures.h"
 
+#include <QFile>
+
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
@@ -99,6 +112,36 @@ protected:
     }
 };
 
+// Says what would be handed to the desktop's program, and hands nothing.
+class SaidOpener : public ui::DocumentOpener {
+public:
+    bool canOpen(const QString&) override { return true; }
+    bool open(const QString& path, const QString&) override
+    {
+        say(QStringLiteral("opened ") + path);
+        return true;
+    }
+};
+
+// Clicks the button `name` of `window` once it is there and usable, then
+// runs `next`.
+void clickWhenReady(QWidget* window, const QString& name, std::function<void()> next = {})
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, window, name, next] {
+        auto* b = window->findChild<QAbstractButton*>(name);
+        if (!b || !b->isVisible() || !b->isEnabled() || QApplication::activeModalWidget())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        say(QStringLiteral("pressed ") + name);
+        if (next)
+            QTimer::singleShot(0, next);
+        b->click();
+    });
+    timer->start(20);
+}
+
 // Presses the control `name` (a button, or a menu entry) of the modal window
 // once it is up.
 void pressInModalWindow(const QString& name)
@@ -127,25 +170,39 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vantor"));
     ui::installSystemEnds();
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("start");
-    pauseAtEnd = mode != QLatin1String("start");
-    if (mode == QLatin1String("wait")) {
+    const bool excel = mode == QLatin1String("excel");
+    const bool printout = mode == QLatin1String("printout");
+    // The window closed during the work ends the program without a pause.
+    pauseAtEnd = mode != QLatin1String("start") && !excel && !printout;
+    const bool failingCopy = mode == QLatin1String("failingcopy");
+    if (mode == QLatin1String("wait") || failingCopy) {
         // The copy is put in place only once the end has begun.
-        os::setReplacementCheckHook([](const QString& target) {
+        os::setReplacementCheckHook([failingCopy](const QString& target) {
             if (!target.endsWith(QLatin1String("_2.mdb")))
                 return;
             say(QStringLiteral("copying"));
             while (!ending)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (failingCopy) {
+                QFile other(target);
+                if (other.open(QIODevice::WriteOnly))
+                    other.write("another program's file");
+            }
         });
     }
 
     app::wireProgram();
     PrintedMessages messages;
-    ui::MessageService::install(&messages);
+    if (!failingCopy)
+        ui::MessageService::install(&messages);
     NotedExit exits;
     ui::AppExit::install(&exits);
+    SaidOpener opener;
+    ui::DocumentOpener::install(&opener);
     shell::FmStock::Set_Word_Probe([] { return false; });
-    shell::FmStock::Set_Excel_Probe([] { return false; });
+    shell::FmStock::Set_Excel_Probe([excel] { return excel; });
+    if (printout)
+        print::setPrinter(print::QtPrintSurface::forPdf(qEnvironmentVariable("VANTOR_PROBE_PDF")));
 
     ProbeWindow window;
     shell::StartupInputs inputs;
@@ -155,9 +212,28 @@ int main(int argc, char** argv)
     window.show();
     say(QStringLiteral("started"));
 
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [&] {
+        if (!window.isEnabled()) {
+            busy.stop();
+            say(QStringLiteral("busy"));
+        }
+    });
     QTimer::singleShot(50, &window, [&] {
-        if (mode == QLatin1String("wait"))
+        if (mode == QLatin1String("wait") || failingCopy)
             return;
+        if (excel || printout) {
+            // Every animal listed, then the list copied or printed.
+            clickWhenReady(&window, QStringLiteral("CmdSearch"), [&] {
+                if (auto* type = window.findChild<QComboBox*>(QStringLiteral("Stype")))
+                    type->setEditText(QStringLiteral("Rex"));
+                clickWhenReady(&window, QStringLiteral("CmdSearchOk"), [&] {
+                    clickWhenReady(&window, excel ? QStringLiteral("cmdsearchexcel") : QStringLiteral("CmdSearchResPrint"),
+                                   [&] { busy.start(5); });
+                });
+            });
+            return;
+        }
         if (mode == QLatin1String("utilities")) {
             pressInModalWindow(QStringLiteral("Exitprogram"));
             window.findChild<QAction*>(QStringLiteral("Utilities"))->trigger();

@@ -736,6 +736,8 @@ TEST(FileCopy, CopiesInTheMakingAreToldFromEveryOtherName)
         {".Rabbits.mdb.1f2e.partial", "", false},
         {".Rabbits.mdb." + id.toUpper() + ".partial", "", false},
         {".Rabbits.mdb." + id + ".partial.txt", "", false},
+        {".list.docx." + id + ".partial.aB3dE9", "list.docx", true},  // the zip library's file in the making
+        {".list.docx." + id + ".aB3dE9", "list.docx", false},
         {"notes.partial", "", false},
         {".Rabbits.mdb." + id + ".partial-mj1A2B3C", "", false},
     };
@@ -743,6 +745,39 @@ TEST(FileCopy, CopiesInTheMakingAreToldFromEveryOtherName)
         EXPECT_EQ(isTemporaryName(c.name, c.of), c.temporary) << c.name.toStdString() << " of " << c.of.toStdString();
     // Every name the program gives is one.
     EXPECT_TRUE(isTemporaryName(QFileInfo(temporaryNameBeside("/data/Rabbits.mdb")).fileName(), "Rabbits.mdb"));
+}
+
+// The start's clean-up of a temporary folder of the program: the files of the
+// program's own hidden form go; a link or a folder of that form, and every
+// other name, stay.
+TEST(FileCopy, TheStartRemovesOnlyTheProgramsOwnUnfinishedFilesFromItsFolder)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path();
+    const QString book = QFileInfo(temporaryNameBeside(dir + "/List 20261216.xlsx")).fileName();
+    const QString zipped = QFileInfo(temporaryNameBeside(dir + "/Pedigree.docx")).fileName() + ".aB3dE9";
+    writeFile(dir + "/" + book, "half a workbook");
+    writeFile(dir + "/" + zipped, "half a document");
+    writeFile(dir + "/List 20261216.xlsx", "a whole workbook");
+    writeFile(dir + "/elsewhere.txt", "kept");
+    const QString linked = QFileInfo(temporaryNameBeside(dir + "/Linked.xlsx")).fileName();
+    ASSERT_TRUE(QFile::link(dir + "/elsewhere.txt", dir + "/" + linked));
+    const QString folder = QFileInfo(temporaryNameBeside(dir + "/Folder.xlsx")).fileName();
+    ASSERT_TRUE(QDir(dir).mkdir(folder));
+
+    QStringList removed = removeTemporaryFilesIn(dir);
+    removed.sort();
+    QStringList expected{book, zipped};
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QStringList left = QDir(dir).entryList(all);
+    left.sort();
+    QStringList kept{"List 20261216.xlsx", "elsewhere.txt", linked, folder};
+    kept.sort();
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(readAll(dir + "/elsewhere.txt"), "kept");
+    EXPECT_TRUE(removeTemporaryFilesIn(QString()).isEmpty());
 }
 
 // A copy in the making is written directly; it is never replaced by a copy
