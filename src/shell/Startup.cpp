@@ -228,7 +228,7 @@ void Prepare_Startup(StartupHost& host, const StartupInputs& in,
     admin::Remove_Leftover_Copies(*folder);
     // So do workbooks and documents left half written in the program's own
     // temporary folders.
-    for (const QString purpose : {QStringLiteral("Exports"), QStringLiteral("Conversions")})
+    for (const QString& purpose : {QStringLiteral("Exports"), QStringLiteral("Conversions")})
         os::removeTemporaryFilesIn(os::privateTempFolder(purpose));
     settings::removeUnfinishedWrites();
     const QString unfinished = admin::ImportExport::Finish_Interrupted_Import(*folder);
