@@ -48,7 +48,17 @@ public:
     static void setResourceFolder(const QString& folder);
     static QString resourceFolder();
 
+    // Opens the page at its section in the desktop's browser through
+    // xdg-open, whatever the desktop: xdg-open is handed a small page of the
+    // program's own in its private runtime folder that sends the browser on
+    // to the section. False at once when the page is no readable file or
+    // there is no xdg-open. xdg-open then runs beside the windows; should it
+    // end saying it could not open the page, however late, the service says
+    // so itself (helpNotOpenedText).
     bool showHelp(const QString& page, int context) override;
+
+    // Openers started whose answer has not come yet.
+    static int pendingOpeners();
 };
 
 }  // namespace vantor::ui
