@@ -14,7 +14,8 @@ public:
     virtual ~HelpService() = default;
 
     // Open `page` ("Helpfile") at `context`; context 0 opens the page at
-    // its top (contents). Returns false when the page could not be opened.
+    // its top (contents). Returns false when the page could not be opened;
+    // a service whose answer comes only later says so itself then.
     virtual bool showHelp(const QString& page, int context) = 0;
 
     static HelpService& instance();
