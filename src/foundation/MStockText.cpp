@@ -386,6 +386,10 @@ void Copy_Combo(const QComboBox& source, QComboBox& target)
 void Insert_Affix(QLineEdit& box, int keyCode)
 {
     const AppState& s = app();
+    // With no affix of the stud set (or only blanks), the name is left as
+    // it is: no lone blank before or after it.
+    if ((keyCode == 80 && s.StudPrefix.trimmed().isEmpty()) || (keyCode == 83 && s.StudSuffix.trimmed().isEmpty()))
+        return;
     const QString old = box.text();
     const int caret = box.cursorPosition();
     if (keyCode == 80) {

@@ -138,7 +138,8 @@ void Copy_Combo(const QComboBox& source, QComboBox& target);
 
 // Alt+P (keyCode 80) puts StudPrefix and a blank before the name, keeping the
 // caret at the same place in the name; Alt+S (83) appends a blank and
-// StudSuffix, caret unchanged. Other keys change nothing.
+// StudSuffix, caret unchanged. Other keys change nothing, and so does either
+// key when its affix is not set (empty or only blanks).
 void Insert_Affix(QLineEdit& box, int keyCode);
 
 // Key-press filter of free-text combos: Backspace (8) passes; any other key

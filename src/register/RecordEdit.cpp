@@ -885,6 +885,8 @@ bool RecordEditor::TxtName_KeyDown(int key, Qt::KeyboardModifiers modifiers)
         return false;
     const AppState& a = app();
     const QString affix = key == Qt::Key_P ? a.StudPrefix : a.StudSuffix;
+    if (affix.trimmed().isEmpty())
+        return true;  // no affix set: the key is taken and the name stays as it is
     // An affix that would not fit in the box is refused rather than
     // cutting off part of the name.
     if (c_.TxtName->text().size() + 1 + affix.size() > c_.TxtName->maxLength()) {

@@ -370,15 +370,19 @@ TEST_F(TextHelpers, InsertAffixKeepsTheCaretInTheName)
     M::Insert_Affix(box, 81);
     EXPECT_EQ(box.text(), "Oak Bramble of Elm");
 
+    // No affix set (empty, or only blanks): the name stays as it is.
+    for (const QString& none : {QString(), QStringLiteral("  ")}) {
+        app().StudPrefix = none;
+        app().StudSuffix = none;
+        box.setText("Bramble");
+        box.setCursorPosition(3);
+        M::Insert_Affix(box, 80);
+        M::Insert_Affix(box, 83);
+        EXPECT_EQ(box.text(), "Bramble");
+        EXPECT_EQ(box.cursorPosition(), 3);
+    }
     app().StudPrefix.clear();
     app().StudSuffix.clear();
-    box.setText("Bramble");
-    box.setCursorPosition(0);
-    M::Insert_Affix(box, 80);
-    EXPECT_EQ(box.text(), " Bramble");
-    EXPECT_EQ(box.cursorPosition(), 1);
-    M::Insert_Affix(box, 83);
-    EXPECT_EQ(box.text(), " Bramble ");
 }
 
 TEST_F(TextHelpers, LimitComboKeyPressCountsTheTextAfterTheKey)

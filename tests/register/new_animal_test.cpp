@@ -500,6 +500,48 @@ TEST_F(NewAnimalTest, EnterInTheNameBoxAcceptsTheEntry)
     EXPECT_FALSE(state().NewRecordMode);
 }
 
+// Alt+P and Alt+S typed in the shown window's name box put the stud's
+// prefix or suffix around the name; an affix that is not set changes
+// nothing (no lone blank before or after the name).
+TEST_F(NewAnimalTest, AffixKeysInTheNameBoxAddOnlyAnAffixThatIsSet)
+{
+    lists();
+    panel->show();
+    QApplication::setActiveWindow(panel.get());
+    entry->CmdNew_Click();
+    const struct {
+        const char* prefix;
+        const char* suffix;
+        Qt::Key key;
+        const char* name;
+        int caret;
+    } cases[] = {
+        {"", "", Qt::Key_P, "Ctx", 1},
+        {"", "", Qt::Key_S, "Ctx", 1},
+        {" ", " ", Qt::Key_P, "Ctx", 1},
+        {" ", " ", Qt::Key_S, "Ctx", 1},
+        {"", "Hill", Qt::Key_P, "Ctx", 1},
+        {"Oak", "", Qt::Key_S, "Ctx", 1},
+        {"Oak", "", Qt::Key_P, "Oak Ctx", 5},
+        {"", "Hill", Qt::Key_S, "Ctx Hill", 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string("prefix \"") + k.prefix + "\" suffix \"" + k.suffix + "\" key " +
+                     (k.key == Qt::Key_P ? "Alt+P" : "Alt+S"));
+        app().StudPrefix = k.prefix;
+        app().StudSuffix = k.suffix;
+        c().TxtName->setText("Ctx");
+        c().TxtName->setFocus();
+        c().TxtName->setCursorPosition(1);
+        QTest::keyClick(c().TxtName, k.key, Qt::AltModifier);
+        EXPECT_EQ(c().TxtName->text(), k.name);
+        EXPECT_EQ(c().TxtName->cursorPosition(), k.caret);
+        EXPECT_TRUE(state().NewRecordMode) << "the key pressed no button of the window";
+    }
+    app().StudPrefix.clear();
+    app().StudSuffix.clear();
+}
+
 TEST_F(NewAnimalTest, DuplicateWarningAnsweredNoAtALeaveKeepsTheEntry)
 {
     animal("Oakley", "Doe");

@@ -260,13 +260,14 @@ TEST_F(StartupTest, StartClearsLeftoverCopiesAndPutsAnUnusableSettingsFileAside)
     const QString store = settings::storeFile("Vantor");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
-    // Settings writes killed half way, now and by an earlier version; and a
-    // copy the breeder keeps.
+    // Settings writes killed half way, now and by an earlier version (six
+    // random letters); and copies the breeder keeps.
     const QString storeFolder = QFileInfo(store).path();
     writeFile(storeFolder + "/.Vantor.json.0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77.partial", "{\"format\"");
-    writeFile(storeFolder + "/Vantor.json.q7XbR2", "{\"format\"");
-    writeFile(storeFolder + "/Vantor Development.json.0aZ9kQ", "{");
+    writeFile(storeFolder + "/Vantor.json.qXbRtZ", "{\"format\"");
+    writeFile(storeFolder + "/Vantor Development.json.aZkQvM", "{");
     writeFile(storeFolder + "/Vantor.json.backup", "the breeder's copy");
+    writeFile(storeFolder + "/Vantor.json.241216", "the breeder's copy of that day");
 
     RecordingStartupHost host;
     std::unique_ptr<os::SingleInstanceLock> lock;
@@ -287,7 +288,7 @@ TEST_F(StartupTest, StartClearsLeftoverCopiesAndPutsAnUnusableSettingsFileAside)
     EXPECT_TRUE(settings::SaveSetting("Vantor", "Options", "FormState", "2"));
     EXPECT_TRUE(QFileInfo(store).isFile());
     EXPECT_EQ(QDir(storeFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
-              QStringList({"Vantor.json", "Vantor.json.backup", "Vantor.json.bad"}));
+              QStringList({"Vantor.json", "Vantor.json.241216", "Vantor.json.backup", "Vantor.json.bad"}));
 }
 
 // A job killed mid-way leaves its copy in the making beside a register kept

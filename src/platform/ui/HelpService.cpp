@@ -1,23 +1,21 @@
 #include "platform/ui/HelpService.h"
 
+#include "platform/os/FileCopy.h"
+#include "platform/os/Folders.h"
 #include "platform/os/RegularFile.h"
 #include "platform/ui/MessageService.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
-#include <optional>
+#include <exception>
 #include <utility>
 
 namespace vantor::ui {
@@ -134,43 +132,104 @@ QString DesktopHelpService::resourceFolder()
 
 namespace {
 
-// How long xdg-open is given to say whether it found a program for the
-// page: it ends at once when there is none, and stays while a browser it
-// started in its place runs (one still running has taken the page).
-constexpr int VerdictMs = 2000;
+// Openers started whose answer has not come yet.
+int g_pendingOpeners = 0;
 
-// The page handed to the desktop's browser through xdg-open, run apart from
-// this program (a browser it starts outlives the program) by a shell that
-// writes xdg-open's exit status, a line, into a file of a private folder. False when
-// there is no xdg-open, or it ended saying it could not open the page.
-bool openInBrowser(const QUrl& url)
+// The help page's address as the browser is sent to it: every character
+// that is not plain in an address percent-encoded, "'" and ";" as well, so
+// that nothing reading the page that sends the browser there can take
+// them for the address's end.
+QString pageAddress(const QUrl& page)
 {
+    QString address = QString::fromLatin1(page.toEncoded(QUrl::FullyEncoded));
+    address.replace(QLatin1Char('\''), QStringLiteral("%27"));
+    address.replace(QLatin1Char(';'), QStringLiteral("%3B"));
+    return address;
+}
+
+// A small page of the program's own that sends the browser on to `page` at
+// its section (an address's section is lost by some openers when they hand
+// a file to the browser, never a page's own refresh), with a link to it for
+// a browser that does not follow a refresh. Well-formed XHTML.
+QByteArray forwardingPage(const QUrl& page)
+{
+    const QString address = pageAddress(page).toHtmlEscaped();
+    const QString shown = QDir::toNativeSeparators(page.toLocalFile()).toHtmlEscaped();
+    return QStringLiteral("<!DOCTYPE html>\n"
+                          "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+                          "<head>\n"
+                          "<meta charset=\"utf-8\" />\n"
+                          "<meta http-equiv=\"refresh\" content=\"0; url=%1\" />\n"
+                          "<title>%2</title>\n"
+                          "</head>\n"
+                          "<body>\n"
+                          "<p><a href=\"%1\">%2</a></p>\n"
+                          "</body>\n"
+                          "</html>\n")
+        .arg(address, shown)
+        .toUtf8();
+}
+
+void sayNotOpened(const QString& page, int context)
+{
+    try {
+        MsgBox(helpNotOpenedText(page, context), vbOKOnly | vbExclamation);
+    } catch (const std::exception& e) {
+        qWarning("Vantor: the help message could not be shown: %s", e.what());
+    }
+}
+
+// Hands `page` at its section to the desktop's browser through xdg-open:
+// the forwarding page is written into the program's private runtime
+// folder and xdg-open is given that. False when there is no xdg-open or the
+// forwarding page cannot be written. Otherwise xdg-open runs beside the
+// windows, however long it takes, and its answer comes when it ends: any
+// but success says the page could not be opened. xdg-open runs in the
+// background of a shell that waits for it, so that only the shell ends
+// with the program: a browser xdg-open became or started stays open.
+bool openInBrowser(const QUrl& page, const QString& asked, int context)
+{
+    if (!QCoreApplication::instance())
+        return false;
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return false;
-    QTemporaryDir folder;
-    if (!folder.isValid())
+    const QString folder = os::privateTempFolder(QStringLiteral("Help"));
+    if (folder.isEmpty())
         return false;
-    const QString status = folder.filePath(QStringLiteral("status"));
-    if (!QProcess::startDetached(QStringLiteral("/bin/sh"),
-                                 {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" >/dev/null 2>&1; { echo $? >\"$2\"; } 2>/dev/null"),
-                                  opener, url.toString(QUrl::FullyEncoded), status}))
+    const QString forward = QDir(folder).filePath(
+        QStringLiteral("%1-%2.html").arg(QFileInfo(page.toLocalFile()).completeBaseName()).arg(context));
+    if (!os::writeFileUnderName(forwardingPage(page), forward, os::kPrivateFilePermissions))
         return false;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < VerdictMs) {
-        // The windows are painted meanwhile; what is typed waits.
-        QEventLoop wait;
-        QTimer::singleShot(50, &wait, &QEventLoop::quit);
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-        const std::optional<QByteArray> code = os::readRegularFile(status, 64);
-        if (code && code->endsWith('\n'))  // written whole
-            return code->trimmed() == "0";
-    }
-    return true;  // (its status, written later, has no folder to go to)
+
+    auto* run = new QProcess;  // (owned by nothing: one still running when the program ends is let be)
+    run->setStandardInputFile(QProcess::nullDevice());
+    run->setStandardOutputFile(QProcess::nullDevice());
+    run->setStandardErrorFile(QProcess::nullDevice());
+    ++g_pendingOpeners;
+    const auto answer = [run, asked, context](bool opened) {
+        --g_pendingOpeners;
+        run->disconnect();
+        run->deleteLater();
+        if (!opened)
+            sayNotOpened(asked, context);
+    };
+    QObject::connect(run, &QProcess::finished, run, [answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(run, &QProcess::errorOccurred, run, [answer](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            answer(false);
+    });
+    run->start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" </dev/null >/dev/null 2>&1 & wait $!"), opener,
+                forward});
+    return true;
 }
 
 }  // namespace
+
+int DesktopHelpService::pendingOpeners() { return g_pendingOpeners; }
 
 bool DesktopHelpService::showHelp(const QString& page, int context)
 {
@@ -179,7 +238,7 @@ bool DesktopHelpService::showHelp(const QString& page, int context)
     // its place would hang whatever reads it.
     if (!os::isReadableRegularFile(url.toLocalFile(), MaxHelpPageBytes))
         return false;
-    return openInBrowser(url);
+    return openInBrowser(url, page, context);
 }
 
 }  // namespace vantor::ui

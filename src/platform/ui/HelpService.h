@@ -14,7 +14,8 @@ public:
     virtual ~HelpService() = default;
 
     // Open `page` ("Helpfile") at `context`; context 0 opens the page at
-    // its top (contents). Returns false when the page could not be opened.
+    // its top (contents). Returns false when the page could not be opened;
+    // a service whose answer comes only later says so itself then.
     virtual bool showHelp(const QString& page, int context) = 0;
 
     static HelpService& instance();
@@ -48,7 +49,17 @@ public:
     static void setResourceFolder(const QString& folder);
     static QString resourceFolder();
 
+    // Opens the page at its section in the desktop's browser through
+    // xdg-open, whatever the desktop: xdg-open is handed a small page of the
+    // program's own in its private runtime folder that sends the browser on
+    // to the section. False at once when the page is no readable file or
+    // there is no xdg-open. xdg-open then runs beside the windows; should it
+    // end saying it could not open the page, however late, the service says
+    // so itself (helpNotOpenedText).
     bool showHelp(const QString& page, int context) override;
+
+    // Openers started whose answer has not come yet.
+    static int pendingOpeners();
 };
 
 }  // namespace vantor::ui

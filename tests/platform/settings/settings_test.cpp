@@ -1,3 +1,4 @@
+#include "platform/os/FileCopy.h"
 #include "platform/settings/Settings.h"
 #include "support/SpecialFiles.h"
 
@@ -11,6 +12,8 @@
 #include <functional>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vantor::settings;
 
@@ -242,6 +245,102 @@ TEST_F(SettingsStore, AFailedWriteLeavesTheOldFileWholeAndTheValuesAsTheyWere)
     EXPECT_TRUE(SaveSetting(App, "Rabbits", "Telephone", "4567"));
     resetCache();
     EXPECT_EQ(GetSetting(App, "Rabbits", "Telephone"), "4567");
+}
+
+// The start removes what a write cut short left in the store folder, and
+// nothing else: the program's own leftovers go (here one a write killed by
+// the system left, and names of the form an earlier version left whose
+// letters can only be random); the breeder's copies of the file stay,
+// whatever their names, and so does anything that is no regular file.
+TEST_F(SettingsStore, TheStartRemovesOnlyTheProgramsOwnUnfinishedWrites)
+{
+    ASSERT_TRUE(SaveSetting(App, "Rabbits", "StudName", "Hillside"));
+    const QByteArray stored = fileBytes();
+
+    // A write the system stops half way (the file grew past the limit),
+    // killing the program that made it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        SaveSetting(App, "Rabbits", "Telephone", QString(100000, QLatin1Char('9')));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was not cut short";
+    QStringList killed = folderEntries();
+    killed.removeAll("Vantor.json");
+    ASSERT_EQ(killed.size(), 1) << "the killed write left its copy in the making";
+    EXPECT_EQ(fileBytes(), stored);
+
+    const QString folder = storeFolder();
+    const auto write = [&](const QString& name) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"format\": \"Vantor settings\"}");
+    };
+    const struct {
+        QString name;
+        bool removed;
+    } cases[] = {
+        {killed.first(), true},
+        {QFileInfo(vantor::os::temporaryNameBeside(storeFile("Cavies"))).fileName(), true},
+        {"Vantor.json.aBcDeF", true},  // an earlier version's, six random letters
+        {"Vantor.json.xNhtTy", true},
+        {"Vantor.json.QwERtY", true},
+        {"Cavies.json.lXpyKv", true},
+        {"Vantor.json.Backup", false},  // the breeder's copies
+        {"Vantor.json.OLDONE", false},
+        {"Vantor.json.241216", false},
+        {"Vantor.json.2023v1", false},
+        {"Vantor.json.backup", false},
+        {"Vantor.json.OldOne", false},
+        {"Vantor.json.MyCopy", false},
+        {"Vantor.json.BAKold", false},
+        {"Vantor.json.UpToMe", false},
+        {"Vantor.json.KLADLs", false},  // random, but word-like: in doubt, kept
+        {"Vantor.json.aBcDeF.txt", false},
+        {"Vantor.json.aBcDe", false},
+        {".Vantor.json.aBcDeF", false},
+        {"Vantor.txt.aBcDeF", false},
+        {".Vantor.json.partial", false},
+        {"notes.partial", false},
+    };
+    for (const auto& c : cases)
+        if (!QFileInfo::exists(folder + "/" + c.name))
+            write(c.name);
+    // Not regular files: a link by a leftover's name (to a breeder's copy)
+    // and a folder by one.
+    write("Vantor.json.mine");
+    const QString link = "Vantor.json.pQrStU";
+    ASSERT_TRUE(QFile::link(folder + "/Vantor.json.mine", folder + "/" + link));
+    const QString linkNew = QFileInfo(vantor::os::temporaryNameBeside(storeFile(App))).fileName();
+    ASSERT_TRUE(QFile::link("Vantor.json.mine", folder + "/" + linkNew));
+    const QString sub = "Vantor.json.zYxWvU";
+    ASSERT_TRUE(QDir(folder).mkdir(sub));
+
+    QStringList expected;
+    for (const auto& c : cases)
+        if (c.removed)
+            expected << c.name;
+    expected.sort();
+    QStringList removed = removeUnfinishedWrites();
+    removed.sort();
+    EXPECT_EQ(removed, expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(folder + "/" + c.name), !c.removed) << c.name.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/" + link).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder + "/" + linkNew).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder + "/Vantor.json.mine").isFile());
+    EXPECT_TRUE(QFileInfo(folder + "/" + sub).isDir());
+    EXPECT_EQ(fileBytes(), stored);
+    EXPECT_EQ(GetSetting(App, "Rabbits", "StudName"), "Hillside");
+    EXPECT_TRUE(removeUnfinishedWrites().isEmpty()) << "nothing more the second time";
 }
 
 TEST_F(SettingsStore, ADamagedFileReadsAsEmptyAndIsKeptAsideBeforeTheNextWrite)
