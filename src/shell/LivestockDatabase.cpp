@@ -414,8 +414,11 @@ void Close_Databases(MainWindowHost& host)
 {
     // The rotating copy made at the opening, and a device backup still
     // compacting the file, end first: switching type, a database job and
-    // the end of the program all close the database.
+    // the end of the program all close the database. The end never waits
+    // for the whole copy: it stops it, and the earlier copies stay.
     ui::WaitForOffThreadWork();
+    if (ui::programEnding())
+        stopRotatingBackup();
     waitForRotatingBackup();
     DataHolding& d = data();
     if (!d.isOpen()) {
