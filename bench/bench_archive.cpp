@@ -20,7 +20,9 @@
 #include "foundation/DataHolding.h"
 #include "platform/db/Database.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -99,6 +101,11 @@ void BM_ArchiveWindow(benchmark::State& state)
         {
             admin::FmArchive window;
             window.show();
+            // Shown and painted before the measure: the freeze is the job's.
+            QElapsedTimer painted;
+            painted.start();
+            while (painted.elapsed() < 200)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             bench::FreezeMeter meter;
             state.ResumeTiming();
             meter.start();

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QCursor>
@@ -21,8 +22,10 @@
 #include <QLocale>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,10 +202,17 @@ void finishCopy(quint64 id)
 
 void waitForRotatingBackup() { finishCopy(0); }
 
-void stopRotatingBackup()
+void stopRotatingBackup(int graceMs)
 {
-    if (running() && running()->job)
-        running()->job->stop();
+    if (!running() || !running()->job)
+        return;
+    ui::BackgroundJob& job = *running()->job;
+    // A copy about to end (a small register's takes a moment) is let end.
+    QElapsedTimer waited;
+    waited.start();
+    while (!job.ended() && waited.elapsed() < graceMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    job.stop();
 }
 
 bool rotatingBackupRunning() { return running() != nullptr; }

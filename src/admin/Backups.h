@@ -34,12 +34,13 @@ void Rotating_Backup();
 // and the event loop runs. Call it from the window's thread only.
 void waitForRotatingBackup();
 bool rotatingBackupRunning();
-// Asks the copy in the making to stop and returns at once; the program's
-// end does so before it waits (and ui::stopAllJobs stops it as well). A
+// Asks the copy in the making to stop, once it has had `graceMs` more to
+// end by itself, and returns; the close of the register at the program's
+// end does so before it waits (and ui::stopAllJobs stops it at once). A
 // stopped copy leaves the earlier copies and the settings' record as they
 // were, no file of its own behind, and says nothing; the next opening makes
 // it again.
-void stopRotatingBackup();
+void stopRotatingBackup(int graceMs = 0);
 // For tests: called on the copy's thread with the copy's target just before
 // the copy is written. Empty by default.
 void setRotatingBackupCopyHook(std::function<void(const QString& target)> hook);

@@ -415,10 +415,11 @@ void Close_Databases(MainWindowHost& host)
     // The rotating copy made at the opening, and a device backup still
     // compacting the file, end first: switching type, a database job and
     // the end of the program all close the database. The end never waits
-    // for the whole copy: it stops it, and the earlier copies stay.
+    // for the whole copy: a copy that has not ended within a quarter of a
+    // second is stopped, and the earlier copies stay.
     ui::WaitForOffThreadWork();
     if (ui::programEnding())
-        stopRotatingBackup();
+        stopRotatingBackup(250);
     waitForRotatingBackup();
     DataHolding& d = data();
     if (!d.isOpen()) {

@@ -457,7 +457,8 @@ TEST_F(Backups, AKilledCopyLeavesTheEarlierCopyAndNothingAfterTheNextStart)
 }
 
 // The program's end stops the copy in the making (every job is asked to
-// stop, or the close of the register asks the copy alone), as the copy
+// stop, or the close of the register asks the copy alone once it has had a
+// quarter of a second to end), as the copy
 // begins and after its last piece, before it is put in place: the earlier
 // copies, the record and the settings are as they were, nothing is said,
 // no file of its own stays, and the next opening makes the copy.
@@ -479,7 +480,7 @@ TEST_F(Backups, TheProgramsEndStopsTheCopyAndLeavesTheEarlierCopiesAsTheyWere)
         At at;
         void (*stop)();
     } cases[] = {{At::Start, &ui::stopAllJobs}, {At::LastPiece, &ui::stopAllJobs},
-                 {At::Start, &stopRotatingBackup}, {At::LastPiece, &stopRotatingBackup}};
+                 {At::Start, [] { stopRotatingBackup(250); }}, {At::LastPiece, [] { stopRotatingBackup(250); }}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "at " << int(c.at) << (c.stop == &ui::stopAllJobs ? " all jobs" : " copy"));
         std::atomic<int> asked{0};
