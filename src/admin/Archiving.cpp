@@ -1,9 +1,17 @@
 #include "admin/Archiving.h"
 
-#include "admin/Backups.h"
+#include "platform/db/LockedCopy.h"
 
+#include <QFile>
 #include <QHash>
 #include <QVariant>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace vantor::admin::Archiving {
 
@@ -55,39 +63,134 @@ int Find_Status_Entry(const QList<StatusEntry>& entries, const QString& status)
     return -1;
 }
 
-int Apply_Archive_Status(db::Database& database, const QList<StatusEntry>& entries,
-                         const std::function<void(int)>& progress)
+namespace {
+
+// Animals written by one statement: small enough that the progress moves
+// and a stop is seen between blocks even on a slow disk.
+constexpr qint64 kBlockAnimals = 10000;
+
+std::function<void(int, int)>& stepHook()
 {
-    waitForRotatingBackup();  // one transaction over the register: after the copy of it
+    static std::function<void(int, int)> hook;
+    return hook;
+}
+
+// SQLite's progress handler on the connection while the archive is written:
+// a statement under way is broken off once the stop is asked for.
+class StopHandler {
+public:
+    StopHandler(db::Database& database, const std::atomic<bool>* stop) : db_(database.handle()), stop_(stop)
+    {
+        if (stop_)
+            sqlite3_progress_handler(db_, 1000, &StopHandler::asked, const_cast<std::atomic<bool>*>(stop_));
+    }
+    ~StopHandler()
+    {
+        if (stop_)
+            sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
+    StopHandler(const StopHandler&) = delete;
+    StopHandler& operator=(const StopHandler&) = delete;
+
+private:
+    static int asked(void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; }
+    sqlite3* db_;
+    const std::atomic<bool>* stop_;
+};
+
+bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
+}  // namespace
+
+void setArchiveStepHook(std::function<void(int step, int steps)> hook) { stepHook() = std::move(hook); }
+
+int Apply_Archive_Status(db::Database& database, const QList<StatusEntry>& entries,
+                         const std::function<void(int)>& progress, const std::atomic<bool>* stop)
+{
     auto report = [&](int percent) {
         if (progress)
             progress(percent);
     };
+    const std::function<void(int, int)> hook = stepHook();
     report(0);
+    if (stopped(stop))
+        return -1;
 
-    db::Transaction tx(database);
-    // Each distinct status (ASCII letter case ignored, as the column
-    // compares) is written with one update on StatusKey; spellings that
-    // differ in other letters' case reach the same entry through capitals.
-    const db::Snapshot statuses = database.query(QStringLiteral(
-        "SELECT DISTINCT Status COLLATE NOCASE FROM Stock WHERE Status IS NOT NULL"));
-    const int total = statuses.recordCount();
-    int written = 0;
-    int done = 0;
-    for (const QVariantList& row : statuses.rows()) {
-        const QString status = statusText(row.value(0));
-        const int entry = Find_Status_Entry(entries, status);
-        if (entry >= 0) {
-            const QString flag = entries[entry].ticked ? QStringLiteral("Yes") : QStringLiteral("No");
-            written += database.exec(
-                QStringLiteral("UPDATE Stock SET Archive = ?1 WHERE Status COLLATE NOCASE = ?2"), {flag, status});
+    const StopHandler handler(database, stop);
+    try {
+        db::Transaction tx(database);
+        // Each distinct status (ASCII letter case ignored, as the column
+        // compares) gets its flag; spellings that differ in other letters'
+        // case reach the same entry through capitals. The flags are kept in
+        // a table of the connection's own, so each block of animals is
+        // written by one statement whatever the number of statuses.
+        database.exec(QStringLiteral("DROP TABLE IF EXISTS temp.ArchiveFlags"));
+        database.exec(QStringLiteral(
+            "CREATE TEMP TABLE ArchiveFlags (Status TEXT COLLATE NOCASE PRIMARY KEY, Flag TEXT NOT NULL)"));
+        const db::Snapshot statuses = database.query(QStringLiteral(
+            "SELECT DISTINCT Status COLLATE NOCASE FROM Stock WHERE Status IS NOT NULL"));
+        for (const QVariantList& row : statuses.rows()) {
+            const QString status = statusText(row.value(0));
+            const int entry = Find_Status_Entry(entries, status);
+            if (entry < 0)
+                continue;
+            database.exec(QStringLiteral("INSERT INTO temp.ArchiveFlags (Status, Flag) VALUES (?1, ?2)"),
+                          {status, entries[entry].ticked ? QStringLiteral("Yes") : QStringLiteral("No")});
         }
-        ++done;
-        report(done * 100 / total);
+
+        const db::Snapshot range = database.query(QStringLiteral("SELECT min(\"Number\"), max(\"Number\") FROM Stock"));
+        const QVariantList bounds = range.rows().value(0);
+        const qint64 first = bounds.value(0).toLongLong();
+        const qint64 last = bounds.value(1).toLongLong();
+        const int steps = bounds.value(0).isNull() ? 0 : int((last - first) / kBlockAnimals + 1);
+        // An animal whose flag is already the one it gets is left as it is:
+        // the rows end the same, and only those that change are written.
+        const QString update = QStringLiteral(
+            "UPDATE Stock SET Archive = f.Flag FROM temp.ArchiveFlags AS f"
+            " WHERE Stock.\"Number\" BETWEEN ?1 AND ?2 AND Stock.Status COLLATE NOCASE = f.Status"
+            " AND Stock.Archive COLLATE BINARY IS NOT f.Flag");
+        int written = 0;
+        for (int step = 0; step < steps; ++step) {
+            if (hook)
+                hook(step, steps);
+            if (stopped(stop))
+                return -1;
+            const qint64 from = first + qint64(step) * kBlockAnimals;
+            written += database.exec(update, {from, from + kBlockAnimals - 1});
+            report(int(qint64(step + 1) * 100 / steps));
+        }
+        database.exec(QStringLiteral("DROP TABLE temp.ArchiveFlags"));
+        if (hook)
+            hook(steps, steps);
+        if (stopped(stop))
+            return -1;
+        tx.commit();
+        report(100);
+        return written;
+    } catch (const db::DbError&) {
+        // A statement broken off by the stop: the transaction is rolled
+        // back by now, and the stop is no failure.
+        if (stopped(stop))
+            return -1;
+        throw;
     }
-    tx.commit();
-    report(100);
-    return written;
+}
+
+int Apply_Archive_Status_To(const QString& path, const QList<StatusEntry>& entries,
+                            const std::function<void(int)>& progress, const std::atomic<bool>* stop)
+{
+    // A rotating copy still reading the file would hold the commit up: it
+    // ends first, the stop looked at meanwhile.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        while (db::lockedCopyHolds(quint64(st.st_dev), quint64(st.st_ino))) {
+            if (stopped(stop))
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    const std::shared_ptr<db::Database> database = db::Database::open(path);
+    return Apply_Archive_Status(*database, entries, progress, stop);
 }
 
 }  // namespace vantor::admin::Archiving

@@ -16,6 +16,7 @@
 
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 namespace vantor::admin::Archiving {
@@ -39,11 +40,29 @@ int Find_Status_Entry(const QList<StatusEntry>& entries, const QString& status);
 // Writes every animal's archive flag from the ticks, in one transaction:
 // an animal whose status has an entry gets "Yes" when that entry is ticked
 // and "No" when not; an animal without a status, or with one that has no
-// entry, keeps its flag. `progress` (optional) hears 0 to 100 as the work
-// goes on. Returns the number of animals written. On failure nothing is
-// changed and db::DbError is thrown.
+// entry, keeps its flag. The animals are written in blocks of their
+// numbers, so `progress` (optional) hears 0 to 100 as the work goes on.
+// Returns the number of animals whose flag changed.
+//
+// `stop` (optional) is looked at between blocks and, through SQLite's
+// progress handler, within a statement: once it is set the transaction is
+// rolled back, nothing is changed, and -1 is returned. On failure nothing is
+// changed and db::DbError is thrown. Runs on the thread that uses
+// `database` (a job's own connection).
 int Apply_Archive_Status(db::Database& database, const QList<StatusEntry>& entries,
-                         const std::function<void(int percent)>& progress = {});
+                         const std::function<void(int percent)>& progress = {},
+                         const std::atomic<bool>* stop = nullptr);
+
+// The same on a connection of its own to the register `path`, for a job
+// beside the windows' thread: it first waits (stoppable) for a rotating copy
+// that still reads the file, then writes. Returns -1 when stopped.
+int Apply_Archive_Status_To(const QString& path, const QList<StatusEntry>& entries,
+                            const std::function<void(int percent)>& progress, const std::atomic<bool>* stop);
+
+// For tests: called on the thread that writes before each block of animals
+// (step 0 to steps - 1) and once more before the commit (step == steps), so
+// a test can ask for a stop at a known point. Empty by default.
+void setArchiveStepHook(std::function<void(int step, int steps)> hook);
 
 // Texts of the window.
 QString Empty_List_Text();   // "No animals with a Status have been entered"

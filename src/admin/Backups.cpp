@@ -8,11 +8,13 @@
 #include "platform/db/LockedCopy.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QCursor>
@@ -20,6 +22,7 @@
 #include <QLocale>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -67,26 +70,30 @@ void showProgress(const QString& text)
         progressShown()(text);
 }
 
-// The rotating copy in the making: its file is copied on a worker thread
-// while the window is in use; what follows the copy (the record in the
-// settings, or the failure message) is done on the window's thread.
+// The rotating copy in the making: its file is copied by a job beside the
+// window while the window is in use; what follows the copy (the record in
+// the settings, or the failure message) is done on the window's thread. The
+// program's end stops the job (ui::stopAndWaitForJobs, or
+// stopRotatingBackup), which then leaves the earlier copies as they were.
 struct RunningCopy {
     quint64 id = 0;
     std::unique_ptr<db::LockedCopy> copy;
     QString appRegName, type, databaseFileName, name, target, madeAt;
+    QString countBefore;  // the openings counted before this one, put back when the copy is stopped
     int n = 0;
-    std::thread worker;
+    std::unique_ptr<ui::BackgroundJob> job;
     std::mutex mutex;
     QString skipped;  // the names passed over and why, said once the copy has ended
     QString passedOver;  // the same, only why, for a copy made in another slot
     QString error;    // set by the worker when the copy failed
     std::atomic<bool> done{false};
+    std::atomic<bool> stopped{false};  // the copy was stopped before it was put in place
     int percent = -1;  // the worker's, last reported
 
     ~RunningCopy()
     {
-        if (worker.joinable())
-            worker.join();
+        if (job)
+            job->wait();
     }
 };
 
@@ -97,6 +104,12 @@ std::unique_ptr<RunningCopy>& running()
 }
 
 quint64 nextCopyId = 0;
+
+std::function<void(const QString&)>& copyHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
 
 QString failureText(const QString& databaseFileName, const QString& name)
 {
@@ -153,12 +166,19 @@ void finishCopy(quint64 id)
     const bool waits = !c->done;
     if (waits && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    if (c->worker.joinable())
-        c->worker.join();
+    if (c->job)
+        c->job->wait();
     if (waits && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::restoreOverrideCursor();
+    c->job.reset();
     c->copy.reset();
     showProgress(QString());
+    // A stopped copy is no failure: nothing is recorded and nothing said,
+    // and the next opening makes the copy this one did not.
+    if (c->stopped) {
+        SaveSetting(c->appRegName, c->type, QStringLiteral("BackupCount"), c->countBefore);
+        return;
+    }
     QString error;
     {
         const std::lock_guard lock(c->mutex);
@@ -185,7 +205,22 @@ void finishCopy(quint64 id)
 
 void waitForRotatingBackup() { finishCopy(0); }
 
+void stopRotatingBackup(int graceMs)
+{
+    if (!running() || !running()->job)
+        return;
+    ui::BackgroundJob& job = *running()->job;
+    // A copy about to end (a small register's takes a moment) is let end.
+    QElapsedTimer waited;
+    waited.start();
+    while (!job.ended() && waited.elapsed() < graceMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    job.stop();
+}
+
 bool rotatingBackupRunning() { return running() != nullptr; }
+
+void setRotatingBackupCopyHook(std::function<void(const QString& target)> hook) { copyHook() = std::move(hook); }
 
 void setRotatingBackupProgress(std::function<void(const QString& text)> shown)
 {
@@ -259,6 +294,7 @@ void Rotating_Backup()
     if (!o.AutoBackup)
         return;
     const int every = o.BackUpEvery;
+    const QString countBefore = GetSetting(a.AppRegName, a.CurrentDatabase, QStringLiteral("BackUpCount"), "1");
     const int count = counter(QStringLiteral("BackUpCount"), "1") + 1;
     if (count < every) {
         saveCounter(QStringLiteral("BackupCount"), QString::number(count));
@@ -316,6 +352,7 @@ void Rotating_Backup()
     }
     c->skipped = skipped;
     c->passedOver = passedOver;
+    c->countBefore = countBefore;
     c->id = ++nextCopyId;
     c->appRegName = a.AppRegName;
     c->type = a.CurrentDatabase;
@@ -329,39 +366,45 @@ void Rotating_Backup()
     if (large)
         showProgress(QStringLiteral("Backing up to ") + name);
     running() = std::move(c);
-    state->worker = std::thread([state, large] {
-        const quint64 id = state->id;
-        os::CopyProgress progress;
-        if (large) {
-            progress = [state, id](qint64 done, qint64 total) {
-                const int percent = total > 0 ? int(done * 100 / total) : 100;
-                if (percent == state->percent)
-                    return;
-                state->percent = percent;
-                const QString text = QStringLiteral("Backing up to ") + state->name + QStringLiteral(": ") +
-                                     QString::number(percent) + QLatin1Char('%');
-                if (QCoreApplication* app = QCoreApplication::instance())
-                    QMetaObject::invokeMethod(
-                        app,
-                        [id, text] {
-                            if (running() && running()->id == id)
-                                showProgress(text);
-                        },
-                        Qt::QueuedConnection);
-            };
-        }
-        try {
-            state->copy->writeTo(state->target, progress);
-        } catch (const db::DbError& e) {
-            const std::lock_guard lock(state->mutex);
-            state->error = e.message();
-        }
-        // A save waiting for the copy goes on from here.
-        state->copy->finish();
-        state->done = true;
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [id] { finishCopy(id); }, Qt::QueuedConnection);
-    });
+    const quint64 id = state->id;
+    state->job = std::make_unique<ui::BackgroundJob>(
+        [state, large, id](ui::JobControl& job) {
+            os::CopyProgress progress;
+            if (large) {
+                progress = [state, id](qint64 done, qint64 total) {
+                    const int percent = total > 0 ? int(done * 100 / total) : 100;
+                    if (percent == state->percent)
+                        return;
+                    state->percent = percent;
+                    const QString text = QStringLiteral("Backing up to ") + state->name + QStringLiteral(": ") +
+                                         QString::number(percent) + QLatin1Char('%');
+                    if (QCoreApplication* app = QCoreApplication::instance())
+                        QMetaObject::invokeMethod(
+                            app,
+                            [id, text] {
+                                if (running() && running()->id == id)
+                                    showProgress(text);
+                            },
+                            Qt::QueuedConnection);
+                };
+            }
+            if (const std::function<void(const QString&)> hook = copyHook())
+                hook(state->target);
+            try {
+                state->copy->writeTo(state->target, progress, &job.stopFlag());
+            } catch (const db::DbError& e) {
+                if (job.stopRequested()) {
+                    state->stopped = true;
+                } else {
+                    const std::lock_guard lock(state->mutex);
+                    state->error = e.message();
+                }
+            }
+            // A save waiting for the copy goes on from here.
+            state->copy->finish();
+            state->done = true;
+        },
+        QCoreApplication::instance(), [id](ui::JobOutcome, const QString&) { finishCopy(id); });
 }
 
 void Check_Backups(QWidget* parent)

@@ -26,14 +26,24 @@ void Check_Backups(QWidget* parent = nullptr);
 void Backup_Reminder(QWidget* parent = nullptr);
 void Rotating_Backup();
 
-// The rotating copy is made on a worker thread while the window is in use
-// (a save meanwhile waits for it). This waits until it has ended, then
-// records it in the settings or shows "Backup Failed"; it returns at once
-// when no copy is in the making. Closing the database, a database job and
-// the end of the program call it; it runs by itself once the copy ends and
-// the event loop runs. Call it from the window's thread only.
+// The rotating copy is made by a job beside the window while the window is
+// in use (a save meanwhile waits for it). This waits until it has ended,
+// then records it in the settings or shows "Backup Failed"; it returns at
+// once when no copy is in the making. Closing the database, a database job
+// and the end of the program call it; it runs by itself once the copy ends
+// and the event loop runs. Call it from the window's thread only.
 void waitForRotatingBackup();
 bool rotatingBackupRunning();
+// Asks the copy in the making to stop, once it has had `graceMs` more to
+// end by itself, and returns; the close of the register at the program's
+// end does so before it waits (and ui::stopAllJobs stops it at once). A
+// stopped copy leaves the earlier copies and the settings' record as they
+// were, no file of its own behind, and says nothing; the next opening makes
+// it again.
+void stopRotatingBackup(int graceMs = 0);
+// For tests: called on the copy's thread with the copy's target just before
+// the copy is written. Empty by default.
+void setRotatingBackupCopyHook(std::function<void(const QString& target)> hook);
 // Where the progress of a large register's copy is shown ("Backing up to
 // <copy>: n%"); an empty text once it has ended.
 void setRotatingBackupProgress(std::function<void(const QString& text)> shown);

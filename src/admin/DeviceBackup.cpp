@@ -6,9 +6,8 @@
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
 #include "platform/settings/Settings.h"
-#include "platform/ui/EventPump.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
-#include "platform/ui/OffThread.h"
 #include "admin/DatabaseUtil.h"
 #include "admin/StockTypes.h"
 
@@ -17,8 +16,10 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <atomic>
-#include <exception>
+
+#include <sys/stat.h>
 
 namespace vantor::admin::DeviceBackup {
 
@@ -43,7 +44,6 @@ void show(const StepFn& step, const QString& text)
 {
     if (step)
         step(text);
-    ui::DoEvents();
 }
 
 void report(const ProgressFn& progress, int percent)
@@ -56,6 +56,41 @@ std::function<void(int)>& compactionHook()
 {
     static std::function<void(int)> hook;
     return hook;
+}
+
+// Copies `source` to `target` as os::copyPrivateFileAtomically does (a new
+// file beside the earlier copy, readable by its owner only, flushed and then
+// renamed over it), with the progress told and `stop` looked at between
+// pieces: a stopped copy leaves the earlier one as it was and nothing of its
+// own behind.
+bool copyPrivately(const QString& source, const QString& target, const os::CopyProgress& progress,
+                   const std::atomic<bool>& stop, QString* why)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(source), in.errorString());
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(in.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(source));
+        return false;
+    }
+    const os::Replacement replaced(target);
+    if (!replaced.isValid()) {
+        *why = replaced.error();
+        return false;
+    }
+    const QString temp = replaced.temporaryName();
+    if (!os::copyDescriptorIntoNewFile(in.handle(), qint64(st.st_size), temp, os::kPrivateFilePermissions,
+                                       QStringLiteral("a copy of ") + QFileInfo(source).fileName(), progress, why,
+                                       nullptr, &stop))
+        return false;
+    if (stop.load() || !replaced.putInPlace(temp, why)) {
+        os::removeOwnFile(temp);
+        return false;
+    }
+    return true;
 }
 
 bool askAgain(const QString& first)
@@ -113,40 +148,61 @@ QString Read_Backup_Device()
         settings::GetSetting(app().AppRegName, QStringLiteral("Options"), QStringLiteral("BackupDrive"), QString()));
 }
 
-bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst, const ProgressFn& progress)
+namespace {
+
+Outcome copyBackupFile(const QString& source, const QString& target, bool replaceFirst, const ProgressFn& progress,
+                       QWidget* window)
 {
     for (;;) {
         if (replaceFirst)
             QFile::remove(target);
         // A journal left beside an earlier copy belongs to that copy: it goes
         // first (never opened) so that it is never rolled into the new one. The
-        // file is copied off the window's thread: a large register takes a
-        // while to write to a slow stick.
+        // file is copied beside the window: a large register takes a while to
+        // write to a slow stick. The window closes only when the work ends;
+        // the program's end stops it.
         bool copied = false;
         QString why;
-        report(progress, kBusy);
-        try {
-            ui::RunOffThread([&] {
-                copied = os::clearStaleJournals(target, &why) && os::copyPrivateFileAtomically(source, target, &why);
-            });
-        } catch (const std::exception& e) {
-            copied = false;
-            why = QString::fromUtf8(e.what());
-        }
+        std::atomic<int> percent{0};
+        report(progress, 0);
+        const ui::JobOutcome outcome = ui::RunJob(
+            {window, QStringLiteral("Copying to the backup device"),
+             [&](const QString&) { report(progress, percent.load()); }, false},
+            [&](ui::JobControl& job) {
+                copied = os::clearStaleJournals(target, &why) &&
+                         copyPrivately(
+                             source, target,
+                             [&](qint64 done, qint64 total) {
+                                 percent = total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 100;
+                                 job.setProgress(done, total);
+                             },
+                             job.stopFlag(), &why);
+            },
+            &why);
         report(progress, kIdle);
         if (copied)
-            return true;
+            return Outcome::Copied;
+        if (outcome == ui::JobOutcome::Stopped)
+            return Outcome::Stopped;
         // The cause first (a full stick, a write-protected one, the finished
         // copy removed by another program), then the question.
         const QString retry = QStringLiteral("Error Accessing Backup Media - Retry?");
         if (ui::MsgBox(why.isEmpty() ? retry : why + kTwoLines + retry, ui::vbYesNo | ui::vbExclamation,
                        QStringLiteral("Backup")) != ui::vbYes)
-            return false;
+            return Outcome::GivenUp;
     }
 }
 
+}  // namespace
+
+bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst, const ProgressFn& progress,
+                      QWidget* window)
+{
+    return copyBackupFile(source, target, replaceFirst, progress, window) == Outcome::Copied;
+}
+
 Outcome Copy_To_Device(const QString& source, const QString& target, const QString& device,
-                       const QString& databaseFile, const StepFn& step, const ProgressFn& progress)
+                       const QString& databaseFile, const StepFn& step, const ProgressFn& progress, QWidget* window)
 {
     show(step, databaseFile);
     const QString folder = QFileInfo(target).path();
@@ -208,7 +264,7 @@ Outcome Copy_To_Device(const QString& source, const QString& target, const QStri
                 // The new copy is written beside the earlier one when both
                 // fit; otherwise the earlier one has to make room first.
                 const bool replaceFirst = size > space.free;
-                return Copy_Backup_File(source, target, replaceFirst, progress) ? Outcome::Copied : Outcome::GivenUp;
+                return copyBackupFile(source, target, replaceFirst, progress, window);
             }
         }
         if (askAgain(QStringLiteral("No Backup Device Detected or Invalid Path Given")))
@@ -217,7 +273,8 @@ Outcome Copy_To_Device(const QString& source, const QString& target, const QStri
     }
 }
 
-Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step, const ProgressFn& progress)
+Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step, const ProgressFn& progress,
+                         QWidget* window)
 {
     const AppState& a = app();
     const QString type = a.CurrentDatabase;
@@ -234,52 +291,63 @@ Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step, const
     } else {
         if (Look_Up_File(data.path(), Device_Work_Copy_Name(type)) == FileLookup::Found)
             QFile::remove(work);
-        // The compacted copy is made and checked on a worker thread, on
-        // connections of its own; the window shows how far it has come.
+        // The compacted copy is made and checked beside the window, on
+        // connections of its own; the window shows how far it has come. It
+        // closes only when the work ends; the program's end stops the work,
+        // which then leaves no compacted copy behind.
         const QString source = data.filePath(databaseFile);
         const std::function<void(int)> hook = compactionHook();
         std::atomic<int> percent{0};
         report(progress, 0);
-        try {
-            ui::RunOffThread(
-                [&] {
-                    if (hook)
-                        hook(0);
-                    db::compactFileTo(source, work, [&](qint64 done, qint64 total) {
+        QString error;
+        ui::JobOutcome outcome = ui::RunJob(
+            {window, QStringLiteral("Compacting Database"), [&](const QString&) { report(progress, percent.load()); },
+             false},
+            [&](ui::JobControl& job) {
+                if (hook)
+                    hook(0);
+                db::compactFileTo(
+                    source, work,
+                    [&](qint64 done, qint64 total) {
                         const int now = total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 100;
+                        job.setProgress(now);
                         if (now == percent.exchange(now))
                             return;
                         if (hook)
                             hook(now);
-                    });
-                },
-                [&] { report(progress, percent); });
+                    },
+                    &job.stopFlag());
+            },
+            &error);
+        if (outcome == ui::JobOutcome::Finished) {
             // The check of the copy is a step of its own, with no measure.
             show(step, kCheckingStep);
             report(progress, kBusy);
-            ui::RunOffThread([&] {
-                if (hook)
-                    hook(kBusy);
-                const FileCheck check = checkLivestockFile(work);
-                if (!check) {
-                    QFile::remove(work);
-                    throw db::DbError(check.problem);
-                }
-            });
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        } catch (...) {
-            failure = QStringLiteral("The copy was ended by an unexpected error.");
+            outcome = ui::RunJob({window, kCheckingStep, {}, false},
+                                 [&](ui::JobControl&) {
+                                     if (hook)
+                                         hook(kBusy);
+                                     const FileCheck check = checkLivestockFile(work);
+                                     if (!check)
+                                         throw db::DbError(check.problem);
+                                 },
+                                 &error);
         }
         report(progress, kIdle);
+        if (outcome != ui::JobOutcome::Finished)
+            QFile::remove(work);
+        if (outcome == ui::JobOutcome::Stopped)
+            return Outcome::Stopped;
+        if (outcome == ui::JobOutcome::Failed)
+            failure = error.isEmpty() ? QStringLiteral("The copy was ended by an unexpected error.") : error;
     }
     if (!failure.isEmpty()) {
         ui::MsgBox(databaseFile + QStringLiteral(" could not be compacted for the backup") + kTwoLines + failure,
                    ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Not Completed"));
         return Outcome::NotCompleted;
     }
-    ui::DoEvents();
-    return Copy_To_Device(work, device + QLatin1Char('/') + databaseFile, device, databaseFile, step, progress);
+    return Copy_To_Device(work, device + QLatin1Char('/') + databaseFile, device, databaseFile, step, progress,
+                          window);
 }
 
 }  // namespace vantor::admin::DeviceBackup

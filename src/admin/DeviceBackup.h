@@ -17,6 +17,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace vantor::admin::DeviceBackup {
 
 // Total and free bytes of the volume holding a folder; total 0 when there is
@@ -52,38 +54,45 @@ QString Chosen_Device(const QString& stored);
 // window can show it.
 using StepFn = std::function<void(const QString&)>;
 // Called on the window's thread with the progress of the step: a percentage
-// while the compacted copy is made, kBusy while the copy goes to the device
-// (no measure), kIdle when no work runs.
+// while the compacted copy is made and while it goes to the device, kBusy
+// while the copy is checked (no measure), kIdle when no work runs.
 using ProgressFn = std::function<void(int percent)>;
 constexpr int kBusy = -1;
 constexpr int kIdle = -2;
 
-enum class Outcome { Copied, GivenUp, NotCompleted };
+// Stopped: the program's end stopped the work; nothing was said, no half
+// copy stays on the device, and the earlier copy there is as it was (unless
+// it had to make room first).
+enum class Outcome { Copied, GivenUp, NotCompleted, Stopped };
 
 // Compacts the current type's database (CurrentDatabase, DataFolder) into
 // "<type>_Compact.Mdb" and copies it to the device as "<type>.mdb". A failed
 // compaction is reported ("Backup Not Completed") and nothing is copied.
 //
 // The compaction, the check of the compacted copy and the copy to the device
-// run on a worker thread while the calling (window's) thread goes on
-// handling events, so the window stays painted and shows the progress;
-// prompts and messages are shown on the window's thread. The call returns
+// are jobs beside the windows' thread (ui::RunJob), so `window` stays
+// painted, busy, and shows the progress; prompts and messages are shown on
+// the window's thread. Esc and the window's close do not stop the work (the
+// window closes when it ends); the program's end does. The call returns
 // when the backup has ended. Meanwhile the program's connection to the
-// database must neither write nor close it (the window is modal; closing the
-// database waits, ui::WaitForOffThreadWork).
-Outcome Backup_To_Device(const QString& device, const StepFn& step = {}, const ProgressFn& progress = {});
+// database must neither write nor close it (the window is modal; the
+// program's end stops the jobs before it closes the database).
+Outcome Backup_To_Device(const QString& device, const StepFn& step = {}, const ProgressFn& progress = {},
+                         QWidget* window = nullptr);
 
 // Checks the device and copies `source` to `target` (in `device`'s folder),
 // with the prompts for a missing device, a copy too large for it, a floppy
 // disk and too little free space. Returns when copied or given up.
 Outcome Copy_To_Device(const QString& source, const QString& target, const QString& device,
-                       const QString& databaseFile, const StepFn& step = {}, const ProgressFn& progress = {});
+                       const QString& databaseFile, const StepFn& step = {}, const ProgressFn& progress = {},
+                       QWidget* window = nullptr);
 
 // The copy with its retry prompt. With `replaceFirst` the earlier copy at
 // the target is deleted first (the device has room only in its place);
-// otherwise it stays until the new copy is complete.
+// otherwise it stays until the new copy is complete. The progress hears the
+// percentage copied.
 bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst = false,
-                      const ProgressFn& progress = {});
+                      const ProgressFn& progress = {}, QWidget* window = nullptr);
 
 // For tests: called on the worker thread as the compaction begins (with 0),
 // with each new percentage of it, and with kBusy as the check of the copy

@@ -4,9 +4,8 @@
 #include "foundation/DataHolding.h"
 #include "foundation/FormLayout.h"
 #include "platform/db/DataControl.h"
-#include "platform/ui/BusyState.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/HelpService.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 
@@ -19,6 +18,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
+
+#include <atomic>
 
 namespace vantor::admin {
 
@@ -220,26 +221,53 @@ bool FmArchive::Apply_Archive_Status()
         reject();
         return false;
     }
+    // The flags are written beside the window on a connection of the job's
+    // own, in one transaction; the window stays painted, its bar moves, and
+    // Esc, its close and the program's end stop the work, which then changes
+    // nothing. The program's connection lets go of its read first, so the
+    // job's commit has the file to itself.
+    const QString path = database->path();
+    const QList<Archiving::StatusEntry> entries = Status_Entries();
+    database->endRead();
     PbUpdate->setValue(0);
     FraUpdating->show();
-    ui::DoEvents();
-    ui::BusyGuard busy(this);
-    try {
-        Archiving::Apply_Archive_Status(*database, Status_Entries(), [this](int percent) {
-            if (percent != PbUpdate->value())
-                PbUpdate->setValue(percent);
-        });
-    } catch (const db::DbError& e) {
-        busy.release();
-        FraUpdating->hide();
-        ui::MsgBox(QStringLiteral("The archive status could not be updated: ") + e.message() +
+    std::atomic<int> percent{0};
+    int written = -1;
+    QString error;
+    const ui::JobOutcome outcome = ui::RunJob(
+        {this, QStringLiteral("Updating the archive status"),
+         [this, &percent](const QString& line) {
+             sbStatus->showMessage(line);
+             PbUpdate->setValue(percent.load());
+         }},
+        [&](ui::JobControl& job) {
+            written = Archiving::Apply_Archive_Status_To(
+                path, entries,
+                [&](int p) {
+                    percent = p;
+                    job.setProgress(p);
+                },
+                &job.stopFlag());
+        },
+        &error);
+    sbStatus->clearMessage();
+    // A commit that came just before a stop stands: the register has the
+    // new flags, so the window ends as after a finished job.
+    if (written >= 0) {
+        PbUpdate->setValue(100);
+        rereadCurrentRows();
+        accept();
+        return true;
+    }
+    FraUpdating->hide();
+    if (outcome == ui::JobOutcome::Failed) {
+        ui::MsgBox(QStringLiteral("The archive status could not be updated: ") + error +
                        QStringLiteral("\r\n\r\nNo animal has been changed."),
                    ui::vbCritical, kCaption);
         return false;
     }
-    rereadCurrentRows();
-    accept();
-    return true;
+    sbStatus->showMessage(QStringLiteral("Stopped: no animal has been changed"));
+    return false;
 }
 
 }  // namespace vantor::admin

@@ -5,7 +5,6 @@
 #include "foundation/FormLayout.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/DialogService.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/WindowLauncher.h"
 
 #include <QApplication>
@@ -102,7 +101,7 @@ void FmBackup::Form_Activate()
                 LblFile->setText(text);
                 LblFile->repaint();
             },
-            [this](int percent) { Show_Progress(percent); });
+            [this](int percent) { Show_Progress(percent); }, this);
     } catch (...) {
         outcome_ = DeviceBackup::Outcome::NotCompleted;
     }

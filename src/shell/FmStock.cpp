@@ -522,7 +522,9 @@ void FmStock::Form_Unload()
     ui::noteProgramEnding();
     // Work still under way beside the windows (a list being read, a picture
     // decoded) is asked to stop, and its stop waited for, before the
-    // register closes and long before the lock goes.
+    // register closes and long before the lock goes. The rotating copy
+    // made at the opening gets a quarter of a second to end first.
+    stopRotatingBackup(250);
     ui::stopAndWaitForJobs();
     if (loaded_) {
         Close_Databases();

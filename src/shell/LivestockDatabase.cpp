@@ -415,10 +415,15 @@ void Close_Databases(MainWindowHost& host)
 {
     // The rotating copy made at the opening, and a device backup still
     // compacting the file, end first: switching type, a database job and
-    // the end of the program all close the database.
+    // the end of the program all close the database. The end never waits
+    // for the whole copy: a copy that has not ended within a quarter of a
+    // second is stopped, and the earlier copies stay.
     ui::WaitForOffThreadWork();
-    ui::stopAndWaitForBackgroundJobs();
+    if (ui::programEnding())
+        stopRotatingBackup(250);
     waitForRotatingBackup();
+    // The search's reading of the register ends too.
+    ui::stopAndWaitForBackgroundJobs();
     DataHolding& d = data();
     if (!d.isOpen()) {
         // Nothing is open; a control left bound by an open that stopped

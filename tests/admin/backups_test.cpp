@@ -7,6 +7,7 @@
 #include "admin/DatabaseUtil.h"
 #include "admin/OptionsLogic.h"
 #include "platform/os/ByteCopy.h"
+#include "platform/ui/LongJob.h"
 #include "support/DataFixture.h"
 #include "support/LoggedRegister.h"
 #include "support/ScriptedMessageService.h"
@@ -14,6 +15,7 @@
 #include "support/SmallDisk.h"
 #include "support/fixtures.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -452,6 +454,76 @@ TEST_F(Backups, AKilledCopyLeavesTheEarlierCopyAndNothingAfterTheNextStart)
     Remove_Leftover_Copies(app().DataFolder);
     EXPECT_EQ(QDir(app().DataFolder).entryList(all, QDir::Name), QStringList({"Rabbits.mdb", "Rabbits_2.mdb"}));
     EXPECT_EQ(animalsIn(app().DatabaseFile), 2);
+}
+
+// The program's end stops the copy in the making (every job is asked to
+// stop, or the close of the register asks the copy alone once it has had a
+// quarter of a second to end), as the copy
+// begins and after its last piece, before it is put in place: the earlier
+// copies, the record and the settings are as they were, nothing is said,
+// no file of its own stays, and the next opening makes the copy.
+TEST_F(Backups, TheProgramsEndStopsTheCopyAndLeavesTheEarlierCopiesAsTheyWere)
+{
+    put("Options", "RemindBackup", "0");
+    openOnce();
+    ASSERT_EQ(get("Rabbits", "BackUpCycle"), "2");
+    put("Rabbits", "BackUpCycle", "1");  // copy 2 is due again
+    db::Database::open(app().DatabaseFile)->exec("INSERT INTO Stock (Name) VALUES ('Second')");
+    const QByteArray copyBefore = test::fileBytes(copyPath(2));
+    const QString recordBefore = get("Rabbits", "Backup 2");
+    const QString countBefore = get("Rabbits", "BackupCount");
+    const auto all = QDir::Files | QDir::Hidden | QDir::System;
+    const QStringList filesBefore = QDir(app().DataFolder).entryList(all, QDir::Name);
+
+    enum class At { Start, LastPiece };
+    const struct {
+        At at;
+        void (*stop)();
+    } cases[] = {{At::Start, &ui::stopAllJobs}, {At::LastPiece, &ui::stopAllJobs},
+                 {At::Start, [] { stopRotatingBackup(250); }}, {At::LastPiece, [] { stopRotatingBackup(250); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << int(c.at) << (c.stop == &ui::stopAllJobs ? " all jobs" : " copy"));
+        std::atomic<int> asked{0};
+        // On the copy's thread: the stop is asked on the windows' thread,
+        // and the copy goes on only once it has been.
+        auto askStop = [&] {
+            if (asked++ > 0)
+                return;
+            std::atomic<bool> done{false};
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    c.stop();
+                    done = true;
+                },
+                Qt::QueuedConnection);
+            for (int i = 0; i < 10000 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        if (c.at == At::Start)
+            setRotatingBackupCopyHook([&](const QString&) { askStop(); });
+        else
+            os::setByteCopyHook([&](qint64) { askStop(); });
+        Check_Backups();
+        for (int i = 0; i < 10000 && rotatingBackupRunning(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        setRotatingBackupCopyHook({});
+        os::setByteCopyHook({});
+
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(rotatingBackupRunning());
+        EXPECT_FALSE(ui::jobsRunning());
+        EXPECT_EQ(test::fileBytes(copyPath(2)), copyBefore);
+        EXPECT_EQ(get("Rabbits", "BackUpCycle"), "1");
+        EXPECT_EQ(get("Rabbits", "Backup 2"), recordBefore);
+        EXPECT_EQ(get("Rabbits", "BackupCount"), countBefore);
+        EXPECT_EQ(QDir(app().DataFolder).entryList(all, QDir::Name), filesBefore);
+        EXPECT_TRUE(msgs.shown().empty());
+    }
+    // The next opening makes the copy the stopped ones did not.
+    openOnce();
+    EXPECT_EQ(get("Rabbits", "BackUpCycle"), "2");
+    EXPECT_EQ(animalsIn(copyPath(2)), 2);
 }
 
 // No room for the copy: the message says so, the earlier copy stays and

@@ -3,8 +3,10 @@
 
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
+#include "platform/os/ByteCopy.h"
 #include "platform/os/FileCopy.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/DatabaseUtil.h"
 #include "admin/DeviceBackup.h"
@@ -613,6 +615,60 @@ TEST_F(DeviceBackupTest, WindowIsPaintedCentredAndShowsTheProgressWhileTheCopyIs
     EXPECT_TRUE(msgs.shown().empty());
     EXPECT_EQ(animalsIn(onDevice()), 6025);
     EXPECT_EQ(db::Database::open(onDevice(), true)->integrityCheck(), "ok");
+}
+
+// The program's end stops the backup as the compaction begins, as the copy
+// is checked, and after the last piece of the copy to the device: nothing is
+// said, the earlier copy on the device is as it was, and no half file stays
+// on the device or in the data folder.
+TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupAndLeavesTheDeviceAsItWas)
+{
+    ASSERT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
+    db::Database::open(app().DatabaseFile)->exec("INSERT INTO Stock (Name) VALUES ('Later')");
+    const QByteArray earlier = test::fileBytes(onDevice());
+    const auto all = QDir::Files | QDir::Hidden | QDir::System;
+    const QStringList onDeviceBefore = QDir(device).entryList(all, QDir::Name);
+
+    enum class At { Compaction, Check, CopyToDevice };
+    for (const At at : {At::Compaction, At::Check, At::CopyToDevice}) {
+        SCOPED_TRACE(int(at));
+        std::atomic<int> asked{0};
+        auto askStop = [&] {
+            if (asked++ > 0)
+                return;
+            std::atomic<bool> done{false};
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    ui::stopAllJobs();
+                    done = true;
+                },
+                Qt::QueuedConnection);
+            for (int i = 0; i < 10000 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        DeviceBackup::setCompactionHook([&](int percent) {
+            if ((at == At::Compaction && percent == 0) || (at == At::Check && percent == DeviceBackup::kBusy))
+                askStop();
+        });
+        if (at == At::CopyToDevice)
+            os::setByteCopyHook([&](qint64) { askStop(); });
+        EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Stopped);
+        DeviceBackup::setCompactionHook({});
+        os::setByteCopyHook({});
+
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(msgs.shown().empty());
+        EXPECT_EQ(test::fileBytes(onDevice()), earlier);
+        EXPECT_EQ(QDir(device).entryList(all, QDir::Name), onDeviceBefore);
+        for (const QString& name : QDir(data).entryList(all))
+            EXPECT_FALSE(os::isTemporaryName(name)) << name.toStdString();
+        // The compacted copy is left only once it is whole and checked.
+        EXPECT_EQ(QFile::exists(work()), at == At::CopyToDevice);
+    }
+    // A backup after the stops is made as ever.
+    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
+    EXPECT_EQ(animalsIn(onDevice()), 26);
 }
 
 // A compaction that fails on the worker is said on the window's thread and

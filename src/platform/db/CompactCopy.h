@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace vantor::db {
 
 // Writes a compacted copy of the database file `path` to `target` as
@@ -16,6 +18,10 @@ namespace vantor::db {
 // copy written so far against the file's size whenever the copy has grown
 // (a copy of a compact file is about as large as the file), and its final
 // size at the end. Throws DbError.
-void compactFileTo(const QString& path, const QString& target, const os::CopyProgress& progress = {});
+// `stop`, when given, breaks the copy off once set (DbError, code
+// SQLITE_INTERRUPT): the target is then as it was and no temporary file
+// stays.
+void compactFileTo(const QString& path, const QString& target, const os::CopyProgress& progress = {},
+                   const std::atomic<bool>* stop = nullptr);
 
 }  // namespace vantor::db

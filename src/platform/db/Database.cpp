@@ -182,6 +182,8 @@ namespace {
 struct Connections {
     std::mutex mutex;
     QVector<Database*> all;
+    // The thread that opened each connection.
+    QHash<const Database*, std::thread::id> threads;
 };
 
 Connections& connectionList()
@@ -264,6 +266,7 @@ Database::Database(sqlite3* db, QString path, bool readOnly)
 {
     const std::lock_guard lock(connectionsMutex());
     connections().push_back(this);
+    connectionList().threads.insert(this, std::this_thread::get_id());
 }
 
 Database::~Database()
@@ -272,6 +275,7 @@ Database::~Database()
     {
         const std::lock_guard lock(connectionsMutex());
         connections().removeAll(this);
+        connectionList().threads.remove(this);
     }
     releaseReaders();
     for (sqlite3_stmt* st : std::as_const(cache_))
@@ -454,13 +458,17 @@ void Database::endRead()
 
 void Database::beforeWrite()
 {
-    // The connections of one file are all used on one thread; only the
-    // list is shared.
+    // The reads of the file's other connections opened on this thread end
+    // here; only the list is shared between threads. A connection of
+    // another thread (a job's beside the windows' thread) is never touched:
+    // the write waits for its read to end (busyWait), as for another
+    // program's.
+    const std::thread::id here = std::this_thread::get_id();
     QVector<Database*> same;
     {
         const std::lock_guard lock(connectionsMutex());
         for (Database* other : std::as_const(connections()))
-            if (other != this && other->path_ == path_)
+            if (other != this && other->path_ == path_ && connectionList().threads.value(other) == here)
                 same.push_back(other);
     }
     for (Database* other : std::as_const(same))
@@ -799,10 +807,15 @@ struct VacuumWatch {
     qint64 total = 0;
     qint64 reported = -1;
     const os::CopyProgress* progress = nullptr;
+    const std::atomic<bool>* stop = nullptr;  // breaks the copy off once set
 
     static int step(void* p)
     {
         auto* w = static_cast<VacuumWatch*>(p);
+        if (w->stop && w->stop->load())
+            return 1;
+        if (!w->progress || !*w->progress)
+            return 0;
         struct stat st {};
         if (::stat(w->newFile.constData(), &st) == 0 && qint64(st.st_size) != w->reported) {
             w->reported = qint64(st.st_size);
@@ -819,7 +832,8 @@ struct VacuumWatch {
 // empty file and keeps its permissions). On failure it is removed and
 // DbError is thrown (SQLITE_FULL, with a message that says so, when the disk
 // is full).
-void vacuumInto(sqlite3* h, const QString& source, const QString& newFile, const os::CopyProgress& progress)
+void vacuumInto(sqlite3* h, const QString& source, const QString& newFile, const os::CopyProgress& progress,
+                const std::atomic<bool>* stop = nullptr)
 {
     {
         QFile created(newFile);
@@ -827,10 +841,12 @@ void vacuumInto(sqlite3* h, const QString& source, const QString& newFile, const
             throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(newFile, created.errorString()));
     }
     VacuumWatch watch;
-    if (progress) {
+    const bool watched = progress || stop;
+    if (watched) {
         watch.newFile = QFile::encodeName(newFile);
         watch.total = QFileInfo(source).size();
         watch.progress = &progress;
+        watch.stop = stop;
         sqlite3_progress_handler(h, 1000, &VacuumWatch::step, &watch);
     }
     sqlite3_stmt* st = nullptr;
@@ -843,7 +859,7 @@ void vacuumInto(sqlite3* h, const QString& source, const QString& newFile, const
     const int code = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(h);
     const QString why = QString::fromUtf8(sqlite3_errmsg(h));
     sqlite3_finalize(st);
-    if (progress)
+    if (watched)
         sqlite3_progress_handler(h, 0, nullptr, nullptr);
     if (code == SQLITE_OK) {
         if (progress)
@@ -913,7 +929,8 @@ void Database::compactTo(const QString& target)
     replaceByCompactCopy(path_, target, [this](const QString& temp) { copyInto(temp); });
 }
 
-void compactFileTo(const QString& path, const QString& target, const os::CopyProgress& progress)
+void compactFileTo(const QString& path, const QString& target, const os::CopyProgress& progress,
+                   const std::atomic<bool>* stop)
 {
     const QString abs = QFileInfo(path).absoluteFilePath();
     if (!QFileInfo(abs).isFile())
@@ -940,7 +957,7 @@ void compactFileTo(const QString& path, const QString& target, const os::CopyPro
         throw DbError(QStringLiteral("The database \"%1\" cannot be opened: %2")
                           .arg(path, QString::fromUtf8(sqlite3_errmsg(h))),
                       sqlite3_extended_errcode(h));
-    replaceByCompactCopy(abs, target, [&](const QString& temp) { vacuumInto(h, abs, temp, progress); });
+    replaceByCompactCopy(abs, target, [&](const QString& temp) { vacuumInto(h, abs, temp, progress, stop); });
 }
 
 }  // namespace vantor::db

@@ -248,8 +248,10 @@ void LockedCopy::finish()
     fd_ = -1;
 }
 
-void LockedCopy::writeTo(const QString& target, const os::CopyProgress& progress)
+void LockedCopy::writeTo(const QString& target, const os::CopyProgress& progress, const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(); };
+    const QString stoppedText = QStringLiteral("The copy of %1 was stopped").arg(fileNameOf(path_));
     if (!db_)
         throw DbError(QStringLiteral("%1 is closed").arg(fileNameOf(path_)));
     const os::Replacement replaced(target);
@@ -260,13 +262,19 @@ void LockedCopy::writeTo(const QString& target, const os::CopyProgress& progress
                           .arg(QDir::toNativeSeparators(target)));
     const QString temp = replaced.temporaryName();
     if (throughLog_) {
-        backupInto(temp, progress);
+        backupInto(temp, progress, stop);
     } else {
         QString why;
         bool noRoom = false;
         if (!os::copyDescriptorIntoNewFile(fd_, size_, temp, os::kPrivateFilePermissions,
-                                           QStringLiteral("a copy of ") + fileNameOf(path_), progress, &why, &noRoom))
-            throw DbError(why, noRoom ? SQLITE_FULL : SQLITE_IOERR);
+                                           QStringLiteral("a copy of ") + fileNameOf(path_), progress, &why, &noRoom,
+                                           stop))
+            throw stopped() ? DbError(stoppedText, SQLITE_INTERRUPT)
+                            : DbError(why, noRoom ? SQLITE_FULL : SQLITE_IOERR);
+    }
+    if (stopped()) {
+        removeWithSideFiles(temp);
+        throw DbError(stoppedText, SQLITE_INTERRUPT);
     }
     QString why;
     if (!os::clearStaleJournals(replaced.file(), &why) || !replaced.putInPlace(temp, &why)) {
@@ -275,7 +283,7 @@ void LockedCopy::writeTo(const QString& target, const os::CopyProgress& progress
     }
 }
 
-void LockedCopy::backupInto(const QString& temp, const os::CopyProgress& progress)
+void LockedCopy::backupInto(const QString& temp, const os::CopyProgress& progress, const std::atomic<bool>* stop)
 {
     // The copy is the breeder's private file from its first byte.
     const QByteArray name = QFile::encodeName(temp);
@@ -313,6 +321,10 @@ void LockedCopy::backupInto(const QString& temp, const os::CopyProgress& progres
         return size;
     }();
     do {
+        if (stop && stop->load()) {
+            sqlite3_backup_finish(backup);
+            fail(SQLITE_INTERRUPT, QStringLiteral("The copy of %1 was stopped").arg(fileNameOf(path_)));
+        }
         rc = sqlite3_backup_step(backup, 4096);
         const qint64 total = sqlite3_backup_pagecount(backup);
         if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE))

@@ -19,6 +19,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 struct sqlite3;
@@ -52,7 +53,11 @@ public:
     // Throws DbError on failure, its message the reason in the breeder's
     // words (code SQLITE_FULL and os::noRoomText when the disk is full); the
     // earlier copy is then as it was and nothing of the new one stays behind.
-    void writeTo(const QString& target, const os::CopyProgress& progress = {});
+    // `stop`, when given, is looked at between pieces of the copy and before
+    // it is put in place: once set, writeTo ends in the same way, with
+    // DbError of code SQLITE_INTERRUPT.
+    void writeTo(const QString& target, const os::CopyProgress& progress = {},
+                 const std::atomic<bool>* stop = nullptr);
 
     // Ends the read transaction and closes the connection: a writer waiting
     // for the copy goes on. The destructor does it as well.
@@ -60,7 +65,7 @@ public:
 
 private:
     // Fills `temp` through SQLite's online backup and checks it.
-    void backupInto(const QString& temp, const os::CopyProgress& progress);
+    void backupInto(const QString& temp, const os::CopyProgress& progress, const std::atomic<bool>* stop);
 
     QString path_;
     bool throughLog_ = false;

@@ -47,10 +47,21 @@ void reached(qint64 done, qint64 total, const CopyProgress& progress)
 
 // Copies [done, size) through a buffer: for file systems that can neither
 // clone nor copy in the kernel.
-bool copyThroughBuffer(int from, int to, qint64& done, qint64 size, const CopyProgress& progress, int& code)
+bool stopAsked(const std::atomic<bool>* stop, int& code)
+{
+    if (!stop || !stop->load())
+        return false;
+    code = ECANCELED;
+    return true;
+}
+
+bool copyThroughBuffer(int from, int to, qint64& done, qint64 size, const CopyProgress& progress, int& code,
+                       const std::atomic<bool>* stop)
 {
     std::vector<char> buffer(std::size_t(1) << 20);
     while (done < size) {
+        if (stopAsked(stop, code))
+            return false;
         const ssize_t n = ::pread(from, buffer.data(), std::size_t(std::min<qint64>(qint64(buffer.size()), size - done)),
                                   off_t(done));
         if (n < 0) {
@@ -77,7 +88,7 @@ bool copyThroughBuffer(int from, int to, qint64& done, qint64 size, const CopyPr
 }
 
 // Fills `to` with the first `size` bytes of `from`.
-bool copyBytes(int from, int to, qint64 size, const CopyProgress& progress, int& code)
+bool copyBytes(int from, int to, qint64 size, const CopyProgress& progress, int& code, const std::atomic<bool>* stop)
 {
     // A clone shares every block at once; the copy is then whole as soon as
     // its size is right.
@@ -94,6 +105,8 @@ bool copyBytes(int from, int to, qint64 size, const CopyProgress& progress, int&
     }
     qint64 done = 0;
     while (done < size) {
+        if (stopAsked(stop, code))
+            return false;
         loff_t in = done;
         loff_t out = done;
         const ssize_t n = ::copy_file_range(from, &in, to, &out, std::size_t(std::min(kPiece, size - done)), 0);
@@ -103,7 +116,7 @@ bool copyBytes(int from, int to, qint64 size, const CopyProgress& progress, int&
             // Not across these file systems, or not on this kernel: the rest
             // goes through a buffer.
             if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
-                return copyThroughBuffer(from, to, done, size, progress, code);
+                return copyThroughBuffer(from, to, done, size, progress, code, stop);
             code = errno;
             return false;
         }
@@ -133,7 +146,8 @@ void setByteCopyHook(std::function<void(qint64 done)> hook)
 }
 
 bool copyDescriptorIntoNewFile(int fromFd, qint64 size, const QString& newFile, QFileDevice::Permissions permissions,
-                               const QString& what, const CopyProgress& progress, QString* error, bool* noRoom)
+                               const QString& what, const CopyProgress& progress, QString* error, bool* noRoom,
+                               const std::atomic<bool>* stop)
 {
     if (noRoom)
         *noRoom = false;
@@ -158,7 +172,10 @@ bool copyDescriptorIntoNewFile(int fromFd, qint64 size, const QString& newFile, 
         return failed(error, writeFailureText(code, folder, what, newFile));
     }
     int code = 0;
-    bool ok = copyBytes(fromFd, to, size, progress, code);
+    bool ok = copyBytes(fromFd, to, size, progress, code, stop);
+    // A stop after the last piece spares the flush, which can take long.
+    if (ok && stopAsked(stop, code))
+        ok = false;
     if (ok && ::fsync(to) != 0) {
         code = errno;
         ok = false;

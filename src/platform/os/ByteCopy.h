@@ -7,6 +7,7 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace vantor::os {
@@ -20,10 +21,13 @@ using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 // flushed to disk and closed. On failure nothing stays behind under
 // `newFile`; `error` says why and `noRoom`, when given, is set when the disk
 // was full (the error is then noRoomText of the new file's folder and
-// `what`). `fromFd` is never closed here.
+// `what`). `fromFd` is never closed here. `stop`, when given, is looked at
+// between pieces and before the flush: once set, the copy ends as a failure
+// (nothing left under `newFile`) and the caller knows why.
 bool copyDescriptorIntoNewFile(int fromFd, qint64 size, const QString& newFile,
                                QFileDevice::Permissions permissions, const QString& what,
-                               const CopyProgress& progress = {}, QString* error = nullptr, bool* noRoom = nullptr);
+                               const CopyProgress& progress = {}, QString* error = nullptr, bool* noRoom = nullptr,
+                               const std::atomic<bool>* stop = nullptr);
 
 // For tests: called after each piece copied with the bytes copied so far,
 // from the thread that copies. Empty by default.
