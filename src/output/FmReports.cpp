@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -108,6 +109,7 @@ FmReports::FmReports(QWidget* parent)
     FrmRepOptions[2]->hide();
 
     auto* bar = new QStatusBar(this);
+    StatusBar = bar;
     bar->setSizeGripEnabled(false);
     for (const char* t : {"CAPS", "NUM", "INS"})
         bar->addPermanentWidget(new QLabel(QString::fromLatin1(t), bar));
@@ -197,13 +199,20 @@ void FmReports::CmdRepPrint_Click()
 {
     if (!Validate_Report_Dates())
         return;
-    {
+    if (reportIndex_ == 1) {
         ui::BusyGuard busy(this);
-        if (reportIndex_ == 1) {
-            Print_Blank_Pedigree();
-        } else if (reportIndex_ == 2) {
-            Print_Birth_Date_Report(print::printer(), MStock::Parse_Date(SDOB->text()), MStock::Parse_Date(SToDOB->text()));
-        }
+        Print_Blank_Pedigree();
+    } else if (reportIndex_ == 2) {
+        // Read and drawn beside the window: its status line shows how far,
+        // Esc or the window's close stops it, and nothing is printed then.
+        QPointer<QStatusBar> bar = StatusBar;
+        Print_Birth_Date_Report(print::printer(), MStock::Parse_Date(SDOB->text()), MStock::Parse_Date(SToDOB->text()),
+                                {this, {}, [bar](const QString& line) {
+                                     if (bar)
+                                         bar->showMessage(line);
+                                 }});
+        if (bar)
+            bar->clearMessage();
     }
     CmdCancel_Click();
 }

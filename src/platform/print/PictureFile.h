@@ -31,6 +31,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <atomic>
+
 namespace vantor::print {
 
 // The most pixels a picture file may have (a 150-megapixel camera's
@@ -66,8 +68,9 @@ struct Picture {
 
 // The picture file at `path`, decoded scaled down (never up) to fit inside
 // `fit` pixels. Only a regular file of at most os::MaxPictureBytes is read.
-// Safe to call from any thread.
-Picture readPicture(const QString& path, QSize fit);
+// Safe to call from any thread. With `stop`, the decode gives up as soon as
+// it is set (Failed, no image).
+Picture readPicture(const QString& path, QSize fit, const std::atomic<bool>* stop = nullptr);
 // The same without the image: the natural size, resolution and format (a
 // PNG's from its header alone).
 Picture readPictureSize(const QString& path);
