@@ -376,6 +376,24 @@ bool Printout_Step(ui::JobControl& job, qint64 done, qint64 total)
     return job.stopRequested();
 }
 
+TitleLine::TitleLine(QWidget* window) : window_(window), title_(window ? window->windowTitle() : QString()) {}
+
+TitleLine::~TitleLine()
+{
+    if (window_)
+        window_->setWindowTitle(title_);
+}
+
+std::function<void(const QString&)> TitleLine::show() const
+{
+    if (!window_)
+        return {};
+    return [window = window_, title = title_](const QString& line) {
+        if (window)
+            window->setWindowTitle(title + QStringLiteral(" - ") + line);
+    };
+}
+
 PrintoutEnd Run_Printout(PrintSurface& p, const PrintoutJob& job, const std::function<void(ui::JobControl&)>& draw)
 {
     if (!p.beginDoc()) {
@@ -391,23 +409,8 @@ PrintoutEnd Run_Printout(PrintSurface& p, const PrintoutJob& job, const std::fun
     // The window the printout was asked from, when the caller names none.
     QWidget* const window = job.window ? job.window : QApplication::activeWindow();
     // A window without a status line shows the job's line in its title.
-    QPointer<QWidget> titled = job.show || !window ? nullptr : window->window();
-    const QString title = titled ? titled->windowTitle() : QString();
-    std::function<void(const QString&)> show = job.show;
-    if (titled)
-        show = [titled, title](const QString& line) {
-            if (titled)
-                titled->setWindowTitle(title + QStringLiteral(" - ") + line);
-        };
-    struct TitleBack {
-        QPointer<QWidget>& window;
-        const QString& title;
-        ~TitleBack()
-        {
-            if (window)
-                window->setWindowTitle(title);
-        }
-    } titleBack{titled, title};
+    const TitleLine titled(job.show || !window ? nullptr : window->window());
+    const std::function<void(const QString&)> show = job.show ? job.show : titled.show();
     const ui::JobOutcome outcome = ui::RunJob(
         {window, job.caption, show},
         [&](ui::JobControl& control) {

@@ -16,12 +16,12 @@
 #include "platform/print/PrintSurface.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <atomic>
 #include <functional>
 #include <optional>
-
-class QWidget;
 
 namespace vantor::ui {
 class JobControl;
@@ -127,6 +127,23 @@ struct PrintoutJob {
     QWidget* window = nullptr;                        // busy while the printout runs (none: the active window)
     QString caption;                                  // "Printing the birth date report"
     std::function<void(const QString& line)> show;    // where the job's line goes (none: the window's title)
+};
+
+// Shows a job's line in a window's title ("Print Details - Printing the
+// details: 40% (Esc stops)") for a window without a status line of its
+// own; the title is put back when the guard goes.
+class TitleLine {
+public:
+    explicit TitleLine(QWidget* window);
+    ~TitleLine();
+    TitleLine(const TitleLine&) = delete;
+    TitleLine& operator=(const TitleLine&) = delete;
+    // Where the job's line goes (the job's `show`).
+    std::function<void(const QString& line)> show() const;
+
+private:
+    QPointer<QWidget> window_;
+    QString title_;
 };
 
 // Begins the job on the windows' thread (where no printer is installed the

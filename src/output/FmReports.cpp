@@ -19,7 +19,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -109,7 +108,6 @@ FmReports::FmReports(QWidget* parent)
     FrmRepOptions[2]->hide();
 
     auto* bar = new QStatusBar(this);
-    StatusBar = bar;
     bar->setSizeGripEnabled(false);
     for (const char* t : {"CAPS", "NUM", "INS"})
         bar->addPermanentWidget(new QLabel(QString::fromLatin1(t), bar));
@@ -203,16 +201,10 @@ void FmReports::CmdRepPrint_Click()
         ui::BusyGuard busy(this);
         Print_Blank_Pedigree();
     } else if (reportIndex_ == 2) {
-        // Read and drawn beside the window: its status line shows how far,
-        // Esc or the window's close stops it, and nothing is printed then.
-        QPointer<QStatusBar> bar = StatusBar;
+        // Read and drawn beside the window: its title shows how far, Esc or
+        // the window's close stops it, and nothing is printed then.
         Print_Birth_Date_Report(print::printer(), MStock::Parse_Date(SDOB->text()), MStock::Parse_Date(SToDOB->text()),
-                                {this, {}, [bar](const QString& line) {
-                                     if (bar)
-                                         bar->showMessage(line);
-                                 }});
-        if (bar)
-            bar->clearMessage();
+                                {this, {}, {}});
     }
     CmdCancel_Click();
 }

@@ -8,7 +8,6 @@
 class QComboBox;
 class QGroupBox;
 class QPushButton;
-class QStatusBar;
 
 namespace vantor::ui {
 class DateBox;
@@ -42,7 +41,6 @@ public:
     QGroupBox* FrmRepOptions[3] = {nullptr, nullptr, nullptr};
     QComboBox* CmbGen = nullptr;
     ui::DateBox *SDOB = nullptr, *SToDOB = nullptr;
-    QStatusBar* StatusBar = nullptr;  // the report's line while it runs
 
 private:
     int reportIndex_ = 0;

@@ -189,9 +189,14 @@ bool Print_Birth_Date_Report(print::PrintSurface& p, const QDate& from, const QD
     const QString path = data().openDatabase().path();
     std::vector<BirthDateLine> lines;
     QString error;
-    const ui::JobOutcome read = ui::RunJob(
-        {where.window, QStringLiteral("Reading the matings due"), where.show},
-        [&](ui::JobControl& job) { lines = Birth_Date_Lines(path, from, to, job); }, &error);
+    ui::JobOutcome read = ui::JobOutcome::Finished;
+    {
+        // A window without a status line shows the job's line in its title.
+        const MStock::TitleLine titled(where.show || !where.window ? nullptr : where.window->window());
+        read = ui::RunJob(
+            {where.window, QStringLiteral("Reading the matings due"), where.show ? where.show : titled.show()},
+            [&](ui::JobControl& job) { lines = Birth_Date_Lines(path, from, to, job); }, &error);
+    }
     if (read == ui::JobOutcome::Stopped)
         return false;
     if (read == ui::JobOutcome::Failed) {

@@ -133,7 +133,7 @@ public:
     static bool Print_Search_Results(print::PrintSurface& p, int rowCount, const PrintRows& rows,
                                      const std::function<bool(int rowsDone)>& page = {});
     // Rows the printout takes at a time from the list.
-    static constexpr int PrintBatchRows = 1000;
+    static constexpr int PrintBatchRows = 200;
     // The list printed beside the window (busy meanwhile): its status line
     // shows how far, and Esc, the window's close and the program's end stop
     // it; a stopped printout prints nothing. The rows' texts are copied from

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -156,6 +155,7 @@ TEST_F(BirthDateJobTest, AStoppedReportPrintsNothingAndLeavesTheFileAsItWas)
             expectUntouched();
             EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Matings").toLongLong(), matings);
             EXPECT_TRUE(w.choosing()) << "back to the choice of report";
+            EXPECT_EQ(w.windowTitle(), "Reports Menu");
             QCoreApplication::processEvents();
             EXPECT_EQ(w.isVisible(), by != StopBy::Close) << "a close put off during the job follows it";
         }
@@ -166,18 +166,16 @@ TEST_F(BirthDateJobTest, AWholeReportIsWrittenAndItsLineMovedMeanwhile)
     FmReports w;
     w.show();
     QStringList lines;
-    QObject::connect(w.StatusBar, &QStatusBar::messageChanged, [&](const QString& m) {
-        if (!m.isEmpty())
-            lines << m;
-    });
+    QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) { lines << t; });
     std::atomic<int> steps{0};
     MStock::Set_Printout_Step_Hook([&](qint64, qint64) { ++steps; });
     printFromTheWindow(w);
     EXPECT_EQ(steps.load(), 121) << "a step a line and the last";
     expectWholePdf(2);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.contains("Printing the birth date report: 0% (Esc stops)")) << lines.join('|').toStdString();
-    EXPECT_TRUE(w.StatusBar->currentMessage().isEmpty()) << "the line goes with the job";
+    EXPECT_TRUE(lines.contains("Reports Menu - Reading the matings due: 0% (Esc stops)")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("Reports Menu - Printing the birth date report: 0% (Esc stops)"));
+    EXPECT_EQ(w.windowTitle(), "Reports Menu") << "the line goes with the job";
     EXPECT_TRUE(w.isEnabled());
 }
 

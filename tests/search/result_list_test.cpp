@@ -6,6 +6,7 @@
 #include "platform/print/QtPrintSurface.h"
 #include "platform/print/RecordingSurface.h"
 #include "platform/ui/LongJob.h"
+#include "search/ResultLoader.h"
 #include "search_fixture.h"
 #include "support/KeyDriver.h"
 #include "support/RecordingOpener.h"
@@ -297,7 +298,9 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowStoppedPrintsNothing)
         animal({{"Name", QString("Zulu %1").arg(i, 3, 10, QChar('0'))}, {"Type", "Rex"}});
     db->commit();
     search.CmdSearchOk_Click();
+    results.Loader().finish();  // the whole list read
     const int rows = results.Model().rowCount();
+    ASSERT_EQ(rows, 305);
     QTemporaryDir dir;
     const QString target = dir.filePath("list.pdf");
     const auto before = [&] {
@@ -373,7 +376,7 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowStoppedPrintsNothing)
 TEST_F(ResultListTest, PrintoutBesideTheWindowDrawsWhatTheListShows)
 {
     db->begin();
-    for (int i = 0; i < 1200; ++i)  // more than a batch of rows
+    for (int i = 0; i < 1200; ++i)  // several batches of rows
         animal({{"Name", QString("Zulu %1").arg(i, 4, 10, QChar('0'))}, {"Type", "Rex"}});
     db->commit();
     search.CmdSearchOk_Click();
