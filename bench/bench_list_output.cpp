@@ -33,6 +33,7 @@
 #include "search/ResultLoader.h"
 #include "search/SearchPanels.h"
 #include "search/StockQuery.h"
+#include "platform/ui/EventPump.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -324,6 +325,62 @@ void BM_ListPrintout(benchmark::State& state)
     state.counters["peakMiB"] = peak;
 }
 BENCHMARK(BM_ListPrintout)->Apply(outputSizes);
+
+// The printout as the window runs it, with the windows' thread's longest
+// freeze ("freezeMs", a timer every 5 ms) while it runs. OnWindow is how it
+// ran before: drawn on the windows' thread, the events let in between two
+// pages once a tenth of a second had passed. Job is how it runs now: drawn
+// on a worker, the rows copied from the list on the windows' thread a
+// batch at a time.
+void BM_ListPrintoutOnWindow(benchmark::State& state)
+{
+    ListedRegister list(int(state.range(0)));
+    QTemporaryDir dir;
+    qint64 freeze = 0;
+    for (auto _ : state) {
+        const auto surface = print::QtPrintSurface::forPdf(dir.filePath(QStringLiteral("list.pdf")));
+        surface->setPaperSize(QPageSize(QPageSize::A4));
+        bench::FreezeMeter meter;
+        meter.start();
+        QElapsedTimer shown;
+        shown.start();
+        list.search.Print_Search_Results(*surface, [&shown](int) {
+            if (shown.elapsed() >= 100) {
+                ui::DoEvents();
+                shown.restart();
+            }
+            return true;
+        });
+        if (!surface->endDoc())
+            state.SkipWithError(qPrintable(surface->errorMessage()));
+        freeze = meter.stop();
+    }
+    state.counters["rows"] = double(list.model().rowCount());
+    state.counters["freezeMs"] = double(freeze);
+}
+BENCHMARK(BM_ListPrintoutOnWindow)->Apply(outputSizes);
+
+void BM_ListPrintoutJob(benchmark::State& state)
+{
+    ListedRegister list(int(state.range(0)));
+    QTemporaryDir dir;
+    qint64 freeze = 0;
+    for (auto _ : state) {
+        auto surface = print::QtPrintSurface::forPdf(dir.filePath(QStringLiteral("list.pdf")));
+        surface->setPaperSize(QPageSize(QPageSize::A4));
+        std::unique_ptr<print::PrintSurface> previous = print::setPrinter(std::move(surface));
+        bench::FreezeMeter meter;
+        meter.start();
+        list.search.CmdSearchResPrint_Click();
+        freeze = meter.stop();
+        if (!QFile::exists(dir.filePath(QStringLiteral("list.pdf"))))
+            state.SkipWithError("the list was not printed");
+        print::setPrinter(std::move(previous));
+    }
+    state.counters["rows"] = double(list.model().rowCount());
+    state.counters["freezeMs"] = double(freeze);
+}
+BENCHMARK(BM_ListPrintoutJob)->Apply(outputSizes);
 
 // The page in landscape at the surface's 600 dots per inch, within the
 // printer's margins, in the printout's units (400 across, 500 down).

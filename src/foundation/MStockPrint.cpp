@@ -3,13 +3,15 @@
 #include "foundation/AppState.h"
 #include "foundation/cCommonDialog.h"
 #include "platform/ui/DialogService.h"
-#include "platform/ui/EventPump.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
+#include <QWidget>
 #include <cmath>
 #include <optional>
 
@@ -23,6 +25,14 @@ std::function<QString()>& nameSource()
 {
     static std::function<QString()> source;
     return source;
+}
+
+// The heading's name while a printout runs as a job: set on the windows'
+// thread before the worker starts and cleared after it has returned.
+std::optional<QString>& jobHeadingName()
+{
+    static std::optional<QString> name;
+    return name;
 }
 
 // Takes one line off the front of `rest`: up to a line break (CR LF, LF or
@@ -95,6 +105,7 @@ void Set_Heading_Name_Source(std::function<QString()> source) { nameSource() = s
 
 QString Heading_Name()
 {
+    if (jobHeadingName()) return *jobHeadingName();
     if (nameSource()) return nameSource()();
     return app().CurrentStockName;
 }
@@ -155,7 +166,6 @@ void Print_Wrapped_Field(PrintSurface& p, const QString& caption, const QString&
     QString rest = text;
     long total = 0;
     while (!rest.isEmpty()) {
-        ui::DoEvents();
         const QString line = takeLine(p, rest, wrap);
         if (!line.isEmpty()) total = std::lround(double(total) + p.textHeight(line));
     }
@@ -168,7 +178,6 @@ void Print_Wrapped_Field(PrintSurface& p, const QString& caption, const QString&
     // Printing pass.
     rest = text;
     while (!rest.isEmpty()) {
-        ui::DoEvents();
         const QString line = takeLine(p, rest, wrap);
         if (line.isEmpty()) continue;
         if (p.currentY() + p.textHeight(line) > PageBottom) {
@@ -207,7 +216,8 @@ bool Picture_Size_Mm(const QString& path, double& widthMm, double& heightMm)
     return true;
 }
 
-void Print_Picture(PrintSurface& p, const QString& path, long maxHeight, long maxWidth, long left)
+void Print_Picture(PrintSurface& p, const QString& path, long maxHeight, long maxWidth, long left,
+                   const std::atomic<bool>* stop)
 {
     p.setScaleMode(print::ScaleMode::Millimeters);
     [&] {
@@ -217,7 +227,8 @@ void Print_Picture(PrintSurface& p, const QString& path, long maxHeight, long ma
         // Decoded at what the box needs on this printer, never at a camera's
         // full size.
         const print::Picture pic = print::readPicture(
-            path, print::printPixels(QSizeF(double(maxWidth), double(maxHeight)), std::max(p.dpiX(), p.dpiY())));
+            path, print::printPixels(QSizeF(double(maxWidth), double(maxHeight)), std::max(p.dpiX(), p.dpiY())),
+            stop);
         if (!pic.ok()) return;
         const double pw = pic.sizeMm().width(), ph = pic.sizeMm().height();
         if (pw <= 0 || ph <= 0) return;
@@ -366,5 +377,95 @@ bool End_Print_Job(PrintSurface& p)
 }
 
 bool End_Print_Job() { return End_Print_Job(print::printer()); }
+
+// --- A printout drawn beside the window -------------------------------------
+
+namespace {
+
+std::function<void(qint64, qint64)>& stepHook()
+{
+    static std::function<void(qint64, qint64)> hook;
+    return hook;
+}
+
+}  // namespace
+
+void Set_Printout_Step_Hook(std::function<void(qint64 done, qint64 total)> hook) { stepHook() = std::move(hook); }
+
+bool Printout_Step(ui::JobControl& job, qint64 done, qint64 total)
+{
+    job.setProgress(done, total);
+    if (stepHook())
+        stepHook()(done, total);
+    return job.stopRequested();
+}
+
+TitleLine::TitleLine(QWidget* window) : window_(window), title_(window ? window->windowTitle() : QString()) {}
+
+TitleLine::~TitleLine()
+{
+    if (window_)
+        window_->setWindowTitle(title_);
+}
+
+std::function<void(const QString&)> TitleLine::show() const
+{
+    if (!window_)
+        return {};
+    return [window = window_, title = title_](const QString& line) {
+        if (window)
+            window->setWindowTitle(title + QStringLiteral(" - ") + line);
+    };
+}
+
+PrintoutEnd Run_Printout(PrintSurface& p, const PrintoutJob& job, const std::function<void(ui::JobControl&)>& draw)
+{
+    if (!p.beginDoc()) {
+        End_Print_Job(p);  // says why, unless the user declined to save it
+        return PrintoutEnd::Failed;
+    }
+    bool ended = false;
+    QString error;
+    struct HeadingName {
+        explicit HeadingName(QString name) { jobHeadingName() = std::move(name); }
+        ~HeadingName() { jobHeadingName().reset(); }
+    } heading(Heading_Name());
+    // The window the printout was asked from, when the caller names none.
+    QWidget* const window = job.window ? job.window : QApplication::activeWindow();
+    // A window without a status line shows the job's line in its title.
+    const TitleLine titled(job.show || !window ? nullptr : window->window());
+    const std::function<void(const QString&)> show = job.show ? job.show : titled.show();
+    const ui::JobOutcome outcome = ui::RunJob(
+        {window, job.caption, show},
+        [&](ui::JobControl& control) {
+            try {
+                draw(control);
+            } catch (...) {
+                p.killDoc();
+                throw;
+            }
+            if (control.stopRequested()) {
+                p.killDoc();
+                return;
+            }
+            ended = p.endDoc();
+        },
+        &error);
+    // A stop that came while the job was being sent is too late to undo it.
+    if (ended)
+        return PrintoutEnd::Printed;
+    switch (outcome) {
+    case ui::JobOutcome::Stopped:
+        return PrintoutEnd::Stopped;
+    case ui::JobOutcome::Failed:
+        ui::MsgBox(QStringLiteral("The printout could not be printed.\n\n") + error, ui::vbExclamation);
+        return PrintoutEnd::Failed;
+    case ui::JobOutcome::Finished:
+        break;
+    }
+    if (!p.cancelled())
+        ui::MsgBox(QStringLiteral("The printout could not be printed.\n\n") + p.errorMessage(), ui::vbExclamation);
+    return PrintoutEnd::Failed;
+}
 
 }  // namespace vantor::MStock

@@ -16,9 +16,16 @@
 #include "platform/print/PrintSurface.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
+#include <atomic>
 #include <functional>
 #include <optional>
+
+namespace vantor::ui {
+class JobControl;
+}
 
 namespace vantor::MStock {
 
@@ -43,7 +50,9 @@ void Print_Page_Heading(bool newPage);
 
 // Where the heading takes the animal's name from. The main window installs
 // the Name of its displayed record; until then (or after installing an
-// empty function) it is app().CurrentStockName.
+// empty function) it is app().CurrentStockName. While a printout runs as a
+// job (Run_Printout) the name is the one taken as it began, so that the
+// worker reads no window.
 void Set_Heading_Name_Source(std::function<QString()> source);
 QString Heading_Name();
 
@@ -59,8 +68,10 @@ void Print_Wrapped_Field(const QString& caption, const QString& text);
 // on the page and rules a line under it. The picture is decoded at the
 // pixels the box needs on the printer (at most 300 to the inch), however large the
 // file. Anything that goes wrong prints nothing more and raises nothing; the
-// page scale is always restored.
-void Print_Picture(print::PrintSurface& p, const QString& path, long maxHeight, long maxWidth, long left);
+// page scale is always restored. With `stop`, a decode under way gives up
+// as soon as it is set, and nothing is printed.
+void Print_Picture(print::PrintSurface& p, const QString& path, long maxHeight, long maxWidth, long left,
+                   const std::atomic<bool>* stop = nullptr);
 void Print_Picture(const QString& path, long maxHeight, long maxWidth, long left);
 
 // Natural size of a picture file in millimetres (its own resolution, or
@@ -99,5 +110,66 @@ std::optional<QString> Choose_Print_File(const QString& lastFile);
 // A printout the user declined to save (no printer) ends without a message.
 bool End_Print_Job(print::PrintSurface& p);
 bool End_Print_Job();
+
+// --- A printout drawn beside the window -------------------------------------
+//
+// A printout that may take a while (a report over the register, pictures
+// of a scanner's size, a long list) is drawn on a worker thread as a job
+// (ui::RunJob): its window is busy and painted, its line shows how far it
+// is, and Esc, the window's close and the program's end stop it. A stopped
+// printout prints nothing: the job is abandoned (killDoc) and its PDF in
+// the making removed, on the worker, before the job returns.
+//
+//   const auto end = MStock::Run_Printout(p, {this, "Printing the report", showLine},
+//       [&](ui::JobControl& job) {
+//           for (int i = 0; i < n; ++i) {
+//               if (MStock::Printout_Step(job, i, n)) return;
+//               ...draw line i...
+//           }
+//           MStock::Printout_Step(job, n, n);
+//       });
+
+enum class PrintoutEnd { Printed, Stopped, Failed };
+
+struct PrintoutJob {
+    QWidget* window = nullptr;                        // busy while the printout runs (none: the active window)
+    QString caption;                                  // "Printing the birth date report"
+    std::function<void(const QString& line)> show;    // where the job's line goes (none: the window's title)
+};
+
+// Shows a job's line in a window's title ("Print Details - Printing the
+// details: 40% (Esc stops)") for a window without a status line of its
+// own; the title is put back when the guard goes.
+class TitleLine {
+public:
+    explicit TitleLine(QWidget* window);
+    ~TitleLine();
+    TitleLine(const TitleLine&) = delete;
+    TitleLine& operator=(const TitleLine&) = delete;
+    // Where the job's line goes (the job's `show`).
+    std::function<void(const QString& line)> show() const;
+
+private:
+    QPointer<QWidget> window_;
+    QString title_;
+};
+
+// Begins the job on the windows' thread (where no printer is installed the
+// PDF file is asked for here), then runs `draw` on the worker and ends the
+// job there: endDoc when it drew everything, killDoc when it was asked to
+// stop or threw. A failure (the job could not start or be completed, the
+// drawing threw) is reported once, as End_Print_Job reports it; a printout
+// the user declined to save and a stopped one say nothing.
+PrintoutEnd Run_Printout(print::PrintSurface& p, const PrintoutJob& job,
+                         const std::function<void(ui::JobControl&)>& draw);
+
+// One step of a printout drawn as a job: `done` of `total` steps taken (a
+// last call with done == total follows the last step). Sets the job's
+// progress; true when the job is to stop.
+bool Printout_Step(ui::JobControl& job, qint64 done, qint64 total);
+
+// For tests: called on the worker at every Printout_Step, before it looks
+// whether the job is to stop. Empty by default.
+void Set_Printout_Step_Hook(std::function<void(qint64 done, qint64 total)> hook);
 
 }  // namespace vantor::MStock

@@ -6,7 +6,7 @@
 #include "foundation/MStockPrint.h"
 #include "foundation/MStockText.h"
 #include "platform/print/PrintSurface.h"
-#include "platform/ui/EventPump.h"
+#include "platform/ui/LongJob.h"
 
 #include <cmath>
 
@@ -112,7 +112,7 @@ void Print_Detail_Line(print::PrintSurface& p, const QString& label1, const QStr
     p.setFontSize(12);
 }
 
-void Print_General(print::PrintSurface& p, const AnimalRecord& a)
+void Print_General(print::PrintSurface& p, const AnimalRecord& a, const QString& sireName, const QString& damName)
 {
     const AppState& s = app();
     p.setCurrentY(p.currentY() + 1);
@@ -126,7 +126,7 @@ void Print_General(print::PrintSurface& p, const AnimalRecord& a)
                           s.IdLabel3.isEmpty() ? QString() : text(a.id3));
     }
     const double noted = p.currentY();
-    Print_Detail_Line(p, s.SireTerm.trimmed(), parentName(a.sire), QStringLiteral("Date of Birth"),
+    Print_Detail_Line(p, s.SireTerm.trimmed(), sireName, QStringLiteral("Date of Birth"),
                       MStock::Format_Date(a.dob));
     if (a.dod.isValid()) {
         p.setCurrentY(noted);
@@ -137,7 +137,7 @@ void Print_General(print::PrintSurface& p, const AnimalRecord& a)
         p.setFontBold(true);
         p.printLine(MStock::Format_Date(a.dod));
     }
-    Print_Detail_Line(p, s.DamTerm.trimmed(), parentName(a.dam), QStringLiteral("Status"), text(a.status));
+    Print_Detail_Line(p, s.DamTerm.trimmed(), damName, QStringLiteral("Status"), text(a.status));
     Print_Breeder_Genotype_Line(p, text(a.breeder), text(a.genoType));
     rule(p);
 }
@@ -182,13 +182,14 @@ void Print_Breeder_Genotype_Line(print::PrintSurface& p, const QString& breeder,
     }
 }
 
-void Print_Matings(print::PrintSurface& p, db::Database& db, const AnimalRecord& a)
+void Print_Matings(print::PrintSurface& p, const StockDetails& d, ui::JobControl& job, qint64& step, qint64 steps)
 {
-    if (!a.sex)
-        return;
-    const bool male = *a.sex == app().MaleTerm;
+    const bool male = d.male;
     bool headed = false;
-    for (const MatingLine& m : matingLines(db, a.number, male)) {
+    for (std::size_t i = 0; i < d.matings.size(); ++i) {
+        if (MStock::Printout_Step(job, step++, steps))
+            return;
+        const MatingLine& m = d.matings[i];
         if (!headed || p.currentY() > 274) {
             sectionTitle(p, QStringLiteral("Matings"), true);
             headFont(p);
@@ -202,18 +203,19 @@ void Print_Matings(print::PrintSurface& p, db::Database& db, const AnimalRecord&
         rowFont(p);
         cut(p, 2, shortDate(m.matingDate), 20);
         cut(p, 32, shortDate(m.birthDate), 20);
-        cut(p, 62, parentName(male ? m.dam : m.sire), MatingPartnerWidth);
+        cut(p, 62, d.partners[i], MatingPartnerWidth);
         p.printLine();
-        ui::DoEvents();
     }
     if (headed)
         rule(p);
 }
 
-void Print_Diary(print::PrintSurface& p, db::Database& db, long number)
+void Print_Diary(print::PrintSurface& p, const StockDetails& details, ui::JobControl& job, qint64& step, qint64 steps)
 {
     bool headed = false;
-    for (const DiaryLine& d : diaryLines(db, number)) {
+    for (const DiaryLine& d : details.diary) {
+        if (MStock::Printout_Step(job, step++, steps))
+            return;
         if (!headed || p.currentY() > 274) {
             sectionTitle(p, QStringLiteral("Diary"), true);
             p.setCurrentY(p.currentY() + 1);
@@ -226,18 +228,20 @@ void Print_Diary(print::PrintSurface& p, db::Database& db, long number)
         else
             p.printLine();  // an entry without notes still ends its line
         p.setCurrentY(p.currentY() + 1);
-        ui::DoEvents();
     }
     if (headed)
         rule(p);
 }
 
-void Print_Awards(print::PrintSurface& p, db::Database& db, long number, bool comments)
+void Print_Awards(print::PrintSurface& p, const StockDetails& d, bool comments, ui::JobControl& job, qint64& step,
+                  qint64 steps)
 {
     const bool points = app().PointsOn;
     const int venueWidth = points ? 63 : 68;
     bool headed = false;
-    for (const AwardLine& a : awardLines(db, number)) {
+    for (const AwardLine& a : d.awards) {
+        if (MStock::Printout_Step(job, step++, steps))
+            return;
         if (!headed || p.currentY() > 273) {
             sectionTitle(p, QStringLiteral("Awards"), false);
             headFont(p);
@@ -288,7 +292,6 @@ void Print_Awards(print::PrintSurface& p, db::Database& db, long number, bool co
         if (comments && a.comments && !a.comments->trimmed().isEmpty())
             MStock::Print_Wrapped_Field(p, QString(), *a.comments);
         p.setCurrentY(p.currentY() + 1);
-        ui::DoEvents();
     }
     if (headed)
         rule(p);
@@ -338,40 +341,80 @@ void PrintRightJustify(print::PrintSurface& p, const QString& t, int rightPos)
     p.print(t);
 }
 
-bool Print_Stock_Details(print::PrintSurface& p, long number, const PrintChoice& c)
+StockDetails Read_Stock_Details(db::Database& db, long number, const PrintChoice& c)
 {
-    db::Database& db = data().openDatabase();
-    const std::optional<AnimalRecord> a = animalRecord(db, number);
-    p.setOrientation(print::Orientation::Portrait);
-    MStock::Reset_Printer_Font(p);
-    MStock::Set_Printer_Scale(p);
+    StockDetails d;
+    d.choice = c;
+    d.animal = animalRecord(db, number);
+    if (!d.animal)
+        return d;
+    const AnimalRecord& a = *d.animal;
+    if (c[7])
+        d.picture = MStock::Get_Default_Image_Path(a.number);
+    if (c[0]) {
+        d.sireName = parentName(a.sire);
+        d.damName = parentName(a.dam);
+    }
+    if (c[6] && a.sex) {
+        d.male = *a.sex == app().MaleTerm;
+        d.matings = matingLines(db, a.number, d.male);
+        for (const MatingLine& m : d.matings)
+            d.partners.push_back(parentName(d.male ? m.dam : m.sire));
+    }
+    if (c[4])
+        d.diary = diaryLines(db, a.number);
+    if (c[3])
+        d.awards = awardLines(db, a.number);
+    return d;
+}
+
+void Draw_Stock_Details(print::PrintSurface& p, const StockDetails& d, ui::JobControl& job)
+{
+    const PrintChoice& c = d.choice;
+    const qint64 steps = 2 + qint64(d.matings.size() + d.diary.size() + d.awards.size());
+    qint64 step = 0;
+    if (MStock::Printout_Step(job, step++, steps))
+        return;
     MStock::Print_Page_Heading(p, false);
-    if (a) {
-        if (c[7]) {
-            const QString path = MStock::Get_Default_Image_Path(a->number);
-            if (!path.isEmpty())
-                MStock::Print_Picture(p, path, 60, -1, -1);
-        }
+    if (d.animal) {
+        const AnimalRecord& a = *d.animal;
+        if (!d.picture.isEmpty())
+            MStock::Print_Picture(p, d.picture, 60, -1, -1, &job.stopFlag());
+        if (MStock::Printout_Step(job, step++, steps))
+            return;
         if (c[0])
-            Print_General(p, *a);
-        if (c[1] && a->health) {
+            Print_General(p, a, d.sireName, d.damName);
+        if (c[1] && a.health) {
             p.setCurrentY(p.currentY() + 1);
-            MStock::Print_Wrapped_Field(p, QStringLiteral("Health"), *a->health);
+            MStock::Print_Wrapped_Field(p, QStringLiteral("Health"), *a.health);
             rule(p);
         }
-        if (c[2] && a->notes) {
+        if (c[2] && a.notes) {
             p.setCurrentY(p.currentY() + 1);
-            MStock::Print_Wrapped_Field(p, QStringLiteral("Notes"), *a->notes);
+            MStock::Print_Wrapped_Field(p, QStringLiteral("Notes"), *a.notes);
             rule(p);
         }
         if (c[6])
-            Print_Matings(p, db, *a);
+            Print_Matings(p, d, job, step, steps);
         if (c[4])
-            Print_Diary(p, db, a->number);
+            Print_Diary(p, d, job, step, steps);
         if (c[3])
-            Print_Awards(p, db, a->number, c[5]);
+            Print_Awards(p, d, c[5], job, step, steps);
     }
-    return MStock::End_Print_Job(p);
+    MStock::Printout_Step(job, steps, steps);
+}
+
+bool Print_Stock_Details(print::PrintSurface& p, long number, const PrintChoice& c, const MStock::PrintoutJob& where)
+{
+    const StockDetails d = Read_Stock_Details(data().openDatabase(), number, c);
+    p.setOrientation(print::Orientation::Portrait);
+    MStock::Reset_Printer_Font(p);
+    MStock::Set_Printer_Scale(p);
+    MStock::PrintoutJob job = where;
+    if (job.caption.isEmpty())
+        job.caption = QStringLiteral("Printing the details");
+    return MStock::Run_Printout(p, job, [&](ui::JobControl& control) { Draw_Stock_Details(p, d, control); }) ==
+           MStock::PrintoutEnd::Printed;
 }
 
 }  // namespace vantor::output

@@ -6,7 +6,6 @@
 #include "foundation/MStockText.h"
 #include "platform/print/PrintSurface.h"
 #include "platform/settings/Settings.h"
-#include "platform/ui/BusyState.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 
@@ -117,8 +116,9 @@ PrintChoice FmPrint::choice() const
 bool FmPrint::Print_Stock_Details()
 {
     Save_Print_Options();
-    ui::BusyGuard busy(this);
-    return output::Print_Stock_Details(print::printer(), app().CurrentStockNo, choice());
+    // Drawn beside the window (a large picture decoded at the size it is
+    // printed): the title shows how far, Esc or the window's close stops it.
+    return output::Print_Stock_Details(print::printer(), app().CurrentStockNo, choice(), {this, {}, {}});
 }
 
 }  // namespace vantor::output

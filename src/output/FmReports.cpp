@@ -197,13 +197,14 @@ void FmReports::CmdRepPrint_Click()
 {
     if (!Validate_Report_Dates())
         return;
-    {
+    if (reportIndex_ == 1) {
         ui::BusyGuard busy(this);
-        if (reportIndex_ == 1) {
-            Print_Blank_Pedigree();
-        } else if (reportIndex_ == 2) {
-            Print_Birth_Date_Report(print::printer(), MStock::Parse_Date(SDOB->text()), MStock::Parse_Date(SToDOB->text()));
-        }
+        Print_Blank_Pedigree();
+    } else if (reportIndex_ == 2) {
+        // Read and drawn beside the window: its title shows how far, Esc or
+        // the window's close stops it, and nothing is printed then.
+        Print_Birth_Date_Report(print::printer(), MStock::Parse_Date(SDOB->text()), MStock::Parse_Date(SToDOB->text()),
+                                {this, {}, {}});
     }
     CmdCancel_Click();
 }

@@ -2,13 +2,17 @@
 
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
-#include "foundation/MStockLookup.h"
 #include "foundation/MStockPrint.h"
 #include "foundation/MStockText.h"
-#include "output/OutputData.h"
+#include "platform/db/Database.h"
 #include "platform/print/PrintSurface.h"
-#include "platform/ui/EventPump.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
+#include "stock/Queries.h"
+
+#include <sqlite3.h>
+
+#include <unordered_map>
 
 namespace vantor::output {
 
@@ -25,9 +29,35 @@ void cut(print::PrintSurface& p, double x, const QString& t, int width)
     MStock::Print_Text_To_Width(p, t, width);
 }
 
-QString name(const std::optional<long>& n)
+// Parents' names by number, each looked up once.
+class Names {
+public:
+    explicit Names(db::Database& db) : db_(db) {}
+    QString of(const db::RowReader& row, int column)
+    {
+        if (row.isNull(column))
+            return {};
+        const long number = long(row.integer(column));
+        if (!app().StartupDone || number <= 0)
+            return {};
+        auto it = names_.find(number);
+        if (it == names_.end()) {
+            const std::optional<QString> name = stock::nameOf(db_, number);
+            it = names_.emplace(number, name ? *name : QStringLiteral("Not Found")).first;
+        }
+        return it->second;
+    }
+
+private:
+    db::Database& db_;
+    std::unordered_map<long, QString> names_;
+};
+
+// SQLite's progress handler: a statement still working (sorting the rows it
+// found) is broken off when the job is asked to stop.
+int stopStatement(void* job)
 {
-    return n ? MStock::Get_Stock_Name(*n) : QString();
+    return static_cast<ui::JobControl*>(job)->stopRequested() ? 1 : 0;
 }
 
 }  // namespace
@@ -94,15 +124,46 @@ void Print_Matings_Heading(print::PrintSurface& p, const QDate& from, const QDat
     p.setCurrentY(p.currentY() + 2);
 }
 
-bool Print_Birth_Date_Report(print::PrintSurface& p, const QDate& from, const QDate& to)
+std::vector<BirthDateLine> Birth_Date_Lines(const QString& path, const QDate& from, const QDate& to,
+                                            ui::JobControl& job)
 {
-    p.setOrientation(print::Orientation::Portrait);
-    MStock::Set_Printer_Scale(p);
-    MStock::Reset_Printer_Font(p);
-    p.setCurrentY(300);
+    std::vector<BirthDateLine> lines;
+    const auto db = db::Database::open(path, /*readOnly=*/true);
+    sqlite3_progress_handler(db->handle(), 10000, stopStatement, &job);
+    db->beginRead();
+    const QVariantList range{MStock::Date_To_Iso(from), MStock::Date_To_Iso(to)};
+    Names names(*db);
+    try {
+        const qint64 total =
+            db->scalar("SELECT COUNT(*) FROM Matings WHERE Birthdate >= ? AND Birthdate <= ?", range).toLongLong();
+        db::RowReader row(*db,
+                          "SELECT Sire, Dam, MatingDate, Birthdate FROM Matings WHERE Birthdate >= ? AND "
+                          "Birthdate <= ? ORDER BY Birthdate, \"Unique\"",
+                          range);
+        while (!job.stopRequested() && row.next()) {
+            lines.push_back({MStock::Iso_To_Date(row.text(3)), MStock::Iso_To_Date(row.text(2)), names.of(row, 1),
+                             names.of(row, 0)});
+            job.setProgress(qint64(lines.size()), std::max<qint64>(total, 1));
+        }
+    } catch (const db::DbError&) {
+        if (!job.stopRequested())
+            throw;  // a statement broken off by the stop is no failure
+        lines.clear();
+    }
+    sqlite3_progress_handler(db->handle(), 0, nullptr, nullptr);
+    return lines;
+}
+
+void Draw_Birth_Date_Report(print::PrintSurface& p, const QDate& from, const QDate& to,
+                            const std::vector<BirthDateLine>& lines, ui::JobControl& job)
+{
+    const qint64 total = qint64(lines.size());
     bool headed = false;
     QDate previous;
-    for (const MatingLine& m : matingsDue(data().openDatabase(), from, to)) {
+    for (qint64 i = 0; i < total; ++i) {
+        if (MStock::Printout_Step(job, i, total))
+            return;
+        const BirthDateLine& m = lines[std::size_t(i)];
         if (p.currentY() > 272 || !headed) {
             Print_Matings_Heading(p, from, to, headed);
             headed = true;
@@ -114,18 +175,47 @@ bool Print_Birth_Date_Report(print::PrintSurface& p, const QDate& from, const QD
             p.setCurrentY(p.currentY() + 1);
         previous = m.birthDate;
         cut(p, 2, shortDate(m.birthDate), 20);
-        cut(p, 25, name(m.dam), 75);
-        cut(p, 102, name(m.sire), 73);
+        cut(p, 25, m.dam, 75);
+        cut(p, 102, m.sire, 73);
         cut(p, 176, shortDate(m.matingDate), 20);
         p.printLine();
-        ui::DoEvents();
     }
-    if (!headed) {
-        ui::MsgBox(QStringLiteral("No Details To Print"), ui::vbExclamation, QStringLiteral("No Records"));
-        p.killDoc();
+    MStock::Printout_Step(job, total, total);
+}
+
+bool Print_Birth_Date_Report(print::PrintSurface& p, const QDate& from, const QDate& to,
+                             const MStock::PrintoutJob& where)
+{
+    const QString path = data().openDatabase().path();
+    std::vector<BirthDateLine> lines;
+    QString error;
+    ui::JobOutcome read = ui::JobOutcome::Finished;
+    {
+        // A window without a status line shows the job's line in its title.
+        const MStock::TitleLine titled(where.show || !where.window ? nullptr : where.window->window());
+        read = ui::RunJob(
+            {where.window, QStringLiteral("Reading the matings due"), where.show ? where.show : titled.show()},
+            [&](ui::JobControl& job) { lines = Birth_Date_Lines(path, from, to, job); }, &error);
+    }
+    if (read == ui::JobOutcome::Stopped)
+        return false;
+    if (read == ui::JobOutcome::Failed) {
+        ui::MsgBox(error, ui::vbCritical);
         return false;
     }
-    return MStock::End_Print_Job(p);
+    if (lines.empty()) {
+        ui::MsgBox(QStringLiteral("No Details To Print"), ui::vbExclamation, QStringLiteral("No Records"));
+        return false;
+    }
+    p.setOrientation(print::Orientation::Portrait);
+    MStock::Set_Printer_Scale(p);
+    MStock::Reset_Printer_Font(p);
+    p.setCurrentY(300);
+    MStock::PrintoutJob job = where;
+    job.caption = QStringLiteral("Printing the birth date report");
+    return MStock::Run_Printout(p, job, [&](ui::JobControl& control) {
+               Draw_Birth_Date_Report(p, from, to, lines, control);
+           }) == MStock::PrintoutEnd::Printed;
 }
 
 }  // namespace vantor::output

@@ -701,11 +701,12 @@ void FmImages::cmdPrintAll_Click()
 {
     if (count() == 0)
         return;
-    ui::BusyGuard busy(this);
     std::vector<ImageRow> rows;
     for (int i = 1; i <= count(); ++i)
         rows.push_back(list_[std::size_t(i)].row);
-    Print_All_Images(print::printer(), rows);
+    // Drawn beside the window, each picture decoded at its cell's size; the
+    // title shows how far, Esc or the window's close stops it.
+    Print_All_Images(print::printer(), rows, {this, {}, {}});
 }
 
 void FmImages::CmdBrowse_Click()

@@ -5,6 +5,7 @@
 // printouts of the images window (one picture on a page, and every picture
 // six to a page).
 
+#include "foundation/MStockPrint.h"
 #include "records/RecordBooks.h"
 
 #include <QImage>
@@ -41,13 +42,19 @@ QImage notFoundImage();
 // the larger ratio, keeping its proportions; never enlarged.
 QSize fitInside(const QSize& natural, const QSize& area);
 
+// Both printouts are drawn beside the window of `where` (the pictures
+// decoded there at the size they are printed); Esc, the window's close and
+// the end stop them, and nothing is printed then.
+
 // One picture on a page: heading, centred title and rule, the picture at
 // most 200 mm high, the comments under "Caption". The job is ended; false
-// when it failed (reported once).
-bool Print_Image_Page(print::PrintSurface& p, const ImageRow& image);
+// when it was not printed (a failure is reported once).
+bool Print_Image_Page(print::PrintSurface& p, const ImageRow& image, const MStock::PrintoutJob& where = {});
 
 // Every picture, six to a page in three rows of two framed cells, each
-// picture fitted inside its cell. False when the job failed.
-bool Print_All_Images(print::PrintSurface& p, const std::vector<ImageRow>& images);
+// picture fitted inside its cell, a job step each. False when it was not
+// printed.
+bool Print_All_Images(print::PrintSurface& p, const std::vector<ImageRow>& images,
+                      const MStock::PrintoutJob& where = {});
 
 }  // namespace vantor::records

@@ -11,8 +11,8 @@
 #include "platform/ui/EventPump.h"
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/ListColumns.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
-#include "platform/ui/StopKey.h"
 #include "search/ResultList.h"
 #include "search/ResultLoader.h"
 #include "search/SearchPanels.h"
@@ -21,7 +21,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -34,6 +33,10 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace vantor::search {
 
@@ -44,10 +47,7 @@ const QString SearchError = QStringLiteral("Error In Search");
 const QString EveryNamed = QStringLiteral("Name LIKE '**'");
 const QString Wildcards = QStringLiteral("(* and ? wildcards can be used)");
 const QString ResultsHint = QStringLiteral("Click on name to show details or on Column heading to sort");
-const QString PrintingHint = QStringLiteral("Printing search results: %1% (Esc stops)");
 const QString ExcelHint = QStringLiteral("Copying search results to Excel: %1% (Esc stops)");
-// How often the status bar shows the progress of a printout, in milliseconds.
-constexpr int ProgressEveryMs = 100;
 
 QString trimBlanks(const QString& s)
 {
@@ -866,16 +866,24 @@ void printHeader(print::PrintSurface& p)
 
 }  // namespace
 
-bool MainSearch::Print_Search_Results(print::PrintSurface& p, const std::function<bool(int rowsDone)>& page)
+bool MainSearch::Print_Search_Results(print::PrintSurface& p, int rowCount, const PrintRows& rows,
+                                      const std::function<bool(int rowsDone)>& page)
 {
     p.setOrientation(print::Orientation::Landscape);
     MStock::Reset_Printer_Font(p);
     p.setFontSize(11);
     p.setScale(0, 0, 400, 500);
     p.setCurrentY(500);
-    const ResultListModel& model = r_.Model();
+    std::vector<PrintRow> batch;
+    int batchFirst = 0;
     bool first = true;
-    for (int row = 0; row < model.rowCount(); ++row) {
+    for (int row = 0; row < rowCount; ++row) {
+        if (row - batchFirst >= int(batch.size())) {
+            batch.clear();
+            batchFirst = row;
+            if (!rows(row, std::min(PrintBatchRows, rowCount - row), batch) || batch.empty())
+                return false;
+        }
         if (p.currentY() > 490) {
             if (!first && page && !page(row))
                 return false;
@@ -884,43 +892,108 @@ bool MainSearch::Print_Search_Results(print::PrintSurface& p, const std::functio
             first = false;
             printHeader(p);
         }
+        const PrintRow& cells = batch[std::size_t(row - batchFirst)];
         const double y = p.currentY();
         for (int c = 0; c < 6; ++c) {
             p.setCurrentX(PrintColumns[c].x);
             p.setCurrentY(y);
-            MStock::Print_Text_To_Width(p, model.cellText(row, c), PrintColumns[c].rowLimit);
+            MStock::Print_Text_To_Width(p, cells[std::size_t(c)], PrintColumns[c].rowLimit);
         }
         p.printLine();
     }
     return true;
 }
 
+namespace {
+
+void copyRows(const ResultListModel& model, int first, int count, std::vector<MainSearch::PrintRow>& out)
+{
+    const int end = std::min(model.rowCount(), first + count);
+    out.reserve(std::size_t(std::max(0, end - first)));
+    for (int row = first; row < end; ++row) {
+        MainSearch::PrintRow& cells = out.emplace_back();
+        for (int c = 0; c < 6; ++c)
+            cells[std::size_t(c)] = model.cellText(row, c);
+    }
+}
+
+// A batch of rows copied from the list on the windows' thread for the
+// worker that draws them.
+struct RowBatch {
+    std::mutex lock;
+    std::condition_variable copied;
+    bool done = false;
+    std::vector<MainSearch::PrintRow> rows;
+};
+
+// Asks the windows' thread for the rows and waits for them, looking every
+// few milliseconds whether the job is to stop (the end may be waiting for
+// this thread without running the event loop). False when stopped.
+bool rowsFromList(const ResultListModel& model, int first, int count, std::vector<MainSearch::PrintRow>& out,
+                  const ui::JobControl& job)
+{
+    auto batch = std::make_shared<RowBatch>();
+    const ResultListModel* list = &model;
+    // Queued to the list: dropped with it.
+    QMetaObject::invokeMethod(
+        const_cast<ResultListModel*>(list),
+        [batch, list, first, count] {
+            std::vector<MainSearch::PrintRow> rows;
+            copyRows(*list, first, count, rows);
+            const std::lock_guard<std::mutex> hold(batch->lock);
+            batch->rows = std::move(rows);
+            batch->done = true;
+            batch->copied.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> hold(batch->lock);
+    while (!batch->done) {
+        if (job.stopRequested())
+            return false;
+        batch->copied.wait_for(hold, std::chrono::milliseconds(10));
+    }
+    out = std::move(batch->rows);
+    return true;
+}
+
+}  // namespace
+
+bool MainSearch::Print_Search_Results(print::PrintSurface& p, const std::function<bool(int rowsDone)>& page)
+{
+    const ResultListModel& model = r_.Model();
+    return Print_Search_Results(
+        p, model.rowCount(),
+        [&model](int first, int count, std::vector<PrintRow>& out) {
+            copyRows(model, first, count, out);
+            return true;
+        },
+        page);
+}
+
 void MainSearch::CmdSearchResPrint_Click()
 {
     // The whole list, in the order the user chose.
     finishListWork();
-    host_.Set_Form_Enabled(false);
-    EnableAtEnd enable{host_};
-    // Between pages the window is painted and the status bar shows how
-    // far the printout is; Esc stops it, and nothing is printed.
-    ui::StopOnEscape stop;
-    QElapsedTimer shown;
-    shown.start();
-    const qint64 rows = std::max(1, r_.Model().rowCount());
+    const ResultListModel& model = r_.Model();
+    const int rows = model.rowCount();
     print::PrintSurface& p = print::printer();
-    const bool whole = Print_Search_Results(p, [&](int done) {
-        if (shown.elapsed() >= ProgressEveryMs) {
-            host_.Set_Status_Hint(PrintingHint.arg(done * 100 / rows));
-            ui::DoEvents();
-            shown.restart();
-        }
-        return !stop.stopped();
-    });
+    p.setOrientation(print::Orientation::Landscape);  // before the job begins
+    MStock::Run_Printout(p,
+                         {host_.Form(), QStringLiteral("Printing search results"),
+                          [this](const QString& line) { host_.Set_Status_Hint(line); }},
+                         [&](ui::JobControl& job) {
+                             if (MStock::Printout_Step(job, 0, rows))
+                                 return;
+                             const bool whole = Print_Search_Results(
+                                 p, rows,
+                                 [&](int first, int count, std::vector<PrintRow>& out) {
+                                     return rowsFromList(model, first, count, out, job);
+                                 },
+                                 [&](int done) { return !MStock::Printout_Step(job, done, rows); });
+                             if (whole)
+                                 MStock::Printout_Step(job, rows, rows);
+                         });
     host_.Set_Status_Hint(ResultsHint);
-    if (whole)
-        MStock::End_Print_Job(p);
-    else
-        p.killDoc();
 }
 
 void MainSearch::cmdsearchexcel_Click()

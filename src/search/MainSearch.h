@@ -117,10 +117,27 @@ public:
     void CmdSchResCancel_Click();
 
     // ---- output -----------------------------------------------------------------
-    // Prints the list in the order shown. `page`, when given, is called
-    // before each page but the first with the rows printed so far; false
-    // from it stops the printout there (false returned).
+    // Prints the list in the order shown, its rows read from the list here.
+    // `page`, when given, is called before each page but the first with the
+    // rows printed so far; false from it stops the printout there (false
+    // returned).
     bool Print_Search_Results(print::PrintSurface& p, const std::function<bool(int rowsDone)>& page = {});
+    // The printed columns of one row.
+    using PrintRow = std::array<QString, 6>;
+    // Fills `out` with the rows from `first`, at most `count` of them; false
+    // when the printout is to stop.
+    using PrintRows = std::function<bool(int first, int count, std::vector<PrintRow>& out)>;
+    // The same printout of `rowCount` rows whose texts come from `rows`, a
+    // batch at a time: for a printout drawn on a worker thread, which never
+    // reads the list itself.
+    static bool Print_Search_Results(print::PrintSurface& p, int rowCount, const PrintRows& rows,
+                                     const std::function<bool(int rowsDone)>& page = {});
+    // Rows the printout takes at a time from the list.
+    static constexpr int PrintBatchRows = 200;
+    // The list printed beside the window (busy meanwhile): its status line
+    // shows how far, and Esc, the window's close and the program's end stop
+    // it; a stopped printout prints nothing. The rows' texts are copied from
+    // the list on the windows' thread a batch at a time.
     void CmdSearchResPrint_Click();
     void cmdsearchexcel_Click();
     void CmdSearchResExit_Click();

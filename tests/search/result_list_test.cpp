@@ -1,7 +1,12 @@
 // The result list: sort marks and orders, opening a result, previous and
 // next, the way back, and the printout and workbook of the list.
 
+#include "foundation/MStockPrint.h"
+#include "platform/print/PdfCheck.h"
+#include "platform/print/QtPrintSurface.h"
 #include "platform/print/RecordingSurface.h"
+#include "platform/ui/LongJob.h"
+#include "search/ResultLoader.h"
 #include "search_fixture.h"
 #include "support/KeyDriver.h"
 #include "support/RecordingOpener.h"
@@ -12,6 +17,9 @@
 #include "platform/os/Folders.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
 #include <QHeaderView>
 #include <QTableView>
 #include <QPushButton>
@@ -277,6 +285,114 @@ TEST_F(ResultListTest, FailedPrintJobIsReportedAndTheWindowStaysUsable)
         EXPECT_TRUE(host.enabled);
         EXPECT_EQ(msgs.pending(), 0u);
     }
+    print::setPrinter(std::move(previous));
+}
+
+// The printout drawn beside the main window, stopped by Esc, by the
+// window's close and by the program's end at its first page, half way and
+// at its last step: the chosen PDF stays as it was, with nothing beside it.
+TEST_F(ResultListTest, PrintoutBesideTheWindowStoppedPrintsNothing)
+{
+    db->begin();
+    for (int i = 0; i < 300; ++i)
+        animal({{"Name", QString("Zulu %1").arg(i, 3, 10, QChar('0'))}, {"Type", "Rex"}});
+    db->commit();
+    search.CmdSearchOk_Click();
+    results.Loader().finish();  // the whole list read
+    const int rows = results.Model().rowCount();
+    ASSERT_EQ(rows, 305);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("list.pdf");
+    const auto before = [&] {
+        QFile f(target);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto folder = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    std::unique_ptr<print::PrintSurface> previous = print::setPrinter(print::QtPrintSurface::forPdf(target));
+
+    enum class By { Esc, Close, End };
+    for (const By by : {By::Esc, By::Close, By::End})
+        for (const int at : {0, 1, 2}) {  // the first page, half way, the last step
+            SCOPED_TRACE(int(by) * 10 + at);
+            {
+                QFile old(target);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("the list before");
+            }
+            QWidget window;
+            window.show();
+            host.form = &window;
+            std::atomic<bool> fired{false};
+            MStock::Set_Printout_Step_Hook([&](qint64 done, qint64 total) {
+                const bool now = at == 0 ? true : at == 1 ? done >= total / 2 && done < total : done == total;
+                if (!now || fired.exchange(true))
+                    return;
+                QMetaObject::invokeMethod(
+                    &window,
+                    [&] {
+                        if (by == By::Esc)
+                            QTest::keyClick(&window, Qt::Key_Escape);
+                        else if (by == By::Close)
+                            window.close();
+                        else
+                            ui::stopAllJobs();
+                    },
+                    Qt::BlockingQueuedConnection);
+            });
+            search.CmdSearchResPrint_Click();
+            MStock::Set_Printout_Step_Hook({});
+            EXPECT_TRUE(fired);
+            EXPECT_EQ(before(), QByteArray("the list before"));
+            EXPECT_EQ(folder(), QStringList{"list.pdf"});
+            EXPECT_EQ(results.Model().rowCount(), rows);
+            EXPECT_EQ(host.hint, "Click on name to show details or on Column heading to sort");
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window.isVisible(), by != By::Close);
+            host.form = nullptr;
+        }
+
+    // Run to its end: the whole list, a page at a time, its line moving.
+    QFile::remove(target);
+    QWidget window;
+    host.form = &window;
+    std::atomic<int> pages{0};
+    std::atomic<bool> besideTheWindow{true};
+    MStock::Set_Printout_Step_Hook([&](qint64, qint64) {
+        ++pages;
+        besideTheWindow = besideTheWindow && QThread::currentThread() != QCoreApplication::instance()->thread();
+    });
+    search.CmdSearchResPrint_Click();
+    MStock::Set_Printout_Step_Hook({});
+    host.form = nullptr;
+    EXPECT_TRUE(besideTheWindow);
+    EXPECT_GE(pages.load(), 6) << "a step a page but the first, and the last";
+    QFile whole(target);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(print::pdfIsWhole(whole));
+    EXPECT_EQ(folder(), QStringList{"list.pdf"});
+    print::setPrinter(std::move(previous));
+}
+
+TEST_F(ResultListTest, PrintoutBesideTheWindowDrawsWhatTheListShows)
+{
+    db->begin();
+    for (int i = 0; i < 1200; ++i)  // several batches of rows
+        animal({{"Name", QString("Zulu %1").arg(i, 4, 10, QChar('0'))}, {"Type", "Rex"}});
+    db->commit();
+    search.CmdSearchOk_Click();
+    search.lvslist_ColumnClick(0);  // name descending, the list still being read
+    std::unique_ptr<print::PrintSurface> previous = print::setPrinter(std::make_unique<print::RecordingSurface>());
+    search.CmdSearchResPrint_Click();
+    auto& job = static_cast<print::RecordingSurface&>(print::printer());
+    ASSERT_EQ(results.Model().rowCount(), 1205);
+    EXPECT_EQ(results.Model().cellText(0, 0), "Zulu 1199");
+    print::RecordingSurface direct;
+    ASSERT_TRUE(search.Print_Search_Results(direct));
+    ASSERT_TRUE(direct.endDoc());
+    EXPECT_EQ(job.texts(), direct.texts());
+    EXPECT_EQ(job.ops(print::RecordingSurface::Kind::NewPage).size(),
+              direct.ops(print::RecordingSurface::Kind::NewPage).size());
+    EXPECT_EQ(job.jobsEnded(), 1);
     print::setPrinter(std::move(previous));
 }
 

@@ -20,7 +20,7 @@ namespace vantor::search::test {
 
 class RecordingHost : public SearchHost {
 public:
-    QWidget* Form() override { return nullptr; }
+    QWidget* Form() override { return form; }
     void Show_Panel(int panel) override { panels.push_back(panel); }
     void Show_Main_Menu() override { panels.push_back(0); }
     void Leave_Main_Menu() override {}
@@ -58,6 +58,7 @@ public:
         to->setCurrentIndex(-1);
     }
 
+    QWidget* form = nullptr;  // the window a job makes busy
     std::vector<int> panels;
     QString hint;
     QAbstractButton* cancel = nullptr;

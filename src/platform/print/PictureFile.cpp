@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -135,6 +136,36 @@ std::mutex& allocationLimitLock()
     return lock;
 }
 
+// The file read through a device that fails every read once `stop` is set,
+// so that a decoder working through a scanner's picture gives up at once.
+class StoppableRead : public QIODevice {
+public:
+    StoppableRead(QFile& file, const std::atomic<bool>& stop) : file_(file), stop_(stop)
+    {
+        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return file_.size(); }
+    bool seek(qint64 pos) override { return QIODevice::seek(pos) && file_.seek(pos); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (stop_.load(std::memory_order_relaxed)) {
+            setErrorString(QStringLiteral("stopped"));
+            return -1;
+        }
+        return file_.read(data, maxSize);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& file_;
+    const std::atomic<bool>& stop_;
+};
+
+Picture decoded(const QString& path, QSize fit, bool sizeOnly, QFile& file, QIODevice& source);
+
 Picture read(const QString& path, QSize fit, bool sizeOnly, const std::atomic<bool>* stop = nullptr)
 {
     Picture out;
@@ -146,7 +177,23 @@ Picture read(const QString& path, QSize fit, bool sizeOnly, const std::atomic<bo
         out.error = refusalError(path, refusal.kind);
         return out;
     }
-    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    if (!stop)
+        return decoded(path, fit, sizeOnly, file, file);
+    StoppableRead source(file, *stop);
+    out = decoded(path, fit, sizeOnly, file, source);
+    if (stop->load()) {
+        // What a decoder made of a file whose reads failed part way.
+        out.error = PictureError::Failed;
+        out.image = QImage();
+    }
+    return out;
+}
+
+// The picture decoded from `source`, which reads `file` from its start.
+Picture decoded(const QString& path, QSize fit, bool sizeOnly, QFile& file, QIODevice& source)
+{
+    Picture out;
+    QImageReader reader(&source, QFileInfo(path).suffix().toLower().toLatin1());
     if (!reader.canRead()) {
         out.error = PictureError::InvalidFormat;
         return out;
@@ -169,10 +216,10 @@ Picture read(const QString& path, QSize fit, bool sizeOnly, const std::atomic<bo
             out.error = PictureError::InvalidFormat;
             return out;
         }
-        file.seek(0);
+        source.seek(0);
         const QSize target = sizeOnly ? QSize() : fittedPixels(full, fitInFile);
-        PngPicture png = sizeOnly ? readPngHeader(file, MaxPicturePixels)
-                                  : decodePng(file, target, MaxPicturePixels, stop);
+        PngPicture png = sizeOnly ? readPngHeader(source, MaxPicturePixels)
+                                  : decodePng(source, target, MaxPicturePixels);
         if (png.pixels.isValid() && qint64(png.pixels.width()) * png.pixels.height() > MaxPicturePixels) {
             out.error = PictureError::InvalidFormat;
             return out;

@@ -68,9 +68,8 @@ struct Picture {
 
 // The picture file at `path`, decoded scaled down (never up) to fit inside
 // `fit` pixels. Only a regular file of at most os::MaxPictureBytes is read.
-// Safe to call from any thread. When `stop` is given and set meanwhile, a
-// PNG's decoding ends soon after (Failed, no image); other formats decode
-// at the size asked for, which is short.
+// Safe to call from any thread. With `stop`, the decode gives up as soon as
+// it is set (Failed, no image).
 Picture readPicture(const QString& path, QSize fit, const std::atomic<bool>* stop = nullptr);
 // The same without the image: the natural size, resolution and format (a
 // PNG's from its header alone).

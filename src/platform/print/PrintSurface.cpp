@@ -166,6 +166,8 @@ void PrintSurface::fail(const QString& reason)
     failed_ = true;
 }
 
+bool PrintSurface::beginDoc() { return ensureJob(); }
+
 void PrintSurface::newPage()
 {
     if (!ensureJob()) { ++page_; devX_ = 0; devY_ = 0; return; }

@@ -140,6 +140,11 @@ public:
     void paintPicture(const QImage& picture, double x, double y, double width, double height);
 
     // --- Pages and jobs -------------------------------------------------
+    // Begins the job now rather than at its first drawing: where no printer
+    // is installed the PDF file is asked for here. A printout drawn on a
+    // worker thread begins on the windows' thread first, so that question
+    // is asked there. False when the job could not start (failed()).
+    bool beginDoc();
     void newPage();
     // Ends the document and sends it. False when the job failed (nothing, or
     // not all of it, was printed); errorMessage() says why.

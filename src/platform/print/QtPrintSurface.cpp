@@ -237,23 +237,21 @@ bool QtPrintSurface::beginJob(QString& error)
         printerName_ = QPrinterInfo::defaultPrinterName();  // installed since
     if (!jobPdf_.isEmpty()) {
         // A link at the chosen name stays a link: the file it names is
-        // replaced.
-        QString why;
-        const QString file = os::finalFile(jobPdf_, &why);
-        if (file.isEmpty()) {
-            error = QStringLiteral("The file \"%1\" could not be written: %2.").arg(jobPdf_, why);
+        // replaced, and only while the name still leads to it.
+        auto target = std::make_unique<os::Replacement>(jobPdf_);
+        if (!target->isValid()) {
+            error = QStringLiteral("The file \"%1\" could not be written: %2.").arg(jobPdf_, target->error());
             return false;
         }
-        const QFileInfo target(file);
-        if (!target.absoluteDir().exists()) {
+        if (!QFileInfo(target->file()).absoluteDir().exists()) {
             error = QStringLiteral("The folder for the file \"%1\" does not exist.").arg(jobPdf_);
             return false;
         }
-        // Written beside the target under a hidden temporary name and
-        // renamed over it once complete; what earlier, broken-off printouts
-        // to that file left beside it goes first.
-        os::removeLeftoversOf(target.absoluteFilePath());
-        tempPdf_ = os::temporaryNameBeside(target.absoluteFilePath());
+        // What an earlier printout to this file left when it was killed.
+        os::removeLeftoversOf(jobPdf_);
+        // Written beside the target and put in its place once complete.
+        tempPdf_ = target->temporaryName();
+        replacement_ = std::move(target);
         output = tempPdf_;
     } else if (printerName_.isEmpty()) {
         error = QStringLiteral("No printer is installed. Install a printer and try again.");
@@ -267,8 +265,7 @@ bool QtPrintSurface::beginJob(QString& error)
     if (!painter_->begin(printer_.get())) {
         painter_.reset();
         printer_.reset();
-        if (!tempPdf_.isEmpty()) QFile::remove(tempPdf_);
-        tempPdf_.clear();
+        dropTempPdf();
         error = jobPdf_.isEmpty()
                     ? QStringLiteral("The printer \"%1\" could not start the print job.").arg(printerName_)
                     : QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_);
@@ -341,8 +338,7 @@ bool QtPrintSurface::finishJob(QString& error)
     const bool printerError = printer_ && printer_->printerState() == QPrinter::Error;
     printer_.reset();
     if (!ok || printerError) {
-        if (!tempPdf_.isEmpty()) QFile::remove(tempPdf_);
-        tempPdf_.clear();
+        dropTempPdf();
         error = jobPdf_.isEmpty() ? QStringLiteral("The printer \"%1\" could not print the job.").arg(printerName_)
                                   : QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_);
         return false;
@@ -351,18 +347,19 @@ bool QtPrintSurface::finishJob(QString& error)
         QString why;
         if (!pdfIsComplete(tempPdf_, why)) {
             why = writeFailureReason(tempPdf_, why);
-            QFile::remove(tempPdf_);
-            tempPdf_.clear();
+            dropTempPdf();
             error = QStringLiteral("The file \"%1\" could not be written: %2.").arg(jobPdf_, why);
             return false;
         }
-        if (!os::renameOver(tempPdf_, jobPdf_)) {
-            QFile::remove(tempPdf_);
-            tempPdf_.clear();
-            error = QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_);
+        why.clear();
+        if (!replacement_ || !replacement_->putInPlace(tempPdf_, &why)) {
+            dropTempPdf();
+            error = why.isEmpty() ? QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_)
+                                  : QStringLiteral("The file \"%1\" could not be written: %2.").arg(jobPdf_, why);
             return false;
         }
         tempPdf_.clear();
+        replacement_.reset();
     }
     return true;
 }
@@ -375,8 +372,14 @@ void QtPrintSurface::abortJob()
     }
     painter_.reset();
     printer_.reset();
-    if (!tempPdf_.isEmpty()) QFile::remove(tempPdf_);
+    dropTempPdf();
+}
+
+void QtPrintSurface::dropTempPdf()
+{
+    if (!tempPdf_.isEmpty()) os::removeOwnFile(tempPdf_);
     tempPdf_.clear();
+    replacement_.reset();
 }
 
 }  // namespace vantor::print

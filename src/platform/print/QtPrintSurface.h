@@ -9,7 +9,13 @@
 // beside its target and checked whole (flushed to disk, its trailer and
 // cross-reference table in place) before it replaces the target; a write
 // that failed (a full disk) fails the job with the file's name, and the
-// partial file is removed.
+// partial file is removed. A job killed or stopped removes its file in
+// the making; a next job to the same file first removes what one killed
+// with the program left there.
+//
+// A job may be drawn on a worker thread (a long printout beside its
+// window) once it has begun on the windows' thread (beginDoc()); nothing
+// else uses the surface meanwhile.
 
 #include "platform/print/PrintSurface.h"
 
@@ -17,6 +23,10 @@
 
 class QPainter;
 class QPrinter;
+
+namespace vantor::os {
+class Replacement;
+}
 
 namespace vantor::print {
 
@@ -66,10 +76,13 @@ private:
     QtPrintSurface(QString printerName, QString pdfPath);
     std::unique_ptr<QPrinter> makePrinter(Orientation o, const QString& outputFile) const;
     QPrinter& measuringPrinter() const;
+    // Removes the running job's PDF in the making, if any.
+    void dropTempPdf();
 
     QString printerName_;
     QString pdfPath_;
-    QString tempPdf_;
+    QString tempPdf_;                                  // the job's PDF in the making
+    std::unique_ptr<os::Replacement> replacement_;     // the file it replaces once complete
     QString nextJobPdf_;                               // printNextJobTo(): the next job's file
     QString jobPdf_;                                   // the running job's PDF file, "" for a printer
     std::unique_ptr<QPrinter> printer_;                // the running job's printer

@@ -2,6 +2,7 @@
 // under the scale (0,0)-(200,280); 10 pt text: 4 mm lines, 2 mm characters),
 // and a smoke test of the Qt surface writing a PDF file.
 
+#include "platform/os/FileCopy.h"
 #include "platform/print/QtPrintSurface.h"
 #include "platform/print/RecordingSurface.h"
 #include "support/LinkedFile.h"
@@ -373,6 +374,39 @@ TEST(QtPrintSurface, PdfFileIsReplacedOnlyBySuccessfulJob)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.pdf"});
+}
+
+// A printout killed with the program leaves its PDF in the making under a
+// name the clean-up knows; the next printout to that file removes it, but
+// never a link or a folder under such a name, nor another file's.
+TEST(QtPrintSurface, AKilledPrintoutsLeftoverGoesWithTheNextJobToTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.pdf");
+    const QString leftover = vantor::os::temporaryNameBeside(path);
+    const QString other = vantor::os::temporaryNameBeside(dir.filePath("other.pdf"));
+    const QString folder = vantor::os::temporaryNameBeside(path);
+    for (const QString& f : {leftover, other}) {
+        QFile part(f);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write("%PDF-1.4 half");
+    }
+    ASSERT_TRUE(QDir().mkdir(folder));
+    EXPECT_TRUE(vantor::os::isTemporaryName(QFileInfo(leftover).fileName(), "list.pdf"));
+
+    auto s = QtPrintSurface::forPdf(path);
+    s->beginDoc();
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "the other file's and the job's own";
+    s->killDoc();
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(other).fileName()});
+
+    s->printLine("whole");
+    EXPECT_TRUE(s->endDoc());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QFileInfo(other).fileName(), "list.pdf"}));
 }
 
 // A PDF file kept in another folder and linked in stays linked when printed

@@ -1,0 +1,263 @@
+// The birth date report over the whole register (100,000 animals, and the
+// large register when asked for) printed to a PDF, beside its raw twin: the
+// same two queries (the matings due by birth date, each parent's name by
+// number) and one QPainter on a QPdfWriter drawing the same heading, frame
+// and lines. "freezeMs" is the windows' thread's longest time without
+// handling its events while the report ran (a timer every 5 ms).
+//
+// BirthDateReport is the report as the window prints it now: read and drawn
+// on a worker, the window painted meanwhile. BirthDateReportOnWindow is how
+// it was printed before, on the windows' thread, the events let in after
+// each line; it is kept here as the measure of what changed.
+#include "BenchRegisters.h"
+#include "FreezeMeter.h"
+
+#include "foundation/AppState.h"
+#include "foundation/DataHolding.h"
+#include "foundation/MStockLookup.h"
+#include "foundation/MStockPrint.h"
+#include "foundation/MStockText.h"
+#include "output/OutputData.h"
+#include "output/Reports.h"
+#include "platform/db/Database.h"
+#include "platform/print/QtPrintSurface.h"
+#include "platform/ui/EventPump.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <unordered_map>
+
+namespace {
+
+using namespace vantor;
+
+const QDate From(1900, 1, 1);
+const QDate To(2100, 12, 31);
+
+void reportSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100000);
+    if (bench::largeRegisterWanted())
+        b->Arg(bench::LargeRegister);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
+struct Register {
+    std::shared_ptr<db::Database> db;
+    explicit Register(int size)
+    {
+        resetAppState();
+        AppState& a = app();
+        a.DateFormat = "dd/MM/yyyy";
+        a.SireTerm = "Sire";
+        a.DamTerm = "Dam";
+        a.StudName = "Hillside Stud";
+        a.StartupDone = true;
+        db = db::Database::open(bench::registerPath(size), true);
+        data().StockDatabase = db;
+    }
+    ~Register() { data().StockDatabase.reset(); }
+    qint64 due() { return db->scalar("SELECT COUNT(*) FROM Matings").toLongLong(); }
+};
+
+void BM_BirthDateReport(benchmark::State& state)
+{
+    Register r(int(state.range(0)));
+    QTemporaryDir dir;
+    QWidget window;
+    qint64 freeze = 0;
+    for (auto _ : state) {
+        auto pdf = print::QtPrintSurface::forPdf(dir.filePath("report.pdf"));
+        bench::FreezeMeter meter;
+        meter.start();
+        if (!output::Print_Birth_Date_Report(*pdf, From, To, {&window, {}, [](const QString&) {}}))
+            state.SkipWithError("the report was not printed");
+        freeze = meter.stop();
+    }
+    state.counters["lines"] = double(r.due());
+    state.counters["freezeMs"] = double(freeze);
+    state.counters["fileMiB"] = double(QFile(dir.filePath("report.pdf")).size()) / 1048576.0;
+}
+BENCHMARK(BM_BirthDateReport)->Apply(reportSizes);
+
+// ---- before: on the windows' thread ---------------------------------------------------
+
+QString shortDate(const QDate& d)
+{
+    return MStock::Short_Year_Date(MStock::Format_Date(d));
+}
+
+void cut(print::PrintSurface& p, double x, const QString& t, int width)
+{
+    p.setCurrentX(x);
+    MStock::Print_Text_To_Width(p, t, width);
+}
+
+bool birthDateReportOnWindow(print::PrintSurface& p, const QDate& from, const QDate& to)
+{
+    const auto name = [](const std::optional<long>& n) { return n ? MStock::Get_Stock_Name(*n) : QString(); };
+    p.setOrientation(print::Orientation::Portrait);
+    MStock::Set_Printer_Scale(p);
+    MStock::Reset_Printer_Font(p);
+    p.setCurrentY(300);
+    bool headed = false;
+    QDate previous;
+    for (const output::MatingLine& m : output::matingsDue(data().openDatabase(), from, to)) {
+        if (p.currentY() > 272 || !headed) {
+            output::Print_Matings_Heading(p, from, to, headed);
+            headed = true;
+        }
+        p.setFontSize(10);
+        p.setFontBold(true);
+        p.setFontItalic(false);
+        if (previous.isValid() && m.birthDate != previous)
+            p.setCurrentY(p.currentY() + 1);
+        previous = m.birthDate;
+        cut(p, 2, shortDate(m.birthDate), 20);
+        cut(p, 25, name(m.dam), 75);
+        cut(p, 102, name(m.sire), 73);
+        cut(p, 176, shortDate(m.matingDate), 20);
+        p.printLine();
+        ui::DoEvents();
+    }
+    return headed && p.endDoc();
+}
+
+void BM_BirthDateReportOnWindow(benchmark::State& state)
+{
+    Register r(int(state.range(0)));
+    QTemporaryDir dir;
+    qint64 freeze = 0;
+    for (auto _ : state) {
+        auto pdf = print::QtPrintSurface::forPdf(dir.filePath("report.pdf"));
+        bench::FreezeMeter meter;
+        meter.start();
+        if (!birthDateReportOnWindow(*pdf, From, To))
+            state.SkipWithError("the report was not printed");
+        freeze = meter.stop();
+    }
+    state.counters["lines"] = double(r.due());
+    state.counters["freezeMs"] = double(freeze);
+}
+BENCHMARK(BM_BirthDateReportOnWindow)->Apply(reportSizes);
+
+// ---- raw twin -----------------------------------------------------------------------
+
+void BM_BirthDateReportRaw(benchmark::State& state)
+{
+    Register r(int(state.range(0)));
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QPdfWriter writer(dir.filePath("raw.pdf"));
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QRectF area = writer.pageLayout().paintRectPixels(600);
+        area.moveTo(0, 0);
+        const auto x = [&](double u) { return u * area.width() / 200.0; };
+        const auto y = [&](double u) { return u * area.height() / 280.0; };
+        QPainter painter(&writer);
+        QFont arial(QStringLiteral("Arial"));
+        arial.setPointSizeF(10);
+        arial.setBold(true);
+        const QFont line(arial, &writer);
+        arial.setPointSizeF(24);
+        arial.setItalic(true);
+        const QFont title(arial, &writer);
+        arial.setPointSizeF(12);
+        arial.setBold(false);
+        const QFont head(arial, &writer);
+        const QFontMetricsF metrics(line, &writer);
+        const double unitsAcross = area.width() / 200.0;
+        const double lineUnits = metrics.lineSpacing() / (area.height() / 280.0);
+        const auto fit = [&](QString t, int limit) {
+            t = t.trimmed();
+            while (!t.isEmpty() && metrics.horizontalAdvance(t) / unitsAcross > limit)
+                t.chop(1);
+            return t;
+        };
+        const auto text = [&](double ux, double uy, const QString& t) {
+            painter.drawText(QPointF(x(ux), y(uy) + painter.fontMetrics().ascent()), t);
+        };
+        std::unordered_map<qint64, QString> names;
+        sqlite3* h = r.db->handle();
+        sqlite3_stmt* nameOf = nullptr;
+        sqlite3_prepare_v2(h, "SELECT Name FROM Stock WHERE \"Number\" = ?", -1, &nameOf, nullptr);
+        const auto name = [&](sqlite3_stmt* st, int c) -> QString {
+            if (sqlite3_column_type(st, c) == SQLITE_NULL)
+                return {};
+            const qint64 n = sqlite3_column_int64(st, c);
+            if (n <= 0)
+                return {};
+            auto it = names.find(n);
+            if (it == names.end()) {
+                sqlite3_reset(nameOf);
+                sqlite3_bind_int64(nameOf, 1, n);
+                QString found = QStringLiteral("Not Found");
+                if (sqlite3_step(nameOf) == SQLITE_ROW)
+                    found = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(nameOf, 0)));
+                it = names.emplace(n, found).first;
+            }
+            return it->second;
+        };
+        sqlite3_stmt* due = nullptr;
+        sqlite3_prepare_v2(h,
+                           "SELECT Sire, Dam, MatingDate, Birthdate FROM Matings WHERE Birthdate >= ? AND "
+                           "Birthdate <= ? ORDER BY Birthdate, \"Unique\"",
+                           -1, &due, nullptr);
+        const QByteArray from = From.toString(Qt::ISODate).toUtf8(), to = To.toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(due, 1, from.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(due, 2, to.constData(), -1, SQLITE_TRANSIENT);
+        const auto isoText = [](sqlite3_stmt* st, int c) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        };
+        double uy = 300;
+        bool first = true;
+        QString previous;
+        while (sqlite3_step(due) == SQLITE_ROW) {
+            if (uy > 272) {
+                if (!first)
+                    writer.newPage();
+                first = false;
+                painter.setFont(title);
+                text(0, 2, QStringLiteral("Hillside Stud"));
+                painter.setPen(QPen(Qt::black, 3));
+                painter.drawRect(QRectF(QPointF(x(0), y(16)), QPointF(x(199), y(279))));
+                painter.setPen(QPen(Qt::black, 2));
+                painter.drawLine(QPointF(x(0), y(26)), QPointF(x(199), y(26)));
+                painter.setFont(head);
+                text(2, 18, QStringLiteral("Birth Date Report"));
+                text(2, 28, QStringLiteral("Birth Date"));
+                text(25, 28, QStringLiteral("Dam"));
+                text(102, 28, QStringLiteral("Sire"));
+                text(176, 28, QStringLiteral("Mated Date"));
+                painter.setFont(line);
+                uy = 35;
+            }
+            const QString born = isoText(due, 3);
+            if (!previous.isEmpty() && born != previous)
+                uy += 1;
+            previous = born;
+            text(2, uy, fit(shortDate(QDate::fromString(born, Qt::ISODate)), 20));
+            text(25, uy, fit(name(due, 1), 75));
+            text(102, uy, fit(name(due, 0), 73));
+            text(176, uy, fit(shortDate(QDate::fromString(isoText(due, 2), Qt::ISODate)), 20));
+            uy += lineUnits;
+        }
+        sqlite3_finalize(due);
+        sqlite3_finalize(nameOf);
+        painter.end();
+    }
+    state.counters["lines"] = double(r.due());
+}
+BENCHMARK(BM_BirthDateReportRaw)->Apply(reportSizes);
+
+}  // namespace
