@@ -204,7 +204,7 @@ TEST_F(EndDuringWork, TheMainWindowClosedDuringTheExcelCopyEndsTheProgramAtOnce)
 
 // Needs the list printout on the job shape (pages drawn beside the window,
 // stopped by the close): enabled once that is in.
-TEST_F(EndDuringWork, DISABLED_TheMainWindowClosedDuringTheListPrintoutEndsTheProgramAtOnce)
+TEST_F(EndDuringWork, TheMainWindowClosedDuringTheListPrintoutEndsTheProgramAtOnce)
 {
     manyAnimals(150000);
     const QString folder = tmp.filePath("printouts");

@@ -224,10 +224,6 @@ Picture decoded(const QString& path, QSize fit, bool sizeOnly, QFile& file, QIOD
             out.error = PictureError::InvalidFormat;
             return out;
         }
-        if (!png.error.isEmpty() && stop && stop->load()) {
-            out.error = PictureError::Failed;  // not wanted any more
-            return out;
-        }
         if (!png.error.isEmpty()) {
             // A damaged file (cut short, a broken chunk) is one the
             // decoder cannot read, as a file of no known format.
