@@ -250,14 +250,19 @@ void LockedCopy::finish()
 
 void LockedCopy::writeTo(const QString& target, const os::CopyProgress& progress)
 {
+    const os::Replacement replaced(target);
+    putInPlace(writeBeside(replaced, progress), replaced);
+}
+
+QString LockedCopy::writeBeside(const os::Replacement& replaced, const os::CopyProgress& progress)
+{
     if (!db_)
         throw DbError(QStringLiteral("%1 is closed").arg(fileNameOf(path_)));
-    const os::Replacement replaced(target);
     if (!replaced.isValid())
         throw DbError(replaced.error());
     if (os::identityOf(replaced.file()) == os::FileIdentity{true, device_, inode_})
         throw DbError(QStringLiteral("%1 is the database itself: it is never replaced by a copy")
-                          .arg(QDir::toNativeSeparators(target)));
+                          .arg(QDir::toNativeSeparators(replaced.target())));
     const QString temp = replaced.temporaryName();
     if (throughLog_) {
         backupInto(temp, progress);
@@ -268,12 +273,19 @@ void LockedCopy::writeTo(const QString& target, const os::CopyProgress& progress
                                            QStringLiteral("a copy of ") + fileNameOf(path_), progress, &why, &noRoom))
             throw DbError(why, noRoom ? SQLITE_FULL : SQLITE_IOERR);
     }
+    return temp;
+}
+
+void LockedCopy::putInPlace(const QString& copy, const os::Replacement& replaced)
+{
     QString why;
-    if (!os::clearStaleJournals(replaced.file(), &why) || !replaced.putInPlace(temp, &why)) {
-        removeWithSideFiles(temp);
+    if (!os::clearStaleJournals(replaced.file(), &why) || !replaced.putInPlace(copy, &why)) {
+        removeWithSideFiles(copy);
         throw DbError(why, SQLITE_IOERR);
     }
 }
+
+void LockedCopy::removeCopy(const QString& copy) { removeWithSideFiles(copy); }
 
 void LockedCopy::backupInto(const QString& temp, const os::CopyProgress& progress)
 {
