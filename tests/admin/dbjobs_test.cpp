@@ -356,6 +356,56 @@ TEST_F(DbJobs, AnImportThatFailsPutsARegisterBackWithItsHotJournal)
               QStringList({"Cavies.mdb", "Rabbits.mdb"}));
 }
 
+// A restore or an import that goes its whole way over a register with a hot
+// journal: the journal belonged to the file replaced and goes with it, never
+// rolled into the new register, and nothing of it is left.
+TEST_F(DbJobs, ARegisterReplacedWholeLeavesItsOldJournalBehindNowhere)
+{
+    struct Case {
+        const char* job;
+        std::function<void(test::ScriptedMessageService&)> run;
+    };
+    const Case cases[] = {
+        {"restore",
+         [&](test::ScriptedMessageService& msgs) {
+             makeDatabase(inData("Rabbits_1.mdb"), 20);
+             settings::SaveSetting("Vantor", "Rabbits", "Backup 1", "Rabbits_1.mdb - 01/02/2025 10:00");
+             msgs.expectBox(yesTo("Restore Database"));
+             msgs.expectBox(yesTo("This Backup will overwrite"));
+             const QList<DatabaseUtil::RestoreEntry> list = DatabaseUtil::Restore_List("Rabbits", QString());
+             ASSERT_EQ(list.size(), 1);
+             QWidget window;
+             EXPECT_EQ(DatabaseUtil::Restore("Rabbits", list.first(), {}, &window),
+                       DatabaseUtil::RestoreOutcome::Restored);
+             QFile::remove(inData("Rabbits_1.mdb"));
+         }},
+        {"import",
+         [&](test::ScriptedMessageService& msgs) {
+             makeDatabase(onDrive("Rabbits.mdb"), 20);
+             msgs.expectBox(yesTo("will be imported"));
+             msgs.expectBox(test::containing("have been imported", "Database(s) Imported"));
+             QWidget window;
+             EXPECT_TRUE(ImportExport::Import_Databases(drive, {"Rabbits"}, data, &window));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        for (const QString& name : QDir(data).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(QDir(data).filePath(name));
+        makeDatabase(inData("Rabbits.mdb"), 7);
+        test::leaveHotJournal(inData("Rabbits.mdb"), 50);
+        {
+            test::ScriptedMessageService msgs;
+            c.run(msgs);
+            msgs.verify();
+        }
+        const Contents now = contentsOf(inData("Rabbits.mdb"));
+        EXPECT_EQ(now.check, "ok");
+        EXPECT_EQ(now.animals.size(), 20);
+        EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"Rabbits.mdb"}));
+    }
+}
+
 // A run stopped (killed) between the steps of an import that keeps a
 // register with a hot journal: the next start finds the register as it was,
 // its journal beside it, or the import's; a kept register it names reads as
