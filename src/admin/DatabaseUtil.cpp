@@ -322,7 +322,7 @@ std::function<void(const QString&)>& jobStepHook()
 
 // About how many of SQLite's steps (in thousands, as a StepWatch counts
 // them) an integrity check takes for each page of the file.
-constexpr double kCheckStepsPerPage = 0.4;
+constexpr double kCheckStepsPerPage = 0.9;
 
 // A type name that cannot name files is refused before any file is touched.
 bool checkTypeName(const QString& type)
