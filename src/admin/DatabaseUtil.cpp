@@ -4,11 +4,12 @@
 
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
+#include "platform/db/StepWatch.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/BusyState.h"
-#include "platform/ui/EventPump.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
 #include "admin/LivestockSchema.h"
 #include "admin/StockTypes.h"
@@ -45,11 +46,24 @@ QString findingsText(const QStringList& findings)
     return shown.join(kCrLf);
 }
 
+// Removes a copy in the making with what SQLite may have kept beside it.
 void removeIfThere(const QString& path)
 {
-    if (!path.isEmpty())
-        QFile::remove(path);
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        os::removeOwnFile(path + QLatin1String(side));
 }
+
+// A statement ended because the job was asked to stop.
+const db::DbError stoppedError()
+{
+    return db::DbError(QStringLiteral("The job was stopped."), SQLITE_INTERRUPT);
+}
+
+// Every this many rows a long loop of the job looks whether it is to stop.
+constexpr int kRowsBetweenLooks = 512;
 
 // The columns of `table` in the attached schema `schema`, in their order.
 QStringList columnsOf(db::Database& db, const QString& schema, const QString& table)
@@ -101,7 +115,8 @@ bool refusedByRules(const db::DbError& e)
 // the rows beyond it are then looked up one by one by row number. `names`
 // gathers the names of the animals read from table Stock (copied first), to
 // name the animals of refused rows of the other tables.
-void salvageTable(db::Database& db, const QString& table, QHash<qint64, QVariant>& names, RowsLeftOut& leftOut)
+void salvageTable(db::Database& db, const QString& table, QHash<qint64, QVariant>& names, RowsLeftOut& leftOut,
+                  JobSteps& steps)
 {
     leftOut.table = table;
     const QStringList fresh = columnsOf(db, QStringLiteral("main"), table);
@@ -156,6 +171,8 @@ void salvageTable(db::Database& db, const QString& table, QHash<qint64, QVariant
         lowest = std::max(lowest, -kMaxLookups);
         const QString one = QStringLiteral("SELECT %1 FROM old.%2 WHERE rowid = ?1").arg(list, qt);
         for (qint64 id = lowest; id <= highest; ++id) {
+            if (id % kRowsBetweenLooks == 0 && steps.stopRequested())
+                throw stoppedError();
             try {
                 const db::Snapshot s = db.query(one, {id});
                 if (s.recordCount() == 1)
@@ -182,7 +199,13 @@ void salvageTable(db::Database& db, const QString& table, QHash<qint64, QVariant
     const QString insert =
         QStringLiteral("INSERT INTO main.%1 (%2) VALUES (%3)").arg(qt, list, marks.join(QStringLiteral(", ")));
     db::Transaction t(db);
+    qint64 done = 0;
     for (const QVariantList& row : std::as_const(rows)) {
+        if (++done % kRowsBetweenLooks == 0) {
+            if (steps.stopRequested())
+                throw stoppedError();
+            steps.at(done, rows.size());
+        }
         try {
             db.exec(insert, row);
         } catch (const db::DbError& e) {
@@ -208,18 +231,22 @@ void salvageTable(db::Database& db, const QString& table, QHash<qint64, QVariant
 // Fills `fresh` (a copy of the empty database) with what can be read of
 // `damaged`; `leftOut` receives the rows the fresh tables refused, per table
 // that had any. Throws DbError when the damaged file cannot be read at all.
-qint64 salvageInto(const QString& damaged, const QString& fresh, QList<RowsLeftOut>& leftOut)
+qint64 salvageInto(const QString& damaged, const QString& fresh, QList<RowsLeftOut>& leftOut, JobSteps& steps)
 {
     // Without the program's SQL functions, so that a schema calling them
     // still reads; the fresh file's own schema calls none.
     auto db = db::Database::open(fresh, false, db::SqlFunctionUse::Withheld);
+    const db::StepWatch watch(db->handle(), [&steps] { return steps.going(); });
     db->exec(QStringLiteral("ATTACH DATABASE ?1 AS old"), {QFileInfo(damaged).absoluteFilePath()});
     // The damaged file's own list of tables must be readable.
     db->scalar(QStringLiteral("SELECT count(*) FROM old.sqlite_master"));
     QHash<qint64, QVariant> names;
     for (const QString& table : Livestock_Tables()) {
         RowsLeftOut table_;
-        salvageTable(*db, table, names, table_);
+        // Stock holds nearly all of a register's rows.
+        const int from = table == QLatin1String("Stock") ? 60 : 76 + 2 * int(Livestock_Tables().indexOf(table) - 1);
+        steps.stage(QStringLiteral("copy ") + table, from, table == QLatin1String("Stock") ? 76 : from + 2);
+        salvageTable(*db, table, names, table_, steps);
         if (table_.count > 0)
             leftOut << table_;
     }
@@ -244,9 +271,11 @@ qint64 salvageInto(const QString& damaged, const QString& fresh, QList<RowsLeftO
 // Which tables of the sound file `source` hold rows that the new file
 // `copy` neither took nor counts as refused (`leftOut`), as a reason fit to
 // show; empty when every row is accounted for.
-QString rowsLeftBehind(const QString& source, const QString& copy, const QList<RowsLeftOut>& leftOut)
+QString rowsLeftBehind(const QString& source, const QString& copy, const QList<RowsLeftOut>& leftOut,
+                       JobSteps& steps)
 {
     auto db = db::Database::open(copy, /*readOnly=*/true, db::SqlFunctionUse::Withheld);
+    const db::StepWatch watch(db->handle(), [&steps] { return steps.going(); });
     db->exec(QStringLiteral("ATTACH DATABASE ?1 AS old"), {QFileInfo(source).absoluteFilePath()});
     QStringList short_;
     for (const QString& table : Livestock_Tables()) {
@@ -283,8 +312,17 @@ void setStatus(const DatabaseUtil::StatusFn& status, const QString& text)
 {
     if (status)
         status(text);
-    ui::DoEvents();
 }
+
+std::function<void(const QString&)>& jobStepHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// About how many of SQLite's steps (in thousands, as a StepWatch counts
+// them) an integrity check takes for each page of the file.
+constexpr double kCheckStepsPerPage = 0.9;
 
 // A type name that cannot name files is refused before any file is touched.
 bool checkTypeName(const QString& type)
@@ -321,11 +359,51 @@ QStringList Livestock_Tables()
 
 // ---- checking a file from elsewhere --------------------------------------
 
-FileCheck checkLivestockFile(const QString& path)
+void JobSteps::stage(const QString& name, int from, int to)
+{
+    name_ = name;
+    from_ = from;
+    to_ = to;
+    expected_ = 0;
+    steps_ = 0;
+    if (job_)
+        job_->setProgress(from);
+    if (jobStepHook())
+        jobStepHook()(name);
+}
+
+void JobSteps::at(qint64 done, qint64 total)
+{
+    if (!job_ || total <= 0)
+        return;
+    job_->setProgress(from_ + int(qint64(to_ - from_) * std::clamp<qint64>(done, 0, total) / total));
+}
+
+void JobSteps::expectSteps(qint64 steps) { expected_ = steps; }
+
+bool JobSteps::going()
+{
+    if (steps_++ == 0 && jobStepHook())
+        jobStepHook()(name_ + QStringLiteral(" going"));
+    if (expected_ > 0)
+        at(std::min(steps_, expected_ * 99 / 100), expected_);
+    return !stopRequested();
+}
+
+bool JobSteps::stopRequested() const { return job_ && job_->stopRequested(); }
+
+void setJobStepHook(std::function<void(const QString& step)> hook) { jobStepHook() = std::move(hook); }
+
+FileCheck checkLivestockFile(const QString& path, JobSteps* steps)
 {
     FileCheck result;
     try {
         auto db = db::Database::open(path, /*readOnly=*/true, db::SqlFunctionUse::Withheld);
+        std::optional<db::StepWatch> watch;
+        if (steps) {
+            watch.emplace(db->handle(), [steps] { return steps->going(); });
+            steps->expectSteps(qint64(db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * kCheckStepsPerPage));
+        }
         const QStringList problems = livestockSchemaProblems(*db);
         if (!problems.isEmpty()) {
             result.problem = QStringLiteral("The file is not a livestock database:") + kCrLf + problems.join(kCrLf);
@@ -337,6 +415,7 @@ FileCheck checkLivestockFile(const QString& path)
             return result;
         }
     } catch (const db::DbError& e) {
+        result.stopped = db::isInterrupted(e) && steps && steps->stopRequested();
         result.problem = e.message();
         return result;
     }
@@ -419,10 +498,27 @@ namespace {
 // file check, first keeping the old file as `keepCopy` when one is named.
 // `what` names the copy in the message of a failed check. On failure the
 // copy is removed, `error` says why and false comes back.
+// In a job (`steps`) the check is its stage "check" and the job may be
+// stopped until the old file is kept ("keep"): the copy then goes and
+// `stopped` is set.
 bool putCopyInPlace(const QString& temp, const os::Replacement& path, const QString& keepCopy, const QString& what,
-                    QString& error)
+                    QString& error, JobSteps& steps, bool& stopped, int checkFrom)
 {
-    const FileCheck check = checkLivestockFile(temp);
+    steps.stage(QStringLiteral("check"), checkFrom, 97);
+    const FileCheck check = checkLivestockFile(temp, &steps);
+    if (check.stopped || steps.stopRequested()) {
+        removeIfThere(temp);
+        stopped = true;
+        return false;
+    }
+    steps.stage(QStringLiteral("keep"), 97, 100);
+    if (steps.stopRequested()) {
+        removeIfThere(temp);
+        stopped = true;
+        return false;
+    }
+    // From here on the job goes on to its end: the old file is kept and the
+    // new one put in place.
     if (!check) {
         removeIfThere(temp);
         error = QStringLiteral("The ") + what + QStringLiteral(" copy failed its check: ") + check.problem;
@@ -464,8 +560,10 @@ void jobError(FileJobResult& result, const db::DbError& e, const QString& file)
 
 }  // namespace
 
-FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy)
+FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy, JobSteps* jobSteps)
 {
+    JobSteps alone;
+    JobSteps& steps = jobSteps ? *jobSteps : alone;
     FileJobResult result;
     const os::Replacement target(path);
     if (!target.isValid()) {
@@ -474,16 +572,29 @@ FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy
     }
     const QString temp = target.temporaryName();
     try {
+        steps.stage(QStringLiteral("copy"), 0, 60);
+        if (steps.stopRequested()) {
+            result.stopped = true;
+            return result;
+        }
         {
             // Opened for writing so that a change left half done by an
-            // earlier run is rolled back before the copy is taken.
+            // earlier run is rolled back before the copy is taken. The copy
+            // is made on this connection of the job's own, and stops with it.
             auto db = db::Database::open(target.file());
-            db->copyInto(temp);
+            db->copyInto(
+                temp, [&steps](qint64 done, qint64 total) { steps.at(done, total); },
+                [&steps] { return steps.going(); });
         }
-        if (!putCopyInPlace(temp, target, keepCopy, QStringLiteral("compacted"), result.error))
+        if (!putCopyInPlace(temp, target, keepCopy, QStringLiteral("compacted"), result.error, steps, result.stopped,
+                            60))
             return result;
     } catch (const db::DbError& e) {
         removeIfThere(temp);
+        if (db::isInterrupted(e) && steps.stopRequested()) {
+            result.stopped = true;
+            return result;
+        }
         result.code = e.code();
         result.error = e.message();
         return result;
@@ -492,9 +603,18 @@ FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy
     return result;
 }
 
-RepairResult Repair_Database_File(const QString& linkedPath, const QString& templateFile, const QString& keepCopy)
+RepairResult Repair_Database_File(const QString& linkedPath, const QString& templateFile, const QString& keepCopy,
+                                  JobSteps* jobSteps)
 {
+    JobSteps alone;
+    JobSteps& steps = jobSteps ? *jobSteps : alone;
     RepairResult result;
+    // Asked to stop before anything is replaced: every file as it was.
+    const auto stopped = [&result] {
+        result = RepairResult();
+        result.stopped = true;
+        return result;
+    };
     // The file a link names is found once; the job works on it alone.
     const os::Replacement target(linkedPath);
     if (!target.isValid()) {
@@ -504,10 +624,20 @@ RepairResult Repair_Database_File(const QString& linkedPath, const QString& temp
     const QString& path = target.file();
     try {
         bool sound = false;
+        steps.stage(QStringLiteral("check"), 0, 40);
+        if (steps.stopRequested())
+            return stopped();
         {
             // Without the program's SQL functions, so that a schema calling
             // them reads and nothing of its own is evaluated.
             auto db = db::Database::open(path, false, db::SqlFunctionUse::Withheld);
+            const db::StepWatch watch(db->handle(), [&steps] { return steps.going(); });
+            try {
+                steps.expectSteps(
+                    qint64(db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * kCheckStepsPerPage));
+            } catch (const db::DbError&) {
+                // the bar stays put: the check says what is wrong
+            }
             try {
                 const QStringList missing = livestockSchemaProblems(*db, SchemaCheck::Required, 0);
                 if (!missing.isEmpty()) {
@@ -536,6 +666,8 @@ RepairResult Repair_Database_File(const QString& linkedPath, const QString& temp
             } catch (const db::DbError& e) {
                 check = e.message();
             }
+            if (steps.stopRequested())
+                return stopped();
             sound = check == QLatin1String("ok");
             if (sound && result.foreign.isEmpty()) {
                 result.ok = true;
@@ -547,9 +679,15 @@ RepairResult Repair_Database_File(const QString& linkedPath, const QString& temp
                 // Rebuilt in place only when the file holds nothing of its
                 // own; otherwise it is copied into a new file below.
                 if (result.foreign.isEmpty()) {
+                    // The rebuild and the check that follows it are one
+                    // transaction: kept only when the file is then sound, and
+                    // rolled back when it is not or the job is stopped.
+                    steps.stage(QStringLiteral("reindex"), 40, 60);
                     try {
+                        db::Transaction t(*db);
                         db->exec(QStringLiteral("REINDEX"));
-                        if (db->integrityCheck() == QLatin1String("ok")) {
+                        if (db->integrityCheck() == QLatin1String("ok") && !steps.stopRequested()) {
+                            t.commit();
                             result.ok = true;
                             result.outcome = RepairResult::Outcome::Reindexed;
                             return result;
@@ -557,11 +695,16 @@ RepairResult Repair_Database_File(const QString& linkedPath, const QString& temp
                     } catch (const db::DbError&) {
                         // the tables themselves are damaged: recover below
                     }
+                    if (steps.stopRequested())
+                        return stopped();
                 }
             }
         }
 
         // A fresh file made from the empty database takes the rows.
+        steps.stage(QStringLiteral("copy"), 60, 60);
+        if (steps.stopRequested())
+            return stopped();
         QString why;
         bool full = false;
         const QString temp = target.temporaryName();
@@ -573,9 +716,10 @@ RepairResult Repair_Database_File(const QString& linkedPath, const QString& temp
             return result;
         }
         try {
-            result.animalsRecovered = salvageInto(path, temp, result.leftOut);
+            result.animalsRecovered = salvageInto(path, temp, result.leftOut, steps);
             if (sound) {
-                why = rowsLeftBehind(path, temp, result.leftOut);
+                steps.stage(QStringLiteral("count"), 86, 86);
+                why = rowsLeftBehind(path, temp, result.leftOut, steps);
                 if (!why.isEmpty()) {
                     removeIfThere(temp);
                     result.error = why;
@@ -584,22 +728,38 @@ RepairResult Repair_Database_File(const QString& linkedPath, const QString& temp
             }
         } catch (const db::DbError& e) {
             removeIfThere(temp);
+            if (steps.stopRequested())
+                return stopped();
             jobError(result, e, path);
             return result;
         }
+        bool stop = false;
         if (!putCopyInPlace(temp, target, keepCopy, sound ? QStringLiteral("rebuilt") : QStringLiteral("recovered"),
-                            result.error))
-            return result;
+                            result.error, steps, stop, 86))
+            return stop ? stopped() : result;
         result.ok = true;
         result.outcome = sound ? RepairResult::Outcome::Rebuilt : RepairResult::Outcome::Recovered;
     } catch (const db::DbError& e) {
+        if (steps.stopRequested())
+            return stopped();
         jobError(result, e, path);
     }
     return result;
 }
 
-bool Restore_Database_File(const QString& source, const QString& target, QString* error)
+bool Restore_Database_File(const QString& source, const QString& target, QString* error, JobSteps* jobSteps,
+                           bool* stopped)
 {
+    JobSteps alone;
+    JobSteps& steps = jobSteps ? *jobSteps : alone;
+    if (stopped)
+        *stopped = false;
+    auto stop = [&](const QString& temp) {
+        removeIfThere(temp);
+        if (stopped)
+            *stopped = true;
+        return false;
+    };
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
@@ -617,13 +777,22 @@ bool Restore_Database_File(const QString& source, const QString& target, QString
 
     QString why;
     const QString temp = found.temporaryName();
+    steps.stage(QStringLiteral("copy"), 0, 30);
+    if (steps.stopRequested())
+        return stop(QString());
     if (!os::copyIntoNewFile(source, temp, os::kPrivateFilePermissions, &why))
         return fail(why);
-    const FileCheck check = checkLivestockFile(temp);
+    steps.stage(QStringLiteral("check"), 30, 97);
+    const FileCheck check = checkLivestockFile(temp, &steps);
+    if (check.stopped || steps.stopRequested())
+        return stop(temp);
     if (!check) {
         removeIfThere(temp);
         return fail(check.problem);
     }
+    steps.stage(QStringLiteral("replace"), 97, 100);
+    if (steps.stopRequested())
+        return stop(temp);
     if (!Replace_Database_File(temp, found, &why))
         return fail(why);
     return true;
@@ -707,6 +876,25 @@ void jobFailed(const QString& verb, int code, const QString& error)
                ui::vbOKOnly | ui::vbCritical, QStringLiteral("Database Error"));
 }
 
+// Runs `work` as a job of `form` (ui::RunJob), its line "<caption>: 40%
+// (Esc stops)" in the status bar. What it threw comes back in `thrown`.
+ui::JobOutcome runFileJob(QWidget* form, const QString& caption, const DatabaseUtil::StatusFn& status,
+                          const std::function<void(JobSteps&)>& work, QString& thrown)
+{
+    ui::JobSpec spec;
+    spec.window = form;
+    spec.caption = caption;
+    if (status)
+        spec.show = [status](const QString& line) { status(line); };
+    return ui::RunJob(
+        spec,
+        [&work](ui::JobControl& job) {
+            JobSteps steps(&job);
+            work(steps);
+        },
+        &thrown);
+}
+
 }  // namespace
 
 int Error_Number(int code)
@@ -729,15 +917,30 @@ bool Repair(const QString& type, const StatusFn& status, QWidget* form)
     waitForRotatingBackup();  // the copy in the making reads the file to the end
     if (!confirmJob(type, QStringLiteral("repair")))
         return false;
-    setStatus(status, QStringLiteral("Please Wait - Repairing Database"));
     const QDir folder(dataFolder());
     RepairResult r;
-    {
-        ui::BusyGuard busy(form);
-        r = Repair_Database_File(folder.filePath(Database_File_Name(type)), templatePath(),
-                                 folder.filePath(Compact_Work_Copy_Name(type)));
-    }
+    QString thrown;
+    const ui::JobOutcome end = runFileJob(
+        form, QStringLiteral("Please Wait - Repairing Database"), status,
+        [&](JobSteps& steps) {
+            r = Repair_Database_File(folder.filePath(Database_File_Name(type)), templatePath(),
+                                     folder.filePath(Compact_Work_Copy_Name(type)), &steps);
+        },
+        thrown);
     setStatus(status, QString());
+    if (end == ui::JobOutcome::Failed) {
+        jobFailed(QStringLiteral("repair"), 0, thrown);
+        return false;
+    }
+    if (r.stopped) {
+        setStatus(status, QStringLiteral("Repair stopped - the database has not been changed"));
+        return false;
+    }
+    if (end == ui::JobOutcome::Stopped) {
+        // Asked to stop once the new file was being put in place: it is.
+        setStatus(status, r.ok ? QStringLiteral("Database repaired") : QStringLiteral("Could not repair database"));
+        return r.ok;
+    }
     const QString title = QStringLiteral("Repair Damaged Database");
     switch (r.outcome) {
     case RepairResult::Outcome::Failed:
@@ -799,15 +1002,30 @@ bool Compact(const QString& type, const StatusFn& status, QWidget* form)
     waitForRotatingBackup();  // the copy in the making reads the file to the end
     if (!confirmJob(type, QStringLiteral("compact")))
         return false;
-    setStatus(status, QStringLiteral("Please Wait - Compacting Database"));
     const QDir folder(dataFolder());
     FileJobResult r;
-    {
-        ui::BusyGuard busy(form);
-        r = Compact_Database_File(folder.filePath(Database_File_Name(type)),
-                                  folder.filePath(Compact_Work_Copy_Name(type)));
-    }
+    QString thrown;
+    const ui::JobOutcome end = runFileJob(
+        form, QStringLiteral("Please Wait - Compacting Database"), status,
+        [&](JobSteps& steps) {
+            r = Compact_Database_File(folder.filePath(Database_File_Name(type)),
+                                      folder.filePath(Compact_Work_Copy_Name(type)), &steps);
+        },
+        thrown);
     setStatus(status, QString());
+    if (end == ui::JobOutcome::Failed) {
+        jobFailed(QStringLiteral("compact"), 0, thrown);
+        return false;
+    }
+    if (r.stopped) {
+        setStatus(status, QStringLiteral("Compacting stopped - the database has not been changed"));
+        return false;
+    }
+    if (end == ui::JobOutcome::Stopped) {
+        // Asked to stop once the copy was being put in place: it is.
+        setStatus(status, r.ok ? QStringLiteral("Database compacted") : QStringLiteral("Could not compact database"));
+        return r.ok;
+    }
     if (!r.ok) {
         jobFailed(QStringLiteral("compact"), r.code, r.error);
         return false;
@@ -882,14 +1100,27 @@ RestoreOutcome Restore(const QString& type, const RestoreEntry& entry, const Sta
         }
     }
 
-    setStatus(status, QStringLiteral("Please Wait - Restoring Database"));
     QString why;
     bool done = false;
-    {
-        ui::BusyGuard busy(form);
-        done = Restore_Database_File(entry.source, QDir(dataFolder()).filePath(Database_File_Name(type)), &why);
-    }
+    bool stopped = false;
+    QString thrown;
+    const QString target = QDir(dataFolder()).filePath(Database_File_Name(type));
+    const ui::JobOutcome end = runFileJob(
+        form, QStringLiteral("Please Wait - Restoring Database"), status,
+        [&](JobSteps& steps) { done = Restore_Database_File(entry.source, target, &why, &steps, &stopped); }, thrown);
     setStatus(status, QString());
+    if (end == ui::JobOutcome::Failed) {
+        done = false;
+        why = thrown;
+    }
+    if (stopped) {
+        setStatus(status, QStringLiteral("Restore stopped - the database has not been changed"));
+        return RestoreOutcome::Cancelled;
+    }
+    if (end == ui::JobOutcome::Stopped) {
+        setStatus(status, done ? QStringLiteral("Database restored") : QStringLiteral("Could not restore database"));
+        return done ? RestoreOutcome::Restored : RestoreOutcome::Refused;
+    }
     if (!done) {
         ui::MsgBox(QStringLiteral("Could not restore database from ") + shown + kCrLf + kCrLf + why +
                        kCrLf + kCrLf + QStringLiteral("Your existing database has not been changed."),

@@ -28,6 +28,9 @@ class QWidget;
 namespace vantor::os {
 class Replacement;
 }
+namespace vantor::ui {
+class JobControl;
+}
 
 namespace vantor::admin {
 
@@ -55,11 +58,49 @@ FileLookup Look_Up_File(const QString& folder, const QString& name);
 // The tables every livestock database holds.
 QStringList Livestock_Tables();
 
+// ---- a job's steps ---------------------------------------------------------
+
+// What a job on files sees of the job it runs in (ui::RunJob): whether it is
+// asked to stop, and how far it is. The job goes through stages, each taking
+// the bar from one percent to another. Without a job nothing stops it and
+// its progress goes nowhere. Used on the job's thread only.
+class JobSteps {
+public:
+    explicit JobSteps(ui::JobControl* job = nullptr) : job_(job) {}
+
+    // Begins the stage `name`, which takes the bar from `from` to `to`
+    // percent; tests see its name (setJobStepHook).
+    void stage(const QString& name, int from, int to);
+    // How far the stage is.
+    void at(qint64 done, qint64 total);
+    // Expects about `steps` steps of statements in this stage: going() moves
+    // the bar by them (never past the stage's end).
+    void expectSteps(qint64 steps);
+    // For the statements of the job's own connection (db::StepWatch,
+    // Database::copyInto): a step of the stage taken; false once the job is
+    // asked to stop. Tests see "<stage> going" at the stage's first step.
+    bool going();
+    bool stopRequested() const;
+
+private:
+    ui::JobControl* job_;
+    QString name_;
+    int from_ = 0;
+    int to_ = 100;
+    qint64 expected_ = 0;
+    qint64 steps_ = 0;
+};
+
+// For tests: called on the job's thread with the name of each stage as it
+// begins and "<stage> going" at its first step. Empty by default.
+void setJobStepHook(std::function<void(const QString& step)> hook);
+
 // ---- checking a file from elsewhere --------------------------------------
 
 struct FileCheck {
     bool ok = false;
-    QString problem;  // why the file was refused; empty when ok
+    bool stopped = false;  // the job was asked to stop before the check ended
+    QString problem;       // why the file was refused; empty when ok
     explicit operator bool() const { return ok; }
 };
 
@@ -71,8 +112,9 @@ struct FileCheck {
 // register (livestockSchemaProblems of LivestockSchema.h: the tables,
 // columns, CHECK constraints and indexes of the schema and no trigger, view
 // or other object) and pass SQLite's integrity check. Nothing is written to
-// the file.
-FileCheck checkLivestockFile(const QString& path);
+// the file. With `steps`, the check is a stage of that job: it moves the
+// bar and ends, not ok and `stopped`, once the job is asked to stop.
+FileCheck checkLivestockFile(const QString& path, JobSteps* steps = nullptr);
 
 
 // Renames the complete, checked file `newFile` over the file `target` names
@@ -110,8 +152,10 @@ QStringList Remove_Leftover_Copies(const QString& dataFolder);
 
 // Outcome of a compaction or repair: ok, or the error number (the SQLite
 // result code, 0 when the failure was not the database engine's) and text.
+// `stopped`: the job was asked to stop and has left every file as it was.
 struct FileJobResult {
     bool ok = false;
+    bool stopped = false;
     int code = 0;
     QString error;
 };
@@ -119,7 +163,10 @@ struct FileJobResult {
 // Compacts `path`: a compacted copy is written beside it (VACUUM INTO),
 // checked, the old file is kept as `keepCopy` and the copy renamed over
 // `path`. Any failure leaves `path` untouched and removes the partial copy.
-FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy);
+// Run in a job (`steps`), it may be stopped until its copy is checked: the
+// copy then goes and `path` and `keepCopy` are as they were. Once the old
+// file is being kept, it goes on to the end.
+FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy, JobSteps* steps = nullptr);
 
 // The rows of one table that a new file made from the empty database
 // refused when a file was copied into it (a row without a name, an animal
@@ -172,12 +219,19 @@ struct RepairResult : FileJobResult {
 // without the program's SQL functions, and read only through the tables, so
 // nothing of its own runs. A file that
 // cannot be repaired is left as it was.
-RepairResult Repair_Database_File(const QString& path, const QString& templatePath, const QString& keepCopy);
+// Run in a job (`steps`), it may be stopped until its new file is checked:
+// an index rebuild in place is one transaction with the check that follows
+// it and is rolled back, a new file goes, and the files are as they were.
+RepairResult Repair_Database_File(const QString& path, const QString& templatePath, const QString& keepCopy,
+                                  JobSteps* steps = nullptr);
 
 // Copies `source` over `target` through a temporary copy beside `target`
 // that is checked with checkLivestockFile before it replaces anything.
-// Refuses a source that is `target` itself. False with the reason.
-bool Restore_Database_File(const QString& source, const QString& target, QString* error = nullptr);
+// Refuses a source that is `target` itself. False with the reason. Run in a
+// job (`steps`), it may be stopped until the copy is checked (`stopped` is
+// then set): the copy goes and `target` is as it was.
+bool Restore_Database_File(const QString& source, const QString& target, QString* error = nullptr,
+                           JobSteps* steps = nullptr, bool* stopped = nullptr);
 
 // The files of `type` present in `dataFolder`, matched by exact name: the
 // database, its rotating backups (the type, "_", digits, ".mdb"), the
@@ -188,8 +242,11 @@ QStringList Type_Files(const QString& dataFolder, const QString& type, const QSt
 // ---- the utilities' commands ----------------------------------------------
 // Each works on the type named (trimmed by the caller) in the data folder of
 // the shared state, asks its questions and shows its messages through the
-// message service; `status` receives the status-bar text and `form` is made
-// busy while the work runs.
+// message service; `status` receives the status-bar text. Repair, compact and
+// restore run as a job of `form` (ui::RunJob): the window stays painted, the
+// status bar shows how far it is, and Esc, the window's close and the
+// program's end stop it, leaving the files as they were; a stopped job
+// shows no message, only a status line.
 
 namespace DatabaseUtil {
 

@@ -6,7 +6,6 @@
 #include "foundation/FormLayout.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/AppExit.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/WindowLauncher.h"
 
 #include <QAction>

@@ -163,15 +163,26 @@ void FmImpExp::driveChosen(QComboBox* drives, bool forExport)
     Add_Drive(drives, ImportExport::Drive_Text(*folder, QString()), *folder);
 }
 
+void FmImpExp::showJobLine(const QString& line)
+{
+    setWindowTitle(line.isEmpty() ? kCaption : kCaption + QStringLiteral(" - ") + line);
+}
+
 void FmImpExp::cmdexport_Click()
 {
-    if (ImportExport::Export_Databases(Selected_Root(drvexp), app().DatabaseList, dataFolder()))
+    const bool done = ImportExport::Export_Databases(Selected_Root(drvexp), app().DatabaseList, dataFolder(), this,
+                                                     [this](const QString& line) { showJobLine(line); });
+    showJobLine(QString());
+    if (done)
         accept();
 }
 
 void FmImpExp::cmdimport_Click()
 {
-    if (ImportExport::Import_Databases(Selected_Root(drvimp), app().DatabaseList, dataFolder()))
+    const bool done = ImportExport::Import_Databases(Selected_Root(drvimp), app().DatabaseList, dataFolder(), this,
+                                                     [this](const QString& line) { showJobLine(line); });
+    showJobLine(QString());
+    if (done)
         accept();
 }
 

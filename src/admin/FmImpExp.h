@@ -60,6 +60,9 @@ public:
 
 private:
     void driveChosen(QComboBox* drives, bool forExport);
+    // A job's line ("Exporting Databases: 40% (Esc stops)") in the title;
+    // empty gives the title back.
+    void showJobLine(const QString& line);
 };
 
 }  // namespace vantor::admin

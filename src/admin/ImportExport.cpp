@@ -5,6 +5,7 @@
 #include "platform/os/FileCopy.h"
 #include "platform/os/RegularFile.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/VbError.h"
 #include "admin/DatabaseUtil.h"
@@ -178,7 +179,10 @@ QString keepAside(KeptEntry entry, KeptRecord& record, QString* error, bool* noR
     for (int n = 1; n <= 999; ++n) {
         entry.kept = info.absoluteDir().filePath(
             QStringLiteral("C_%1_%2%3").arg(info.completeBaseName(), QString::number(n), suffix));
-        if (os::identityOf(entry.kept).exists)
+        // A name whose journal is there too is taken: the register's own
+        // journal goes beside its kept file.
+        if (os::identityOf(entry.kept).exists || os::identityOf(entry.kept + QStringLiteral("-journal")).exists ||
+            os::identityOf(entry.kept + QStringLiteral("-wal")).exists)
             continue;
         if (!record.put(entry, error))
             break;
@@ -209,13 +213,83 @@ QString keepAside(KeptEntry entry, KeptRecord& record, QString* error, bool* noR
     return {};
 }
 
-// Puts the kept file back in place of `file`: by rename, or, when that
-// cannot be done, by a complete copy, after which the kept file goes.
+// The files SQLite keeps beside a database that are part of the database as
+// it is: the journal a run that ended mid-change left (rolled back at the
+// next opening) and a write-ahead log holding changes not yet in the file.
+// The shared memory beside a log is only its index, made again from it.
+const char* const kOwnSideFiles[] = {"-journal", "-wal"};
+
+// Moves the side files of the database `from` to the same names beside
+// `to`, never over a file there, so that they go with the database they
+// belong to; its shared memory goes. False with the reason when one cannot
+// be moved: those moved go back.
+bool moveSideFiles(const QString& from, const QString& to, QString* error = nullptr)
+{
+    // Only the program's own kind of side file: a regular file of this user.
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        const QString name = from + QLatin1String(side);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(name).constData(), &st) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            if (error)
+                *error = QStringLiteral("%1 beside the file to be replaced cannot be kept with it (%2): remove it, "
+                                        "and try again")
+                             .arg(QDir::toNativeSeparators(name),
+                                  S_ISLNK(st.st_mode)    ? QStringLiteral("it is a symbolic link")
+                                  : !S_ISREG(st.st_mode) ? QStringLiteral("it is not a regular file")
+                                                         : QStringLiteral("it belongs to another user"));
+            return false;
+        }
+    }
+    QStringList moved;
+    for (const char* side : kOwnSideFiles) {
+        const QString name = from + QLatin1String(side);
+        if (!os::identityOf(name).exists)
+            continue;
+        if (!os::renameToNewName(name, to + QLatin1String(side), error)) {
+            for (const QString& m : std::as_const(moved))
+                os::renameToNewName(to + m, from + m);
+            return false;
+        }
+        moved << QLatin1String(side);
+    }
+    os::removeOwnFile(from + QStringLiteral("-shm"));
+    return true;
+}
+
+// Rolls back the journal beside `file`, when there is one, by opening the
+// file: the file is then the register as it was, whatever name it is given.
+// Only where the file has no second name (a hard link), whose bytes would
+// change with it.
+void settleJournal(const QString& file)
+{
+    if (!os::identityOf(file + QStringLiteral("-journal")).exists)
+        return;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
+        return;
+    try {
+        auto db = db::Database::open(file, false, db::SqlFunctionUse::Withheld);
+        db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const db::DbError&) {
+        // left with its journal beside it: an opening rolls it back later
+    }
+}
+
+// Puts the kept file back in place of `file`, with its journal: by rename,
+// or, when that cannot be done, by a complete copy, after which the kept
+// file goes. What SQLite keeps beside `file` belongs to the imported file,
+// which nothing has opened: it goes first.
 bool putKeptBack(const QString& kept, const QString& file)
 {
+    if (!os::clearStaleJournals(file))
+        return false;
     if (os::renameOver(kept, file))
-        return true;
+        return moveSideFiles(kept, file);
     if (!os::copyPrivateFileAtomically(kept, file))
+        return false;
+    if (!moveSideFiles(kept, file))
         return false;
     QFile::remove(kept);
     return true;
@@ -334,46 +408,122 @@ QString Find_File(const QString& folder, const QString& fileName)
     return {};
 }
 
-bool Export_Databases(const QString& root, const QStringList& types, const QString& dataFolder)
+bool Export_Databases(const QString& root, const QStringList& types, const QString& dataFolder, QWidget* form,
+                      const StatusFn& status)
 {
     if (root.isEmpty()) {
         ui::MsgBox(QStringLiteral("A Drive Must Be Selected"), ui::vbInformation, QStringLiteral("Vantor Export"));
         return false;
     }
-    QString exported;
-    try {
-        if (!QFileInfo(root).isDir())
-            throw VbError(kErrFileAccess,
-                          QStringLiteral("The folder %1 cannot be found").arg(QDir::toNativeSeparators(root)));
-        for (const QString& type : types) {
-            const QString local = isValidLivestockTypeName(type)
-                                      ? Find_File(dataFolder, Database_File_Name(type))
-                                      : QString();
-            if (local.isEmpty()) {
-                ui::MsgBox(QStringLiteral("Cannot Find Database : ") + type, ui::vbInformation,
-                           QStringLiteral("Database Not Exported"));
-                continue;
-            }
-            const QString fileName = Database_File_Name(type);
-            // A copy already there under another letter case is the one replaced.
-            QString target = Find_File(root, fileName);
-            if (target.isEmpty())
-                target = fileName;
-            const QString source = QDir(dataFolder).filePath(local);
-            // What an export stopped half way left of this file goes first.
-            os::removeLeftoversOf(QDir(root).filePath(target));
-            requireRoom(root, QFileInfo(source).size(), fileName);
-            // The register as SQLite reads it (a journal a crash left behind
-            // rolled back first, a write-ahead log read with it), written
-            // beside the target and renamed over it once complete.
-            db::LockedCopy(source).writeTo(QDir(root).filePath(target));
-            exported += fileName + kCrLf;
-        }
-    } catch (const VbError& e) {
-        showError(e, QStringLiteral("Error Exporting Database"));
+    if (!QFileInfo(root).isDir()) {
+        showError(VbError(kErrFileAccess,
+                          QStringLiteral("The folder %1 cannot be found").arg(QDir::toNativeSeparators(root))),
+                  QStringLiteral("Error Exporting Database"));
         return false;
-    } catch (const db::DbError& e) {
-        showError(fromDbError(e), QStringLiteral("Error Exporting Database"));
+    }
+    // The registers found, each with the name it gets on the drive; a type
+    // without one is said at once.
+    struct Export {
+        QString fileName;
+        QString source;
+        QString target;
+    };
+    std::vector<Export> exports;
+    for (const QString& type : types) {
+        const QString local =
+            isValidLivestockTypeName(type) ? Find_File(dataFolder, Database_File_Name(type)) : QString();
+        if (local.isEmpty()) {
+            ui::MsgBox(QStringLiteral("Cannot Find Database : ") + type, ui::vbInformation,
+                       QStringLiteral("Database Not Exported"));
+            continue;
+        }
+        const QString fileName = Database_File_Name(type);
+        // A copy already there under another letter case is the one replaced.
+        QString target = Find_File(root, fileName);
+        if (target.isEmpty())
+            target = fileName;
+        exports.push_back({fileName, QDir(dataFolder).filePath(local), QDir(root).filePath(target)});
+    }
+
+    QString exported;
+    std::optional<VbError> error;
+    bool stopped = false;
+    ui::JobSpec spec;
+    spec.window = form;
+    spec.caption = QStringLiteral("Exporting Databases");
+    spec.show = status;
+    QString thrown;
+    const ui::JobOutcome end = ui::RunJob(
+        spec,
+        [&](ui::JobControl& job) {
+            // Every copy is made beside its target before any is put in
+            // place: a stop meanwhile leaves the drive as it was.
+            std::vector<std::pair<QString, os::Replacement>> made;
+            const auto removeMade = [&made] {
+                for (const auto& [copy, target] : made)
+                    if (!copy.isEmpty())
+                        db::LockedCopy::removeCopy(copy);
+                made.clear();
+            };
+            try {
+                for (std::size_t i = 0; i < exports.size(); ++i) {
+                    const Export& e = exports[i];
+                    step(QStringLiteral("copy ") + e.fileName);
+                    if (job.stopRequested()) {
+                        removeMade();
+                        stopped = true;
+                        return;
+                    }
+                    // What an export stopped half way left of this file goes first.
+                    os::removeLeftoversOf(e.target);
+                    requireRoom(root, QFileInfo(e.source).size(), e.fileName);
+                    os::Replacement target(e.target);
+                    // The register as SQLite reads it (a journal a crash left
+                    // behind rolled back first, a write-ahead log read with
+                    // it).
+                    db::LockedCopy copy(e.source);
+                    const QString written = copy.writeBeside(target, [&](qint64 done, qint64 total) {
+                        job.setProgress(qint64(i) * 100 + (total > 0 ? done * 100 / total : 100),
+                                        qint64(exports.size()) * 100);
+                    });
+                    made.emplace_back(written, std::move(target));
+                }
+                step(QStringLiteral("replace"));
+                if (job.stopRequested()) {
+                    removeMade();
+                    stopped = true;
+                    return;
+                }
+                // Each copy is whole: they are put in place, to the end.
+                for (std::size_t i = 0; i < made.size(); ++i) {
+                    db::LockedCopy::putInPlace(made[i].first, made[i].second);
+                    made[i].first.clear();
+                    exported += exports[i].fileName + kCrLf;
+                }
+            } catch (const VbError& e) {
+                removeMade();
+                error = e;
+            } catch (const db::DbError& e) {
+                removeMade();
+                error = fromDbError(e);
+            }
+        },
+        &thrown);
+    if (end == ui::JobOutcome::Failed)
+        error = VbError(kErrFileAccess, thrown);
+    if (stopped) {
+        if (status)
+            status(QStringLiteral("Export stopped - no database has been exported"));
+        return false;
+    }
+    if (end == ui::JobOutcome::Stopped) {
+        // Asked to stop once the copies were being put in place.
+        if (status)
+            status(error ? QStringLiteral("Could not export the databases") : QStringLiteral("Databases exported"));
+        return false;
+    }
+    if (error) {
+        showError(*error, QStringLiteral("Error Exporting Database"));
         return false;
     }
     ui::MsgBox(QStringLiteral("The following database(s) have been exported : ") + kCrLf + exported,
@@ -381,7 +531,8 @@ bool Export_Databases(const QString& root, const QStringList& types, const QStri
     return true;
 }
 
-bool Import_Databases(const QString& root, const QStringList& types, const QString& dataFolder)
+bool Import_Databases(const QString& root, const QStringList& types, const QString& dataFolder, QWidget* form,
+                      const StatusFn& status)
 {
     if (root.isEmpty()) {
         ui::MsgBox(QStringLiteral("A Drive Must Be Selected"), ui::vbInformation, QStringLiteral("Vantor Import"));
@@ -423,17 +574,25 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
     };
     std::vector<Staged> staged;
     KeptRecord record(dataFolder);
-    auto removeWork = [&staged] {
+    // Removes the copies in the making and what was kept of the registers.
+    // A kept register that was never replaced is the register itself: its
+    // journal, kept with it, goes back to it first. Once every register has
+    // been imported (`ended`), what was kept goes with its journal. A kept
+    // register that could not be put back is the only copy left: it stays.
+    auto removeWork = [&staged](bool ended) {
         for (const Staged& s : staged) {
-            // A kept file that could not be put back is the only copy left.
-            for (const QString& file : {s.temp, s.replaced ? QString() : s.kept}) {
-                if (file.isEmpty())
-                    continue;
-                if (file == s.kept)
-                    step(QStringLiteral("remove kept ") + s.fileName);
-                QFile::remove(file);
-                removeSideFiles(file);
+            if (!s.temp.isEmpty()) {
+                QFile::remove(s.temp);
+                removeSideFiles(s.temp);
             }
+            if (s.kept.isEmpty() || (s.replaced && !ended))
+                continue;
+            if (!ended)
+                moveSideFiles(s.kept, s.target.file());
+            step(QStringLiteral("remove kept ") + s.fileName);
+            QFile::remove(s.kept);
+            for (const char* side : {"-journal", "-wal", "-shm"})
+                os::removeOwnFile(s.kept + QLatin1String(side));
         }
         staged.clear();
     };
@@ -457,6 +616,10 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
                 it->replaced = false;
                 continue;
             }
+            // Named to the breeder as the register as it was: its journal,
+            // when it has one, is rolled back into it.
+            if (!it->kept.isEmpty())
+                settleJournal(it->kept);
             notRestored.push_back({it->fileName, file, it->kept});
         }
         return notRestored;
@@ -465,7 +628,9 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
     for (const TypeFile& f : files)
         if (!Find_File(root, f.fileName).isEmpty())
             wanted << f.fileName;
-    auto failed = [&](const VbError& e) {
+    // The registers put back as far as they can be, what was made removed,
+    // and the message that says so.
+    auto failureText = [&](const VbError& e) {
         const std::vector<NotRestored> notRestored = putBack();
         QString text = QStringLiteral("Error : ") + e.description + QStringLiteral("(") + QString::number(e.number) +
                        QStringLiteral(")") + kCrLf + kCrLf;
@@ -491,105 +656,160 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         if (!notImported.isEmpty())
             text += kCrLf + kCrLf + QStringLiteral("The following database(s) have not been imported : ") + kCrLf +
                     notImported.join(kCrLf);
-        removeWork();
-        ui::MsgBox(text, ui::vbCritical, QStringLiteral("Error Importing Database"));
+        removeWork(false);
+        return text;
+    };
+    QString imported;
+    std::optional<QString> failure;
+    bool stopped = false;
+    // The whole import is the job. Until the first register is replaced it
+    // may be stopped: what it made goes and every register is as it was.
+    // From then on it goes on to its end.
+    const auto work = [&](ui::JobControl& job) {
+        JobSteps steps(&job);
+        const auto stop = [&] {
+            removeWork(false);
+            stopped = true;
+        };
+        try {
+            if (!QFileInfo(root).isDir())
+                throw VbError(kErrFileAccess,
+                              QStringLiteral("The folder %1 cannot be found").arg(QDir::toNativeSeparators(root)));
+            // Each local file is found once (a linked one where its link
+            // leads), and its new copy is made beside it: the room is needed
+            // there, on each disk for all the copies it takes.
+            struct Present {
+                QString fileName;
+                QString source;
+                os::Replacement target;
+            };
+            std::vector<Present> present;
+            for (const TypeFile& f : files) {
+                const QString found = Find_File(root, f.fileName);
+                if (found.isEmpty())
+                    continue;
+                os::Replacement target(QDir(dataFolder).filePath(f.fileName));
+                if (!target.isValid())
+                    throw VbError(kErrFileAccess, target.error());
+                present.push_back({f.fileName, QDir(root).filePath(found), std::move(target)});
+            }
+            struct Room {
+                QString folder;
+                qint64 bytes = 0;
+                QStringList names;
+            };
+            std::map<quint64, Room> rooms;  // by disk
+            for (const Present& p : present) {
+                const QString folder = QFileInfo(p.target.file()).absolutePath();
+                Room& room = rooms[os::identityOf(QFileInfo(folder).canonicalFilePath()).device];
+                if (room.folder.isEmpty())
+                    room.folder = folder;
+                room.bytes += QFileInfo(p.source).size();
+                room.names << p.fileName;
+            }
+            for (const auto& [device, room] : rooms)
+                requireRoom(room.folder, room.bytes, room.names.join(QStringLiteral(", ")));
+
+            const int share = present.empty() ? 95 : 95 / int(present.size());
+            for (std::size_t i = 0; i < present.size(); ++i) {
+                const Present& p = present[i];
+                const int from = int(i) * share;
+                step(QStringLiteral("copy ") + p.fileName);
+                steps.stage(QStringLiteral("import copy ") + p.fileName, from, from + share / 4);
+                if (job.stopRequested())
+                    return stop();
+                QString why;
+                bool noRoom = false;
+                const QString temp = p.target.temporaryName();
+                if (!os::copyIntoNewFile(p.source, temp, os::kPrivateFilePermissions, &why, &noRoom))
+                    throw noRoom ? VbError(kErrDiskFull, why)
+                                 : VbError(kErrFileAccess, QStringLiteral("Cannot copy %1: %2")
+                                                               .arg(QDir::toNativeSeparators(p.source), why));
+                staged.push_back({p.fileName, p.target, temp, QString(), false});
+                step(QStringLiteral("check ") + p.fileName);
+                steps.stage(QStringLiteral("import check ") + p.fileName, from + share / 4, from + share);
+                if (job.stopRequested())
+                    return stop();
+                const FileCheck check = checkLivestockFile(temp, &steps);
+                if (check.stopped || job.stopRequested())
+                    return stop();
+                if (!check)
+                    throw VbError(kErrNotADatabase,
+                                  QStringLiteral("%1 is not a Vantor database that can be imported: %2")
+                                      .arg(QDir::toNativeSeparators(p.source), check.problem));
+                removeSideFiles(temp);
+            }
+            step(QStringLiteral("replace"));
+            steps.stage(QStringLiteral("import replace"), 95, 100);
+            if (job.stopRequested())
+                return stop();
+            for (Staged& s : staged) {
+                QString why;
+                if (!s.target.unchanged(&why))
+                    throw VbError(kErrFileAccess, why);
+                if (s.target.existed()) {
+                    bool noRoom = false;
+                    s.kept = keepAside({s.fileName, s.target.file(), QString()}, record, &why, &noRoom);
+                    if (s.kept.isEmpty())
+                        throw noRoom ? VbError(kErrDiskFull, why) : VbError(kErrFileAccess, why);
+                    // The register as it was includes the journal a run that
+                    // ended mid-change left beside it: it goes with the kept
+                    // file, so that a register put back is exactly the one
+                    // that was there.
+                    if (!moveSideFiles(s.target.file(), s.kept, &why))
+                        throw VbError(kErrFileAccess, why);
+                } else if (!os::clearStaleJournals(s.target.file(), &why) ||
+                           !record.put({s.fileName, s.target.file(), QString()}, &why)) {
+                    // A journal without its file belongs to no register.
+                    throw VbError(kErrFileAccess, why);
+                }
+                step(QStringLiteral("replace ") + s.fileName);
+                if (!Replace_Database_File(s.temp, s.target, &why))
+                    throw VbError(kErrFileAccess, why);
+                s.replaced = true;
+                imported += s.fileName + kCrLf;
+            }
+            // Every register has been imported: what was kept of them goes.
+            QString why;
+            if (record.written() && !record.markEnded(&why))
+                throw VbError(kErrFileAccess, why);
+            removeWork(true);
+            if (record.written())
+                record.remove();
+        } catch (const VbError& e) {
+            failure = failureText(e);
+        } catch (const db::DbError& e) {
+            failure = failureText(fromDbError(e));
+        }
+    };
+    ui::JobSpec spec;
+    spec.window = form;
+    spec.caption = QStringLiteral("Importing Databases");
+    spec.show = status;
+    QString thrown;
+    const ui::JobOutcome end = ui::RunJob(spec, work, &thrown);
+    if (end == ui::JobOutcome::Failed)
+        failure = failureText(VbError(kErrFileAccess, thrown));
+    if (stopped) {
+        if (status)
+            status(QStringLiteral("Import stopped - no database has been imported"));
+        return false;
+    }
+    if (end == ui::JobOutcome::Stopped) {
+        // Asked to stop once the registers were being replaced. The record
+        // of a failed import stays, so that the next start says what it
+        // kept.
+        if (status)
+            status(failure ? QStringLiteral("Could not import the databases") : QStringLiteral("Databases imported"));
+        return false;
+    }
+    if (failure) {
+        ui::MsgBox(*failure, ui::vbCritical, QStringLiteral("Error Importing Database"));
         // Only once the message naming the kept registers has been seen: a
         // run stopped before then says it again at the next start.
         if (record.written())
             record.remove();
         return false;
-    };
-    QString imported;
-    try {
-        if (!QFileInfo(root).isDir())
-            throw VbError(kErrFileAccess,
-                          QStringLiteral("The folder %1 cannot be found").arg(QDir::toNativeSeparators(root)));
-        // Each local file is found once (a linked one where its link
-        // leads), and its new copy is made beside it: the room is needed
-        // there, on each disk for all the copies it takes.
-        struct Present {
-            QString fileName;
-            QString source;
-            os::Replacement target;
-        };
-        std::vector<Present> present;
-        for (const TypeFile& f : files) {
-            const QString found = Find_File(root, f.fileName);
-            if (found.isEmpty())
-                continue;
-            os::Replacement target(QDir(dataFolder).filePath(f.fileName));
-            if (!target.isValid())
-                throw VbError(kErrFileAccess, target.error());
-            present.push_back({f.fileName, QDir(root).filePath(found), std::move(target)});
-        }
-        struct Room {
-            QString folder;
-            qint64 bytes = 0;
-            QStringList names;
-        };
-        std::map<quint64, Room> rooms;  // by disk
-        for (const Present& p : present) {
-            const QString folder = QFileInfo(p.target.file()).absolutePath();
-            Room& room = rooms[os::identityOf(QFileInfo(folder).canonicalFilePath()).device];
-            if (room.folder.isEmpty())
-                room.folder = folder;
-            room.bytes += QFileInfo(p.source).size();
-            room.names << p.fileName;
-        }
-        for (const auto& [device, room] : rooms)
-            requireRoom(room.folder, room.bytes, room.names.join(QStringLiteral(", ")));
-
-        for (const Present& p : present) {
-            QString why;
-            bool noRoom = false;
-            const QString temp = p.target.temporaryName();
-            if (!os::copyIntoNewFile(p.source, temp, os::kPrivateFilePermissions, &why, &noRoom))
-                throw noRoom ? VbError(kErrDiskFull, why)
-                             : VbError(kErrFileAccess, QStringLiteral("Cannot copy %1: %2")
-                                                           .arg(QDir::toNativeSeparators(p.source), why));
-            staged.push_back({p.fileName, p.target, temp, QString(), false});
-            const FileCheck check = checkLivestockFile(temp);
-            if (!check)
-                throw VbError(kErrNotADatabase,
-                              QStringLiteral("%1 is not a Vantor database that can be imported: %2")
-                                  .arg(QDir::toNativeSeparators(p.source), check.problem));
-            removeSideFiles(temp);
-        }
-        for (Staged& s : staged) {
-            QString why;
-            // The journal a crash left belongs to the old file: it goes (never
-            // opened) before the old file is kept or replaced, while the link
-            // still names it.
-            if (!s.target.unchanged(&why) || !os::clearStaleJournals(s.target.file(), &why))
-                throw VbError(kErrFileAccess, why);
-            why.clear();
-            if (s.target.existed()) {
-                bool noRoom = false;
-                s.kept = keepAside({s.fileName, s.target.file(), QString()}, record, &why, &noRoom);
-                if (s.kept.isEmpty())
-                    throw noRoom ? VbError(kErrDiskFull, why) : VbError(kErrFileAccess, why);
-            } else if (!record.put({s.fileName, s.target.file(), QString()}, &why)) {
-                throw VbError(kErrFileAccess, why);
-            }
-            step(QStringLiteral("replace ") + s.fileName);
-            if (!Replace_Database_File(s.temp, s.target, &why))
-                throw VbError(kErrFileAccess, why);
-            s.replaced = true;
-            imported += s.fileName + kCrLf;
-        }
-        // Every register has been imported: what was kept of them goes.
-        QString why;
-        if (record.written() && !record.markEnded(&why))
-            throw VbError(kErrFileAccess, why);
-        for (Staged& s : staged)
-            s.replaced = false;
-        removeWork();
-        if (record.written())
-            record.remove();
-    } catch (const VbError& e) {
-        return failed(e);
-    } catch (const db::DbError& e) {
-        return failed(fromDbError(e));
     }
     ui::MsgBox(QStringLiteral("The following database(s) have been imported : ") + kCrLf + imported,
                ui::vbInformation, QStringLiteral("Database(s) Imported"));
@@ -790,15 +1010,35 @@ QString Finish_Interrupted_Import(const QString& dataFolder)
                              .arg(fileName, QDir::toNativeSeparators(kept));
             continue;
         }
-        if (!os::identityOf(kept).exists)
-            continue;  // never made, put back, or gone as the import ended
-        // The register as it was is the register itself, or the import
-        // had ended: the kept one is not needed.
-        if (ended || sameAs(registerFile, kept)) {
-            if (mayRemoveKept(kept, registerFile, dataFolder))
-                QFile::remove(kept);
+        if (!os::identityOf(kept).exists) {
+            // Never made, put back, or gone as the import ended. A register
+            // put back by a run stopped before its journal followed it gets
+            // the journal back; once the import had ended, it belonged to a
+            // register replaced.
+            if (ended) {
+                for (const char* side : kOwnSideFiles)
+                    os::removeOwnFile(kept + QLatin1String(side));
+            } else if (os::identityOf(registerFile).exists) {
+                moveSideFiles(kept, registerFile);
+            }
             continue;
         }
+        // The register as it was is the register itself, or the import
+        // had ended: the kept one is not needed. Its journal, when the
+        // register is the kept file, goes back to the register.
+        if (ended || sameAs(registerFile, kept)) {
+            if (mayRemoveKept(kept, registerFile, dataFolder)) {
+                if (!ended)
+                    moveSideFiles(kept, registerFile);
+                QFile::remove(kept);
+                for (const char* side : {"-journal", "-wal", "-shm"})
+                    os::removeOwnFile(kept + QLatin1String(side));
+            }
+            continue;
+        }
+        // Named to the breeder as the register as it was: its journal is
+        // rolled back into it first.
+        settleJournal(kept);
         found << QStringLiteral("%1 had been imported. %1 as it was before the import has been kept as %2. To go "
                                 "back to it, close Vantor and put it in place of %3.")
                      .arg(fileName, QDir::toNativeSeparators(kept), shownFile);

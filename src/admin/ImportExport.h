@@ -70,17 +70,29 @@ QString Database_File_Name(const QString& type);
 // Folders and devices (also behind a link) never count.
 QString Find_File(const QString& folder, const QString& fileName);
 
+// Where a job's line goes ("Exporting Databases: 40% (Esc stops)").
+using StatusFn = std::function<void(const QString& line)>;
+
 // Export to `root` (empty: no drive selected) of the types in `types`, in
 // their order, from `dataFolder`. Shows each message of the command; true
 // when the summary was shown (the window then closes), false when it
-// stopped (no drive, an error).
-bool Export_Databases(const QString& root, const QStringList& types, const QString& dataFolder);
+// stopped (no drive, an error, the job stopped). The copies are made as a
+// job of `form` (ui::RunJob): every copy is written beside its target first
+// and only then are they put in place, so a stop (Esc, the window's close,
+// the program's end) while they are made leaves every file on the drive as
+// it was.
+bool Export_Databases(const QString& root, const QStringList& types, const QString& dataFolder,
+                      QWidget* form = nullptr, const StatusFn& status = {});
 
 // Import from `root` into `dataFolder` of the files of the types in
 // `types`; asks once before replacing anything. A root without any file of
 // those types is said as such (nothing is asked). True when the summary was
-// shown; false when it stopped (no drive, nothing to import, No, an error).
-bool Import_Databases(const QString& root, const QStringList& types, const QString& dataFolder);
+// shown; false when it stopped (no drive, nothing to import, No, an error,
+// the job stopped). The import runs as a job of `form`: while the files are
+// copied in and checked, a stop leaves every register as it was; once the
+// first register is replaced it goes on to its end.
+bool Import_Databases(const QString& root, const QStringList& types, const QString& dataFolder,
+                      QWidget* form = nullptr, const StatusFn& status = {});
 
 // Run at start, while this program holds the single-instance lock: reads the
 // record an import left in `dataFolder` when it was stopped before it ended.
@@ -101,10 +113,12 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
 // of the way to ".import-unfinished.ignored-<n>", and the text says so.
 QString Finish_Interrupted_Import(const QString& dataFolder);
 
-// For tests: called with a short name of each step of an import that
-// changes a file ("record", "keep Rabbits.mdb", "replace Rabbits.mdb",
-// "put back Rabbits.mdb", "remove kept Rabbits.mdb", "end"), before it is
-// taken. Empty by default.
+// For tests: called with a short name of each step of an import or export
+// ("copy Rabbits.mdb", "check Rabbits.mdb" and "replace" while it may still
+// be stopped; then for an import the steps that change a file: "record",
+// "keep Rabbits.mdb", "replace Rabbits.mdb", "put back Rabbits.mdb",
+// "remove kept Rabbits.mdb", "end"), before it is taken, on the job's
+// thread. Empty by default.
 void setStepHook(std::function<void(const QString& step)> hook);
 
 }  // namespace vantor::admin::ImportExport

@@ -172,7 +172,10 @@ TEST_F(DbUtil, CompactKeepsEveryAnimalAndTheOldFileAsItsWorkCopy)
                 "Repair Damaged Database", ui::vbYes);
     QStringList statuses;
     EXPECT_TRUE(DatabaseUtil::Compact("Rabbits", [&](const QString& s) { statuses << s; }));
-    EXPECT_EQ(statuses, QStringList({"Please Wait - Compacting Database", ""}));
+    // The job's line from its start, then cleared.
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_EQ(statuses.first(), "Please Wait - Compacting Database: 0% (Esc stops)");
+    EXPECT_EQ(statuses.last(), "");
     EXPECT_EQ(animalsIn(file("Rabbits.mdb")), 20);
     EXPECT_LT(QFileInfo(file("Rabbits.mdb")).size(), before.size());
     EXPECT_TRUE(checkLivestockFile(file("Rabbits.mdb")));
@@ -217,7 +220,10 @@ TEST_F(DbUtil, RepairOfASoundFileReportsNoFaultsAndChangesNothing)
                 "Repair Damaged Database");
     QStringList statuses;
     EXPECT_TRUE(DatabaseUtil::Repair("Rabbits", [&](const QString& s) { statuses << s; }));
-    EXPECT_EQ(statuses, QStringList({"Please Wait - Repairing Database", ""}));
+    // The job's line from its start, then cleared.
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_EQ(statuses.first(), "Please Wait - Repairing Database: 0% (Esc stops)");
+    EXPECT_EQ(statuses.last(), "");
     EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
 }
@@ -664,7 +670,10 @@ TEST_F(DbUtil, RestoreFromARotatingBackupReplacesTheDatabase)
     QStringList statuses;
     EXPECT_EQ(DatabaseUtil::Restore("Rabbits", list[1], [&](const QString& s) { statuses << s; }),
               DatabaseUtil::RestoreOutcome::Restored);
-    EXPECT_EQ(statuses, QStringList({"Please Wait - Restoring Database", ""}));
+    // The job's line from its start, then cleared.
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_EQ(statuses.first(), "Please Wait - Restoring Database: 0% (Esc stops)");
+    EXPECT_EQ(statuses.last(), "");
     EXPECT_EQ(animalsIn(file("Rabbits.mdb")), 4);
     EXPECT_EQ(animalsIn(file("Rabbits_2.mdb")), 4);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb", "Rabbits_2.mdb"}));

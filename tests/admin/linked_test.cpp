@@ -164,9 +164,9 @@ void runEveryJob(const std::function<std::unique_ptr<QTemporaryDir>()>& makeElse
         // When the new file is put in place, beside the linked file lie the
         // file (with the journal a crash left), copies in the making of that
         // file alone, each made directly, never a copy of a copy, and the
-        // file as it was, kept by an import.
+        // file as it was, kept by an import with the journal it had.
         static const QRegularExpression fileOrCopy(
-            "^(Rabbits\\.mdb|\\.Rabbits\\.mdb\\.[0-9a-f-]{36}\\.partial)(-journal)?$|^C_Rabbits_1\\.mdb$");
+            "^(Rabbits\\.mdb|\\.Rabbits\\.mdb\\.[0-9a-f-]{36}\\.partial)(-journal)?$|^C_Rabbits_1\\.mdb(-journal)?$");
         int checks = 0;
         os::setReplacementCheckHook([&](const QString&) {
             ++checks;

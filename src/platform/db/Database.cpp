@@ -802,26 +802,28 @@ namespace {
 // handler, every few thousand steps of its program) and reports its size
 // against the source's whenever it has grown: the copy of a compact file is
 // about as large as the file.
+// `going`, when given, is asked at each of those steps whether the copy is to
+// go on; when not, it is interrupted (SQLITE_INTERRUPT).
 struct VacuumWatch {
     QByteArray newFile;
     qint64 total = 0;
     qint64 reported = -1;
     const os::CopyProgress* progress = nullptr;
     const std::atomic<bool>* stop = nullptr;  // breaks the copy off once set
+    const std::function<bool()>* going = nullptr;  // likewise once it says false
 
     static int step(void* p)
     {
         auto* w = static_cast<VacuumWatch*>(p);
         if (w->stop && w->stop->load())
             return 1;
-        if (!w->progress || !*w->progress)
-            return 0;
         struct stat st {};
-        if (::stat(w->newFile.constData(), &st) == 0 && qint64(st.st_size) != w->reported) {
+        if (w->progress && *w->progress && ::stat(w->newFile.constData(), &st) == 0 &&
+            qint64(st.st_size) != w->reported) {
             w->reported = qint64(st.st_size);
             (*w->progress)(std::min(w->reported, w->total), w->total);
         }
-        return 0;
+        return w->going && !(*w->going)() ? 1 : 0;
     }
 };
 
@@ -833,7 +835,7 @@ struct VacuumWatch {
 // DbError is thrown (SQLITE_FULL, with a message that says so, when the disk
 // is full).
 void vacuumInto(sqlite3* h, const QString& source, const QString& newFile, const os::CopyProgress& progress,
-                const std::atomic<bool>* stop = nullptr)
+                const std::atomic<bool>* stop = nullptr, const std::function<bool()>& going = {})
 {
     {
         QFile created(newFile);
@@ -841,12 +843,13 @@ void vacuumInto(sqlite3* h, const QString& source, const QString& newFile, const
             throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(newFile, created.errorString()));
     }
     VacuumWatch watch;
-    const bool watched = progress || stop;
+    const bool watched = progress || stop || going;
     if (watched) {
         watch.newFile = QFile::encodeName(newFile);
         watch.total = QFileInfo(source).size();
-        watch.progress = &progress;
+        watch.progress = progress ? &progress : nullptr;
         watch.stop = stop;
+        watch.going = going ? &going : nullptr;
         sqlite3_progress_handler(h, 1000, &VacuumWatch::step, &watch);
     }
     sqlite3_stmt* st = nullptr;
@@ -907,13 +910,13 @@ void replaceByCompactCopy(const QString& source, const QString& target,
 
 }  // namespace
 
-void Database::copyInto(const QString& newFile)
+void Database::copyInto(const QString& newFile, const os::CopyProgress& progress, const std::function<bool()>& going)
 {
     if (depth_ > 0)
         throw DbError(QStringLiteral("A copy of the database cannot be made while changes are in progress."));
     endRead();
     beforeWrite();
-    vacuumInto(db_, path_, newFile, {});
+    vacuumInto(db_, path_, newFile, progress, nullptr, going);
 }
 
 void Database::backupTo(const QString& target)

@@ -188,8 +188,13 @@ public:
     // has yet (a copy in the making, os::Replacement::temporaryName): created
     // readable and writable by its owner only (0600) and filled by VACUUM
     // INTO. On failure it is removed and DbError is thrown (SQLITE_FULL,
-    // with a message that says so, when the disk is full).
-    void copyInto(const QString& newFile);
+    // with a message that says so, when the disk is full). `progress`, when
+    // given, is told the copy's bytes so far against the file's size when
+    // they have grown; `going`, when given, is asked every few thousand steps
+    // of the copy whether it is to go on: when not, the copy ends
+    // (SQLITE_INTERRUPT) and is removed.
+    void copyInto(const QString& newFile, const std::function<void(qint64 done, qint64 total)>& progress = {},
+                  const std::function<bool()>& going = {});
     // Writes a compacted copy of the database to `target` (copyInto a
     // temporary file beside the file `target` names, then renamed over that
     // file while `target` still names it). On failure the old target is left

@@ -250,16 +250,27 @@ void LockedCopy::finish()
 
 void LockedCopy::writeTo(const QString& target, const os::CopyProgress& progress, const std::atomic<bool>* stop)
 {
+    const os::Replacement replaced(target);
+    const QString copy = writeBeside(replaced, progress, stop);
+    if (stop && stop->load()) {
+        removeWithSideFiles(copy);
+        throw DbError(QStringLiteral("The copy of %1 was stopped").arg(fileNameOf(path_)), SQLITE_INTERRUPT);
+    }
+    putInPlace(copy, replaced);
+}
+
+QString LockedCopy::writeBeside(const os::Replacement& replaced, const os::CopyProgress& progress,
+                                const std::atomic<bool>* stop)
+{
     const auto stopped = [stop] { return stop && stop->load(); };
     const QString stoppedText = QStringLiteral("The copy of %1 was stopped").arg(fileNameOf(path_));
     if (!db_)
         throw DbError(QStringLiteral("%1 is closed").arg(fileNameOf(path_)));
-    const os::Replacement replaced(target);
     if (!replaced.isValid())
         throw DbError(replaced.error());
     if (os::identityOf(replaced.file()) == os::FileIdentity{true, device_, inode_})
         throw DbError(QStringLiteral("%1 is the database itself: it is never replaced by a copy")
-                          .arg(QDir::toNativeSeparators(target)));
+                          .arg(QDir::toNativeSeparators(replaced.target())));
     const QString temp = replaced.temporaryName();
     if (throughLog_) {
         backupInto(temp, progress, stop);
@@ -276,12 +287,19 @@ void LockedCopy::writeTo(const QString& target, const os::CopyProgress& progress
         removeWithSideFiles(temp);
         throw DbError(stoppedText, SQLITE_INTERRUPT);
     }
+    return temp;
+}
+
+void LockedCopy::putInPlace(const QString& copy, const os::Replacement& replaced)
+{
     QString why;
-    if (!os::clearStaleJournals(replaced.file(), &why) || !replaced.putInPlace(temp, &why)) {
-        removeWithSideFiles(temp);
+    if (!os::clearStaleJournals(replaced.file(), &why) || !replaced.putInPlace(copy, &why)) {
+        removeWithSideFiles(copy);
         throw DbError(why, SQLITE_IOERR);
     }
 }
+
+void LockedCopy::removeCopy(const QString& copy) { removeWithSideFiles(copy); }
 
 void LockedCopy::backupInto(const QString& temp, const os::CopyProgress& progress, const std::atomic<bool>* stop)
 {

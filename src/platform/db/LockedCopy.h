@@ -24,6 +24,10 @@
 
 struct sqlite3;
 
+namespace vantor::os {
+class Replacement;
+}
+
 namespace vantor::db {
 
 class LockedCopy {
@@ -58,6 +62,14 @@ public:
     // DbError of code SQLITE_INTERRUPT.
     void writeTo(const QString& target, const os::CopyProgress& progress = {},
                  const std::atomic<bool>* stop = nullptr);
+    // writeTo in two halves, for a job that makes several copies before it
+    // puts any in place: the complete copy written into a fresh name beside
+    // the file `replaced` names, that name returned; then putInPlace, or
+    // removeCopy when the copy is not wanted after all. Throw as writeTo.
+    QString writeBeside(const os::Replacement& replaced, const os::CopyProgress& progress = {},
+                        const std::atomic<bool>* stop = nullptr);
+    static void putInPlace(const QString& copy, const os::Replacement& replaced);
+    static void removeCopy(const QString& copy);
 
     // Ends the read transaction and closes the connection: a writer waiting
     // for the copy goes on. The destructor does it as well.

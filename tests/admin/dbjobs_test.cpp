@@ -1,0 +1,452 @@
+// Compact, repair, restore, export and import as jobs beside their window:
+// each stopped by Esc at its window, by the window's close and by the
+// program's end, at its start, in its middle and at its last step before it
+// replaces anything, leaves every register and target file as it was and
+// nothing behind. And a register an import puts back is the register that
+// was there, its journal included.
+
+#include "admin/DatabaseUtil.h"
+#include "admin/ImportExport.h"
+#include "foundation/AppState.h"
+#include "platform/db/Database.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/LongJob.h"
+#include "support/RegisterFiles.h"
+#include "support/ScriptedMessageService.h"
+#include "support/fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include <unistd.h>
+
+namespace vantor::admin {
+namespace {
+
+using test::makeDatabase;
+
+enum class Way { Esc, Close, End };
+
+const char* wayName(Way way)
+{
+    switch (way) {
+    case Way::Esc:
+        return "Esc";
+    case Way::Close:
+        return "close";
+    case Way::End:
+        return "end";
+    }
+    return "";
+}
+
+// Asks the job to stop, on the windows' thread and the way named, once the
+// job reaches the step `at`; the job's thread waits there until it has been
+// asked, so the stop comes at that very point.
+class StopAt {
+public:
+    StopAt(QWidget& window, Way way, QString at) : window_(&window), way_(way), at_(std::move(at)) {}
+
+    void operator()(const QString& step)
+    {
+        if (step != at_ || reached_)
+            return;
+        reached_ = true;
+        std::atomic<bool> asked{false};
+        QMetaObject::invokeMethod(
+            window_,
+            [this, &asked] {
+                switch (way_) {
+                case Way::Esc: {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(window_, &press);
+                    break;
+                }
+                case Way::Close:
+                    window_->close();
+                    break;
+                case Way::End:
+                    ui::stopAllJobs();
+                    break;
+                }
+                asked = true;
+            },
+            Qt::QueuedConnection);
+        while (!asked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    bool reached() const { return reached_; }
+
+private:
+    QWidget* window_;
+    Way way_;
+    QString at_;
+    std::atomic<bool> reached_{false};
+};
+
+// A question holding `part`, answered Yes.
+test::ScriptedMessageService::Box yesTo(const QString& part)
+{
+    test::ScriptedMessageService::Box box = test::containing(part);
+    box.answer = ui::vbYes;
+    return box;
+}
+
+// Every file in `folder` with its bytes, hidden ones included.
+std::map<QString, QByteArray> filesIn(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        files[name] = test::fileBytes(QDir(folder).filePath(name));
+    return files;
+}
+
+QStringList namesOf(const std::map<QString, QByteArray>& files)
+{
+    QStringList names;
+    for (const auto& [name, bytes] : files)
+        names << name;
+    return names;
+}
+
+// The register as SQLite reads it (a hot journal rolled back): whether it
+// is sound, and its animals' names in order.
+struct Contents {
+    QString check;
+    QStringList animals;
+    bool operator==(const Contents&) const = default;
+};
+Contents contentsOf(const QString& path)
+{
+    Contents c;
+    try {
+        auto db = db::Database::open(path);
+        c.check = db->integrityCheck();
+        const db::Snapshot rows = db->query("SELECT Name FROM Stock ORDER BY \"Number\"");
+        for (const auto& row : rows.rows())
+            c.animals << row.value(0).toString();
+    } catch (const db::DbError& e) {
+        c.check = e.message();
+    }
+    return c;
+}
+
+// Changes one page of the table Stock so that a repair recovers it.
+void damageTable(const QString& path)
+{
+    QByteArray bytes = test::fileBytes(path);
+    int pageSize = 4096;
+    {
+        auto db = db::Database::open(path, true);
+        pageSize = db->scalar("PRAGMA page_size").toInt();
+    }
+    for (qsizetype at = bytes.indexOf("Animal0050"); at >= 0; at = bytes.indexOf("Animal0050", at + 1)) {
+        const qsizetype page = at / pageSize * pageSize;
+        if (page > 0 && bytes[page] == char(0x0D)) {
+            for (int i = 0; i < 8; ++i)
+                bytes[page + i] = char(0xFF);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+            return;
+        }
+    }
+    FAIL() << "no table page found";
+}
+
+class DbJobs : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString data, drive;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        resetAppState();
+        settings::setConfigHome(dir.filePath("config"));
+        data = dir.filePath("data");
+        drive = dir.filePath("drive");
+        QDir().mkpath(data);
+        QDir().mkpath(drive);
+        app().DataFolder = data;
+        app().ResourceFolder = test::resourceDir();
+        app().DatabaseList = {"Rabbits", "Cavies"};
+        settings::SaveSetting("Vantor", "Databases", "Rabbits", "");
+        settings::SaveSetting("Vantor", "Databases", "Cavies", "");
+    }
+    void TearDown() override
+    {
+        setJobStepHook({});
+        ImportExport::setStepHook({});
+        settings::setConfigHome(QString());
+    }
+    QString inData(const QString& name) const { return QDir(data).filePath(name); }
+    QString onDrive(const QString& name) const { return QDir(drive).filePath(name); }
+};
+
+// Each job, each way of stopping it, at each of its points: afterwards no
+// message was shown, every file of the data folder and the drive holds the
+// bytes it had (the register's hot journal included, where it has one), and
+// no other file is there.
+TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
+{
+    struct Job {
+        const char* name;
+        std::function<void()> ready;  // the files before the job
+        QStringList points;           // start, middle, last
+        bool importSteps;             // its points are ImportExport's steps
+        std::function<void(QWidget&, test::ScriptedMessageService&)> run;
+    };
+    const auto backupRecorded = [&] {
+        makeDatabase(inData("Rabbits.mdb"), 1500);
+        test::leaveHotJournal(inData("Rabbits.mdb"), 30);
+        makeDatabase(inData("Rabbits_1.mdb"), 1200);
+        settings::SaveSetting("Vantor", "Rabbits", "Backup 1", "Rabbits_1.mdb - 01/02/2025 10:00");
+    };
+    const Job jobs[] = {
+        {"compact",
+         [&] {
+             makeDatabase(inData("Rabbits.mdb"), 1500);
+             makeDatabase(inData("C_Rabbits.mdb"), 3);  // the last compaction's copy
+         },
+         {"copy", "copy going", "keep"},
+         false,
+         [&](QWidget& window, test::ScriptedMessageService& msgs) {
+             msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYes);
+             EXPECT_FALSE(DatabaseUtil::Compact("Rabbits", {}, &window));
+         }},
+        {"repair",
+         [&] {
+             makeDatabase(inData("Rabbits.mdb"), 1500);
+             damageTable(inData("Rabbits.mdb"));
+         },
+         {"check", "copy Stock", "keep"},
+         false,
+         [&](QWidget& window, test::ScriptedMessageService& msgs) {
+             msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
+             EXPECT_FALSE(DatabaseUtil::Repair("Rabbits", {}, &window));
+         }},
+        {"restore", backupRecorded, {"copy", "check going", "replace"}, false,
+         [&](QWidget& window, test::ScriptedMessageService& msgs) {
+             msgs.expect("Restore Database Rabbits_1.mdb?", ui::vbYes);
+             msgs.expectBox(yesTo("This Backup will overwrite your existing Rabbits Database"));
+             const QList<DatabaseUtil::RestoreEntry> list = DatabaseUtil::Restore_List("Rabbits", QString());
+             ASSERT_EQ(list.size(), 1);
+             EXPECT_EQ(DatabaseUtil::Restore("Rabbits", list.first(), {}, &window),
+                       DatabaseUtil::RestoreOutcome::Cancelled);
+         }},
+        {"export",
+         [&] {
+             makeDatabase(inData("Rabbits.mdb"), 1500);
+             makeDatabase(inData("Cavies.mdb"), 1500);
+             makeDatabase(onDrive("Rabbits.mdb"), 2);
+         },
+         {"copy Rabbits.mdb", "copy Cavies.mdb", "replace"},
+         true,
+         [&](QWidget& window, test::ScriptedMessageService&) {
+             EXPECT_FALSE(ImportExport::Export_Databases(drive, app().DatabaseList, data, &window));
+         }},
+        {"import",
+         [&] {
+             makeDatabase(inData("Rabbits.mdb"), 1500);
+             test::leaveHotJournal(inData("Rabbits.mdb"), 30);
+             makeDatabase(inData("Cavies.mdb"), 4);
+             makeDatabase(onDrive("Rabbits.mdb"), 1500);
+             makeDatabase(onDrive("Cavies.mdb"), 1500);
+         },
+         {"copy Rabbits.mdb", "check Cavies.mdb", "replace"},
+         true,
+         [&](QWidget& window, test::ScriptedMessageService& msgs) {
+             msgs.expectBox(yesTo("will be imported"));
+             EXPECT_FALSE(ImportExport::Import_Databases(drive, app().DatabaseList, data, &window));
+         }},
+    };
+    for (const Job& job : jobs) {
+        for (const Way way : {Way::Esc, Way::Close, Way::End}) {
+            for (const QString& point : job.points) {
+                SCOPED_TRACE(std::string(job.name) + ", " + wayName(way) + " at " + point.toStdString());
+                for (const QString& folder : {data, drive})
+                    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                        QFile::remove(QDir(folder).filePath(name));
+                job.ready();
+                const auto dataBefore = filesIn(data);
+                const auto driveBefore = filesIn(drive);
+
+                QWidget window;
+                window.show();
+                StopAt stop(window, way, point);
+                if (job.importSteps)
+                    ImportExport::setStepHook([&](const QString& s) { stop(s); });
+                else
+                    setJobStepHook([&](const QString& s) { stop(s); });
+                {
+                    test::ScriptedMessageService msgs;
+                    job.run(window, msgs);
+                    msgs.verify();
+                }
+                setJobStepHook({});
+                ImportExport::setStepHook({});
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(stop.reached());
+                if (way == Way::Close) {
+                    EXPECT_FALSE(window.isVisible()) << "closed once the job had returned";
+                }
+
+                const auto dataAfter = filesIn(data);
+                const auto driveAfter = filesIn(drive);
+                EXPECT_EQ(namesOf(dataAfter), namesOf(dataBefore));
+                EXPECT_EQ(namesOf(driveAfter), namesOf(driveBefore));
+                EXPECT_TRUE(dataAfter == dataBefore) << "a file of the data folder changed";
+                EXPECT_TRUE(driveAfter == driveBefore) << "a file on the drive changed";
+            }
+        }
+    }
+}
+
+// ---- a register put back ------------------------------------------------------
+
+// A register that a crash left with a hot journal (uncommitted animals in
+// its file, the old pages in the journal) is replaced by an import whose next
+// register is refused: the register put back is the one that was there, its
+// journal with it, so that it reads as it did before: sound, without the
+// crash's animals.
+TEST_F(DbJobs, AnImportThatFailsPutsARegisterBackWithItsHotJournal)
+{
+    makeDatabase(inData("Rabbits.mdb"), 7);
+    const Contents committed = contentsOf(inData("Rabbits.mdb"));
+    test::leaveHotJournal(inData("Rabbits.mdb"), 50);
+    const QByteArray file = test::fileBytes(inData("Rabbits.mdb"));
+    const QByteArray journal = test::fileBytes(inData("Rabbits.mdb-journal"));
+    ASSERT_FALSE(journal.isEmpty());
+    makeDatabase(inData("Cavies.mdb"), 3);
+    // Cavies cannot be replaced: something that is no journal of the
+    // program's own lies where its journal would be.
+    ASSERT_TRUE(QDir().mkdir(inData("Cavies.mdb-journal")));
+    makeDatabase(onDrive("Rabbits.mdb"), 20);
+    makeDatabase(onDrive("Cavies.mdb"), 20);
+
+    QStringList steps;
+    ImportExport::setStepHook([&](const QString& s) { steps << s; });
+    test::ScriptedMessageService msgs;
+    msgs.expectBox(yesTo("will be imported"));
+    msgs.expectBox(test::containing("No database has been imported: the databases on this computer are as they were.",
+                                    "Error Importing Database"));
+    QWidget window;
+    EXPECT_FALSE(ImportExport::Import_Databases(drive, {"Rabbits", "Cavies"}, data, &window));
+    msgs.verify();
+    ImportExport::setStepHook({});
+    ASSERT_TRUE(steps.contains("put back Rabbits.mdb")) << steps.join(", ").toStdString();
+
+    EXPECT_EQ(test::fileBytes(inData("Rabbits.mdb")), file);
+    EXPECT_EQ(test::fileBytes(inData("Rabbits.mdb-journal")), journal);
+    EXPECT_EQ(contentsOf(inData("Rabbits.mdb")), committed);
+    EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"Cavies.mdb", "Rabbits.mdb"}));
+}
+
+// A restore or an import that goes its whole way over a register with a hot
+// journal: the journal belonged to the file replaced and goes with it, never
+// rolled into the new register, and nothing of it is left.
+TEST_F(DbJobs, ARegisterReplacedWholeLeavesItsOldJournalBehindNowhere)
+{
+    struct Case {
+        const char* job;
+        std::function<void(test::ScriptedMessageService&)> run;
+    };
+    const Case cases[] = {
+        {"restore",
+         [&](test::ScriptedMessageService& msgs) {
+             makeDatabase(inData("Rabbits_1.mdb"), 20);
+             settings::SaveSetting("Vantor", "Rabbits", "Backup 1", "Rabbits_1.mdb - 01/02/2025 10:00");
+             msgs.expectBox(yesTo("Restore Database"));
+             msgs.expectBox(yesTo("This Backup will overwrite"));
+             const QList<DatabaseUtil::RestoreEntry> list = DatabaseUtil::Restore_List("Rabbits", QString());
+             ASSERT_EQ(list.size(), 1);
+             QWidget window;
+             EXPECT_EQ(DatabaseUtil::Restore("Rabbits", list.first(), {}, &window),
+                       DatabaseUtil::RestoreOutcome::Restored);
+             QFile::remove(inData("Rabbits_1.mdb"));
+         }},
+        {"import",
+         [&](test::ScriptedMessageService& msgs) {
+             makeDatabase(onDrive("Rabbits.mdb"), 20);
+             msgs.expectBox(yesTo("will be imported"));
+             msgs.expectBox(test::containing("have been imported", "Database(s) Imported"));
+             QWidget window;
+             EXPECT_TRUE(ImportExport::Import_Databases(drive, {"Rabbits"}, data, &window));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        for (const QString& name : QDir(data).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(QDir(data).filePath(name));
+        makeDatabase(inData("Rabbits.mdb"), 7);
+        test::leaveHotJournal(inData("Rabbits.mdb"), 50);
+        {
+            test::ScriptedMessageService msgs;
+            c.run(msgs);
+            msgs.verify();
+        }
+        const Contents now = contentsOf(inData("Rabbits.mdb"));
+        EXPECT_EQ(now.check, "ok");
+        EXPECT_EQ(now.animals.size(), 20);
+        EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"Rabbits.mdb"}));
+    }
+}
+
+// A run stopped (killed) between the steps of an import that keeps a
+// register with a hot journal: the next start finds the register as it was,
+// its journal beside it, or the import's; a kept register it names reads as
+// the register did.
+TEST_F(DbJobs, TheStartAfterAnImportStoppedHalfWayGivesTheJournalBack)
+{
+    struct State {
+        const char* name;
+        bool registerIsKept;   // the kept file is still the register (a second name)
+    };
+    const State states[] = {{"kept, journal moved", true}, {"put back, journal not yet", false}};
+    for (const State& st : states) {
+        SCOPED_TRACE(st.name);
+        for (const QString& name : QDir(data).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(QDir(data).filePath(name));
+        makeDatabase(inData("Rabbits.mdb"), 7);
+        const Contents committed = contentsOf(inData("Rabbits.mdb"));
+        test::leaveHotJournal(inData("Rabbits.mdb"), 50);
+        const QByteArray file = test::fileBytes(inData("Rabbits.mdb"));
+        const QByteArray journal = test::fileBytes(inData("Rabbits.mdb-journal"));
+        const QString kept = inData("C_Rabbits_1.mdb");
+        // The record an import writes, and the files as the run left them.
+        {
+            QFile record(inData(".import-unfinished"));
+            ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+            record.write("vantor import\nRabbits.mdb\t" + QFile::encodeName(inData("Rabbits.mdb")).toPercentEncoding("/") +
+                         "\t" + QFile::encodeName(kept).toPercentEncoding("/") + "\n");
+        }
+        if (st.registerIsKept) {
+            ASSERT_EQ(::link(QFile::encodeName(inData("Rabbits.mdb")).constData(), QFile::encodeName(kept).constData()),
+                      0);
+        }
+        ASSERT_TRUE(QFile::rename(inData("Rabbits.mdb-journal"), kept + "-journal"));
+
+        EXPECT_EQ(ImportExport::Finish_Interrupted_Import(data), QString());
+        EXPECT_EQ(test::fileBytes(inData("Rabbits.mdb")), file);
+        EXPECT_EQ(test::fileBytes(inData("Rabbits.mdb-journal")), journal);
+        EXPECT_EQ(contentsOf(inData("Rabbits.mdb")), committed);
+        EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"Rabbits.mdb"}));
+    }
+}
+
+}  // namespace
+}  // namespace vantor::admin
