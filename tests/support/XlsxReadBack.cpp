@@ -144,7 +144,7 @@ OfficeSheet readXlsxWithLibreOffice(const QString& path)
     QTemporaryDir work;
     QProcess soffice;
     soffice.start(office::LibreOffice::program(),
-                  {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work.filePath("profile")).toString(),
+                  {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work.filePath("profile")).toString(QUrl::FullyEncoded),
                    "--headless", "--norestore", "--convert-to", "fods", "--outdir", work.filePath("out"), path});
     if (!soffice.waitForFinished(120000)) {
         soffice.kill();
