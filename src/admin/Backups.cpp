@@ -12,6 +12,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 
+#include <sqlite3.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -393,7 +394,9 @@ void Rotating_Backup()
             try {
                 state->copy->writeTo(state->target, progress, &job.stopFlag());
             } catch (const db::DbError& e) {
-                if (job.stopRequested()) {
+                // Broken off by the stop; a copy that failed of itself
+                // while the stop came is still said to have failed.
+                if (job.stopRequested() && e.code() == SQLITE_INTERRUPT) {
                     state->stopped = true;
                 } else {
                     const std::lock_guard lock(state->mutex);
