@@ -11,7 +11,6 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/AppExit.h"
 #include "platform/ui/MessageService.h"
-#include "platform/ui/OffThread.h"
 #include "platform/ui/LongJob.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/Backups.h"
@@ -418,7 +417,6 @@ void Close_Databases(MainWindowHost& host)
     // the end of the program all close the database. The end never waits
     // for the whole copy: a copy that has not ended within a quarter of a
     // second is stopped, and the earlier copies stay.
-    ui::WaitForOffThreadWork();
     if (ui::programEnding())
         stopRotatingBackup(250);
     waitForRotatingBackup();
