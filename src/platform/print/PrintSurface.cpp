@@ -127,10 +127,22 @@ bool PrintSurface::ensureJob()
     error_.clear();
     page_ = 1;
     jobOrientation_ = orientation_;
+    // The file a printout goes to, where it is asked for: once per job; the
+    // job counts as begun meanwhile, so nothing drawn while the question is
+    // open asks again.
+    bool asking = false;
+    bool keep = false;
+    std::optional<QString> file;
     if (!hasDevice() && noPrinterChoice()) {
-        // Asked once per job; the job counts as begun meanwhile, so nothing
-        // drawn while the question is open asks again.
-        const std::optional<QString> file = noPrinterChoice()();
+        asking = true;
+        file = noPrinterChoice()();
+    } else if (!outputFile().isEmpty() && printFileChoice()) {
+        // Printing into a file: each printout asks for its own, so that
+        // none replaces the last one unasked.
+        asking = keep = true;
+        file = choosePrintFile(outputFile());
+    }
+    if (asking) {
         if (!file || file->isEmpty()) {
             cancelled_ = true;
             fail(QStringLiteral("The printout was not saved."));
@@ -140,20 +152,8 @@ bool PrintSurface::ensureJob()
             fail(QStringLiteral("The printout cannot be saved as a file here."));
             return false;
         }
-    } else if (!outputFile().isEmpty() && printFileChoice()) {
-        // Printing into a file: each printout asks for its own, so that
-        // none replaces the last one unasked.
-        const std::optional<QString> file = choosePrintFile(outputFile());
-        if (!file) {
-            cancelled_ = true;
-            fail(QStringLiteral("The printout was not saved."));
-            return false;
-        }
-        if (!printNextJobTo(*file)) {
-            fail(QStringLiteral("The printout cannot be saved as a file here."));
-            return false;
-        }
-        keepOutputFile(*file);
+        if (keep)
+            keepOutputFile(*file);
     }
     QString why;
     if (!beginJob(why)) fail(why.isEmpty() ? QStringLiteral("The print job could not be started.") : why);
