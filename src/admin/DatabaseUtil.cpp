@@ -876,6 +876,30 @@ void jobFailed(const QString& verb, int code, const QString& error)
                ui::vbOKOnly | ui::vbCritical, QStringLiteral("Database Error"));
 }
 
+// How a compact or repair job that may have been stopped ended, said in the
+// status line: false when it failed or was stopped before anything changed,
+// the job's own result when a stop came once the new file was being put in
+// place (it is then in place), nothing when it ran to its end and the
+// caller goes on to say how.
+std::optional<bool> endedByStop(const DatabaseUtil::StatusFn& status, ui::JobOutcome end, const QString& verb,
+                                const QString& thrown, bool stopped, bool ok, const QString& stoppedText,
+                                const QString& doneText, const QString& failedText)
+{
+    if (end == ui::JobOutcome::Failed) {
+        jobFailed(verb, 0, thrown);
+        return false;
+    }
+    if (stopped) {
+        setStatus(status, stoppedText);
+        return false;
+    }
+    if (end == ui::JobOutcome::Stopped) {
+        setStatus(status, ok ? doneText : failedText);
+        return ok;
+    }
+    return std::nullopt;
+}
+
 // Runs `work` as a job of `form` (ui::RunJob), its line "<caption>: 40%
 // (Esc stops)" in the status bar. What it threw comes back in `thrown`.
 ui::JobOutcome runFileJob(QWidget* form, const QString& caption, const DatabaseUtil::StatusFn& status,
@@ -928,19 +952,11 @@ bool Repair(const QString& type, const StatusFn& status, QWidget* form)
         },
         thrown);
     setStatus(status, QString());
-    if (end == ui::JobOutcome::Failed) {
-        jobFailed(QStringLiteral("repair"), 0, thrown);
-        return false;
-    }
-    if (r.stopped) {
-        setStatus(status, QStringLiteral("Repair stopped - the database has not been changed"));
-        return false;
-    }
-    if (end == ui::JobOutcome::Stopped) {
-        // Asked to stop once the new file was being put in place: it is.
-        setStatus(status, r.ok ? QStringLiteral("Database repaired") : QStringLiteral("Could not repair database"));
-        return r.ok;
-    }
+    if (const std::optional<bool> ended =
+            endedByStop(status, end, QStringLiteral("repair"), thrown, r.stopped, r.ok,
+                        QStringLiteral("Repair stopped - the database has not been changed"),
+                        QStringLiteral("Database repaired"), QStringLiteral("Could not repair database")))
+        return *ended;
     const QString title = QStringLiteral("Repair Damaged Database");
     switch (r.outcome) {
     case RepairResult::Outcome::Failed:
@@ -1013,19 +1029,11 @@ bool Compact(const QString& type, const StatusFn& status, QWidget* form)
         },
         thrown);
     setStatus(status, QString());
-    if (end == ui::JobOutcome::Failed) {
-        jobFailed(QStringLiteral("compact"), 0, thrown);
-        return false;
-    }
-    if (r.stopped) {
-        setStatus(status, QStringLiteral("Compacting stopped - the database has not been changed"));
-        return false;
-    }
-    if (end == ui::JobOutcome::Stopped) {
-        // Asked to stop once the copy was being put in place: it is.
-        setStatus(status, r.ok ? QStringLiteral("Database compacted") : QStringLiteral("Could not compact database"));
-        return r.ok;
-    }
+    if (const std::optional<bool> ended =
+            endedByStop(status, end, QStringLiteral("compact"), thrown, r.stopped, r.ok,
+                        QStringLiteral("Compacting stopped - the database has not been changed"),
+                        QStringLiteral("Database compacted"), QStringLiteral("Could not compact database")))
+        return *ended;
     if (!r.ok) {
         jobFailed(QStringLiteral("compact"), r.code, r.error);
         return false;
