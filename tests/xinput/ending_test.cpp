@@ -202,8 +202,8 @@ TEST_F(EndDuringWork, TheMainWindowClosedDuringTheExcelCopyEndsTheProgramAtOnce)
     }
 }
 
-// Needs the list printout on the job shape (pages drawn beside the window,
-// stopped by the close): enabled once that is in.
+// The main window closed during the list printout into a file (pages drawn
+// beside the window, stopped by the close).
 TEST_F(EndDuringWork, TheMainWindowClosedDuringTheListPrintoutEndsTheProgramAtOnce)
 {
     manyAnimals(150000);
@@ -214,6 +214,8 @@ TEST_F(EndDuringWork, TheMainWindowClosedDuringTheListPrintoutEndsTheProgramAtOn
     QProcess first;
     QStringList said;
     ASSERT_NO_FATAL_FAILURE(closeDuring("printout", env, said, first));
+    // Printing into a file asks for the printout's file before the job.
+    EXPECT_TRUE(said.contains("dialog: Print to File")) << said.join('\n').toStdString();
     // Nothing printed, and nothing half written beside the chosen file.
     EXPECT_TRUE(filesIn(folder).isEmpty()) << filesIn(folder).join(' ').toStdString();
 }

@@ -20,12 +20,14 @@
 //                               list to Excel; says "busy" once the window is busy with
 //                               it, and "opened <file>" if a workbook is handed over
 //   vantor_end_probe printout   the same, printing the list to the PDF file named in
-//                               VANTOR_PROBE_PDF
+//                               VANTOR_PROBE_PDF (the file asked for when printing into a
+//                               file is that one)
 
 #include "app/Wiring.h"
 #include "platform/os/FileCopy.h"
 #include "platform/print/QtPrintSurface.h"
 #include "platform/ui/AppExit.h"
+#include "platform/ui/DialogService.h"
 #include "platform/ui/DocumentOpener.h"
 #include "platform/ui/MessageService.h"
 #include "shell/FmStock.h"
@@ -123,6 +125,38 @@ public:
     }
 };
 
+// Says what was asked; a file to save is the one named in VANTOR_PROBE_PDF,
+// every other dialog is cancelled.
+class SaidDialogs : public ui::DialogService {
+public:
+    std::optional<ui::FileDialogResult> openFile(const ui::FileDialogRequest& r) override { return asked(r.title); }
+    std::optional<ui::FileDialogResult> saveFile(const ui::FileDialogRequest& r) override
+    {
+        say(QStringLiteral("dialog: ") + r.title);
+        const QString file = qEnvironmentVariable("VANTOR_PROBE_PDF");
+        if (file.isEmpty())
+            return std::nullopt;
+        return ui::FileDialogResult{{file}, 0};
+    }
+    std::optional<QString> chooseFolder(const ui::FolderDialogRequest& r) override { return asked(r.title); }
+    std::optional<QColor> chooseColor(const ui::ColorDialogRequest&) override { return asked(QStringLiteral("colour")); }
+    std::optional<ui::FontDialogResult> chooseFont(const ui::FontDialogRequest&) override
+    {
+        return asked(QStringLiteral("font"));
+    }
+    std::optional<ui::PrinterChoice> choosePrinter(const ui::PrinterDialogRequest&) override
+    {
+        return asked(QStringLiteral("printer"));
+    }
+
+private:
+    static std::nullopt_t asked(const QString& what)
+    {
+        say(QStringLiteral("dialog: ") + what);
+        return std::nullopt;
+    }
+};
+
 // Clicks the button `name` of `window` once it is there and usable, then
 // runs `next`.
 void clickWhenReady(QWidget* window, const QString& name, std::function<void()> next = {})
@@ -199,6 +233,8 @@ int main(int argc, char** argv)
     ui::AppExit::install(&exits);
     SaidOpener opener;
     ui::DocumentOpener::install(&opener);
+    SaidDialogs dialogs;
+    ui::DialogService::install(&dialogs);
     shell::FmStock::Set_Word_Probe([] { return false; });
     shell::FmStock::Set_Excel_Probe([excel] { return excel; });
     if (printout)
