@@ -122,7 +122,10 @@ void BM_ArchiveWindow(benchmark::State& state)
     state.counters["freeze_ms"] = double(longest);
 }
 
-void BM_ArchivePlain(benchmark::State& state)
+// Each iteration on a fresh copy of the register: `write` runs in one write
+// transaction on a plain connection, timed from the opening to the close.
+template <typename Write>
+void timedPlainWrites(benchmark::State& state, Write write)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -132,6 +135,15 @@ void BM_ArchivePlain(benchmark::State& state)
         sqlite3* db = nullptr;
         check(db, sqlite3_open_v2(QFile::encodeName(copy.file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr));
         exec(db, "BEGIN IMMEDIATE");
+        write(db, entries);
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+    }
+}
+
+void BM_ArchivePlain(benchmark::State& state)
+{
+    timedPlainWrites(state, [](sqlite3* db, const QList<admin::Archiving::StatusEntry>& entries) {
         exec(db, "CREATE TEMP TABLE ArchiveFlags (Status TEXT COLLATE NOCASE PRIMARY KEY, Flag TEXT NOT NULL)");
         sqlite3_stmt* insert = nullptr;
         check(db, sqlite3_prepare_v2(db, "INSERT INTO temp.ArchiveFlags (Status, Flag) VALUES (?1, ?2)", -1, &insert,
@@ -146,21 +158,12 @@ void BM_ArchivePlain(benchmark::State& state)
         exec(db, "UPDATE Stock SET Archive = f.Flag FROM temp.ArchiveFlags AS f"
                  " WHERE Stock.Status COLLATE NOCASE = f.Status AND Stock.Archive COLLATE BINARY IS NOT f.Flag");
         exec(db, "DROP TABLE temp.ArchiveFlags");
-        exec(db, "COMMIT");
-        sqlite3_close(db);
-    }
+    });
 }
 
 void BM_ArchiveOldStatements(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        ArchiveCopy copy(int(state.range(0)));
-        const QList<admin::Archiving::StatusEntry> entries = entriesOf(copy.file);
-        state.ResumeTiming();
-        sqlite3* db = nullptr;
-        check(db, sqlite3_open_v2(QFile::encodeName(copy.file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr));
-        exec(db, "BEGIN IMMEDIATE");
+    timedPlainWrites(state, [](sqlite3* db, const QList<admin::Archiving::StatusEntry>& entries) {
         sqlite3_stmt* update = nullptr;
         check(db, sqlite3_prepare_v2(db, "UPDATE Stock SET Archive = ?1 WHERE Status COLLATE NOCASE = ?2", -1, &update,
                                      nullptr));
@@ -171,9 +174,7 @@ void BM_ArchiveOldStatements(benchmark::State& state)
             sqlite3_reset(update);
         }
         sqlite3_finalize(update);
-        exec(db, "COMMIT");
-        sqlite3_close(db);
-    }
+    });
 }
 
 // 100,000 animals, and the large register when VANTOR_BENCH_LARGE names it.
