@@ -2,7 +2,8 @@
 // The busy state of a window: while busy the window takes no input and the
 // wait cursor shows.
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace vantor::MStock {
 
@@ -32,7 +33,9 @@ public:
     void release();
 
 private:
-    QWidget* form_;
+    // The form may go while busy (a window closed by the end): the guard
+    // then only puts the cursor back.
+    QPointer<QWidget> form_;
     bool active_ = true;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/ui/LongJob.h"
 
+#include "platform/ui/AppExit.h"
 #include "platform/ui/BusyState.h"
 
 #include <QCloseEvent>
@@ -47,6 +48,14 @@ struct Running {
     bool stoppable = true;
     bool closeAsked = false;
     std::thread worker;
+    // StartJob's own: what runs once the work has returned, and what the
+    // job keeps until then.
+    bool started = false;       // StartJob's (owned by startedJobs())
+    bool hadWindow = false;     // the spec named a window (gone by the end?)
+    JobEnded ended;
+    std::optional<BusyGuard> busy;
+    std::unique_ptr<QTimer> timer;
+    std::optional<QString> failure;
 };
 
 std::vector<Running*>& running()
@@ -75,6 +84,25 @@ std::function<void()>& pendingEnd()
 {
     static std::function<void()> end;
     return end;
+}
+
+// The jobs StartJob started, until their end has been handed over.
+std::vector<std::unique_ptr<Running>>& startedJobs()
+{
+    static std::vector<std::unique_ptr<Running>> jobs;
+    return jobs;
+}
+
+std::optional<QString> runGuarded(const std::function<void(JobControl&)>& work, JobControl& control)
+{
+    try {
+        work(control);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("The work failed for a reason it did not give.");
+    }
+    return std::nullopt;
 }
 
 void join(Running& job)
@@ -132,7 +160,124 @@ JobKeys* jobKeys()
     return keys;
 }
 
+void addRunning(Running* job)
+{
+    if (running().empty())
+        QCoreApplication::instance()->installEventFilter(jobKeys());
+    running().push_back(job);
+}
+
+// Takes the job off the running list and hands on what was put off while
+// it ran: the window's close, the program's end.
+void removeRunning(Running* job)
+{
+    auto& jobs = running();
+    jobs.erase(std::remove(jobs.begin(), jobs.end(), job), jobs.end());
+    QCoreApplication* application = QCoreApplication::instance();
+    if (jobs.empty())
+        application->removeEventFilter(jobKeys());
+    if (job->closeAsked && job->window) {
+        QPointer<QWidget> window = job->window;
+        QTimer::singleShot(0, window, [window] {
+            if (window)
+                window->close();
+        });
+    }
+    if (jobs.empty() && pendingEnd()) {
+        QTimer::singleShot(0, application, [] {
+            if (std::function<void()> end = std::exchange(pendingEnd(), {}))
+                end();
+        });
+    }
+}
+
+JobOutcome outcomeOf(const Running& job)
+{
+    if (job.failure)
+        return JobOutcome::Failed;
+    return job.control.stopRequested() ? JobOutcome::Stopped : JobOutcome::Finished;
+}
+
+// Runs on the windows' thread once a started job's work has returned.
+void finishStarted(Running* raw)
+{
+    auto& owned = startedJobs();
+    const auto it = std::find_if(owned.begin(), owned.end(), [raw](const auto& job) { return job.get() == raw; });
+    if (it == owned.end())
+        return;  // already finished (the end waited for it)
+    std::unique_ptr<Running> job = std::move(*it);
+    owned.erase(it);
+    if (job->timer)
+        job->timer->stop();
+    join(*job);
+    job->busy.reset();
+    removeRunning(job.get());
+    const JobOutcome outcome = outcomeOf(*job);
+    const QString error = job->failure.value_or(QString());
+    if (job->ended && (!job->hadWindow || job->form))
+        job->ended(outcome, error);
+}
+
 }  // namespace
+
+bool jobRunningFor(const QWidget* window)
+{
+    if (!window)
+        return false;
+    const QWidget* top = window->window();
+    for (const Running* job : running())
+        if (job->window && job->window == top)
+            return true;
+    return false;
+}
+
+bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnded ended)
+{
+    if (!QCoreApplication::instance()) {
+        JobControl control;
+        const std::optional<QString> failure = runGuarded(work, control);
+        if (ended) {
+            const JobOutcome outcome =
+                failure ? JobOutcome::Failed : control.stopRequested() ? JobOutcome::Stopped : JobOutcome::Finished;
+            ended(outcome, failure.value_or(QString()));
+        }
+        return true;
+    }
+    if (spec.window && jobRunningFor(spec.window))
+        return false;
+
+    auto owned = std::make_unique<Running>();
+    Running* job = owned.get();
+    job->started = true;
+    job->form = spec.window;
+    job->window = spec.window ? spec.window->window() : nullptr;
+    job->hadWindow = spec.window != nullptr;
+    job->stoppable = spec.stoppable;
+    job->ended = std::move(ended);
+    if (pendingEnd() || programEnding())
+        job->control.requestStop();
+    addRunning(job);
+    startedJobs().push_back(std::move(owned));
+
+    job->busy.emplace(spec.window);
+    auto showLine = [job, caption = spec.caption, show = spec.show, stoppable = spec.stoppable] {
+        if (show)
+            show(jobLine(caption, job->control.progress(), stoppable));
+    };
+    showLine();
+    job->timer = std::make_unique<QTimer>();
+    QObject::connect(job->timer.get(), &QTimer::timeout, job->timer.get(), showLine);
+    job->timer->start(std::max(1, spec.tickMs));
+
+    job->worker = std::thread([job, work = std::move(work)] {
+        job->failure = runGuarded(work, job->control);
+        // Handed to the windows' thread; the job lives until it is taken
+        // there (or the end joins it).
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [job] { finishStarted(job); }, Qt::QueuedConnection);
+    });
+    return true;
+}
 
 JobOutcome RunJob(const JobSpec& spec, const std::function<void(JobControl&)>& work, QString* error)
 {
@@ -141,20 +286,10 @@ JobOutcome RunJob(const JobSpec& spec, const std::function<void(JobControl&)>& w
             *error = text;
         return JobOutcome::Failed;
     };
-    auto run = [&](JobControl& control) -> std::optional<QString> {
-        try {
-            work(control);
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        } catch (...) {
-            return QStringLiteral("The work failed for a reason it did not give.");
-        }
-        return std::nullopt;
-    };
 
     if (!QCoreApplication::instance()) {
         JobControl control;
-        if (const auto why = run(control))
+        if (const auto why = runGuarded(work, control))
             return failed(*why);
         return control.stopRequested() ? JobOutcome::Stopped : JobOutcome::Finished;
     }
@@ -166,13 +301,8 @@ JobOutcome RunJob(const JobSpec& spec, const std::function<void(JobControl&)>& w
     // An end already asked for stops this job as well.
     if (pendingEnd())
         job.control.requestStop();
+    addRunning(&job);
 
-    QCoreApplication* application = QCoreApplication::instance();
-    if (running().empty())
-        application->installEventFilter(jobKeys());
-    running().push_back(&job);
-
-    std::optional<QString> failure;
     {
         BusyGuard busy(spec.window);
         QEventLoop loop;
@@ -183,7 +313,7 @@ JobOutcome RunJob(const JobSpec& spec, const std::function<void(JobControl&)>& w
         };
         showLine();
         job.worker = std::thread([&] {
-            failure = run(job.control);
+            job.failure = runGuarded(work, job.control);
             done = true;
             // The loop lives until this thread has been joined, so the call
             // posted to it is either handled or dropped with it.
@@ -204,30 +334,11 @@ JobOutcome RunJob(const JobSpec& spec, const std::function<void(JobControl&)>& w
         timer.stop();
         join(job);
     }
+    removeRunning(&job);
 
-    auto& jobs = running();
-    jobs.erase(std::remove(jobs.begin(), jobs.end(), &job), jobs.end());
-    if (jobs.empty())
-        application->removeEventFilter(jobKeys());
-
-    // What was put off while the job ran: the window's close, the end.
-    if (job.closeAsked && job.window) {
-        QPointer<QWidget> window = job.window;
-        QTimer::singleShot(0, window, [window] {
-            if (window)
-                window->close();
-        });
-    }
-    if (jobs.empty() && pendingEnd()) {
-        QTimer::singleShot(0, application, [] {
-            if (std::function<void()> end = std::exchange(pendingEnd(), {}))
-                end();
-        });
-    }
-
-    if (failure)
-        return failed(*failure);
-    return job.control.stopRequested() ? JobOutcome::Stopped : JobOutcome::Finished;
+    if (job.failure)
+        return failed(*job.failure);
+    return outcomeOf(job);
 }
 
 BackgroundJob::BackgroundJob(std::function<void(JobControl&)> work, QObject* context,

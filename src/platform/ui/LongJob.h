@@ -107,10 +107,35 @@ struct JobSpec {
 // a job Esc does not stop.
 QString jobLine(const QString& caption, int percent, bool stoppable);
 
+// How a job ended, handed to the caller's continuation on the windows'
+// thread. `error` is what the work threw (Failed only).
+using JobEnded = std::function<void(JobOutcome outcome, const QString& error)>;
+
+// Starts `work` beside the windows' thread and returns at once: no event
+// loop runs inside it. While the work runs the spec's window is busy and
+// its line shown, as above. Once the work has returned (finished, stopped
+// or failed) the window is made usable again and `ended` runs on the
+// windows' thread, from the event loop, whatever other job started after
+// this one; a close of the window put off meanwhile follows it. `ended`
+// is not run when the spec's window is gone by then (the work is still
+// waited for by the end). What the work threw comes back as Failed with
+// its text. One job at a time per window: while a job of the same
+// top-level window runs, StartJob refuses (returns false, runs nothing,
+// and `ended` is never called). Once the program's end has begun, a job
+// starts already asked to stop. Without an application object the work
+// and `ended` run here, at once. Call on the windows' thread.
+bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnded ended = {});
+
+// Whether a job started by StartJob or RunJob runs for this window's
+// top-level window.
+bool jobRunningFor(const QWidget* window);
+
 // Runs `work` beside the windows' thread and returns once it has returned,
-// the windows' events handled meanwhile. What it threw comes back as Failed
-// with its text in `error`. Without an application object the work runs
-// here, at once. Call on the windows' thread.
+// the windows' events handled meanwhile in a loop of its own. Being
+// replaced by StartJob: a job inside the loop of another unwinds last in,
+// first out. What it threw comes back as Failed with its text in `error`.
+// Without an application object the work runs here, at once. Call on the
+// windows' thread.
 JobOutcome RunJob(const JobSpec& spec, const std::function<void(JobControl&)>& work, QString* error = nullptr);
 
 // Work that runs beside the windows' thread while its window stays usable:

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+#include <vector>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -185,4 +187,120 @@ TEST(LongJob, BackgroundJobTellsItsEndAndStopsWithTheProgramsEnd)
     QCoreApplication::processEvents();
     EXPECT_EQ(told, 1);
     EXPECT_EQ(steps.load(), 1);
+}
+
+namespace {
+
+// Runs the event loop until `done` holds or the time is up (the test's own
+// loop: the program's code runs none).
+template <class Pred>
+bool spinUntil(Pred done, std::chrono::milliseconds limit = 5000ms)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(1ms);
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST(StartJob, ReturnsAtOnceAndItsEndRunsFromTheLoopWithTheWindowUsableAgain)
+{
+    QWidget window;
+    std::atomic<bool> release{false};
+    std::optional<JobOutcome> outcome;
+    bool usableAtEnd = false;
+    ASSERT_TRUE(StartJob(
+        {&window, QStringLiteral("x")},
+        [&](JobControl&) {
+            while (!release)
+                std::this_thread::sleep_for(1ms);
+        },
+        [&](JobOutcome o, const QString&) {
+            outcome = o;
+            usableAtEnd = window.isEnabled();
+        }));
+    // Back at once, the window busy, the job running for it.
+    EXPECT_FALSE(window.isEnabled());
+    EXPECT_TRUE(jobRunningFor(&window));
+    EXPECT_TRUE(jobsRunning());
+    // A second job for the same window is refused and never ends.
+    bool secondEnded = false;
+    EXPECT_FALSE(StartJob({&window, QStringLiteral("y")}, [](JobControl&) {},
+                          [&](JobOutcome, const QString&) { secondEnded = true; }));
+    release = true;
+    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, JobOutcome::Finished);
+    EXPECT_TRUE(usableAtEnd);
+    EXPECT_FALSE(secondEnded);
+    EXPECT_FALSE(jobsRunning());
+}
+
+TEST(StartJob, JobsOfTwoWindowsEndEachWhenItsWorkEndsWhateverStartedLater)
+{
+    QWidget first, second;
+    std::atomic<bool> releaseSecond{false};
+    std::vector<int> order;
+    ASSERT_TRUE(StartJob({&first, QStringLiteral("a")}, [](JobControl&) { std::this_thread::sleep_for(30ms); },
+                         [&](JobOutcome, const QString&) { order.push_back(1); }));
+    ASSERT_TRUE(StartJob(
+        {&second, QStringLiteral("b")},
+        [&](JobControl&) {
+            while (!releaseSecond)
+                std::this_thread::sleep_for(1ms);
+        },
+        [&](JobOutcome, const QString&) { order.push_back(2); }));
+    // The first job's end is handed over while the second still runs.
+    ASSERT_TRUE(spinUntil([&] { return !order.empty(); }));
+    EXPECT_EQ(order, std::vector<int>{1});
+    EXPECT_TRUE(first.isEnabled());
+    EXPECT_FALSE(second.isEnabled());
+    releaseSecond = true;
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST(StartJob, StopsFailsAndOutlivesItsWindow)
+{
+    // Esc at the busy window: Stopped, never Failed.
+    {
+        QWidget window;
+        std::atomic<int> steps{0};
+        std::optional<JobOutcome> outcome;
+        ASSERT_TRUE(StartJob({&window, QStringLiteral("x")}, stepsUntilStopped(steps),
+                             [&](JobOutcome o, const QString&) { outcome = o; }));
+        QTimer::singleShot(20, &window, [&] { press(window, Qt::Key_Escape); });
+        ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 1000ms));
+        EXPECT_EQ(*outcome, JobOutcome::Stopped);
+    }
+    // What the work threw comes back with its text.
+    {
+        QWidget window;
+        QString error;
+        std::optional<JobOutcome> outcome;
+        ASSERT_TRUE(StartJob({&window, QStringLiteral("x")},
+                             [](JobControl&) { throw std::runtime_error("disk full"); },
+                             [&](JobOutcome o, const QString& e) {
+                                 outcome = o;
+                                 error = e;
+                             }));
+        ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(*outcome, JobOutcome::Failed);
+        EXPECT_EQ(error, QStringLiteral("disk full"));
+    }
+    // The window deleted while the work runs: no crash, no end handed to
+    // a caller whose window is gone.
+    {
+        auto* window = new QWidget;
+        std::atomic<int> steps{0};
+        bool ended = false;
+        ASSERT_TRUE(StartJob({window, QStringLiteral("x")}, stepsUntilStopped(steps, 100ms),
+                             [&](JobOutcome, const QString&) { ended = true; }));
+        delete window;
+        ASSERT_TRUE(spinUntil([&] { return !jobsRunning(); }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ended);
+    }
 }
