@@ -9,13 +9,15 @@
 
 namespace vantor::test {
 
-TEST_F(ProgramTest, NextYoungTypedAtOnceWhileTheSaveCodesItsGenetics)
-{
-    constexpr int Runs = 5;
-    registerRabbits();
-    // The parents carry alleles (both aa, the sire dd), so each young's
-    // examination reads them and gives the young a d.
+namespace {
+
+class GeneticsTyping : public ProgramTest {
+protected:
+    // Rabbits whose first buck and doe carry alleles (both aa, the buck
+    // dd), so a young's examination reads them and gives it a d.
+    void registerRabbitsWithGenes()
     {
+        registerRabbits();
         auto db = db::Database::open(registerFile(), false);
         auto number = [&](const char* name) {
             return db->scalar("SELECT \"Number\" FROM Stock WHERE Name = ?", {QString(name)}).toLongLong();
@@ -24,6 +26,26 @@ TEST_F(ProgramTest, NextYoungTypedAtOnceWhileTheSaveCodesItsGenetics)
         db->exec("INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (?, 1, 3, 3), (?, 4, 2, 2), (?, 1, 3, 3)",
                  {sire, sire, dam});
     }
+    // Coded from Black Solid (aa B_ C_ D_ E_ ...) and given d by its sire.
+    void expectCoded(const QString& name)
+    {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(stored(QString("SELECT count(*) FROM Stock WHERE Name = '%1' AND Colour = 'Black Solid'").arg(name)),
+                  "1");
+        EXPECT_EQ(stored(QString("SELECT count(*) FROM Genes JOIN Stock ON StockNo = \"Number\" "
+                                 "WHERE Name = '%1' AND Id = 4 AND allele1 = 1 AND allele2 = 2")
+                             .arg(name)),
+                  "1");
+        EXPECT_NE(stored(QString("SELECT GenoType FROM Stock WHERE Name = '%1'").arg(name)), "");
+    }
+};
+
+}  // namespace
+
+TEST_F(GeneticsTyping, NextYoungTypedAtOnceWhileTheSaveCodesItsGenetics)
+{
+    constexpr int Runs = 5;
+    registerRabbitsWithGenes();
     QStringList names;
     for (int i = 0; i <= Runs; ++i)
         names << QString("Kitten %1").arg(QChar('A' + i));
@@ -55,11 +77,12 @@ TEST_F(ProgramTest, NextYoungTypedAtOnceWhileTheSaveCodesItsGenetics)
             .command("xdotool", {"key", "Return", "type", "--delay", "30", next},
                      QString("Enter and the next name at 30 ms a key (run %1)").arg(i + 1));
         s.waitUpTo(8000, "the young saved", [this, i] { return newEntry() && animals() == 5 + i; })
-            .act("saved", [this, i] { ASSERT_EQ(animals(), 5 + i) << modalShown(); })
+            .act("saved", [this, i] { ASSERT_EQ(animals(), 5 + i) << "shown: " << modalShown(); })
             .waitUpTo(8000, "the next young's name", [this, next] { return record().TxtName->text() == next; })
             .quiet(300, "any key left over")
             .act(QString("run %1").arg(i + 1), [this, next, i] {
-                EXPECT_EQ(record().TxtName->text().toStdString(), next.toStdString()) << "run " << i + 1 << modalShown();
+                EXPECT_EQ(record().TxtName->text().toStdString(), next.toStdString())
+                    << "run " << i + 1 << "; shown: " << modalShown();
                 EXPECT_TRUE(record().TxtName->hasFocus()) << "run " << i + 1;
             });
     }
@@ -68,16 +91,8 @@ TEST_F(ProgramTest, NextYoungTypedAtOnceWhileTheSaveCodesItsGenetics)
     });
     if (!s.run(180000))
         return;
-    for (const QString& name : names) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(stored(QString("SELECT count(*) FROM Stock WHERE Name = '%1' AND Colour = 'Black Solid'").arg(name)), "1");
-        // Coded from Black Solid (aa B_ C_ D_ E_ ...) and given d by its sire.
-        EXPECT_EQ(stored(QString("SELECT count(*) FROM Genes JOIN Stock ON StockNo = \"Number\" "
-                                 "WHERE Name = '%1' AND Id = 4 AND allele1 = 1 AND allele2 = 2")
-                             .arg(name)),
-                  "1");
-        EXPECT_NE(stored(QString("SELECT GenoType FROM Stock WHERE Name = '%1'").arg(name)), "");
-    }
+    for (const QString& name : names)
+        expectCoded(name);
     EXPECT_EQ(animals(), 4 + Runs + 1);
 }
 
