@@ -29,9 +29,10 @@ bool GeneticCheck::begin()
 {
     MGenes::Ensure_Genetics_Loaded();
     const AppState& a = app();
-    if (!a.GeneticsLoaded)
+    const std::shared_ptr<db::Database> open = data().currentDatabase();
+    if (!a.GeneticsLoaded || !open)
         return false;
-    file_ = data().openDatabase().path();
+    file_ = open->path();
     definition_ = MGenes::def();
     maleTerm_ = a.MaleTerm;
     femaleTerm_ = a.FemaleTerm;

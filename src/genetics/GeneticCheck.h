@@ -70,7 +70,8 @@ public:
 
     // Windows' thread: loads the definition when needed and takes what the
     // steps need (the register's file, the definition, the sex words, the
-    // colour map). False, and nothing to do, while genetics is unavailable.
+    // colour map). False, and nothing to do, while genetics is unavailable
+    // or no register is open.
     bool begin();
 
     // One step (any thread; one at a time). `stop` is asked before each
