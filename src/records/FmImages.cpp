@@ -7,7 +7,6 @@
 #include "foundation/MStockLookup.h"
 #include "platform/db/Database.h"
 #include "platform/print/PrintSurface.h"
-#include "platform/ui/BusyState.h"
 #include "platform/ui/DialogService.h"
 #include "platform/print/PictureFile.h"
 #include "platform/ui/FocusWatch.h"
@@ -693,8 +692,9 @@ void FmImages::CmdPrint_Click()
 {
     if (selectedImage_ <= 0 || selectedImage_ > count())
         return;
-    ui::BusyGuard busy(this);
-    Print_Image_Page(print::printer(), list_[std::size_t(selectedImage_)].row);
+    // Drawn beside the window, the picture decoded at its printed size; the
+    // title shows how far, Esc or the window's close stops it.
+    Print_Image_Page(print::printer(), list_[std::size_t(selectedImage_)].row, {this, {}, {}});
 }
 
 void FmImages::cmdPrintAll_Click()

@@ -4,6 +4,7 @@
 #include "records/ImagePrint.h"
 #include "records_fixture.h"
 #include "support/SpecialFiles.h"
+#include "support/JobEnd.h"
 
 #include <QFile>
 #include <QImage>
@@ -77,8 +78,8 @@ TEST_F(ImageFilesTest, PrintingSkipsSpecialFilesAndEnds)
         Watchdog watchdog(special.what);
         rec.clear();
         const ImageRow row{1, 1, "Odd", "Its notes", named, false};
-        ASSERT_TRUE(Print_Image_Page(rec, row));
-        ASSERT_TRUE(Print_All_Images(rec, {row, row}));
+        ASSERT_TRUE(test::endOf([&](auto done) { Print_Image_Page(rec, row, {}, done); }));
+        ASSERT_TRUE(test::endOf([&](auto done) { Print_All_Images(rec, {row, row}, {}, done); }));
         EXPECT_TRUE(rec.ops(print::RecordingSurface::Kind::Picture).empty());
         EXPECT_TRUE(rec.texts().contains("Its notes"));
     }
