@@ -507,6 +507,11 @@ void FmImages::showGallery()
         cmdNew->setFocus(Qt::OtherFocusReason);
     ActivateButtons(true, false, false);
     detailShown_ = -1;
+    // A gallery picture whose decoding was dropped while the details
+    // covered it is decoded again, its frame saying so meanwhile.
+    for (int holder = 0; holder < 2; ++holder)
+        if (ImageRec* rec = shownRec(holder); rec && rec->loadState == 0)
+            Load_Image_To_Fit(imgpic[std::size_t(holder)], PicCentre[std::size_t(holder)], *rec);
     dropUnwanted();
 }
 
