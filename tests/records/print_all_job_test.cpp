@@ -139,8 +139,12 @@ TEST_F(PrintAllJobTest, EveryPictureIsDecodedBesideTheWindowAndEveryPageWritten)
         if (const auto m = percent.match(t); m.hasMatch())
             shown << m.captured(1).toInt();
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
-    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](int p) { return p * 8 % 100 != 0 && p < 100; }))
-        << titles.join('|').toStdString();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](int p) {
+        for (int k = 0; k <= 8; ++k)
+            if (p == k * 100 / 8)
+                return false;  // a picture's step, reached before its decode
+        return true;
+    })) << titles.join('|').toStdString();
     EXPECT_EQ(w.windowTitle(), "Images");
     QFile pdf(target);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
