@@ -267,6 +267,11 @@ TEST_F(DetailsJobTest, AStoppedPrintoutPrintsNothingAndLeavesTheFileAsItWas)
 
 TEST_F(DetailsJobTest, AWholePrintoutIsWrittenWithItsPictureDecodedBesideTheWindow)
 {
+    // A scan that takes a second or more to decode, over many of the line's
+    // tenths of a second.
+    const QString large = pictures.filePath("large.png");
+    ASSERT_TRUE(test::writeScanPng(large, {QSize(9000, 9000)}));
+    exec("UPDATE Images SET Path = ?", {large});
     FmPrint w;
     w.show();
     QStringList titles;
@@ -280,8 +285,8 @@ TEST_F(DetailsJobTest, AWholePrintoutIsWrittenWithItsPictureDecodedBesideTheWind
     expectWholePdf(1);
     EXPECT_TRUE(titles.contains("Print Details - Printing the details: 0% (Esc stops)"))
         << titles.join('|').toStdString();
-    // The picture's decode (over half a second) counts for half the job: its
-    // line moves through it, not from 0% straight to the end.
+    // The picture's decode counts for half the job: its line moves through
+    // it, not from 0% straight to the end.
     const QList<int> shown = percents(titles);
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](int p) { return p >= 2 && p <= 51; }))
         << titles.join('|').toStdString();
