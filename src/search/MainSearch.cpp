@@ -981,7 +981,7 @@ void MainSearch::CmdSearchResPrint_Click()
     MStock::Run_Printout(p,
                          {host_.Form(), QStringLiteral("Printing search results"),
                           [this](const QString& line) { host_.Set_Status_Hint(line); }},
-                         [&](ui::JobControl& job) {
+                         [this, &p, &model, rows](ui::JobControl& job) {
                              if (MStock::Printout_Step(job, 0, rows))
                                  return;
                              const bool whole = Print_Search_Results(
@@ -992,8 +992,8 @@ void MainSearch::CmdSearchResPrint_Click()
                                  [&](int done) { return !MStock::Printout_Step(job, done, rows); });
                              if (whole)
                                  MStock::Printout_Step(job, rows, rows);
-                         });
-    host_.Set_Status_Hint(ResultsHint);
+                         },
+                         [this](MStock::PrintoutEnd) { host_.Set_Status_Hint(ResultsHint); });
 }
 
 void MainSearch::cmdsearchexcel_Click()

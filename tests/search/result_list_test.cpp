@@ -340,6 +340,7 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowStoppedPrintsNothing)
                     Qt::BlockingQueuedConnection);
             });
             search.CmdSearchResPrint_Click();
+            ASSERT_TRUE(QTest::qWaitFor([] { return !ui::jobsRunning(); }, 60000));
             MStock::Set_Printout_Step_Hook({});
             EXPECT_TRUE(fired);
             EXPECT_EQ(before(), QByteArray("the list before"));
@@ -362,6 +363,7 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowStoppedPrintsNothing)
         besideTheWindow = besideTheWindow && QThread::currentThread() != QCoreApplication::instance()->thread();
     });
     search.CmdSearchResPrint_Click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ui::jobsRunning(); }, 60000));
     MStock::Set_Printout_Step_Hook({});
     host.form = nullptr;
     EXPECT_TRUE(besideTheWindow);
@@ -383,6 +385,7 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowDrawsWhatTheListShows)
     search.lvslist_ColumnClick(0);  // name descending, the list still being read
     std::unique_ptr<print::PrintSurface> previous = print::setPrinter(std::make_unique<print::RecordingSurface>());
     search.CmdSearchResPrint_Click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ui::jobsRunning(); }, 60000));
     auto& job = static_cast<print::RecordingSurface&>(print::printer());
     ASSERT_EQ(results.Model().rowCount(), 1205);
     EXPECT_EQ(results.Model().cellText(0, 0), "Zulu 1199");
