@@ -95,6 +95,8 @@ bool writeListWorkbook(const QString& path, const QString& heading, const QAbstr
         return false;
     }
 
+    // Numbers as the file format spells them, for the whole write.
+    const office::XlsxNumberScope numbers;
     office::XlsxWriter book(path);
     // Widths in characters of the default 11 point font, as fitting would give.
     std::vector<double> widths(std::size_t(std::min(columns, kFittedColumns)), 0.0);

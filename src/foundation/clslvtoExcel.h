@@ -21,7 +21,9 @@
 //
 // The workbook is written into a private temporary folder and handed to the
 // desktop's program for .xlsx; where none is registered the user is asked
-// where to save it. A list longer than a worksheet holds is refused.
+// where to save it. A list longer than a worksheet holds is refused. Every
+// number in the file is written as the file format spells it, in every
+// locale.
 
 #include <QPointer>
 #include <QString>

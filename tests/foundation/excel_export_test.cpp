@@ -25,7 +25,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <thread>
+
+// Texts shown as text when a check fails.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 using namespace vantor;
 using vantor::test::readXlsx;
@@ -195,9 +199,72 @@ TEST_F(ExportFixture, DatesNumbersAndPercentagesBecomeCellsOfTheirKindAndTheRest
 
 }
 
-// The same list as a spreadsheet program reads it back.
-TEST_F(ExportFixture, ASpreadsheetProgramReadsTheDatesNumbersAndPercentagesAsSuch)
+// The tests named LocaleRoundTrip run once more under de_DE.UTF-8, a
+// comma-decimal locale, in a ctest entry of their own: there the process
+// really formats numbers with a comma.
+bool inCommaLocaleRun()
 {
+    return qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("de_DE"));
+}
+
+void expectTheRunsLocale()
+{
+    if (inCommaLocaleRun()) {
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the comma-decimal run is not in a comma locale";
+    }
+}
+
+// Every cell of the breeder's list as openpyxl reads it (it refuses a
+// workbook with a number it cannot read anywhere in it: a width, a margin,
+// a value), with the sheet's widths and margins.
+TEST_F(ExportFixture, WorkbookLocaleRoundTripOpenpyxlReadsEveryCellAsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(expectTheRunsLocale());
+    ASSERT_TRUE(test::openpyxlReads()) << "python3 with openpyxl is not installed (build.sh installs it)";
+    const QString path = dir.filePath("typed.xlsx");
+    writeBreedersList(path);
+    const auto book = test::readXlsxWithOpenpyxl(path);
+    ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
+
+    struct Want {
+        const char* address;
+        const char* type;  // s text, n number, d date
+        const char* value;
+        const char* format;
+    };
+    const Want wants[] = {
+        {"A1", "s", "Litter", "General"},     {"A3", "s", "Name", "General"},     {"B3", "s", "Ear Tag", "General"},
+        {"C3", "s", "DOB", "General"},        {"D3", "s", "Weight", "General"},   {"E3", "s", "Share", "General"},
+        {"F3", "s", "Notes", "General"},      {"A4", "s", "=Bramble", "General"}, {"B4", "s", "007", "General"},
+        {"C4", "d", "2024-10-09", "dd/mm/yyyy"}, {"D4", "n", "2.75", "0.00"},     {"E4", "n", "0.554", "0.00%"},
+        {"F4", "n", "12", "0"},               {"A5", "s", "-5", "General"},       {"B5", "s", "0012", "General"},
+        {"D5", "n", "3", "0"},                {"E5", "n", "0.125", "0.00%"},      {"F5", "s", "+5", "General"},
+        {"A6", "s", "@Home", "General"},      {"B6", "s", "12345", "General"},    {"C6", "s", "Unknown", "General"},
+        {"D6", "s", "n/a", "General"},        {"E6", "n", "1", "0.00%"},          {"F6", "d", "2003-02-01", "dd/mm/yyyy"},
+        {"A7", "s", "+Clover", "General"},    {"B7", "s", "-1", "General"},       {"C7", "d", "2024-02-29", "dd/mm/yyyy"},
+        {"D7", "n", "-0.5", "0.0"},           {"E7", "n", "0", "0.00%"},          {"F7", "s", "1,5", "General"},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.address);
+        ASSERT_TRUE(book.cells.contains(w.address));
+        const auto cell = book.cells.value(w.address);
+        EXPECT_EQ(cell.type, w.type);
+        EXPECT_EQ(cell.value, w.value);
+        EXPECT_EQ(cell.numberFormat, w.format);
+    }
+    EXPECT_EQ(book.cells.size(), int(std::size(wants))) << "cells nobody wrote";
+    // Every column sized, with the fractions the widths have; the page's
+    // margins as the library sets them.
+    for (const char* column : {"A", "B", "C", "D", "E", "F"})
+        EXPECT_GT(book.columnWidths.value(column), 1.5) << column;
+    EXPECT_EQ(book.margins, (QList<double>{0.7, 0.7, 0.75, 0.75, 0.3, 0.3}));
+}
+
+// The same list as a spreadsheet program reads it back: each cell's type,
+// value and the text it shows (numbers shown with the run's decimal sign).
+TEST_F(ExportFixture, WorkbookLocaleRoundTripASpreadsheetProgramReadsTheDatesNumbersAndPercentagesAsSuch)
+{
+    ASSERT_NO_FATAL_FAILURE(expectTheRunsLocale());
     if (!test::libreOfficeReads())
         GTEST_SKIP() << "LibreOffice with its spreadsheet part is not installed";
     const QString path = dir.filePath("typed.xlsx");
@@ -214,6 +281,7 @@ TEST_F(ExportFixture, ASpreadsheetProgramReadsTheDatesNumbersAndPercentagesAsSuc
         {"A4", "string", "", "=Bramble"},    {"B4", "string", "", "007"},          {"C4", "date", "2024-10-09", "09/10/2024"},
         {"D4", "float", "2.75", "2.75"},     {"E4", "percentage", "0.554", "55.40%"}, {"F4", "float", "12", "12"},
         {"A5", "string", "", "-5"},          {"B5", "string", "", "0012"},         {"F5", "string", "", "+5"},
+        {"E5", "percentage", "0.125", "12.50%"}, {"E6", "percentage", "1", "100.00%"}, {"E7", "percentage", "0", "0.00%"},
         {"A6", "string", "", "@Home"},       {"B6", "string", "", "12345"},        {"F6", "date", "2003-02-01", "01/02/2003"},
         {"B7", "string", "", "-1"},          {"D7", "float", "-0.5", "-0.5"},      {"F7", "string", "", "1,5"},
     };
@@ -224,7 +292,14 @@ TEST_F(ExportFixture, ASpreadsheetProgramReadsTheDatesNumbersAndPercentagesAsSuc
         if (*w.value) {
             EXPECT_EQ(cell.value, w.value) << w.address;
         }
-        EXPECT_EQ(cell.shown, w.shown) << w.address;
+        QString shown = QString::fromUtf8(w.shown);
+        // Shown as the run's locale shows them: its decimal sign, and its
+        // date separator for the "/" of a date format.
+        if (inCommaLocaleRun() && (cell.type == "float" || cell.type == "percentage"))
+            shown.replace('.', ',');
+        if (inCommaLocaleRun() && cell.type == "date")
+            shown.replace('/', '.');
+        EXPECT_EQ(cell.shown, shown) << w.address;
     }
 }
 
