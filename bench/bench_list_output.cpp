@@ -12,9 +12,10 @@
 //
 // Excel copy: the program's whole copy of the list (CreateExcel: the rows
 // and the packing beside the window, the workbook handed over to a stand-in
-// for the desktop's program); "freezeMs" is the window's longest freeze while
-// it runs. Stopped: Esc sent as soon as the packing has begun (its file
-// appears); "stopMs" is how long the copy took to return after it.
+// for the desktop's program); "freezeMs" is the window's longest freeze from
+// the click to the copy's end, its hand-over included. Stopped: Esc sent as
+// soon as the packing has begun (its file appears); "stopMs" is how long
+// the copy took to come back after it.
 //
 // Printout: the search's own printing onto a PDF through the drawing
 // surface; raw: one QPainter on a QPdfWriter drawing the same frames,
@@ -40,6 +41,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QWidget>
 #include <QFile>
@@ -53,6 +55,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -268,23 +271,36 @@ void excelCopy(benchmark::State& state, bool stopInPacking)
         x.listviewA(list.results.Model().exportModel());
         const QString exports = os::privateTempFolder(QStringLiteral("Exports"));
         QElapsedTimer sinceEsc;
+        std::optional<ExcelResult> r;
+        qint64 escToEnd = -1;
+        // The bench's own loop stands in for the program's.
+        QEventLoop loop;
         freeze.start();
-        const ExcelResult r = x.CreateExcel(&window, [&](int) {
-            if (!stopInPacking || sinceEsc.isValid())
-                return;
-            if (QDir(exports).entryList(QDir::Files | QDir::Hidden).isEmpty())
-                return;
-            sinceEsc.start();
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(&window, &esc);
-        });
+        x.CreateExcel(
+            &window,
+            [&](int) {
+                if (!stopInPacking || sinceEsc.isValid())
+                    return;
+                if (QDir(exports).entryList(QDir::Files | QDir::Hidden).isEmpty())
+                    return;
+                sinceEsc.start();
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(&window, &esc);
+            },
+            [&](const ExcelResult& result) {
+                if (sinceEsc.isValid())
+                    escToEnd = sinceEsc.elapsed();
+                r = result;
+                loop.quit();
+            });
+        if (!r)
+            loop.exec();
         longest = std::max(longest, freeze.stop());
-        if (sinceEsc.isValid())
-            stopMs = sinceEsc.elapsed();
-        if (r.status != (stopInPacking ? ExcelResult::Cancelled : ExcelResult::Opened))
-            state.SkipWithError(qPrintable(r.error.isEmpty() ? QStringLiteral("not as expected") : r.error));
-        if (!r.path.isEmpty())
-            QFile::remove(r.path);
+        stopMs = std::max(stopMs, escToEnd);
+        if (r->status != (stopInPacking ? ExcelResult::Cancelled : ExcelResult::Opened))
+            state.SkipWithError(qPrintable(r->error.isEmpty() ? QStringLiteral("not as expected") : r->error));
+        if (!r->path.isEmpty())
+            QFile::remove(r->path);
     }
     os::setTempFolder(QString());
     state.counters["rows"] = double(list.model().rowCount());

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <optional>
 #include <thread>
 
 // Texts shown as text when a check fails.
@@ -87,6 +89,25 @@ struct ExportFixture : ::testing::Test {
     void SetUp() override { os::setTempFolder(dir.filePath("tmp")); }
     void TearDown() override { os::setTempFolder(QString()); }
 };
+
+// Every file in the private folder, hidden ones too.
+QStringList exportsLeftNow()
+{
+    return QDir(os::privateTempFolder(QStringLiteral("Exports"))).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// The copy started, and its end waited for with the event loop running
+// (as the window's would): how it ended.
+ExcelResult copyToExcel(clslvtoExcel& x, QWidget* parent = nullptr, std::function<void(int)> progress = {})
+{
+    std::optional<ExcelResult> result;
+    x.CreateExcel(parent, std::move(progress), [&result](const ExcelResult& r) { result = r; });
+    if (!QTest::qWaitFor([&result] { return result.has_value(); }, 60000)) {
+        ADD_FAILURE() << "the copy did not end";
+        return {};
+    }
+    return *result;
+}
 
 }  // namespace
 
@@ -357,7 +378,7 @@ TEST_F(ExportFixture, CreateExcelOpensTheWorkbookFromAPrivateFolder)
     EXPECT_TRUE(x.ExcelExists());
     x.Heading("Colour List");
     x.listviewA(&view);
-    const ExcelResult r = x.CreateExcel();
+    const ExcelResult r = copyToExcel(x);
     ASSERT_EQ(r.status, ExcelResult::Opened) << r.error.toStdString();
     ASSERT_EQ(opener.opened().size(), 1);
     EXPECT_EQ(opener.opened().first(), r.path);
@@ -379,7 +400,7 @@ TEST_F(ExportFixture, WithoutAWorkbookProgramTheUserChoosesWhereToSave)
 
     const QString target = dir.filePath("saved.xlsx");
     dialogs.chooseFile(target);
-    ExcelResult r = x.CreateExcel();
+    ExcelResult r = copyToExcel(x);
     ASSERT_EQ(r.status, ExcelResult::Saved) << r.error.toStdString();
     EXPECT_EQ(r.path, target);
     EXPECT_EQ(readXlsx(target).text("A1"), "Colour List");
@@ -388,7 +409,7 @@ TEST_F(ExportFixture, WithoutAWorkbookProgramTheUserChoosesWhereToSave)
     EXPECT_TRUE(opener.opened().isEmpty());
 
     dialogs.cancel();
-    r = x.CreateExcel();
+    r = copyToExcel(x);
     EXPECT_EQ(r.status, ExcelResult::Cancelled);
     // Nothing left behind in the private folder.
     EXPECT_TRUE(QDir(dir.filePath("tmp/Exports")).entryList(QDir::Files).isEmpty());
@@ -397,14 +418,17 @@ TEST_F(ExportFixture, WithoutAWorkbookProgramTheUserChoosesWhereToSave)
 TEST_F(ExportFixture, NoListIsAFailureWithAMessage)
 {
     clslvtoExcel x;
-    const ExcelResult r = x.CreateExcel();
+    std::optional<ExcelResult> ended;
+    x.CreateExcel(nullptr, {}, [&ended](const ExcelResult& r) { ended = r; });
+    ASSERT_TRUE(ended.has_value()) << "told before the call returns";
+    const ExcelResult r = *ended;
     EXPECT_EQ(r.status, ExcelResult::Failed);
     test::ScriptedMessageService messages;
     messages.expect(r.error, ui::vbOKOnly | ui::vbCritical, ui::appTitle());
     showExcelFailure(r);
 }
 
-TEST_F(ExportFixture, CreateExcelWritesOffTheWindowsThreadWithItsProgressWhileTheWindowIsBusy)
+TEST_F(ExportFixture, CreateExcelReturnsAtOnceAndWritesOffTheWindowsThreadWithItsProgressWhileTheWindowIsBusy)
 {
     RecordingOpener opener(true);
     QWidget window;
@@ -413,11 +437,25 @@ TEST_F(ExportFixture, CreateExcelWritesOffTheWindowsThreadWithItsProgressWhileTh
     bool busyMeanwhile = true;
     ExcelExport().Heading("Progress");
     ExcelExport().listviewA(&model);
-    const ExcelResult r = ExcelExport().CreateExcel(&window, [&](int percent) {
-        EXPECT_EQ(QThread::currentThread(), window.thread());
-        busyMeanwhile = busyMeanwhile && !window.isEnabled();
-        seen.push_back(percent);
-    });
+    std::optional<ExcelResult> ended;
+    ExcelExport().CreateExcel(
+        &window,
+        [&](int percent) {
+            EXPECT_EQ(QThread::currentThread(), window.thread());
+            busyMeanwhile = busyMeanwhile && !window.isEnabled();
+            seen.push_back(percent);
+        },
+        [&](const ExcelResult& r) {
+            EXPECT_EQ(QThread::currentThread(), window.thread());
+            EXPECT_TRUE(window.isEnabled());
+            ended = r;
+        });
+    // Back before the copy is done, the window busy and Esc its to stop.
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_FALSE(window.isEnabled());
+    EXPECT_TRUE(ui::jobRunningFor(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 60000));
+    const ExcelResult r = *ended;
     ASSERT_EQ(r.status, ExcelResult::Opened) << r.error.toStdString();
     EXPECT_TRUE(window.isEnabled());
     ASSERT_FALSE(seen.empty());
@@ -430,6 +468,47 @@ TEST_F(ExportFixture, CreateExcelWritesOffTheWindowsThreadWithItsProgressWhileTh
     EXPECT_EQ(sheet.rowCount(), 60003);
 }
 
+// A list still being completed beside the window (a search's reading): the
+// copy's job runs from the start, so Esc stops it even then, and its rows
+// are read only once the list says it is complete.
+TEST_F(ExportFixture, ACopyWaitingForItsListIsAJobFromTheStart)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "Esc while the list is read" : "the list completed");
+        RecordingOpener opener(true);
+        QWidget window;
+        auto model = colourList();
+        bool complete = false;
+        ExcelExport().Heading("Waiting");
+        ExcelExport().listviewA(model.get());
+        std::optional<ExcelResult> ended;
+        ExcelExport().CreateExcel(&window, {}, [&](const ExcelResult& r) { ended = r; }, [&] { return complete; });
+        EXPECT_FALSE(window.isEnabled());
+        EXPECT_TRUE(ui::jobRunningFor(&window));
+        // The last row comes in while the copy waits; the workbook has it.
+        QTest::qWait(100);
+        EXPECT_FALSE(ended.has_value());
+        model->appendRow({new QStandardItem("Last In")});
+        if (stop) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &esc);
+        } else {
+            complete = true;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 20000));
+        EXPECT_TRUE(window.isEnabled());
+        if (stop) {
+            EXPECT_EQ(ended->status, ExcelResult::Cancelled);
+            EXPECT_TRUE(opener.opened().isEmpty());
+            // Only the workbook handed over before stays.
+            EXPECT_EQ(exportsLeftNow().size(), 1) << exportsLeftNow().join(' ').toStdString();
+        } else {
+            ASSERT_EQ(ended->status, ExcelResult::Opened) << ended->error.toStdString();
+            EXPECT_EQ(readXlsx(ended->path).text("A7"), "Last In");
+        }
+    }
+}
+
 TEST_F(ExportFixture, EscStopsTheCopyAndLeavesNoFileBehind)
 {
     RecordingOpener opener(true);
@@ -437,28 +516,32 @@ TEST_F(ExportFixture, EscStopsTheCopyAndLeavesNoFileBehind)
     SlowModel model(1000000);  // some seconds
     ExcelExport().Heading("Stopped");
     ExcelExport().listviewA(&model);
-    QElapsedTimer took;
-    took.start();
-    const ExcelResult r = ExcelExport().CreateExcel(&window, [&](int) {
+    QElapsedTimer sinceEsc;
+    const ExcelResult r = copyToExcel(ExcelExport(), &window, [&](int) {
+        if (sinceEsc.isValid())
+            return;
+        sinceEsc.start();
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &esc);
     });
     EXPECT_EQ(r.status, ExcelResult::Cancelled);
-    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_LT(sinceEsc.elapsed(), 500);
     EXPECT_TRUE(opener.opened().isEmpty());
     EXPECT_TRUE(window.isEnabled());
-    const QString folder = os::privateTempFolder(QStringLiteral("Exports"));
-    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
-        << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    EXPECT_TRUE(exportsLeftNow().isEmpty()) << exportsLeftNow().join(' ').toStdString();
 }
 
 namespace {
 
 // A list whose reading calls `atRow` (on the worker) when it reaches row
-// `row`: the point where a test stops the copy.
+// `row`: the point where a test stops the copy. `pad` characters more in
+// each cell make the workbook's packing as long as a larger list's.
 class HookedModel : public QAbstractTableModel {
 public:
-    HookedModel(int rows, int row, std::function<void()> atRow) : rows_(rows), row_(row), atRow_(std::move(atRow)) {}
+    HookedModel(int rows, int row, std::function<void()> atRow, int pad = 0)
+        : rows_(rows), row_(row), atRow_(std::move(atRow)), pad_(pad)
+    {
+    }
     int rowCount(const QModelIndex& = {}) const override { return rows_; }
     int columnCount(const QModelIndex& = {}) const override { return 3; }
     QVariant data(const QModelIndex& i, int role) const override
@@ -467,7 +550,15 @@ public:
             return {};
         if (i.row() == row_ && i.column() == 0 && atRow_)
             atRow_();
-        return QStringLiteral("Hillside %1 / %2").arg(i.row()).arg(i.column());
+        const QString text = QStringLiteral("Hillside %1 / %2").arg(i.row()).arg(i.column());
+        if (pad_ == 0)
+            return text;
+        // Varied, so that it packs no tighter than a register's names.
+        QString padded = text;
+        for (quint32 n = quint32(i.row()) * 2654435761u + quint32(i.column()); padded.size() < text.size() + pad_;
+             n = n * 1103515245u + 12345u)
+            padded += QChar(u'a' + (n >> 16) % 26);
+        return padded;
     }
     QVariant headerData(int section, Qt::Orientation, int role) const override
     {
@@ -477,22 +568,20 @@ public:
 private:
     int rows_, row_;
     std::function<void()> atRow_;
+    int pad_;
 };
-
-// Every file in the private folder, hidden ones too.
-QStringList exportsLeft()
-{
-    return QDir(os::privateTempFolder(QStringLiteral("Exports"))).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
 
 }  // namespace
 
 // The copy stopped by Esc, by the close of its window and by the program's
 // end, at its start, half way through the rows and while the workbook is
-// packed: it returns at once, nothing is opened, and no file stays behind
-// (a packing under way removes its own file when it ends).
+// packed: it comes back within half a second of the stop (the packing of
+// this list takes some seconds, so a return that waited for it would miss
+// that), nothing is opened, and no file stays behind (a packing under way
+// removes its own file when it ends).
 TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
 {
+    using Clock = std::chrono::steady_clock;
     enum Way { Esc, Close, End };
     enum Point { Start, Middle, Packing };
     constexpr int rows = 200000;
@@ -505,10 +594,12 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
             // Asks for the stop the way the breeder or the system does, on
             // the windows' thread, and waits there until it is asked.
             std::atomic<bool> asked{false};
+            Clock::time_point stoppedAt;
             auto stopNow = [&] {
                 QMetaObject::invokeMethod(
                     &window,
                     [&] {
+                        stoppedAt = Clock::now();
                         if (way == Esc) {
                             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                             QCoreApplication::sendEvent(&window, &esc);
@@ -523,31 +614,41 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
                 for (int i = 0; i < 5000 && !asked; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             };
-            HookedModel model(rows, point == Start ? 0 : rows / 2, point == Packing ? std::function<void()>() : stopNow);
+            HookedModel model(rows, point == Start ? 0 : rows / 2,
+                              point == Packing ? std::function<void()>() : stopNow, point == Packing ? 100 : 0);
             if (point == Packing)
                 office::setPackingHook(stopNow);
             ExcelExport().Heading("Stopped");
             ExcelExport().listviewA(&model);
-            const auto started = std::chrono::steady_clock::now();
-            const ExcelResult r = ExcelExport().CreateExcel(&window);
-            const auto took = std::chrono::steady_clock::now() - started;
+            std::optional<ExcelResult> r;
+            Clock::time_point endedAt;
+            int packingsAtEnd = 0;
+            ExcelExport().CreateExcel(&window, {}, [&](const ExcelResult& result) {
+                endedAt = Clock::now();
+                packingsAtEnd = office::packingsUnderWay();
+                r = result;
+            });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return r.has_value(); }, 60000));
             office::setPackingHook({});
-            EXPECT_TRUE(asked);
-            EXPECT_EQ(r.status, ExcelResult::Cancelled) << r.error.toStdString();
-            EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(r->status, ExcelResult::Cancelled) << r->error.toStdString();
+            EXPECT_TRUE(r->error.isEmpty()) << r->error.toStdString();
             EXPECT_TRUE(opener.opened().isEmpty());
             EXPECT_TRUE(window.isEnabled());
+            const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt);
+            EXPECT_LT(back.count(), 500) << "back " << back.count() << " ms after the stop";
             if (point == Packing) {
-                // Back at once, not after the packing.
-                EXPECT_LT(took, std::chrono::seconds(20));
+                EXPECT_EQ(packingsAtEnd, 1) << "the copy came back only once its packing had ended";
             }
-            QCoreApplication::processEvents();
-            EXPECT_EQ(window.isVisible(), way != Close);
+            // The close put off while the job ran follows it.
+            if (way == Close) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+            } else {
+                EXPECT_TRUE(window.isVisible());
+            }
             // What a packing under way wrote goes when it ends.
-            for (int i = 0; i < 600 && office::packingsUnderWay() > 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            EXPECT_EQ(office::packingsUnderWay(), 0);
-            EXPECT_TRUE(exportsLeft().isEmpty()) << exportsLeft().join(' ').toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([] { return office::packingsUnderWay() == 0; }, 30000));
+            EXPECT_TRUE(exportsLeftNow().isEmpty()) << exportsLeftNow().join(' ').toStdString();
         }
     }
 }
@@ -562,7 +663,7 @@ TEST_F(ExportFixture, TheProgressMovesThroughThePacking)
     std::vector<int> seen;
     ExcelExport().Heading("Progress");
     ExcelExport().listviewA(&model);
-    const ExcelResult r = ExcelExport().CreateExcel(&window, [&](int percent) { seen.push_back(percent); });
+    const ExcelResult r = copyToExcel(ExcelExport(), &window, [&](int percent) { seen.push_back(percent); });
     ASSERT_EQ(r.status, ExcelResult::Opened) << r.error.toStdString();
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
