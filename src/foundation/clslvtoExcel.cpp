@@ -314,12 +314,14 @@ void clslvtoExcel::CreateExcel(QWidget* parent, std::function<void(int percent)>
             ListWorkbookJob watched{&job.stopFlag(), &copy->percent};
             copy->written = writeListWorkbook(copy->path, heading, *model, &copy->why, watched);
             job.setProgress(copy->percent);
+            if (job.stopRequested())
+                return;  // back at once; the next copy gives the memory back
             // What the writing took goes back to the system, here rather
             // than on the windows' thread (it takes a while after a large
             // list).
             malloc_trim(0);
             // Asking the desktop starts a program of its own: here too.
-            if (copy->written && !job.stopRequested())
+            if (copy->written)
                 copy->canOpen = ui::DocumentOpener::instance().canOpen(QString::fromLatin1(ui::xlsxMimeType));
         },
         [copy, ready, done, parent = QPointer<QWidget>(parent), heading](ui::JobOutcome end, const QString& error) {
