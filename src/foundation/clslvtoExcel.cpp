@@ -290,7 +290,9 @@ void clslvtoExcel::CreateExcel(QWidget* parent, std::function<void(int percent)>
         copy->listReady = false;
         ready = std::make_shared<QTimer>();
         ready->setInterval(5);
-        QObject::connect(ready.get(), &QTimer::timeout, ready.get(), [copy, listReady, timer = ready.get()] {
+        // Asked no more once the window (and the list with it) is gone.
+        QObject* context = parent ? static_cast<QObject*>(parent) : ready.get();
+        QObject::connect(ready.get(), &QTimer::timeout, context, [copy, listReady, timer = ready.get()] {
             if (listReady()) {
                 copy->listReady = true;
                 timer->stop();
