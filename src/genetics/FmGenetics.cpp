@@ -962,9 +962,7 @@ void FmGenetics::exportList(int index, const QString& heading)
     clslvtoExcel& x = ExcelExport();
     x.Heading(heading);
     x.listviewA(models_[std::size_t(index)]);
-    const ExcelResult r = x.CreateExcel(this);
-    if (r.status == ExcelResult::Failed)
-        showExcelFailure(r);
+    x.CreateExcel(this, {}, [](const ExcelResult& r) { showExcelFailure(r); });
 }
 
 void FmGenetics::cmdexcel_Click(int index)

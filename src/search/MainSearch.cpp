@@ -998,17 +998,20 @@ void MainSearch::CmdSearchResPrint_Click()
 
 void MainSearch::cmdsearchexcel_Click()
 {
-    finishListWork();
     clslvtoExcel& x = ExcelExport();
     x.Heading(QStringLiteral("Search Results"));
     x.listviewA(r_.Model().exportModel());
-    // The rows are written off the window's thread; the status bar shows
-    // how far, and Esc stops it.
-    const ExcelResult result =
-        x.CreateExcel(host_.Form(), [this](int percent) { host_.Set_Status_Hint(ExcelHint.arg(percent)); });
-    host_.Set_Status_Hint(ResultsHint);
-    if (result.status == ExcelResult::Failed)
-        showExcelFailure(result);
+    // The copy is a job from the click on (Esc stops it even while the list
+    // is still being read or sorted); its rows are written off the window's
+    // thread once the list is complete, and the status bar shows how far.
+    const ResultLoader& loader = r_.Loader();
+    x.CreateExcel(
+        host_.Form(), [this](int percent) { host_.Set_Status_Hint(ExcelHint.arg(percent)); },
+        [this](const ExcelResult& result) {
+            host_.Set_Status_Hint(ResultsHint);
+            showExcelFailure(result);
+        },
+        [&loader] { return !loader.busy() && !loader.sorting(); });
 }
 
 void MainSearch::CmdSearchResExit_Click()

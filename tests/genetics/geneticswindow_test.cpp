@@ -373,6 +373,8 @@ TEST_F(GeneticsWindow, CopyToExcelGivesTheSharesAsPercentagesAndTheRestAsText)
     } reset;
     vantor::test::RecordingOpener opener(true);
     QTest::mouseClick(w.cmdexcel[0], Qt::LeftButton);
+    // The copy ends from the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&opener] { return !opener.opened().isEmpty(); }, 20000));
     ASSERT_EQ(opener.opened().size(), 1);
     const auto sheet = vantor::test::readXlsx(opener.opened().first());
     EXPECT_EQ(sheet.text("A1"), "Testmate Results : 1066 and Doris");

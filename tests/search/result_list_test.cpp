@@ -419,6 +419,8 @@ TEST_F(ResultListTest, WorkbookHoldsTheListInItsOrderWithoutTheScreensMark)
     os::setTempFolder(dir.filePath("tmp"));
     vantor::test::RecordingOpener opener(true);
     search.cmdsearchexcel_Click();
+    // The copy ends from the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&opener] { return !opener.opened().isEmpty(); }, 20000));
     os::setTempFolder(QString());
     ASSERT_EQ(opener.opened().size(), 1);
     const vantor::test::XlsxSheet sheet = vantor::test::readXlsx(opener.opened().first());
