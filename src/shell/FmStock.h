@@ -69,9 +69,14 @@ public:
     // Lays the window out for its size (nothing while resizing is off) and
     // fits the identifier captions again.
     void Form_Resize();
-    // Shutdown: closes the database, saves the state and geometry.
-    // Runs once, from the close event or from an explicit call.
+    // Shutdown: stops every job, closes the database, saves the state and
+    // geometry. Runs once, from the close event or from an explicit call
+    // (main() once the event loop has returned). The single-instance lock
+    // stays held.
     void Form_Unload();
+    // The single-instance lock the load took (nullptr when none), for the
+    // caller to let go of last, once everything is destroyed.
+    std::unique_ptr<os::SingleInstanceLock> Take_Instance_Lock();
 
     // How Word and Excel are probed at start-up (the output library's
     // wiring installs them in vantor::hooks()); both default to true: the
@@ -189,7 +194,6 @@ public:
 
     // ---- StartupHost --------------------------------------------------------------
     void Show_Splash() override;
-    void Process_Events() override;
     void Set_Date_Format() override;
     bool Probe_Excel() override;
 
