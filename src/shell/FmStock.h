@@ -61,7 +61,9 @@ public:
 
     // ---- start-up and shutdown ---------------------------------------------
     // The load: splash, data folder, single instance, settings name, dates,
-    // database open, Word, saved geometry. May end the program (AppExit).
+    // database open, Word, saved geometry. May end the program (AppExit);
+    // returns early, with nothing more done, once the program's end has
+    // begun (the caller then unloads the window).
     void Form_Load(const StartupInputs& inputs);
     // The first activation ends start-up (and lays the window out for the
     // size it was shown at); later ones change nothing.
