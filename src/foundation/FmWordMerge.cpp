@@ -11,7 +11,6 @@
 #include "platform/print/PrintSurface.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/DocumentOpener.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/VbError.h"
 #include "platform/ui/WindowLauncher.h"
@@ -273,7 +272,6 @@ bool FmWordMerge::Word_Function(QString& WFunction, QString& WHeader, QString& W
                    ui::vbOKOnly | ui::vbCritical, QStringLiteral("Word Application Error"));
         return false;
     }
-    ui::DoEvents();
     return true;
 }
 

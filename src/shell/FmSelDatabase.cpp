@@ -6,7 +6,6 @@
 #include "foundation/ClsResizer.h"
 #include "foundation/FormLayout.h"
 #include "platform/settings/Settings.h"
-#include "platform/ui/EventPump.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -96,9 +95,10 @@ void FmSelDatabase::CmdOk_Click()
     if (!Sel_Database_Accept(chosen))
         return;
     sb->showMessage(QStringLiteral("Opening Database"));
-    ui::DoEvents();
+    // Painted at once (no event is handled): the opening runs as soon as
+    // the window has gone.
+    sb->repaint();
     accept();
-    ui::DoEvents();
 }
 
 // The window has no way out but "&Ok": Escape and the window manager's close

@@ -10,11 +10,11 @@
 #include "foundation/AppState.h"
 #include "foundation/ProgramHooks.h"
 #include "foundation/ClsResizer.h"
+#include "platform/db/Database.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 #include "platform/ui/BusyState.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/ListKeys.h"
@@ -93,9 +93,13 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
     f.setStyleStrategy(QFont::PreferNoShaping);
     setFont(f);
     MStock::Set_Main_Window(this);
-    // An end through ui::EndProgram (a fatal message, Exit Program in the
-    // database utilities) unloads this window before the lock goes.
-    ui::setProgramEnd(this, [this] { Form_Unload(); });
+    // An end that never returns to main() (a fatal message, Exit Program in
+    // the database utilities, a lost display) unloads this window, and closes
+    // every connection the frames below it still hold, before the lock goes.
+    ui::setProgramEnd(this, [this] {
+        Form_Unload();
+        db::Database::closeEveryConnection();
+    });
     // Escape and Tab in an open drop-down list belong to the list.
     ui::Install_List_Keys();
     // Alt with a letter no shortcut takes types nothing; Enter presses the
@@ -347,7 +351,6 @@ void FmStock::Show_Panel(int panel)
 
 void FmStock::Show_Main_Menu()
 {
-    Process_Events();
     Clear_Status_Hint();
     Set_Help_Context(10);
     Show_Panel(PanelMainMenu);
@@ -410,6 +413,10 @@ void FmStock::Show_Stock_Search_Results() { Search_->Search().Show_Stock_Search_
 void FmStock::Form_Load(const StartupInputs& inputs)
 {
     Prepare_Startup(*this, inputs, lock_);
+    // An end that began meanwhile (a signal while a box was up) ends the
+    // load here: main() unloads the window.
+    if (ui::programEnding())
+        return;
 
     // 11.
     DateOperators = {QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">")};
@@ -420,10 +427,10 @@ void FmStock::Form_Load(const StartupInputs& inputs)
 
     // 12 - 14.
     Focus_Splash();
-    Process_Events();
     Open_Livestock_Database();
+    if (ui::programEnding())
+        return;
     Focus_Splash();
-    Process_Events();
 
     // 15.
     app().WordAvailable = Detect_Word(app().AppRegName, hooks().probeWord ? hooks().probeWord : [] { return true; });
@@ -439,7 +446,6 @@ void FmStock::Form_Load(const StartupInputs& inputs)
     // activation.
     restoreGeometryFromSettings();
     Form_Resize();  // a hidden window gets its resize event only when shown
-    Process_Events();
     fResize_->setResizeEnabled(false);
     loaded_ = true;
 }
@@ -477,7 +483,6 @@ void FmStock::Form_Activate()
 {
     if (Activated)
         return;
-    Process_Events();
     Focus_Splash();
     Activated = true;
     Set_Display_Enabled(true);
@@ -535,10 +540,11 @@ void FmStock::Form_Unload()
         Close_Databases();
         Unload_Splash();
     }
-    // Let go of last: no other copy starts while the register is open or the
-    // settings are being written.
-    lock_.reset();
+    // The lock stays: main() lets go of it once everything is destroyed
+    // (Take_Instance_Lock), or the window's destruction does.
 }
+
+std::unique_ptr<os::SingleInstanceLock> FmStock::Take_Instance_Lock() { return std::move(lock_); }
 
 void FmStock::closeEvent(QCloseEvent* e)
 {
@@ -571,9 +577,9 @@ void FmStock::Show_Splash()
     splash_ = new fmSplash();
     splash_->show();
     splash_->raise();
+    // Painted now, as it stands; the event loop shows it once it runs.
+    splash_->repaint();
 }
-
-void FmStock::Process_Events() { ui::DoEvents(); }
 
 void FmStock::Set_Date_Format()
 {
@@ -767,8 +773,10 @@ void FmStock::Select_Livestock_Type() { shell::Sel_Database_Click(*this); }
 
 void FmStock::Unload_Form()
 {
+    // The end unwinds: every job is asked to stop and every caller returns
+    // to main(); the window closes (and unloads) at once.
+    ui::requestProgramEnd(0);
     close();
-    QCoreApplication::quit();
 }
 
 }  // namespace vantor::shell

@@ -61,7 +61,9 @@ public:
 
     // ---- start-up and shutdown ---------------------------------------------
     // The load: splash, data folder, single instance, settings name, dates,
-    // database open, Word, saved geometry. May end the program (AppExit).
+    // database open, Word, saved geometry. May end the program (AppExit);
+    // returns early, with nothing more done, once the program's end has
+    // begun (the caller then unloads the window).
     void Form_Load(const StartupInputs& inputs);
     // The first activation ends start-up (and lays the window out for the
     // size it was shown at); later ones change nothing.
@@ -69,9 +71,14 @@ public:
     // Lays the window out for its size (nothing while resizing is off) and
     // fits the identifier captions again.
     void Form_Resize();
-    // Shutdown: closes the database, saves the state and geometry.
-    // Runs once, from the close event or from an explicit call.
+    // Shutdown: stops every job, closes the database, saves the state and
+    // geometry. Runs once, from the close event or from an explicit call
+    // (main() once the event loop has returned). The single-instance lock
+    // stays held.
     void Form_Unload();
+    // The single-instance lock the load took (nullptr when none), for the
+    // caller to let go of last, once everything is destroyed.
+    std::unique_ptr<os::SingleInstanceLock> Take_Instance_Lock();
 
     // How Word and Excel are probed at start-up (the output library's
     // wiring installs them in vantor::hooks()); both default to true: the
@@ -189,7 +196,6 @@ public:
 
     // ---- StartupHost --------------------------------------------------------------
     void Show_Splash() override;
-    void Process_Events() override;
     void Set_Date_Format() override;
     bool Probe_Excel() override;
 

@@ -137,6 +137,8 @@ void Choose_Type(MainWindowHost& host)
     } else if (a.DatabaseList.size() > 1) {
         FmSelDatabase window(host.Form());
         ui::ShowModal(QStringLiteral("FmSelDatabase"), window);
+        if (ui::programEnding())
+            return;
         if (a.SplashShown)
             passOver([&] { host.Focus_Splash(); });
     } else {
@@ -248,6 +250,9 @@ void Database_Not_Found()
         ui::MsgBox(QStringLiteral("The database for ") + a.CurrentDatabase + QStringLiteral(" has not been found") +
                        QStringLiteral("\r\n\r\n") + QStringLiteral("Do you wish to Register the database again?"),
                    ui::vbYesNo, QStringLiteral("Database Not Found"));
+    // A box closed by the program's end answered nothing.
+    if (ui::programEnding())
+        return;
     if (answer != ui::vbYes)
         ui::EndProgram(0);
     DeleteSetting(a.AppRegName, kDatabases, a.CurrentDatabase);
@@ -274,7 +279,10 @@ bool Linked_Database_Missing()
         missing + QStringLiteral("\r\n\r\n") +
         QStringLiteral("If it is on a drive or a network share, connect it and click Retry. "
                        "Cancel ends Vantor; the database and its settings stay as they are.");
-    if (ui::MsgBox(text, ui::vbRetryCancel | ui::vbExclamation, QStringLiteral("Database Not Found")) != ui::vbRetry)
+    const ui::MsgAnswer answer =
+        ui::MsgBox(text, ui::vbRetryCancel | ui::vbExclamation, QStringLiteral("Database Not Found"));
+    // A box closed by the program's end answered nothing: the caller stops.
+    if (answer != ui::vbRetry && !ui::programEnding())
         ui::EndProgram(0);
     return true;
 }
@@ -337,6 +345,10 @@ void Open_Livestock_Database(MainWindowHost& host)
         a.StudTelephone.clear();
 
         Choose_Type(host);
+        // From here on, after every window and box: once the program's end
+        // has begun, the open goes no further.
+        if (ui::programEnding())
+            return;
 
         if (a.StudName.isEmpty() || a.CurrentDatabase.isEmpty()) {
             // The type must be registered first. A registration window that
@@ -346,6 +358,8 @@ void Open_Livestock_Database(MainWindowHost& host)
             a.RegisterMode = 1;
             a.RegistrationRequired = true;
             ui::ShowModal(QStringLiteral("FmRegister"), host.Form());
+            if (ui::programEnding())
+                return;
             if (registrationState() == before)
                 ui::EndProgram(0);
             continue;
@@ -353,8 +367,11 @@ void Open_Livestock_Database(MainWindowHost& host)
 
         a.DatabaseFile = QDir(a.DataFolder).filePath(a.CurrentDatabase + QStringLiteral(".mdb"));
         host.Set_Caption(QStringLiteral("Vantor-") + a.CurrentDatabase + QStringLiteral("  ") + a.StudName);
-        if (Linked_Database_Missing())
+        if (Linked_Database_Missing()) {
+            if (ui::programEnding())
+                return;
             continue;
+        }
 
         passOver([] { Load_Points_System(); });
         passOver([&] { Load_Genetics_Options(host); });
@@ -369,6 +386,8 @@ void Open_Livestock_Database(MainWindowHost& host)
         database.reset();
         if (probe == ProbeResult::NotFound) {
             Database_Not_Found();
+            if (ui::programEnding())
+                return;
             continue;
         }
         if (probe == ProbeResult::NeedsUpgrade) {
@@ -379,6 +398,8 @@ void Open_Livestock_Database(MainWindowHost& host)
                                       "described in the help page ") +
                            upgradeAddress() + QStringLiteral(" before continuing."),
                        ui::vbOKOnly | ui::vbCritical, QStringLiteral("Upgrade Required"));
+            if (ui::programEnding())
+                return;
             ui::EndProgram(1);
         }
         // The file is there but cannot be opened or read: the database
@@ -386,16 +407,27 @@ void Open_Livestock_Database(MainWindowHost& host)
         // again. Utilities that change nothing end the program rather than
         // ask again.
         ui::MsgBox(failure, ui::vbOKOnly, kOpenErrorTitle);
+        if (ui::programEnding())
+            return;
         const QString before = registrationState() + fileState(a.DatabaseFile);
         ui::ShowModal(QStringLiteral("FmDatabaseUtil"), host.Form());
+        if (ui::programEnding())
+            return;
         if (registrationState() + fileState(a.DatabaseFile) == before)
             ui::EndProgram(1);
     }
 
     // The backups once the file has been found sound and bound: a missing,
     // damaged or refused file is reported by the open alone, and never
-    // rotated over the good copies.
-    passOver([&] { Check_Backups(host.Form()); });
+    // rotated over the good copies. An end during the reminder or the
+    // device backup it may start makes no rotating copy and shows no record:
+    // the controls bound so far are let go by the unload.
+    passOver([&] { Backup_Reminder(host.Form()); });
+    if (ui::programEnding())
+        return;
+    passOver([&] { Rotating_Backup(); });
+    if (ui::programEnding())
+        return;
 
     DataHolding& d = data();
     d.StockDatabase = database;
@@ -444,6 +476,8 @@ void Sel_Database_Click(MainWindowHost& host)
         FmSelDatabase window(host.Form());
         ui::ShowModal(QStringLiteral("FmSelDatabase"), window);
     }
+    if (ui::programEnding())
+        return;
     app().SelectedDatabase = app().CurrentDatabase;
     Open_Livestock_Database(host);
 }

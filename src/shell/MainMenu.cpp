@@ -4,6 +4,7 @@
 #include "foundation/AppState.h"
 #include "foundation/MStockPrint.h"
 #include "genetics/MGenes.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/WindowLauncher.h"
 
@@ -44,6 +45,10 @@ void openFromMainMenu(MainMenuHost& host, const char* window, const std::functio
     host.Leave_Main_Menu();
     HostBusy busy(host);  // usable again after the main menu is back
     ui::ShowModal(QString::fromLatin1(window), host.Launch_Parent());
+    // A window closed by the program's end: nothing more (here and after
+    // every window below).
+    if (ui::programEnding())
+        return;
     if (between)
         between();
     host.Show_Main_Menu();
@@ -54,6 +59,8 @@ void replaceDatabase(MainMenuHost& host, const char* window)
 {
     host.Close_Databases();
     ui::ShowModal(QString::fromLatin1(window), host.Launch_Parent());
+    if (ui::programEnding())
+        return;
     host.Open_Livestock_Database();
 }
 
@@ -111,6 +118,8 @@ void CmdGenetic_Click(MainMenuHost& host)
     HostBusy busy(host);
     genetics::geneticsState().TestMateFromStock = false;
     ui::ShowModal(QString::fromLatin1(Windows::FmGenetics), host.Launch_Parent());
+    if (ui::programEnding())
+        return;
     host.Show_Main_Menu();
 }
 
@@ -127,6 +136,8 @@ void Sel_Database_Click(MainMenuHost& host) { host.Select_Livestock_Type(); }
 void Options_Click(MainMenuHost& host)
 {
     ui::ShowModal(QString::fromLatin1(Windows::FmOptions), host.Launch_Parent());
+    if (ui::programEnding())
+        return;
     // The same after OK and after Cancel.
     host.Apply_Options();
 }

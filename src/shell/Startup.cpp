@@ -176,7 +176,6 @@ void Prepare_Startup(StartupHost& host, const StartupInputs& in,
     a.StartupDone = false;
     host.Show_Splash();
     a.SplashShown = true;
-    host.Process_Events();
 
     // 3. Version.
     long major = 0, minor = 0;
@@ -232,11 +231,13 @@ void Prepare_Startup(StartupHost& host, const StartupInputs& in,
         os::removeTemporaryFilesIn(os::privateTempFolder(purpose));
     settings::removeUnfinishedWrites();
     const QString unfinished = admin::ImportExport::Finish_Interrupted_Import(*folder);
-    if (!unfinished.isEmpty())
+    if (!unfinished.isEmpty()) {
         ui::MsgBox(unfinished, ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Import Not Finished"));
+        if (ui::programEnding())
+            return;
+    }
 
     // 7, 8. Splash to the front; the list exporter's program.
-    host.Process_Events();
     host.Focus_Splash();
     a.ExcelAvailable = host.Probe_Excel();
 
@@ -259,6 +260,8 @@ void Prepare_Startup(StartupHost& host, const StartupInputs& in,
                                         : QStringLiteral("It has been moved to ") + aside +
                                               QStringLiteral(" and the default settings are used.")),
                    ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Settings"));
+        if (ui::programEnding())
+            return;
     }
 
     // 10. Dates.
@@ -266,7 +269,6 @@ void Prepare_Startup(StartupHost& host, const StartupInputs& in,
 
     // 12.
     host.Focus_Splash();
-    host.Process_Events();
 }
 
 bool Detect_Word(const QString& appRegName, const std::function<bool()>& probe)

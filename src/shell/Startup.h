@@ -100,8 +100,6 @@ public:
     virtual void Show_Splash() = 0;
     // Gives the splash the focus when it is still shown.
     virtual void Focus_Splash() = 0;
-    // Lets pending window events run.
-    virtual void Process_Events() = 0;
     // Leaves the main menu (closes the splash).
     virtual void Leave_Main_Menu() = 0;
     // The regional date format and the date boxes (ends the program on an
@@ -125,7 +123,8 @@ struct StartupInputs {
 // Runs the load up to the database open: StartupDone false, splash,
 // version and data folder (with the move of an older installation's files),
 // the single-instance lock, the Excel probe, AppRegName (and the current
-// folder for "/DEV") and the date format. Writes DataFolder, ResourceFolder,
+// folder for "/DEV") and the date format. Returns early, with nothing more
+// done, once the program's end has begun (a signal while a box was up). Writes DataFolder, ResourceFolder,
 // AppRegName, SplashShown, StartupDone and ExcelAvailable of the shared
 // state; `lock` receives the single-instance lock, held in the data folder
 // for the rest of the run. Ends the program through AppExit (after its

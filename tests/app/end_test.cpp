@@ -26,6 +26,17 @@ namespace {
 
 using namespace vantor;
 
+// Whether the process `pid` has `file` open (any descriptor of it).
+bool fileOpenIn(qint64 pid, const QString& file)
+{
+    const QDir fds(QString("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd :
+         fds.entryInfoList(QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == file)
+            return true;
+    return false;
+}
+
 class ProgramEnd : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
@@ -77,14 +88,7 @@ protected:
     }
 
     // Whether the process `pid` has the register open.
-    bool registerOpenIn(qint64 pid) const
-    {
-        const QString fds = QString("/proc/%1/fd").arg(pid);
-        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
-            if (fd.symLinkTarget() == registerFile())
-                return true;
-        return false;
-    }
+    bool registerOpenIn(qint64 pid) const { return fileOpenIn(pid, registerFile()); }
     // A second copy started while `first` pauses in its end is refused and
     // writes nothing; once told to go on, the first has closed the register
     // and written its settings by the moment its lock is free.
@@ -263,6 +267,94 @@ TEST_F(ProgramEnd, TheSystemsEndsRunTheProgramsEndInOrder)
         EXPECT_EQ(first.exitCode(), c.exitCode) << errors.toStdString();
         EXPECT_FALSE(QFileInfo::exists(data + "/vantor.lock"));
         ASSERT_NO_FATAL_FAILURE(checkNextStart());
+    }
+}
+
+// Takes the lock of `data` as soon as it is free (within `ms`), then looks
+// at once at the descriptors of `pid`: true when the lock came free and no
+// descriptor of `file` was open in `pid` at that moment (or `pid` had ended).
+bool lockFreeWithFileClosed(const QString& data, qint64 pid, const QString& file, int ms, bool& openAtFree)
+{
+    os::SingleInstanceLock lock(data);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (lock.tryLock()) {
+            openAtFree = fileOpenIn(pid, file);
+            lock.unlock();
+            return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// The system ends the program while a job of the main window reads the
+// register on a connection of its own (its caller waiting in the job's loop,
+// or a job handed back at once), and while the opening shows a box with the
+// register open: every caller returns and goes no further, and by the moment
+// the lock is free no descriptor of the register is open. A lost display
+// runs no event loop again: the jobs are stopped, every connection closed,
+// then the lock goes.
+TEST_F(ProgramEnd, NoDescriptorOfTheRegisterIsOpenOnceTheLockIsFree)
+{
+    struct Case {
+        const char* mode;
+        const char* ready;  // said once the register is open and the end may come
+        int signal;         // 0: the display goes away
+    };
+    const char* const reminder = "box: Automatic Backup Reminder";
+    for (const Case& c : {Case{"runjob", "working", SIGTERM}, Case{"startjob", "working", SIGHUP},
+                          Case{"opening", reminder, SIGTERM}, Case{"runjob", "working", 0},
+                          Case{"opening", reminder, 0}}) {
+        SCOPED_TRACE(std::string(c.mode) + (c.signal ? " signal" : " display"));
+        XServer x;
+        QProcessEnvironment env;
+        if (!c.signal) {
+            if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+                GTEST_SKIP() << "Xvfb is not installed";
+            ASSERT_TRUE(x.start());
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", x.display());
+        }
+        const bool opening = QString(c.mode) == "opening";
+        // The reminder at every opening, and a rotating copy the opening
+        // would make after it.
+        settings::SaveSetting("Vantor", "Options", "RemindBackup", opening ? "1" : "0");
+        settings::SaveSetting("Vantor", "Options", "RemindEvery", "1");
+        settings::SaveSetting("Vantor", "Options", "AutoBackup", opening ? "1" : "0");
+        settings::SaveSetting("Vantor", "Options", "BackUpEvery", "1");
+        QFile::remove(data + "/Rabbits_2.mdb");
+
+        QProcess first;
+        start(first, c.mode, env);
+        QStringList said;
+        ASSERT_TRUE(waitForLine(first, c.ready, said)) << said.join('\n').toStdString();
+        ASSERT_TRUE(registerOpenIn(first.processId())) << "the register is not open yet";
+        if (c.signal)
+            ::kill(pid_t(first.processId()), c.signal);
+        else
+            x.kill();
+        bool openAtFree = true;
+        ASSERT_TRUE(lockFreeWithFileClosed(data, first.processId(), registerFile(), 20000, openAtFree));
+        EXPECT_FALSE(openAtFree) << "the lock was let go with the register open";
+
+        ASSERT_TRUE(first.waitForFinished(60000));
+        while (first.canReadLine())
+            said << QString::fromUtf8(first.readLine()).trimmed();
+        const QString errors = QString::fromUtf8(first.readAllStandardError());
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(first.exitCode(), c.signal ? 0 : 1) << errors.toStdString();
+        // The callers went no further: the job's caller says nothing after
+        // it, what the job handed over was let go unrun, and the opening
+        // neither made its rotating copy nor showed the window.
+        for (const char* after : {"stopped", "finished", "handed over"})
+            EXPECT_FALSE(said.contains(after)) << after << "\n" << said.join('\n').toStdString();
+        EXPECT_EQ(said.contains("started"), !opening) << said.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(data + "/Rabbits_2.mdb"));
+        if (c.signal) {
+            EXPECT_TRUE(said.contains("left the event loop")) << said.join('\n').toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(data + "/vantor.lock"));
     }
 }
 

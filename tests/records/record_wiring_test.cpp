@@ -47,6 +47,28 @@ void showActive(QWidget& w)
     activate(w);
 }
 
+// Runs the event loop until every event posted so far (keys typed ahead
+// included) has been handled and no button of `w` is still drawn down by an
+// access key (its click comes when it is let up): then nothing typed ahead
+// is left to act. False when that does not come within two seconds.
+bool postedHandled(QWidget& w)
+{
+    bool reached = false;
+    // Posted after the keys: handled only once they have been.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor(
+        [&] {
+            if (!reached)
+                return false;
+            for (const QAbstractButton* b : w.findChildren<QAbstractButton*>())
+                if (b->isDown())
+                    return false;
+            return true;
+        },
+        2000);
+}
+
 // The ways the keyboard goes away from a box and comes back to it, none of
 // which is leaving the box.
 enum class Away { OwnList, MessageBox, OtherProgram };
@@ -206,8 +228,8 @@ TEST_F(RecordWiringTest, AwardsOkAndCancelTypedAtOnceSaveTheAward)
     FmAwards w;
     newAwardAtNorthern(w);
     typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
-    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.panel() != FmAwards::Panel::Edit; }, 2000)) << "Ok was not pressed";
-    QTest::qWait(150);
+    ASSERT_TRUE(postedHandled(w));
+    EXPECT_NE(w.panel(), FmAwards::Panel::Edit) << "Ok was not pressed";
     EXPECT_EQ(db->scalar("SELECT Venue || '/' || coalesce(Secretary, '') FROM Awards WHERE \"Date\" = '2024-02-01'")
                   .toString(),
               "Northern/Bob");
@@ -226,8 +248,8 @@ TEST_F(RecordWiringTest, MatingsOkAndCancelTypedAtOnceSaveTheMating)
     ASSERT_EQ(QApplication::focusWidget(), w.MMatingDate);
     type("01032024");
     typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
-    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.PbControl->isVisible(); }, 2000)) << "Ok was not pressed";
-    QTest::qWait(150);
+    ASSERT_TRUE(postedHandled(w));
+    EXPECT_TRUE(w.PbControl->isVisible()) << "Ok was not pressed";
     EXPECT_EQ(db->scalar("SELECT group_concat(MatingDate || '/' || BirthDate) FROM Matings").toString(),
               "2024-03-01/2024-04-01");
     EXPECT_TRUE(w.isVisible());
@@ -246,8 +268,7 @@ TEST_F(RecordWiringTest, DiaryOkAndNewTypedAtOnceSaveThenBeginANewEntry)
     ASSERT_EQ(QApplication::focusWidget(), w.BRNDate);
     w.BrNNotes->setPlainText("Fed");
     typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_N, Qt::AltModifier}});
-    EXPECT_TRUE(QTest::qWaitFor([this] { return db->scalar("SELECT count(*) FROM BreedNote").toInt() == 1; }, 2000));
-    QTest::qWait(250);
+    ASSERT_TRUE(postedHandled(w));
     EXPECT_EQ(db->scalar("SELECT \"Date\" || '/' || Notes FROM BreedNote").toString(), "2024-03-10/Fed");
     EXPECT_TRUE(w.CmdUpdate->isVisible()) << "New was not pressed";
     EXPECT_TRUE(w.BrNNotes->toPlainText().isEmpty());
@@ -1145,7 +1166,9 @@ TEST_F(RecordWiringTest, ALongClubIsNeverCutWithoutAScrollBar)
                 SCOPED_TRACE(std::to_string(length) + " letters, " + (points ? "points on" : "points off") + " at " +
                              std::to_string(size.width()) + "x" + std::to_string(size.height()));
                 w.resize(size);
-                QTest::qWait(20);
+                // Laid out once the window has its size and what that posted is handled.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == size; }, 2000));
+                ASSERT_TRUE(postedHandled(w));
                 QHeaderView* header = w.Lv->header();
                 int total = 0;
                 for (int c = 0; c < w.Lv->columnCount(); ++c) {

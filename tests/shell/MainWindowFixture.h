@@ -7,6 +7,7 @@
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/AppExit.h"
 #include "shell/FmStock.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -67,6 +68,7 @@ protected:
         settings::setConfigHome(tmp.filePath("config"));
         data = tmp.filePath("common/Vantor");
         resetAppState();
+        ui::resetProgramEnd();
         shell::FmStock::Set_Word_Probe([] { return false; });
         shell::FmStock::Set_Excel_Probe([] { return false; });
     }
@@ -78,6 +80,7 @@ protected:
         vantor::data().releaseAll();
         settings::setConfigHome(QString());
         resetAppState();
+        ui::resetProgramEnd();
     }
 
     void registerType(const QString& type, const QStringList& ids) { registerTestType(data, type, ids); }

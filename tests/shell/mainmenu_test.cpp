@@ -5,6 +5,7 @@
 
 #include "foundation/AppState.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/WindowLauncher.h"
 #include "shell/FmStock.h"
 #include "shell/MainMenu.h"
@@ -72,10 +73,45 @@ protected:
                 return int(QDialog::Accepted);
             });
     }
-    void TearDown() override { resetAppState(); }
+    void TearDown() override
+    {
+        resetAppState();
+        ui::resetProgramEnd();
+    }
 };
 
 }  // namespace
+
+// The program's end begins while a command's window is up (a signal closes
+// it): the command goes no further, neither back to the main menu nor to
+// the register opened again, and the window is made usable again.
+TEST_F(MainMenuTest, AWindowClosedByTheEndEndsItsCommand)
+{
+    struct Case {
+        const char* window;
+        std::function<void(MainMenuHost&)> command;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"FmArchive", MainMenu::CmdArchive_Click, {"Leave_Main_Menu", "busy", "show FmArchive", "enable"}},
+        {"FmDatabaseUtil", MainMenu::Utilities_Click, {"Close_Databases", "show FmDatabaseUtil"}},
+        {"FmOptions", MainMenu::Options_Click, {"show FmOptions"}},
+        {"FmGenetics", MainMenu::CmdGenetic_Click,
+         {"Leave_Main_Menu", "Ensure_Genetics_Loaded", "busy", "show FmGenetics", "enable"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        ui::resetProgramEnd();
+        host.log.clear();
+        launcher.onShow(c.window, [this, name = QString(c.window)](QDialog*) {
+            host.log << "show " + name;
+            ui::noteProgramEnding();
+            return int(QDialog::Rejected);
+        });
+        c.command(host);
+        EXPECT_EQ(host.log, c.log);
+    }
+}
 
 TEST_F(MainMenuTest, WindowCommandsFollowThePattern)
 {

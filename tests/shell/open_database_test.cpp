@@ -8,6 +8,7 @@
 #include "foundation/DataHolding.h"
 #include "platform/db/Database.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/AppExit.h"
 #include "shell/FmSelDatabase.h"
 #include "shell/LivestockDatabase.h"
 #include "support/RegisterFiles.h"
@@ -894,6 +895,55 @@ TEST_F(OpenDatabase, GeneticsModeAndColourMatching)
     Load_Genetics_Options(host);
     EXPECT_FALSE(app().GeneticsAdvanced);
     EXPECT_EQ(app().MatchColour, 1);
+}
+
+// The program's end begins while a box of the opening is up (a signal closes
+// it): the open goes no further and ends nothing itself. Whatever the closed
+// box seems to answer, the type stays registered; after the backup reminder
+// no rotating copy is made and no record shown, and the unload lets go of
+// what was bound.
+TEST_F(OpenDatabase, AnEndDuringTheOpeningGoesNoFurther)
+{
+    const QString reminder = "It is time to Backup your database : Rabbits.mdb \r\r(Note: This option can be "
+                             "disabled from the Options Menu)";
+    struct Case {
+        const char* name;
+        bool withFile;
+        QString box;
+        ui::MsgAnswer answer;  // as a box with nobody at the screen answers it
+    };
+    const Case cases[] = {
+        {"not found", false,
+         "The database for Rabbits has not been found\r\n\r\nDo you wish to Register the database again?", ui::vbYes},
+        {"reminder", true, reminder, ui::vbOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        registerType("Rabbits", "Hillside Stud", c.withFile);
+        put("Options", "RemindBackup", "1");
+        put("Options", "RemindEvery", "1");
+        put("Options", "AutoFloppyBackup", "0");
+        put("Options", "AutoBackup", "1");
+        put("Options", "BackUpEvery", "1");
+        host.calls.clear();
+        ShareComesBack boxes;
+        boxes.expect(c.box, c.answer);
+        boxes.afterFirstBox = [] { ui::noteProgramEnding(); };
+        Open_Livestock_Database(host);
+        boxes.verify();
+        EXPECT_EQ(get("Databases", "Rabbits"), "");
+        EXPECT_EQ(get("Rabbits", "StudName"), "Hillside Stud");
+        EXPECT_FALSE(host.calls.contains("Bind")) << host.calls.join(' ').toStdString();
+        EXPECT_FALSE(host.calls.contains("DisplayOn")) << host.calls.join(' ').toStdString();
+        EXPECT_TRUE(host.calls.contains("Enable")) << host.calls.join(' ').toStdString();
+        admin::waitForRotatingBackup();
+        EXPECT_FALSE(QFile::exists(fileOf("Rabbits_2")));
+        Close_Databases(host);
+        EXPECT_TRUE(noneBound());
+        ui::resetProgramEnd();
+        TearDown();
+    }
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ protected:
     // One run of the program: started, opened on the registered type, ended.
     void run(const std::function<void(FmStock&)>& during = {})
     {
+        ui::resetProgramEnd();  // the unload of the run before
         FmStock w;
         w.Form_Load(inputs());
         ASSERT_TRUE(vantor::data().isOpen());

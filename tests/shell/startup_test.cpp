@@ -9,6 +9,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/WindowLauncher.h"
 #include "shell/FmStock.h"
+#include "platform/ui/AppExit.h"
 #include "shell/Startup.h"
 #include "shell/fmSplash.h"
 #include "MainWindowFixture.h"
@@ -77,9 +78,11 @@ protected:
         QDir().mkpath(resources);
         settings::setConfigHome(config);
         resetAppState();
+        ui::resetProgramEnd();
     }
     void TearDown() override
     {
+        ui::resetProgramEnd();
         settings::setConfigHome(QString());
         resetAppState();
     }
@@ -115,7 +118,6 @@ struct RecordingStartupHost : StartupHost {
     bool excel = false;
     void Show_Splash() override { calls << "Show_Splash"; }
     void Focus_Splash() override { calls << "Focus_Splash"; }
-    void Process_Events() override { calls << "Process_Events"; }
     void Leave_Main_Menu() override { calls << "Leave_Main_Menu"; }
     void Set_Date_Format() override { calls << "Set_Date_Format"; }
     bool Probe_Excel() override
@@ -233,8 +235,8 @@ TEST_F(StartupTest, PrepareStartupSetsFoldersNameAndOrder)
 
     Prepare_Startup(host, inputs({"/DEV"}), lock);
 
-    EXPECT_EQ(host.calls, QStringList({"Show_Splash", "Process_Events", "Process_Events", "Focus_Splash",
-                                       "Probe_Excel", "Set_Date_Format", "Focus_Splash", "Process_Events"}));
+    EXPECT_EQ(host.calls,
+              QStringList({"Show_Splash", "Focus_Splash", "Probe_Excel", "Set_Date_Format", "Focus_Splash"}));
     EXPECT_FALSE(app().StartupDone);
     EXPECT_TRUE(app().SplashShown);
     EXPECT_TRUE(app().ExcelAvailable);

@@ -1,9 +1,10 @@
 // The program ended while long work runs, in a process of its own under the
 // test's X server (tests/app/probe): its main window closed by the window
 // manager (Alt+F4, as the breeder closes it) during the Excel copy and the
-// list printout, and a SIGTERM during a rotating copy that fails. The process
-// ends at once; while any part of it runs, its lock is held, so a second
-// start is refused; nothing half made or handed over stays behind.
+// list printout, and a SIGTERM during a rotating copy that fails. The close
+// comes while the work runs (the probe says so if the work ended first). The
+// process ends at once; while any part of it runs, its lock is held, so a
+// second start is refused; nothing half made or handed over stays behind.
 
 #include "platform/db/Database.h"
 #include "platform/os/SingleInstance.h"
@@ -114,7 +115,7 @@ protected:
     bool registerOpenIn(qint64 pid) const
     {
         const QString fds = QString("/proc/%1/fd").arg(pid);
-        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
             if (fd.symLinkTarget() == data + "/Rabbits.mdb")
                 return true;
         return false;
@@ -147,7 +148,7 @@ protected:
                 ended = since.elapsed();
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         p.waitForFinished(60000);
         return ended;
@@ -160,9 +161,10 @@ protected:
     {
         start(first, mode, env);
         ASSERT_TRUE(waitForLine(first, "started", said)) << said.join('\n').toStdString();
+        // The job runs for the main window from here; the close or the
+        // signal has to come before its work ends by itself, which the probe
+        // would report.
         ASSERT_TRUE(waitForLine(first, "busy", said)) << said.join('\n').toStdString();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the work
-        ASSERT_EQ(first.state(), QProcess::Running) << "the work ended before the window was closed";
         if (bySignal)
             ::kill(pid_t(first.processId()), SIGTERM);
         else
@@ -172,6 +174,8 @@ protected:
         EXPECT_LT(took, 1000) << "the end took " << took << " ms";
         while (first.canReadLine())
             said << QString::fromUtf8(first.readLine()).trimmed();
+        EXPECT_FALSE(said.contains("work ended before the end"))
+            << "the work was over before the window was closed: " << said.join('\n').toStdString();
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(first.exitCode(), 0) << QString::fromUtf8(first.readAllStandardError()).toStdString();
         // The register was closed and the settings written.

@@ -281,9 +281,33 @@ Database::~Database()
     for (sqlite3_stmt* st : std::as_const(cache_))
         sqlite3_finalize(st);
     cache_.clear();
-    if (depth_ > 0)
+    if (depth_ > 0 && db_)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
+}
+
+int Database::closeEveryConnection()
+{
+    const std::lock_guard lock(connectionsMutex());
+    int closed = 0;
+    for (Database* d : std::as_const(connections())) {
+        if (!d->db_)
+            continue;
+        // Every statement goes first, the ones its owners still hold
+        // included: a connection with a statement left would stay open.
+        while (sqlite3_stmt* st = sqlite3_next_stmt(d->db_, nullptr))
+            sqlite3_finalize(st);
+        d->cache_.clear();
+        d->held_.clear();
+        d->orphaned_.clear();
+        d->readers_.clear();
+        sqlite3_close_v2(d->db_);
+        d->db_ = nullptr;
+        d->depth_ = 0;
+        d->readTxn_ = false;
+        ++closed;
+    }
+    return closed;
 }
 
 void Database::fail(const QString& what) const

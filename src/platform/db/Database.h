@@ -145,6 +145,13 @@ public:
     // not a database.
     static std::shared_ptr<Database> open(const QString& path, bool readOnly = false,
                                           SqlFunctionUse functions = SqlFunctionUse::Registered);
+    // Closes every connection of this process still open, at once: its
+    // statements finalized, an open transaction rolled back (by the close).
+    // For an end of the program that cannot unwind to the owners (a lost
+    // display, a fatal message): the objects stay, closed, and nothing may
+    // use them afterwards but their destructors. Call once every job has
+    // stopped. Returns how many were open.
+    static int closeEveryConnection();
     ~Database();
     Database(const Database&) = delete;
     // Gives a connection opened with its functions withheld the program's SQL

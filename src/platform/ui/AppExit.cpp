@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include <atomic>
 #include <cerrno>
@@ -37,6 +39,14 @@ ProgramEnd& programEnd()
 }
 
 std::atomic<bool> ending{false};
+// An end asked for through requestProgramEnd, with its code.
+bool endRequested = false;
+int endCode = 0;
+// A signal to end came (set by the handler, before the event loop reads the
+// pipe).
+std::atomic<bool> signalled{false};
+// The end that cannot run the event loop again (a lost display) is under way.
+bool endingWithoutLoop = false;
 
 // The signals that ask the program to end write their number here; the
 // event loop reads it and ends the program as File > Exit does.
@@ -45,6 +55,7 @@ int signalPipe[2] = {-1, -1};
 extern "C" void noteEndSignal(int signal)
 {
     const int saved = errno;
+    signalled.store(true);
     const unsigned char byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
     errno = saved;
@@ -68,16 +79,63 @@ protected:
 
 QtMessageHandler earlierMessageHandler = nullptr;
 
+// Asks every job of a window to stop, hides every modal window (its exec
+// returns) and leaves every event loop of the windows' thread.
+void unwindLoops(int code)
+{
+    stopWindowJobs();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->isModal())
+                window->hide();
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(code);
+}
+
+// The main window's end (the register closed, the settings written), as
+// far as it gets.
+void runProgramEnd()
+{
+    if (std::function<void()> end = std::exchange(programEnd(), {}).run) {
+        try {
+            end();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Vantor: the end of the program failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "Vantor: the end of the program failed\n");
+        }
+    }
+}
+
 void displayLost()
 {
-    // An end already under way that lets events in meets the broken
-    // connection again: it cannot go on, and the system closes the files
-    // and lets go of the lock as it would for a killed program.
-    if (ending.load())
+    // The end below met the broken connection again (something it ran let
+    // events in): it cannot go on, and returning would let the toolkit exit
+    // with the lock let go first. The connections go, then the process;
+    // the system lets go of the lock with it.
+    if (endingWithoutLoop) {
+        std::fflush(nullptr);
         std::_Exit(1);
+    }
+    endingWithoutLoop = true;
+    ending = true;
+    if (!endRequested) {
+        endRequested = true;
+        endCode = 1;
+    }
     static NoDisplayMessages messages;
     MessageService::install(&messages);
-    EndProgram(1);
+    // No event loop runs again: nothing of the frames below unwinds. The
+    // main window's end stops every job and waits for it (the rotating copy
+    // given its moment to end, as at File > Exit), closes the register and
+    // every connection left open, the jobs' own in those frames included;
+    // the lock goes last, then the process.
+    runProgramEnd();
+    stopAndWaitForJobs();
+    os::releaseHeldInstanceLocks();
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 // The toolkit says that the connection to the X server broke just before
@@ -95,9 +153,62 @@ void watchForDisplayLoss(QtMsgType type, const QMessageLogContext& context, cons
 }
 }  // namespace
 
-bool programEnding() { return ending.load(); }
+bool programEnding() { return ending.load() || signalled.load(); }
 
 void noteProgramEnding() { ending = true; }
+
+void requestProgramEnd(int code)
+{
+    if (endRequested)
+        return;
+    endRequested = true;
+    endCode = code;
+    ending = true;
+    unwindLoops(code);
+}
+
+int programEndCode() { return endRequested ? endCode : 0; }
+
+namespace {
+
+// What the event loop does with a signal to end: once the main window's
+// unload has begun (File > Exit), nothing; else the end that unwinds, with
+// nobody at the screen for what it has to say.
+void answerEndSignal()
+{
+    unsigned char bytes[16];
+    while (signalPipe[0] >= 0 && ::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (ending.load() || endRequested)
+        return;
+    static NoDisplayMessages messages;
+    MessageService::install(&messages);
+    requestProgramEnd(0);
+}
+
+}  // namespace
+
+bool takeEndSignal()
+{
+    if (!signalled.load())
+        return false;
+    answerEndSignal();
+    return true;
+}
+
+void resetProgramEnd()
+{
+    // The loops left by the end run again once the application's own loop
+    // has run: a moment of it.
+    if (endRequested && QCoreApplication::instance()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
+    ending = false;
+    endRequested = false;
+    endCode = 0;
+    signalled = false;
+}
 
 void installSystemEnds()
 {
@@ -108,22 +219,7 @@ void installSystemEnds()
         signalPipe[0] = signalPipe[1] = -1;
     } else {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-            unsigned char bytes[16];
-            while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-            }
-            // A second signal while the end runs changes nothing.
-            if (ending.load())
-                return;
-            ending = true;
-            // Nobody waits at the screen for what the end has to say.
-            static NoDisplayMessages messages;
-            MessageService::install(&messages);
-            // Jobs under way are asked to stop; the end follows once they
-            // have, from the event loop.
-            if (!endAfterJobs([] { EndProgram(0); }))
-                EndProgram(0);
-        });
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { answerEndSignal(); });
         struct sigaction action {};
         action.sa_handler = noteEndSignal;
         sigemptyset(&action.sa_mask);
@@ -159,24 +255,17 @@ AppExit* AppExit::install(AppExit* exit)
 void QtAppExit::terminate(int code)
 {
     // The windows close as the user would close them; the main window's end
-    // (the register closed, the settings written) runs whether or not that
-    // reached it. Only then is the lock let go: nothing below unwinds to its
-    // owner, and a copy started meanwhile is refused until here.
+    // (the register closed, the settings written, every connection left
+    // closed) runs whether or not that reached it. Only then is the lock let
+    // go: nothing below unwinds to its owner, and a copy started meanwhile is
+    // refused until here.
     ending = true;
-    // A job still under way (an end that could not wait for the event loop)
-    // is asked to stop, and its stop waited for, before anything closes.
+    // A job still under way is asked to stop, and its stop waited for,
+    // before anything closes.
     stopAndWaitForJobs();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::closeAllWindows();
-    if (std::function<void()> end = std::exchange(programEnd(), {}).run) {
-        try {
-            end();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "Vantor: the end of the program failed: %s\n", e.what());
-        } catch (...) {
-            std::fprintf(stderr, "Vantor: the end of the program failed\n");
-        }
-    }
+    runProgramEnd();
     os::releaseHeldInstanceLocks();
     if (QCoreApplication::instance())
         QCoreApplication::exit(code);

@@ -45,16 +45,10 @@ void Set_Form_Enabled(QWidget* form, bool enabled)
     }
     if (form)
         form->setEnabled(enabled);
-    // Usable again, the form takes the input typed meanwhile only once the
-    // work has returned to the event loop: by then the work has set the
-    // form in its next state, the focus included, so no key reaches a
-    // control the work was about to leave.
-    if (!enabled && QCoreApplication::instance()) {
-        // The change shows; what the user types meanwhile stays in the
-        // queue for the form once it is usable again, rather than reaching
-        // a form that takes no input.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    // No event is handled here: the change shows, and input typed meanwhile
+    // reaches the form, only once the work has returned to the event loop.
+    // By then the work has set the form in its next state, the focus
+    // included, so no key reaches a control the work was about to leave.
 }
 
 }  // namespace vantor::MStock

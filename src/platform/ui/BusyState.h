@@ -7,8 +7,8 @@
 
 namespace vantor::MStock {
 
-// false: wait cursor and the form disabled, pending events other than input
-// run once so the change shows; true: the normal cursor and the form
+// false: wait cursor and the form disabled (shown when the event loop next
+// runs; no event is handled here); true: the normal cursor and the form
 // enabled, the control that had the keyboard given it back unless the work
 // put it elsewhere. Input typed while busy waits in the queue and reaches the
 // form only when the event loop runs again (the work has returned, or a

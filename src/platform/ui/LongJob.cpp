@@ -51,6 +51,7 @@ struct Running {
     // StartJob's own: what runs once the work has returned, and what the
     // job keeps until then.
     bool started = false;       // StartJob's (owned by startedJobs())
+    quint64 serial = 0;         // StartJob's: which one its worker's end names
     bool hadWindow = false;     // the spec named a window (gone by the end?)
     JobEnded ended;
     std::optional<BusyGuard> busy;
@@ -199,12 +200,13 @@ JobOutcome outcomeOf(const Running& job)
 }
 
 // Runs on the windows' thread once a started job's work has returned.
-void finishStarted(Running* raw)
+void finishStarted(quint64 serial)
 {
     auto& owned = startedJobs();
-    const auto it = std::find_if(owned.begin(), owned.end(), [raw](const auto& job) { return job.get() == raw; });
+    const auto it =
+        std::find_if(owned.begin(), owned.end(), [serial](const auto& job) { return job->serial == serial; });
     if (it == owned.end())
-        return;  // already finished (the end waited for it)
+        return;  // let go by the end, which waited for it
     std::unique_ptr<Running> job = std::move(*it);
     owned.erase(it);
     if (job->timer)
@@ -214,7 +216,9 @@ void finishStarted(Running* raw)
     removeRunning(job.get());
     const JobOutcome outcome = outcomeOf(*job);
     const QString error = job->failure.value_or(QString());
-    if (job->ended && (!job->hadWindow || job->form))
+    // Once the program's end has begun the caller would go no further:
+    // what the job hands over is let go unrun, as the end lets it go.
+    if (job->ended && (!job->hadWindow || job->form) && !programEnding())
         job->ended(outcome, error);
 }
 
@@ -249,6 +253,8 @@ bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnd
     auto owned = std::make_unique<Running>();
     Running* job = owned.get();
     job->started = true;
+    static quint64 serials = 0;
+    job->serial = ++serials;
     job->form = spec.window;
     job->window = spec.window ? spec.window->window() : nullptr;
     job->hadWindow = spec.window != nullptr;
@@ -269,12 +275,12 @@ bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnd
     QObject::connect(job->timer.get(), &QTimer::timeout, job->timer.get(), showLine);
     job->timer->start(std::max(1, spec.tickMs));
 
-    job->worker = std::thread([job, work = std::move(work)] {
+    job->worker = std::thread([job, serial = job->serial, work = std::move(work)] {
         job->failure = runGuarded(work, job->control);
         // Handed to the windows' thread; the job lives until it is taken
-        // there (or the end joins it).
+        // there (or the end joins it and lets it go).
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [job] { finishStarted(job); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [serial] { finishStarted(serial); }, Qt::QueuedConnection);
     });
     return true;
 }
@@ -299,7 +305,7 @@ JobOutcome RunJob(const JobSpec& spec, const std::function<void(JobControl&)>& w
     job.window = spec.window ? spec.window->window() : nullptr;
     job.stoppable = spec.stoppable;
     // An end already asked for stops this job as well.
-    if (pendingEnd())
+    if (pendingEnd() || programEnding())
         job.control.requestStop();
     addRunning(&job);
 
@@ -418,11 +424,29 @@ void stopAllJobs()
         job->stop();
 }
 
+void stopWindowJobs()
+{
+    for (Running* job : running())
+        job->control.requestStop();
+}
+
 void stopAndWaitForJobs()
 {
     stopAllJobs();
     for (Running* job : std::vector<Running*>(running()))
         join(*job);
+    // StartJob's jobs, their work returned: what they would hand over goes
+    // with them, unrun.
+    std::vector<std::unique_ptr<Running>> started = std::move(startedJobs());
+    startedJobs().clear();
+    for (auto& job : started) {
+        if (job->timer)
+            job->timer->stop();
+        job->busy.reset();
+        job->closeAsked = false;
+        removeRunning(job.get());
+    }
+    started.clear();
     for (BackgroundJob* job : std::vector<BackgroundJob*>(background()))
         job->wait();
 }

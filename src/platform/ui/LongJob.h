@@ -30,8 +30,8 @@
 //   over and opens nothing.
 // - a close of the window is put off until the job has returned, so the
 //   caller's own clean-up runs first; the window then closes. The program's
-//   end on a signal likewise waits for every job to stop (never for the
-//   whole job) and then ends as File > Exit does.
+//   end asks every job to stop and lets each caller return; the main
+//   window's unload waits for every job to stop (never for the whole job).
 // The single-instance lock is let go only once no job runs.
 
 #include <QPointer>
@@ -118,7 +118,8 @@ using JobEnded = std::function<void(JobOutcome outcome, const QString& error)>;
 // windows' thread, from the event loop, whatever other job started after
 // this one; a close of the window put off meanwhile follows it. `ended`
 // is not run when the spec's window is gone by then (the work is still
-// waited for by the end). What the work threw comes back as Failed with
+// waited for by the end), nor once the program's end has begun (it is let
+// go unrun, and what it holds with it). What the work threw comes back as Failed with
 // its text. One job at a time per window: while a job of the same
 // top-level window runs, StartJob refuses (returns false, runs nothing,
 // and `ended` is never called). Once the program's end has begun, a job
@@ -172,8 +173,15 @@ bool jobsRunning();
 // Asks every running job, RunJob's and BackgroundJob, to stop; returns at
 // once (windows' thread).
 void stopAllJobs();
+// Asks every job of a window (StartJob's and RunJob's) to stop; a
+// BackgroundJob goes on. Returns at once (windows' thread).
+void stopWindowJobs();
 // Asks every running job to stop and blocks, without handling events, until
-// each has returned: for an end that cannot run the event loop any more.
+// each has returned: for the program's end. What StartJob's jobs would have
+// handed to their callers is let go without being run (the end has begun:
+// a caller would go no further), and so is all it holds; their windows are
+// usable again. A RunJob's caller still returns from it when its loop next
+// runs (windows' thread).
 void stopAndWaitForJobs();
 
 // Asks every BackgroundJob to stop and blocks, without handling events,
@@ -181,10 +189,10 @@ void stopAndWaitForJobs();
 // that such work reads (a search's reading) calls it (windows' thread).
 void stopAndWaitForBackgroundJobs();
 
-// An end of the program that comes while jobs run: every job is asked to
-// stop, and `end` runs from the event loop once the last of them has
-// returned and its caller has gone back to the loop. Returns false (and
-// does nothing) when no job runs, so the caller ends at once.
+// Runs `end` from the event loop once every job of a window has stopped and
+// returned to its caller: every job is asked to stop. Returns false (and
+// does nothing) when no job runs, so the caller goes on at once. (The
+// program's own end unwinds instead: AppExit.h, requestProgramEnd.)
 bool endAfterJobs(std::function<void()> end);
 
 }  // namespace vantor::ui

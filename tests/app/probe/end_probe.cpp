@@ -22,13 +22,32 @@
 //   vantor_end_probe printout   the same, printing the list to the PDF file named in
 //                               VANTOR_PROBE_PDF (the file asked for when printing into a
 //                               file is that one)
+//   vantor_end_probe runjob     starts, then a job of the main window reads the register
+//                               on a connection of its caller's (as an archive run holds
+//                               one) until it is stopped; says "working" once it reads
+//   vantor_end_probe startjob   the same with a job that returns at once (StartJob), its
+//                               connection held by what it hands to its caller
+//   vantor_end_probe opening    the toolkit's own boxes; says "box: <title>" once the
+//                               opening shows one (the backup reminder, the register
+//                               open meanwhile) and goes on only once it is answered
+// In these three the register takes a tenth of a second to close at the end.
+//
+// Once the end has begun it says "end <code>" (before "ending"); a job the
+// program started for the main window that ends by itself before the end
+// says "work ended before the end". After the window's unload and
+// destruction it lets go of the lock, last.
 
+#include "app/Run.h"
 #include "app/Wiring.h"
+#include "platform/db/Database.h"
 #include "platform/os/FileCopy.h"
+#include "platform/os/Folders.h"
+#include "platform/os/SingleInstance.h"
 #include "platform/print/QtPrintSurface.h"
 #include "platform/ui/AppExit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/DocumentOpener.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
 #include "shell/FmStock.h"
 #include "support/fixtures.h"
@@ -39,7 +58,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
-#include <QCloseEvent>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <atomic>
@@ -52,7 +71,9 @@ namespace {
 using namespace vantor;
 
 bool pauseAtEnd = false;
-std::atomic<bool> ending{false};
+// The register takes a moment to close at the end, as a large one does.
+bool slowClose = false;
+bool endSaid = false;
 
 void say(const QString& line)
 {
@@ -62,35 +83,40 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
+void sayEnd(int code)
+{
+    if (endSaid)
+        return;
+    endSaid = true;
+    say(QStringLiteral("end %1").arg(code));
+}
+
 class ProbeWindow : public shell::FmStock {
 public:
     void Close_Databases() override
     {
-        if (ending && pauseAtEnd) {
-            pauseAtEnd = false;
-            say(QStringLiteral("ending"));
-            char line[16];
-            if (!std::fgets(line, sizeof line, stdin))
-                say(QStringLiteral("no word to go on"));
+        if (ui::programEnding()) {
+            sayEnd(ui::programEndCode());
+            if (pauseAtEnd) {
+                pauseAtEnd = false;
+                say(QStringLiteral("ending"));
+                char line[16];
+                if (!std::fgets(line, sizeof line, stdin))
+                    say(QStringLiteral("no word to go on"));
+            }
+            if (slowClose)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         FmStock::Close_Databases();
     }
-
-protected:
-    void closeEvent(QCloseEvent* e) override
-    {
-        ending = true;
-        FmStock::closeEvent(e);
-    }
 };
 
-// The real end, noted as it begins.
+// The real end after a fatal message, noted as it begins.
 class NotedExit : public ui::AppExit {
 public:
     void terminate(int code) override
     {
-        ending = true;
-        say(QStringLiteral("end %1").arg(code));
+        sayEnd(code);
         real_.terminate(code);
     }
 
@@ -196,91 +222,181 @@ void pressInModalWindow(const QString& name)
     timer->start(20);
 }
 
+// Notes a close aimed at a window (and lets it through).
+class CloseWatch : public QObject {
+public:
+    explicit CloseWatch(QWidget* window) : window_(window) {}
+    bool asked = false;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && watched == window_)
+            asked = true;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+// A job of the main window that reads the register until it is stopped.
+// `runJob`: the caller waits for it in the job's own loop (RunJob) and holds
+// the connection in its frame; otherwise it returns at once (StartJob) and
+// the connection goes with what the job hands over.
+void readUntilStopped(shell::FmStock& window, bool runJob)
+{
+    auto reading = [](std::shared_ptr<db::Database>& held) {
+        return [&held](ui::JobControl& job) {
+            held = db::Database::open(os::dataFolder() + QStringLiteral("/Rabbits.mdb"));
+            bool said = false;
+            while (!job.stopRequested()) {
+                held->scalar(QStringLiteral("SELECT count(*) FROM Stock"));
+                if (!said) {
+                    said = true;
+                    say(QStringLiteral("working"));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        };
+    };
+    if (runJob) {
+        std::shared_ptr<db::Database> held;
+        const ui::JobOutcome outcome = ui::RunJob({&window, QStringLiteral("Reading")}, reading(held));
+        if (ui::programEnding())
+            return;
+        say(outcome == ui::JobOutcome::Stopped ? QStringLiteral("stopped") : QStringLiteral("finished"));
+        return;
+    }
+    auto held = std::make_shared<std::shared_ptr<db::Database>>();
+    ui::StartJob({&window, QStringLiteral("Reading")}, [held, reading](ui::JobControl& job) { reading(*held)(job); },
+                 [held](ui::JobOutcome, const QString&) { say(QStringLiteral("handed over")); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vantor"));
-    ui::installSystemEnds();
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("start");
-    const bool excel = mode == QLatin1String("excel");
-    const bool printout = mode == QLatin1String("printout");
-    // The window closed during the work ends the program without a pause.
-    pauseAtEnd = mode != QLatin1String("start") && !excel && !printout;
-    const bool failingCopy = mode == QLatin1String("failingcopy");
-    if (mode == QLatin1String("wait") || failingCopy) {
-        // The copy is put in place only once the end has begun.
-        os::setReplacementCheckHook([failingCopy](const QString& target) {
-            if (!target.endsWith(QLatin1String("_2.mdb")))
-                return;
-            say(QStringLiteral("copying"));
-            while (!ending)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (failingCopy) {
-                QFile other(target);
-                if (other.open(QIODevice::WriteOnly))
-                    other.write("another program's file");
+    // Let go of last, as the program does.
+    std::unique_ptr<os::SingleInstanceLock> lock;
+    int code = 0;
+    {
+        QApplication application(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Vantor"));
+        ui::installSystemEnds();
+        const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("start");
+        const bool excel = mode == QLatin1String("excel");
+        const bool printout = mode == QLatin1String("printout");
+        const bool runJob = mode == QLatin1String("runjob");
+        const bool startJob = mode == QLatin1String("startjob");
+        const bool opening = mode == QLatin1String("opening");
+        // The window closed during the work ends the program without a pause.
+        pauseAtEnd = mode != QLatin1String("start") && !excel && !printout && !runJob && !startJob && !opening;
+        slowClose = runJob || startJob || opening;
+        const bool failingCopy = mode == QLatin1String("failingcopy");
+        if (mode == QLatin1String("wait") || failingCopy) {
+            // The copy is put in place only once the end has begun.
+            os::setReplacementCheckHook([failingCopy](const QString& target) {
+                if (!target.endsWith(QLatin1String("_2.mdb")))
+                    return;
+                say(QStringLiteral("copying"));
+                while (!ui::programEnding())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (failingCopy) {
+                    QFile other(target);
+                    if (other.open(QIODevice::WriteOnly))
+                        other.write("another program's file");
+                }
+            });
+        }
+
+        app::wireProgram();
+        PrintedMessages messages;
+        if (!failingCopy && !opening)
+            ui::MessageService::install(&messages);
+        NotedExit exits;
+        ui::AppExit::install(&exits);
+        SaidOpener opener;
+        ui::DocumentOpener::install(&opener);
+        SaidDialogs dialogs;
+        ui::DialogService::install(&dialogs);
+        shell::FmStock::Set_Word_Probe([] { return false; });
+        shell::FmStock::Set_Excel_Probe([excel] { return excel; });
+        if (printout)
+            print::setPrinter(print::QtPrintSurface::forPdf(qEnvironmentVariable("VANTOR_PROBE_PDF")));
+
+        ProbeWindow window;
+        shell::StartupInputs inputs;
+        inputs.programFolder = QApplication::applicationDirPath();
+        inputs.currentFolder = test::resourceDir();
+
+        // A box of the opening, named once it is up.
+        QTimer boxes;
+        QObject::connect(&boxes, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes.stop();
+                say(QStringLiteral("box: ") + box->windowTitle());
             }
         });
-    }
+        if (opening)
+            boxes.start(5);
 
-    app::wireProgram();
-    PrintedMessages messages;
-    if (!failingCopy)
-        ui::MessageService::install(&messages);
-    NotedExit exits;
-    ui::AppExit::install(&exits);
-    SaidOpener opener;
-    ui::DocumentOpener::install(&opener);
-    SaidDialogs dialogs;
-    ui::DialogService::install(&dialogs);
-    shell::FmStock::Set_Word_Probe([] { return false; });
-    shell::FmStock::Set_Excel_Probe([excel] { return excel; });
-    if (printout)
-        print::setPrinter(print::QtPrintSurface::forPdf(qEnvironmentVariable("VANTOR_PROBE_PDF")));
+        // The work of the main window: "busy" once it runs for the window,
+        // and a word if it ends by itself, before the window was closed or
+        // the end began.
+        QTimer busy;
+        bool working = false;
+        CloseWatch closes(&window);
+        QObject::connect(&busy, &QTimer::timeout, [&] {
+            const bool running = ui::jobRunningFor(&window);
+            if (!working && running && !window.isEnabled()) {
+                working = true;
+                // Installed after the job's own filter, so it sees the close
+                // first.
+                application.installEventFilter(&closes);
+                say(QStringLiteral("busy"));
+            } else if (working && !running) {
+                busy.stop();
+                if (!closes.asked && !ui::programEnding())
+                    say(QStringLiteral("work ended before the end"));
+            }
+        });
 
-    ProbeWindow window;
-    shell::StartupInputs inputs;
-    inputs.programFolder = QApplication::applicationDirPath();
-    inputs.currentFolder = test::resourceDir();
-    window.Form_Load(inputs);
-    window.show();
-    say(QStringLiteral("started"));
-
-    QTimer busy;
-    QObject::connect(&busy, &QTimer::timeout, [&] {
-        if (!window.isEnabled()) {
-            busy.stop();
-            say(QStringLiteral("busy"));
-        }
-    });
-    QTimer::singleShot(50, &window, [&] {
-        if (mode == QLatin1String("wait") || failingCopy)
-            return;
-        if (excel || printout) {
-            // Every animal listed, then the list copied or printed.
-            clickWhenReady(&window, QStringLiteral("CmdSearch"), [&] {
-                if (auto* type = window.findChild<QComboBox*>(QStringLiteral("Stype")))
-                    type->setEditText(QStringLiteral("Rex"));
-                clickWhenReady(&window, QStringLiteral("CmdSearchOk"), [&] {
-                    clickWhenReady(&window, excel ? QStringLiteral("cmdsearchexcel") : QStringLiteral("CmdSearchResPrint"),
-                                   [&] { busy.start(5); });
-                });
+        code = app::runProgram(window, inputs, [&] {
+            say(QStringLiteral("started"));
+            QTimer::singleShot(50, &window, [&] {
+                if (mode == QLatin1String("wait") || failingCopy)
+                    return;
+                if (runJob || startJob) {
+                    readUntilStopped(window, runJob);
+                    return;
+                }
+                if (excel || printout) {
+                    // Every animal listed, then the list copied or printed.
+                    clickWhenReady(&window, QStringLiteral("CmdSearch"), [&] {
+                        if (auto* type = window.findChild<QComboBox*>(QStringLiteral("Stype")))
+                            type->setEditText(QStringLiteral("Rex"));
+                        clickWhenReady(&window, QStringLiteral("CmdSearchOk"), [&] {
+                            clickWhenReady(&window,
+                                           excel ? QStringLiteral("cmdsearchexcel")
+                                                 : QStringLiteral("CmdSearchResPrint"),
+                                           [&] { busy.start(2); });
+                        });
+                    });
+                    return;
+                }
+                if (mode == QLatin1String("utilities")) {
+                    pressInModalWindow(QStringLiteral("Exitprogram"));
+                    window.findChild<QAction*>(QStringLiteral("Utilities"))->trigger();
+                } else if (mode == QLatin1String("register")) {
+                    pressInModalWindow(QStringLiteral("CmdExit"));
+                    window.findChild<QAction*>(QStringLiteral("mnuRegister"))->trigger();
+                } else {
+                    window.findChild<QAbstractButton*>(QStringLiteral("CmdCancel"))->click();
+                }
             });
-            return;
-        }
-        if (mode == QLatin1String("utilities")) {
-            pressInModalWindow(QStringLiteral("Exitprogram"));
-            window.findChild<QAction*>(QStringLiteral("Utilities"))->trigger();
-        } else if (mode == QLatin1String("register")) {
-            pressInModalWindow(QStringLiteral("CmdExit"));
-            window.findChild<QAction*>(QStringLiteral("mnuRegister"))->trigger();
-        } else {
-            window.findChild<QAbstractButton*>(QStringLiteral("CmdCancel"))->click();
-        }
-    });
-    const int code = QApplication::exec();
-    say(QStringLiteral("left the event loop"));
+        });
+        say(QStringLiteral("left the event loop"));
+        lock = window.Take_Instance_Lock();
+    }
+    lock.reset();
     return code;
 }

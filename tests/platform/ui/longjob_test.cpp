@@ -3,7 +3,12 @@
 
 #include "platform/ui/LongJob.h"
 
+#include "platform/ui/AppExit.h"
+
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QThread>
@@ -303,4 +308,62 @@ TEST(StartJob, StopsFailsAndOutlivesItsWindow)
         QCoreApplication::processEvents();
         EXPECT_FALSE(ended);
     }
+}
+
+// The end that unwinds, asked for while a job runs in the loop of a modal
+// window's job: the job is stopped and returns to its caller, the window's
+// exec returns, a loop started afterwards returns at once; what a started
+// job would hand over is let go unrun, and its window is usable again.
+TEST(ProgramEnd, StopsTheJobsClosesTheModalWindowAndLeavesEveryLoop)
+{
+    QDialog dialog;
+    QWidget other;
+    std::atomic<int> steps{0}, otherSteps{0};
+    std::optional<JobOutcome> inner;
+    bool endingSeenByCaller = false;
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> heldByContinuation = held;
+    bool handedOver = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        ASSERT_TRUE(StartJob({&other, QStringLiteral("s")}, stepsUntilStopped(otherSteps),
+                             [&handedOver, held](JobOutcome, const QString&) { handedOver = true; }));
+        QTimer::singleShot(30, &dialog, [] { requestProgramEnd(0); });
+        inner = RunJob({&dialog, QStringLiteral("x")}, stepsUntilStopped(steps));
+        endingSeenByCaller = programEnding();
+    });
+    held.reset();
+    QElapsedTimer took;
+    took.start();
+    dialog.exec();
+    EXPECT_LT(took.elapsed(), 2000) << "the job was not stopped";
+    EXPECT_EQ(inner, JobOutcome::Stopped);
+    EXPECT_TRUE(endingSeenByCaller);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(programEndCode(), 0);
+    // A loop started once the end has begun returns at once.
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    took.restart();
+    loop.exec();
+    EXPECT_LT(took.elapsed(), 1000);
+    // The unload's wait: the started job stops, its continuation goes unrun
+    // with what it holds, its window is usable again.
+    EXPECT_TRUE(jobsRunning());
+    stopAndWaitForJobs();
+    EXPECT_FALSE(jobsRunning());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(handedOver);
+    EXPECT_TRUE(heldByContinuation.expired());
+    EXPECT_TRUE(other.isEnabled());
+
+    // Back to no end, and to loops that run, for the tests that follow.
+    resetProgramEnd();
+    QEventLoop again;
+    bool ran = false;
+    QTimer::singleShot(0, &again, [&] {
+        ran = true;
+        again.quit();
+    });
+    again.exec();
+    EXPECT_TRUE(ran);
 }
