@@ -11,6 +11,7 @@
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
 #include "platform/os/ByteCopy.h"
+#include "platform/os/FileCopy.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/LongJob.h"
 #include "support/JobEnd.h"
@@ -370,6 +371,72 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
                 }
             }
         }
+    }
+}
+
+// A stop asked for once the registers are being replaced lets the job run
+// to its end, which it says as any end: an export done is done (its
+// summary, and the window closes); an import done leaves no record of
+// unfinished work; an import that fails after the stop says so and, once
+// said, leaves no record either.
+TEST_F(DbJobs, AStopDuringTheReplacementIsSaidAsTheEndTheJobReached)
+{
+    const struct {
+        const char* name;
+        const char* at;  // the step where Esc comes
+        bool import;
+        bool failing;    // Cavies cannot be replaced
+        bool done;
+        const char* said;
+    } cases[] = {
+        {"export", "replace", false, false, true, "have been exported"},
+        {"import", "replace Rabbits.mdb", true, false, true, "have been imported"},
+        {"failing import", "keep Rabbits.mdb", true, true, false, "No database has been imported"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder : {data, drive})
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs |
+                                                              QDir::NoDotAndDotDot))
+                QDir(QDir(folder).filePath(name)).removeRecursively() || QFile::remove(QDir(folder).filePath(name));
+        makeDatabase(inData("Rabbits.mdb"), 5);
+        makeDatabase(inData("Cavies.mdb"), 5);
+        makeDatabase(onDrive("Rabbits.mdb"), 9);
+        makeDatabase(onDrive("Cavies.mdb"), 9);
+        if (c.failing) {
+            ASSERT_TRUE(QDir().mkdir(inData("Cavies.mdb-journal")));
+        }
+        QWidget window;
+        window.show();
+        // Esc once the job has passed its last stop: at the rename stage
+        // (an export's "replace" is the last look; the rename follows at once).
+        StopAt stop(window, Way::Esc, c.at);
+        bool stopAsked = false;
+        if (c.import)
+            ImportExport::setStepHook([&](const QString& s) { stop(s); });
+        else
+            os::setReplacementCheckHook([&](const QString&) {
+                if (!stopAsked) {
+                    stopAsked = true;
+                    stop(QStringLiteral("replace"));
+                }
+            });
+        test::ScriptedMessageService msgs;
+        if (c.import)
+            msgs.expectBox(yesTo("will be imported"));
+        msgs.expectBox(test::containing(c.said));
+        const bool done = c.import ? test::importNow(drive, {"Rabbits", "Cavies"}, data, &window)
+                                   : test::exportNow(drive, {"Rabbits", "Cavies"}, data, &window);
+        msgs.verify();
+        ImportExport::setStepHook({});
+        os::setReplacementCheckHook({});
+        EXPECT_TRUE(stop.reached());
+        EXPECT_EQ(done, c.done);
+        EXPECT_FALSE(QFile::exists(inData(".import-unfinished")));
+        if (c.import)
+            EXPECT_EQ(contentsOf(inData("Rabbits.mdb")).animals.size(), c.done ? 9 : 5);
+        else
+            EXPECT_EQ(contentsOf(onDrive("Cavies.mdb")).animals.size(), 5);
     }
 }
 

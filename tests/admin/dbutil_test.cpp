@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/os/Folders.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/DatabaseUtil.h"
 #include "admin/FmDatabaseUtil.h"
@@ -243,6 +244,36 @@ TEST_F(DbUtil, RepairRebuildsDamagedIndexesInPlace)
     EXPECT_TRUE(checkLivestockFile(file("Rabbits.mdb")));
     EXPECT_EQ(animalsIn(file("Rabbits.mdb")), 30);
     EXPECT_FALSE(QFile::exists(file("C_Rabbits.mdb")));
+}
+
+// However a repair ends well (a sound file after its check, indexes
+// rebuilt, a file copied whole into a new one), its bar ends at 100%.
+TEST_F(DbUtil, ARepairThatEndsWellEndsAtAHundredPercent)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+        Outcome outcome;
+    } cases[] = {
+        {"sound", [](const QString&) {}, Outcome::Sound},
+        {"reindexed", [](const QString& path) { damageIndex(path); }, Outcome::Reindexed},
+        {"rebuilt",
+         [](const QString& path) { db::Database::open(path)->exec("CREATE VIEW Champions AS SELECT Name FROM Stock"); },
+         Outcome::Rebuilt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file("C_Rabbits.mdb"));
+        makeDatabase(file("Rabbits.mdb"), 30);
+        c.spoil(file("Rabbits.mdb"));
+        ui::JobControl job;
+        JobSteps steps(&job);
+        const RepairResult r = Repair_Database_File(file("Rabbits.mdb"), test::resourceDir() + "/EmptyStock.mdb",
+                                                    file("C_Rabbits.mdb"), &steps);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(job.progress(), 100);
+    }
 }
 
 TEST_F(DbUtil, RepairRecoversWhatCanBeReadOfADamagedTableIntoANewFile)

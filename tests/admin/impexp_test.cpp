@@ -113,6 +113,37 @@ TEST_F(ImpExpTest, ExportCopiesEachPresentTypeAndReportsTheMissingOne)
     EXPECT_EQ(filesIn(dataDir), QStringList({"Rabbits.mdb", "goats.MDB"}));  // nothing left behind
 }
 
+// A link on the drive where a register's copy goes (here to a breeder's
+// text file elsewhere) is refused before anything is written: the file it
+// names, the link and every other copy stay as they were.
+TEST_F(ImpExpTest, AnExportNeverWritesThroughALinkAtItsTarget)
+{
+    makeDatabase(dataDir + "/Rabbits.mdb", "Flopsy");
+    makeDatabase(dataDir + "/Cavies.mdb", "Cuddles");
+    makeDatabase(drive + "/Rabbits.mdb", "Old Copy");
+    const QString notes = base.filePath("notes.txt");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the litters of 2025\n");
+    }
+    ASSERT_TRUE(QFile::link(notes, drive + "/Cavies.mdb"));
+    const QByteArray oldCopy = test::fileBytes(drive + "/Rabbits.mdb");
+
+    test::ScriptedMessageService msgs;
+    msgs.expect("Error : " + QDir::toNativeSeparators(drive + "/Cavies.mdb") + " is a link to " +
+                    QDir::toNativeSeparators(notes) +
+                    ": Vantor never writes a copy through a link. Remove the link, or choose another folder. No "
+                    "database has been exported.(75)",
+                ui::vbCritical, "Error Exporting Database");
+    EXPECT_FALSE(test::exportNow(drive, app().DatabaseList, dataDir));
+
+    EXPECT_EQ(test::fileBytes(notes), QByteArray("the litters of 2025\n"));
+    EXPECT_TRUE(QFileInfo(drive + "/Cavies.mdb").isSymLink());
+    EXPECT_EQ(test::fileBytes(drive + "/Rabbits.mdb"), oldCopy);
+    EXPECT_EQ(filesIn(drive), QStringList({"Cavies.mdb", "Rabbits.mdb"}));
+}
+
 TEST_F(ImpExpTest, ExportToAMissingDriveStopsWithTheError)
 {
     makeDatabase(dataDir + "/Rabbits.mdb", "Flopsy");
