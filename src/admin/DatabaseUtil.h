@@ -166,9 +166,10 @@ struct FileJobResult {
 // Compacts `path`: a compacted copy is written beside it (VACUUM INTO),
 // checked, the old file is kept as `keepCopy` and the copy renamed over
 // `path`. Any failure leaves `path` untouched and removes the partial copy.
-// Run in a job (`steps`), it may be stopped until its copy is checked: the
-// copy then goes and `path` and `keepCopy` are as they were. Once the old
-// file is being kept, it goes on to the end.
+// Run in a job (`steps`), it may be stopped until the old file has been
+// copied to `keepCopy` (every copy and check looks at the stop at least
+// every tenth of a second): the new copy then goes and `path` and
+// `keepCopy` are as they were. Only the rename goes on to its end.
 FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy, JobSteps* steps = nullptr);
 
 // The rows of one table that a new file made from the empty database
@@ -222,17 +223,19 @@ struct RepairResult : FileJobResult {
 // without the program's SQL functions, and read only through the tables, so
 // nothing of its own runs. A file that
 // cannot be repaired is left as it was.
-// Run in a job (`steps`), it may be stopped until its new file is checked:
-// an index rebuild in place is one transaction with the check that follows
-// it and is rolled back, a new file goes, and the files are as they were.
+// Run in a job (`steps`), it may be stopped until the old file is kept (its
+// copy included): an index rebuild in place is one transaction with the
+// check that follows it and is rolled back, a new file goes, and the files
+// are as they were. A repair that ends well ends its bar at 100%.
 RepairResult Repair_Database_File(const QString& path, const QString& templatePath, const QString& keepCopy,
                                   JobSteps* steps = nullptr);
 
 // Copies `source` over `target` through a temporary copy beside `target`
 // that is checked with checkLivestockFile before it replaces anything.
 // Refuses a source that is `target` itself. False with the reason. Run in a
-// job (`steps`), it may be stopped until the copy is checked (`stopped` is
-// then set): the copy goes and `target` is as it was.
+// job (`steps`), it may be stopped until the copy is checked, the copy's
+// own bytes included (`stopped` is then set): the copy goes and `target` is
+// as it was.
 bool Restore_Database_File(const QString& source, const QString& target, QString* error = nullptr,
                            JobSteps* steps = nullptr, bool* stopped = nullptr);
 

@@ -30,7 +30,7 @@ namespace {
 constexpr qint64 kPieceMs = 40;
 // The bounds of a piece, and its size at first.
 constexpr qint64 kSmallestPiece = qint64(256) << 10;
-constexpr qint64 kLargestPiece = qint64(64) << 20;
+constexpr qint64 kLargestPiece = qint64(16) << 20;
 constexpr qint64 kFirstPiece = qint64(4) << 20;
 
 std::mutex hookMutex;
@@ -69,22 +69,23 @@ public:
     // The piece [from, to) has been written.
     void written(qint64 from, qint64 to)
     {
-        // The previous piece is waited for while this one starts on its way
-        // to the disk.
+        // This piece starts on its way to the disk, then the previous one is
+        // waited for.
+        ::sync_file_range(to_, off_t(from), off_t(to - from), SYNC_FILE_RANGE_WRITE);
         if (last_ < from)
             ::sync_file_range(to_, off_t(last_), off_t(from - last_),
                               SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        ::sync_file_range(to_, off_t(from), off_t(to - from), SYNC_FILE_RANGE_WRITE);
         last_ = from;
         reached(to);
-        const qint64 took = clock_.restart();
+        // The next piece is sized by how long this one took, waiting for the
+        // disk included: at most twice as large, and as small as it must be.
+        const qint64 took = std::max<qint64>(1, clock_.restart());
         const qint64 cap = pieceCap.load();
-        if (took > kPieceMs)
-            piece_ = std::max(kSmallestPiece, piece_ / 2);
-        else if (took < kPieceMs / 4)
-            piece_ = std::min(cap > 0 ? cap : kLargestPiece, piece_ * 2);
         if (cap > 0)
-            piece_ = std::min(piece_, cap);
+            piece_ = cap;
+        else
+            piece_ = std::clamp(piece_ * kPieceMs / took, kSmallestPiece,
+                                std::max(kSmallestPiece, std::min(piece_ * 2, kLargestPiece)));
     }
 
     void reached(qint64 done) const
