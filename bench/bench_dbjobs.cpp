@@ -2,7 +2,9 @@
 // Database Utilities and Import/Export windows run (beside the windows'
 // thread), the same work on the windows' thread as it was done before the
 // jobs, and a plain twin doing the same SQLite work the plainest way. Each
-// reports the windows' longest freeze while it ran (freeze_ms).
+// reports the windows' longest freeze while it ran (freeze_ms). And how
+// soon compact, restore, export and import return after Esc pressed while
+// they copy (stop_ms), beside the time the whole job takes (job_ms).
 #include "BenchMainWindow.h"
 #include "BenchRegisters.h"
 #include "FreezeMeter.h"
@@ -11,17 +13,27 @@
 #include "admin/ImportExport.h"
 #include "foundation/AppState.h"
 #include "platform/db/LockedCopy.h"
+#include "platform/os/ByteCopy.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/MessageService.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -99,6 +111,41 @@ void measured(benchmark::State& state, Work work)
     state.counters["freeze_ms"] = double(longest);
 }
 
+// Starts a job with a continuation and runs the event loop until the
+// continuation has run; its value.
+template <class T>
+T runToEnd(const std::function<void(std::function<void(T)>)>& start)
+{
+    std::optional<T> result;
+    QEventLoop loop;
+    start([&](T value) {
+        result = value;
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    return *result;
+}
+
+
+bool compactToEnd(const QString& type, const admin::DatabaseUtil::StatusFn& status, QWidget* form)
+{
+    return runToEnd<bool>(
+        [&](std::function<void(bool)> ended) { admin::DatabaseUtil::Compact(type, status, form, ended); });
+}
+bool repairToEnd(const QString& type, const admin::DatabaseUtil::StatusFn& status, QWidget* form)
+{
+    return runToEnd<bool>(
+        [&](std::function<void(bool)> ended) { admin::DatabaseUtil::Repair(type, status, form, ended); });
+}
+bool exportToEnd(const QString& root, const QStringList& types, const QString& data, QWidget* form)
+{
+    return runToEnd<bool>([&](std::function<void(bool)> ended) {
+        admin::ImportExport::Export_Databases(root, types, data, form, {}, ended);
+    });
+}
+
+
 void sqliteOrThrow(sqlite3* h, int rc, const char* what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE)
@@ -112,7 +159,7 @@ void BM_CompactJob(benchmark::State& state)
     JobSession s(int(state.range(0)));
     QWidget window;
     measured(state, [&] {
-        if (!admin::DatabaseUtil::Compact("Rabbits", {}, &window))
+        if (!compactToEnd("Rabbits", {}, &window))
             state.SkipWithError("not compacted");
     });
 }
@@ -153,7 +200,7 @@ void BM_RepairJob(benchmark::State& state)
     JobSession s(int(state.range(0)));
     QWidget window;
     measured(state, [&] {
-        if (!admin::DatabaseUtil::Repair("Rabbits", {}, &window))
+        if (!repairToEnd("Rabbits", {}, &window))
             state.SkipWithError("not checked");
     });
 }
@@ -188,7 +235,7 @@ void BM_ExportJob(benchmark::State& state)
     JobSession s(int(state.range(0)));
     QWidget window;
     measured(state, [&] {
-        if (!admin::ImportExport::Export_Databases(s.drive, {"Rabbits"}, s.data, &window))
+        if (!exportToEnd(s.drive, {"Rabbits"}, s.data, &window))
             state.SkipWithError("not exported");
     });
 }
@@ -207,6 +254,128 @@ void BM_RawExport(benchmark::State& state)
     const QString target = QDir(s.drive).filePath("Rabbits.mdb");
     measured(state, [&] { bench::plainFileCopy(s.file, target); });
 }
+
+// ---- Esc while a job copies ------------------------------------------------------
+
+enum class StopJob { Compact, Restore, Export, Import };
+
+// Starts the job (its window shown), presses Esc at its window once the
+// job's first file copy has copied `escAtBytes` (or, with none, once the
+// job has run for `escAfterMs`), and runs the event loop until the job's
+// end has been handed over. Milliseconds from Esc to that end (-1: the job
+// ended first); `total`: from the start.
+double escToEnd(QWidget& window, const std::function<void(std::function<void()>)>& start, qint64 escAtBytes,
+                int escAfterMs, double& total)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<qint64> escAt;
+    std::optional<qint64> endAt;
+    const auto pressEsc = [&] {
+        if (escAt || endAt)
+            return;
+        escAt = clock.elapsed();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+    };
+    QEventLoop loop;
+    QTimer esc;
+    esc.setSingleShot(true);
+    QObject::connect(&esc, &QTimer::timeout, pressEsc);
+    std::atomic<bool> posted{false};
+    if (escAtBytes > 0) {
+        // On the job's thread, as the copy goes: Esc is pressed on the
+        // windows' thread as soon as it gets there.
+        os::setByteCopyHook([&](qint64 done) {
+            if (done >= escAtBytes && !posted.exchange(true))
+                QMetaObject::invokeMethod(&loop, pressEsc, Qt::QueuedConnection);
+        });
+    } else {
+        esc.start(escAfterMs);
+    }
+    start([&] {
+        endAt = clock.elapsed();
+        loop.quit();
+    });
+    if (!endAt)
+        loop.exec();
+    os::setByteCopyHook({});
+    total = double(*endAt);
+    return escAt ? double(*endAt - *escAt) : -1.0;
+}
+
+// Esc a quarter of the way into the job's copy (compact: a quarter of the
+// way into the job, measured once unstopped); stop_ms is the longest of the
+// runs, job_ms how long a run took to its stop.
+void BM_EscStopsJob(benchmark::State& state)
+{
+    const auto job = StopJob(state.range(1));
+    JobSession s(int(state.range(0)));
+    QWidget window;
+    window.show();
+    // The copies a job reads from: the backup restored, the file imported.
+    const QString backup = QDir(s.data).filePath("Rabbits_1.mdb");
+    const QString onDrive = QDir(s.drive).filePath("Rabbits.mdb");
+    if (job == StopJob::Restore) {
+        QFile::copy(s.file, backup);
+        settings::SaveSetting(app().AppRegName, "Rabbits", "Backup 1", "Rabbits_1.mdb - 01/02/2025 10:00:00");
+    }
+    if (job == StopJob::Import)
+        QFile::copy(s.file, onDrive);
+    const auto start = [&](std::function<void()> ended) {
+        switch (job) {
+        case StopJob::Compact:
+            admin::DatabaseUtil::Compact("Rabbits", {}, &window, [ended](bool) { ended(); });
+            break;
+        case StopJob::Restore: {
+            const auto list = admin::DatabaseUtil::Restore_List("Rabbits", QString());
+            admin::DatabaseUtil::Restore("Rabbits", list.first(), {}, &window,
+                                         [ended](admin::DatabaseUtil::RestoreOutcome) { ended(); });
+            break;
+        }
+        case StopJob::Export:
+            admin::ImportExport::Export_Databases(s.drive, {"Rabbits"}, s.data, &window, {},
+                                                  [ended](bool) { ended(); });
+            break;
+        case StopJob::Import:
+            admin::ImportExport::Import_Databases(s.drive, {"Rabbits"}, s.data, &window, {},
+                                                  [ended](bool) { ended(); });
+            break;
+        }
+    };
+    qint64 escAtBytes = 0;
+    int escAfterMs = 0;
+    if (job == StopJob::Compact) {
+        double whole = 0;
+        escToEnd(window, start, 0, 24 * 3600 * 1000, whole);
+        escAfterMs = std::max(1, int(whole / 4));
+        state.counters["whole_ms"] = whole;
+    } else {
+        escAtBytes = std::max<qint64>(1, QFileInfo(s.file).size() / 4);
+    }
+    double longest = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const double stop = escToEnd(window, start, escAtBytes, escAfterMs, total);
+        if (stop < 0)
+            state.SkipWithError("the job ended before Esc");
+        longest = std::max(longest, stop);
+    }
+    state.counters["stop_ms"] = longest;
+    state.counters["job_ms"] = total;
+}
+
+void stopJobs(benchmark::internal::Benchmark* b)
+{
+    for (const int animals : {100000, bench::LargeRegister}) {
+        if (animals == bench::LargeRegister && !bench::largeRegisterWanted())
+            continue;
+        for (const StopJob job : {StopJob::Compact, StopJob::Restore, StopJob::Export, StopJob::Import})
+            b->Args({animals, int(job)});
+    }
+}
+
+BENCHMARK(BM_EscStopsJob)->Apply(stopJobs)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // 100,000 animals, and the large register when VANTOR_BENCH_LARGE names it.
 void jobSizes(benchmark::internal::Benchmark* b)

@@ -29,9 +29,12 @@ void Rotating_Backup();
 // The rotating copy is made by a job beside the window while the window is
 // in use (a save meanwhile waits for it). This waits until it has ended,
 // then records it in the settings or shows "Backup Failed"; it returns at
-// once when no copy is in the making. Closing the database, a database job
-// and the end of the program call it; it runs by itself once the copy ends
-// and the event loop runs. Call it from the window's thread only.
+// once when no copy is in the making. Closing the database and the end of
+// the program call it once they have stopped the copy (so the wait is a
+// tenth of a second at most); a database job stops the copy and waits for
+// it on its own thread (stopRotatingBackupForJob). It runs by itself once
+// the copy ends and the event loop runs. Call it from the window's thread
+// only.
 void waitForRotatingBackup();
 bool rotatingBackupRunning();
 // Asks the copy in the making to stop, once it has had `graceMs` more to
@@ -41,6 +44,13 @@ bool rotatingBackupRunning();
 // were, no file of its own behind, and says nothing; the next opening makes
 // it again.
 void stopRotatingBackup(int graceMs = 0);
+// For a job on the register's files (compact, repair, restore, remove):
+// asks the copy in the making to stop, as stopRotatingBackup does, and
+// returns at once with what waits, on the job's own thread, until the copy
+// has let go of the register (within a tenth of a second of the stop). The
+// copy's end is then settled on the windows' thread as usual (nothing
+// recorded, nothing said). Call on the windows' thread; the wait on any.
+std::function<void()> stopRotatingBackupForJob();
 // For tests: called on the copy's thread with the copy's target just before
 // the copy is written. Empty by default.
 void setRotatingBackupCopyHook(std::function<void(const QString& target)> hook);

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class QWidget;
@@ -60,7 +61,7 @@ QStringList Livestock_Tables();
 
 // ---- a job's steps ---------------------------------------------------------
 
-// What a job on files sees of the job it runs in (ui::RunJob): whether it is
+// What a job on files sees of the job it runs in (ui::StartJob): whether it is
 // asked to stop, and how far it is. The job goes through stages, each taking
 // the bar from one percent to another. Without a job nothing stops it and
 // its progress goes nowhere. Used on the job's thread only.
@@ -81,6 +82,8 @@ public:
     // asked to stop. Tests see "<stage> going" at the stage's first step.
     bool going();
     bool stopRequested() const;
+    // The job's stop, for a copy that takes one (null without a job).
+    const std::atomic<bool>* stopFlag() const;
 
 private:
     ui::JobControl* job_;
@@ -163,9 +166,10 @@ struct FileJobResult {
 // Compacts `path`: a compacted copy is written beside it (VACUUM INTO),
 // checked, the old file is kept as `keepCopy` and the copy renamed over
 // `path`. Any failure leaves `path` untouched and removes the partial copy.
-// Run in a job (`steps`), it may be stopped until its copy is checked: the
-// copy then goes and `path` and `keepCopy` are as they were. Once the old
-// file is being kept, it goes on to the end.
+// Run in a job (`steps`), it may be stopped until the old file has been
+// copied to `keepCopy` (every copy and check looks at the stop at least
+// every tenth of a second): the new copy then goes and `path` and
+// `keepCopy` are as they were. Only the rename goes on to its end.
 FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy, JobSteps* steps = nullptr);
 
 // The rows of one table that a new file made from the empty database
@@ -219,17 +223,19 @@ struct RepairResult : FileJobResult {
 // without the program's SQL functions, and read only through the tables, so
 // nothing of its own runs. A file that
 // cannot be repaired is left as it was.
-// Run in a job (`steps`), it may be stopped until its new file is checked:
-// an index rebuild in place is one transaction with the check that follows
-// it and is rolled back, a new file goes, and the files are as they were.
+// Run in a job (`steps`), it may be stopped until the old file is kept (its
+// copy included): an index rebuild in place is one transaction with the
+// check that follows it and is rolled back, a new file goes, and the files
+// are as they were. A repair that ends well ends its bar at 100%.
 RepairResult Repair_Database_File(const QString& path, const QString& templatePath, const QString& keepCopy,
                                   JobSteps* steps = nullptr);
 
 // Copies `source` over `target` through a temporary copy beside `target`
 // that is checked with checkLivestockFile before it replaces anything.
 // Refuses a source that is `target` itself. False with the reason. Run in a
-// job (`steps`), it may be stopped until the copy is checked (`stopped` is
-// then set): the copy goes and `target` is as it was.
+// job (`steps`), it may be stopped until the copy is checked, the copy's
+// own bytes included (`stopped` is then set): the copy goes and `target` is
+// as it was.
 bool Restore_Database_File(const QString& source, const QString& target, QString* error = nullptr,
                            JobSteps* steps = nullptr, bool* stopped = nullptr);
 
@@ -243,21 +249,28 @@ QStringList Type_Files(const QString& dataFolder, const QString& type, const QSt
 // Each works on the type named (trimmed by the caller) in the data folder of
 // the shared state, asks its questions and shows its messages through the
 // message service; `status` receives the status-bar text. Repair, compact and
-// restore run as a job of `form` (ui::RunJob): the window stays painted, the
-// status bar shows how far it is, and Esc, the window's close and the
-// program's end stop it, leaving the files as they were; a stopped job
-// shows no message, only a status line.
+// restore run as a job of `form` (ui::StartJob) and return at once: the
+// window stays painted, the status bar shows how far it is, and Esc, the
+// window's close and the program's end stop it within a tenth of a second,
+// leaving the files as they were; the status line then says so. A rotating
+// copy still in the making is stopped first (its end is the job's first
+// step). `ended` runs on the windows' thread once the command has ended and
+// said how (at once when it ends before its job), unless `form` is gone by
+// then.
 
 namespace DatabaseUtil {
 
 using StatusFn = std::function<void(const QString&)>;
+// True when the command did its work (a repair: the file was checked, and
+// repaired where needed).
+using Ended = std::function<void(bool done)>;
 
 // Repair: the question, the repair, and a report of what was found.
-// True when the file was checked (and repaired where needed).
-bool Repair(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr);
+void Repair(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr, const Ended& ended = {});
 
-// Compact: the question and the compaction. True when compacted.
-bool Compact(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr);
+// Compact: the question and the compaction ("Database compacted" in the
+// status line).
+void Compact(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr, const Ended& ended = {});
 
 // One restorable copy: the text shown in the list and the file it names.
 struct RestoreEntry {
@@ -273,18 +286,19 @@ struct RestoreEntry {
 QList<RestoreEntry> Restore_List(const QString& type, const QString& device);
 
 enum class RestoreOutcome {
-    Cancelled,  // a question was answered No
+    Cancelled,  // a question was answered No, or the job was stopped
     Refused,    // the source could not be used; the restore list stays
     Restored,
 };
-RestoreOutcome Restore(const QString& type, const RestoreEntry& entry, const StatusFn& status = {},
-                       QWidget* form = nullptr);
+using RestoreEnded = std::function<void(RestoreOutcome)>;
+void Restore(const QString& type, const RestoreEntry& entry, const StatusFn& status = {}, QWidget* form = nullptr,
+             const RestoreEnded& ended = {});
 
 // Remove: the two questions, then the type's files (Type_Files, other
 // registered types spared) and its settings ("Databases" \ type, the type's
 // section with those below it, "General" \ "Lastdatabase"). Files that could
-// not be deleted are reported. True when the removal ran.
-bool Remove(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr);
+// not be deleted are reported. `ended` gets true when the removal ran.
+void Remove(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr, const Ended& ended = {});
 
 }  // namespace DatabaseUtil
 

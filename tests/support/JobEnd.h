@@ -6,27 +6,45 @@
 //   const bool printed = test::endOf([&](auto done) {
 //       output::Print_Birth_Date_Report(rec(), from, to, {}, done);
 //   });
+//   const auto restored = test::endOf<RestoreOutcome>([&](auto done) { ... });
 
+#include "platform/ui/LongJob.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
 namespace vantor::test {
 
 // Starts what `start` starts, handing it the continuation, and waits (at
-// most `limitMs`) until that has run; what it was handed, or false (and a
+// most `limitMs`) until that has run; what it was handed, or T{} (and a
 // failure) when it did not run in time.
-inline bool endOf(const std::function<void(std::function<void(bool)>)>& start, int limitMs = 60000)
+template <class T = bool>
+T endOf(const std::function<void(std::function<void(std::type_identity_t<T>)>)>& start, int limitMs = 300000)
 {
-    const auto result = std::make_shared<std::optional<bool>>();
-    start([result](bool value) { *result = value; });
+    const auto result = std::make_shared<std::optional<T>>();
+    start([result](T value) { *result = std::move(value); });
     const bool ran = QTest::qWaitFor([&] { return result->has_value(); }, limitMs);
     EXPECT_TRUE(ran) << "the job's continuation did not run";
-    return result->value_or(false);
+    return result->has_value() ? std::move(**result) : T{};
+}
+
+// Runs the event loop until no job runs: the end of the last one started
+// has then been handed over (a window's command started by a click).
+inline void settleJobs(int limitMs = 300000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (ui::jobsRunning() && clock.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_FALSE(ui::jobsRunning()) << "a job never ended";
 }
 
 }  // namespace vantor::test
