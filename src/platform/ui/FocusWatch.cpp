@@ -1,5 +1,7 @@
 #include "platform/ui/FocusWatch.h"
 
+#include "platform/ui/DateBox.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -158,10 +160,15 @@ bool isPushButton(const QWidget* w)
 
 // The text box of a control the keyboard entered by Tab or an access key,
 // where the toolkit selects the whole text so that typing replaces it; none
-// for a masked box, which puts the cursor on its first blank instead.
+// for a masked box, which puts the cursor on its first blank instead, but
+// for a date box that selects its date on entry, by a click as well.
 QLineEdit* selectedOnEntry(QWidget* now, Qt::FocusReason reason)
 {
-    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+    const bool byKey =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    if (auto* date = qobject_cast<DateBox*>(now); date && date->selectsOnEntry())
+        return byKey || reason == Qt::MouseFocusReason ? date : nullptr;
+    if (!byKey)
         return nullptr;
     auto* edit = qobject_cast<QLineEdit*>(now);
     if (auto* box = qobject_cast<QComboBox*>(now))
