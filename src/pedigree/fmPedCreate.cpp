@@ -206,13 +206,14 @@ void fmPedCreate::CmdNew_Click()
 void fmPedCreate::CmdCancel_Click()
 {
     fastTrack().NewRecordMode = false;
-    PbSelect->show();
-    setDefaultButton(cmdNew);
-    // The keyboard goes to the strip shown again, not on to a hidden box.
-    if (isVisible())
-        cmdNew->setFocus();
+    // The details are put away first, so that the boxes left check nothing
+    // of what was dropped; then the keyboard goes to the strip shown again.
     FrmNew->hide();
     pbNew->hide();
+    PbSelect->show();
+    setDefaultButton(cmdNew);
+    if (isVisible())
+        cmdNew->setFocus();
     ui::Set_Help_Context(*this, 52);
 }
 

@@ -351,12 +351,14 @@ void NewAnimalEntry::CmdNewCancel_Click()
         }
     }
     st.NewRecordMode = false;
+    // The entry is put away before the keyboard moves on: the boxes left
+    // hidden check nothing of what was dropped.
+    show(c.frmStock, false);
+    show(c.pbNew, false);
     editor.Lock_Stock_Details(true);
     editor.Set_Data_Menus_Enabled(true);
     editor.Set_Default_Button(nullptr);
-    show(c.pbNew, false);
     host_.Show_Main_Menu();
-    show(c.frmStock, false);
     host_.Set_Form_Enabled(true);
 }
 
