@@ -347,7 +347,8 @@ void FmStock::Show_Panel(int panel)
 
 void FmStock::Show_Main_Menu()
 {
-    Process_Events();
+    // No events are run here: keys typed after the Back or Cancel that
+    // brought the menu back reach the menu, not the panel it replaces.
     Clear_Status_Hint();
     Set_Help_Context(10);
     Show_Panel(PanelMainMenu);
