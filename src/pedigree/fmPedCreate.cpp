@@ -269,6 +269,8 @@ bool fmPedCreate::CmdSearch_Click()
         return false;
     }
     ft.FastTrackParentNo = parent;
+    if (ft.Linked)
+        ft.Linked();
     accept();
     return true;
 }
@@ -341,6 +343,8 @@ bool fmPedCreate::CmdAdd_Click()
         return false;
     }
     a.StockChanged = true;
+    if (ft.Linked)
+        ft.Linked();
     accept();
     return true;
 }
