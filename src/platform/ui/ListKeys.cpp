@@ -159,14 +159,16 @@ void searchOn(QComboBox* box, const QString& text)
     emit box->textActivated(box->itemText(row));
 }
 
-// Sets the closed selection-only `box` up so that the search it runs for
-// the key typed, `text`, looks from its first entry on: the key itself goes
-// on to the box (and to what watches its keys) untouched. The box searches
-// from the entry after the one chosen; where the first entry starting with
-// the text is another, the box is left with none chosen (quietly: it
-// chooses the entry found at once and says so); where it is the one chosen,
-// the box's search goes on from it instead of starting after it.
-void searchFromTop(QComboBox* box, const QString& text)
+// Sets the list of `box` up so that the search the toolkit runs for the key
+// typed, `text`, looks from the first entry on; the key itself goes on to
+// the list (or the box, and what watches its keys) untouched. The toolkit
+// begins a search after the entry the list stands on, and goes on with one
+// begun from that entry on. So a search is begun with nothing typed yet,
+// and the list stands on the first entry that starts with the text: in an
+// open list the highlight goes to it; a closed box that has another entry
+// chosen is left with none chosen (quietly: it chooses the entry found at
+// once, and says so). Where no entry starts with the text, nothing changes.
+void searchFromTop(QComboBox* box, const QString& text, bool open)
 {
     QAbstractItemModel* model = box->model();
     const QModelIndex first = model->index(0, box->modelColumn(), box->rootModelIndex());
@@ -174,11 +176,15 @@ void searchFromTop(QComboBox* box, const QString& text)
         first.isValid() ? model->match(first, Qt::DisplayRole, text, 1, Qt::MatchStartsWith | Qt::MatchWrap)
                         : QModelIndexList{};
     if (found.isEmpty())
-        return;  // no entry starts so: the box's own search finds none either
-    if (found.first().row() == box->currentIndex()) {
-        box->view()->keyboardSearch(QString());  // a search begun, with nothing typed yet
+        return;
+    QAbstractItemView* view = box->view();
+    view->keyboardSearch(QString());
+    if (open) {
+        view->setCurrentIndex(found.first());
         return;
     }
+    if (found.first().row() == box->currentIndex())
+        return;
     const QSignalBlocker quiet(box);
     box->setCurrentIndex(-1);
 }
@@ -254,7 +260,7 @@ private:
             // from the entry after it): "Black" typed picks Black, not the
             // Black Otter below it.
             if (searchesList(k) && box->property(kFresh).toBool())
-                box->view()->selectionModel()->clearCurrentIndex();
+                searchFromTop(box, k->text(), true);
             if (picks)
                 box->setProperty(kFresh, false);
             return false;
@@ -281,7 +287,7 @@ private:
         // The first search in a box just entered starts at the top, as in a
         // list just opened.
         if (box->property(kFresh).toBool() && !searching)
-            searchFromTop(box, text);
+            searchFromTop(box, text, false);
         box->setProperty(kFresh, false);
         return false;
     }

@@ -297,5 +297,22 @@ TEST(ListKeys, ANameTypedPicksThatNameWhateverTheListStandsOn)
         EXPECT_FALSE(listOpen(w.box));
         EXPECT_EQ(w.box->currentText().toStdString(), c.picked);
     }
-}
 
+    // Opened again, or typed into closed, straight after a search: each is
+    // a search of its own all the same.
+    ListWindow w(false);
+    w.box->clear();
+    w.box->addItems({"Black", "Black Otter", "Blue", "Chocolate"});
+    w.box->setCurrentIndex(-1);
+    for (const char* typed : {"Black", "Black", "Blue"}) {
+        SCOPED_TRACE(typed);
+        w.open();
+        QTest::keyClicks(vantor::test::keyTarget(), QString::fromLatin1(typed));
+        press(Qt::Key_Return);
+        EXPECT_EQ(w.box->currentText().toStdString(), typed);
+    }
+    w.before->setFocus();
+    press(Qt::Key_Tab);
+    QTest::keyClicks(w.box, QStringLiteral("Black"));
+    EXPECT_EQ(w.box->currentText().toStdString(), "Black");
+}
