@@ -12,7 +12,10 @@
 #include "records/FmAwards.h"
 #include "records/FmBrNote.h"
 #include "records/FmMatings.h"
+#include "register/LitterPanel.h"
 #include "register/RecordPanel.h"
+#include "search/SearchPanels.h"
+#include "shell/MainWindowSearch.h"
 #include "shell/FmStock.h"
 #include "shell/MainMenu.h"
 #include "MainWindowFixture.h"
@@ -78,6 +81,7 @@ protected:
         MainWindowFixture::TearDown();
     }
     RecordPanelControls& record() { return w->Record()->Controls(); }
+    LitterPanel* litterPanel() { return qobject_cast<LitterPanel*>(w->Panel_Widget(FmStock::PanelNewLitter)); }
 
     // The box clicked and `text` typed into it, as a breeder does.
     static void typeInto(QWidget* box, const QString& text)
@@ -151,6 +155,22 @@ TEST_F(CancelTest, NoCancelRunsTheRuleOfTheBoxItLeaves)
              return w.get();
          },
          [this] { return record().cmdModifyCancel; }, Qt::Key_C, [this] { return w->Record()->State().EditOpen; }},
+        {"New Litter, date of birth",
+         [&] {
+             w->frmControl()->CMdNewLit->click();
+             typeInto(litterPanel()->Controls().NLDOB, "31022024");
+             return w.get();
+         },
+         [this] { return litterPanel()->findChild<QPushButton*>("CmdNLCan"); }, Qt::Key_unknown,
+         [this] { return w->Current_Panel() == FmStock::PanelNewLitter; }},
+        {"Search, date of birth",
+         [&] {
+             w->frmControl()->CmdSearch->click();
+             typeInto(w->Search()->Panel().SDOB, "31022024");
+             return w.get();
+         },
+         [this] { return w->Search()->Panel().CmdSearchCancel; }, Qt::Key_B,
+         [this] { return w->Current_Panel() == FmStock::PanelSearch; }},
         {"Fast-track details, a name already in the register",
          [&] {
              pedigree::fastTrack() = {};
