@@ -8,6 +8,7 @@
 #include <QSpacerItem>
 #include <QPushButton>
 #include <QShortcut>
+#include <QWindow>
 #include <utility>
 
 namespace vantor::ui {
@@ -215,6 +216,13 @@ MsgAnswer QtMessageService::showMessage(const MessageBoxRequest& box)
                       1, grid->columnCount());
     }
     new AnswerKeys(mb);
+    // Answered, the box lets go of its window at once: one answered before
+    // the window manager got round to giving it the keyboard is not given
+    // the keyboard after it has gone, taking the keys typed meanwhile with it.
+    QObject::connect(&mb, &QDialog::finished, &mb, [&mb] {
+        if (QWindow* window = mb.windowHandle())
+            window->destroy();
+    });
     const int r = mb.exec();
     for (MsgAnswer a : answers)
         if (r == toQt(a))
