@@ -262,6 +262,9 @@ void Set_Date_Mask(ui::DateBox& box)
 {
     const AppState& s = app();
     box.configure(s.DateMask, int(s.EmptyDateMask.size()), s.DateBoxWidth);
+    // Entered by a click or Tab, a date shown is selected whole, so that a
+    // date typed replaces it.
+    box.setSelectsOnEntry(true);
     // A date written in the display format (perhaps with a two-digit year)
     // is shown with its full year; any other text is left for the box to
     // take as it can, and Valid_Date to refuse.

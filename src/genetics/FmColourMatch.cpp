@@ -3,6 +3,7 @@
 #include "foundation/ClsResizer.h"
 #include "foundation/FormLayout.h"
 #include "genetics/MGenes.h"
+#include "platform/ui/ListKeys.h"
 #include "platform/ui/WindowLauncher.h"
 
 #include <QCheckBox>
@@ -33,6 +34,7 @@ QLabel* label(QWidget* parent, const QString& text, const QRect& g, const QStrin
 
 QComboBox* list(QWidget* parent, const QString& name, const QRect& g, const QStringList& names)
 {
+    ui::Install_List_Keys();  // a typed search picks the entry typed
     auto* c = new QComboBox(parent);
     c->setObjectName(name);
     c->setGeometry(g);

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vantor::db {
 class Database;
 class Recordset;
@@ -30,6 +32,10 @@ struct FastTrackState {
     long FastTrackParentNo = -1; // the parent created or linked; -1 = none
     bool NewRecordMode = false;  // the details panel is open
     QString FastTrackPosition;   // which ancestor is being created, as the window says it
+    // Run once the parent is created or linked, before the creation window
+    // goes: the window that asked shows the new link then, so a click on it
+    // that follows the key closing the creation window meets the new tree.
+    std::function<void()> Linked;
 };
 FastTrackState& fastTrack();
 

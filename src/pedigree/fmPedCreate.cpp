@@ -206,13 +206,14 @@ void fmPedCreate::CmdNew_Click()
 void fmPedCreate::CmdCancel_Click()
 {
     fastTrack().NewRecordMode = false;
-    PbSelect->show();
-    setDefaultButton(cmdNew);
-    // The keyboard goes to the strip shown again, not on to a hidden box.
-    if (isVisible())
-        cmdNew->setFocus();
+    // The details are put away first, so that the boxes left check nothing
+    // of what was dropped; then the keyboard goes to the strip shown again.
     FrmNew->hide();
     pbNew->hide();
+    PbSelect->show();
+    setDefaultButton(cmdNew);
+    if (isVisible())
+        cmdNew->setFocus();
     ui::Set_Help_Context(*this, 52);
 }
 
@@ -268,6 +269,8 @@ bool fmPedCreate::CmdSearch_Click()
         return false;
     }
     ft.FastTrackParentNo = parent;
+    if (ft.Linked)
+        ft.Linked();
     accept();
     return true;
 }
@@ -340,6 +343,8 @@ bool fmPedCreate::CmdAdd_Click()
         return false;
     }
     a.StockChanged = true;
+    if (ft.Linked)
+        ft.Linked();
     accept();
     return true;
 }

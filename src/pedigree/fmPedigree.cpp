@@ -21,6 +21,7 @@
 #include "register/RecordEdit.h"
 
 #include <QComboBox>
+#include <QScopedValueRollback>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -504,15 +505,35 @@ void fmPedigree::RPed_Click(int box)
     setBoxColour(RPed[size_t(box)], Red);
 
     const long previous = a.CurrentStockNo;
-    ui::ShowModal(QStringLiteral("fmPedCreate"), this);
-    a.CurrentStockNo = previous;
     // After a creation or a link the whole tree is read again, so every
     // position of the same child shows its new parent and what lies behind.
-    if (ft.FastTrackParentNo != -1) {
+    // The creation window has it done before it goes: input that follows
+    // its closing key (a click on the next empty position) reaches the tree
+    // with the new ancestor in it.
+    bool shown = false;
+    const auto reload = [this, &a, previous] {
+        const QScopedValueRollback<long> subject(a.CurrentStockNo, previous);
         showProgress(QStringLiteral("Accessing ") + a.PedigreeTerm, BoxCount);
         Load_Pedigree_Tree();
-    }
-    Display_Pedigree();
+        Display_Pedigree();
+    };
+    ft.Linked = [&] {
+        try {
+            reload();
+            shown = true;
+        } catch (const std::exception&) {
+            // Read again below, where the error is shown.
+        }
+    };
+    ui::ShowModal(QStringLiteral("fmPedCreate"), this);
+    ft.Linked = nullptr;
+    a.CurrentStockNo = previous;
+    if (shown)
+        return;
+    if (ft.FastTrackParentNo != -1)
+        reload();
+    else
+        Display_Pedigree();
 }
 
 void fmPedigree::RPed_MouseDown(int box, Qt::MouseButton button)

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include <utility>
+
 namespace vantor {
 
 namespace NewAnimal {
@@ -57,10 +59,16 @@ void show(QWidget* w, bool on)
         w->setVisible(on);
 }
 
-// The window is usable again however the scope is left.
+// The window is usable again however the scope is left, or once released.
 struct FormReady {
     RecordHost& host;
-    ~FormReady() { host.Set_Form_Enabled(true); }
+    bool busy = true;
+    ~FormReady() { release(); }
+    void release()
+    {
+        if (std::exchange(busy, false))
+            host.Set_Form_Enabled(true);
+    }
 };
 
 // A parent list that holds only its blank entry cannot be chosen from.
@@ -259,25 +267,6 @@ bool NewAnimalEntry::CmdNewUpdate_Click()
             ValueLists::Fill_Dam_Lists(boxes, st);
     }
 
-    if (!litterEnded && (sireBlank || damBlank)) {
-        if (ui::MsgBox(NewAnimal::Pedigree_Question(), ui::vbYesNo | ui::vbQuestion,
-                       QString::fromLatin1(NewAnimal::PedigreeQuestionTitle)) == ui::vbYes &&
-            seekNew()) {
-            {
-                struct Mode {
-                    Mode() { NewAnimal::PedigreeCreateMode() = true; }
-                    ~Mode() { NewAnimal::PedigreeCreateMode() = false; }
-                } mode;
-                // The pedigree window is busy-wrapped by the button's handler.
-                st.LastBookmark = rs.bookmark();
-                editor.CmdPedigree_Click();
-            }
-            host_.Set_Form_Enabled(false);
-            if (!colour.isEmpty() && seekNew() && a.GeneticsOn)
-                NewAnimal::Check_Stock_Genetics(colour, breed, number, sex);
-        }
-    }
-
     editor.Lock_Stock_Details(true);
     editor.Set_Data_Menus_Enabled(true);
 
@@ -291,6 +280,32 @@ bool NewAnimalEntry::CmdNewUpdate_Click()
         return true;
     }
     showSaved(number);
+    if (!sireBlank && !damBlank)
+        return true;
+
+    // The question comes with the window already in its next state, the
+    // saved animal on the browse bar and the form usable: the keys typed
+    // after the one answering it are handled as soon as it closes, before
+    // this returns, and meet the window as it stays.
+    ready.release();
+    if (ui::MsgBox(NewAnimal::Pedigree_Question(), ui::vbYesNo | ui::vbQuestion,
+                   QString::fromLatin1(NewAnimal::PedigreeQuestionTitle)) == ui::vbYes &&
+        seekNew()) {
+        {
+            struct Mode {
+                Mode() { NewAnimal::PedigreeCreateMode() = true; }
+                ~Mode() { NewAnimal::PedigreeCreateMode() = false; }
+            } mode;
+            // The pedigree window is busy-wrapped by the button's handler.
+            st.LastBookmark = rs.bookmark();
+            editor.CmdPedigree_Click();
+        }
+        FormReady busy{host_};
+        host_.Set_Form_Enabled(false);
+        if (!colour.isEmpty() && seekNew() && a.GeneticsOn)
+            NewAnimal::Check_Stock_Genetics(colour, breed, number, sex);
+        showSaved(number);
+    }
     return true;
 }
 
@@ -351,12 +366,14 @@ void NewAnimalEntry::CmdNewCancel_Click()
         }
     }
     st.NewRecordMode = false;
+    // The entry is put away before the keyboard moves on: the boxes left
+    // hidden check nothing of what was dropped.
+    show(c.frmStock, false);
+    show(c.pbNew, false);
     editor.Lock_Stock_Details(true);
     editor.Set_Data_Menus_Enabled(true);
     editor.Set_Default_Button(nullptr);
-    show(c.pbNew, false);
     host_.Show_Main_Menu();
-    show(c.frmStock, false);
     host_.Set_Form_Enabled(true);
 }
 

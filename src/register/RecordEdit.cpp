@@ -622,9 +622,12 @@ void RecordEditor::cmdModifyCancel_Click()
         return;
     if (stock_.isOpen())
         stock_.recordset().cancelUpdate();
-    endEdit();
-    // The stored record again, unbound fields too.
+    // The changes are put away before the keyboard moves on: the stored
+    // record again, unbound fields too, then the browse bar.
     display_.Show_Current_Record();
+    endEdit();
+    if (c_.TxtName && c_.TxtName->isVisible())
+        c_.TxtName->setFocus();
 }
 
 // ---- view and edit mode ----------------------------------------------------------
@@ -835,7 +838,7 @@ void RecordEditor::Field_LostFocus(QWidget* field, QWidget* receiving)
 
 void RecordEditor::RDOB_LostFocus(QWidget* receiving)
 {
-    if (inDateCheck_ || !c_.RDOB)
+    if (inDateCheck_ || !c_.RDOB || !entryOpen())
         return;
     if (Is_Modify_Cancel_Active(receiving))
         return;
@@ -856,7 +859,7 @@ void RecordEditor::RDOB_LostFocus(QWidget* receiving)
 
 void RecordEditor::RDOD_LostFocus()
 {
-    if (inDateCheck_ || !c_.RDOD || !c_.RDOB)
+    if (inDateCheck_ || !c_.RDOD || !c_.RDOB || !entryOpen())
         return;
     if (c_.RDOB->isEmpty())
         return;

@@ -184,6 +184,9 @@ private:
     void showBrowseBar();
     void syncFilterActions();
     void endEdit();
+    // An update or a new animal is being entered. The date rules check a
+    // date typed into one; once it is put away there is none to check.
+    bool entryOpen() const { return state_.EditOpen || state_.NewRecordMode; }
 
     RecordHost& host_;
     RecordState& state_;

@@ -13,6 +13,7 @@
 #include "support/RecordingHelp.h"
 #include "support/ScriptedServices.h"
 
+#include <QLineEdit>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QProgressBar>
@@ -279,6 +280,31 @@ TEST_F(WindowTest, CreateModeMarksAndCreatesASire)
         return int(QDialog::Rejected);
     });
     w.RPed_Click(4);
+}
+
+// The tree is read again once the ancestor is added and before the creation
+// window goes, so that a click that follows the key closing the window (the
+// next empty place, whose child was only just added) meets the new tree.
+TEST_F(WindowTest, TheNewAncestorIsShownBeforeTheCreationWindowGoes)
+{
+    db->exec("UPDATE Stock SET Dam = NULL WHERE \"Number\" = ?", {qlonglong(subject)});
+    NewAnimal::PedigreeCreateMode() = true;
+    fmPedigree w;
+    ASSERT_TRUE(w.Form_Activate());
+    bool shownBeforeItWent = false;
+    launcher.onShow("fmPedCreate", [&](QDialog*) {
+        fmPedCreate shown;
+        shown.CmdNew_Click();
+        shown.TxtFName->setText("New Dam");
+        EXPECT_TRUE(shown.CmdAdd_Click());
+        shownBeforeItWent = w.Ped.at(1, 2).Name == "New Dam" && w.Box_Text(5) == "Click Here To Create";
+        return shown.result();
+    });
+    w.RPed_Click(2);
+    EXPECT_TRUE(shownBeforeItWent);
+    EXPECT_EQ(w.Ped.at(1, 2).Name, "New Dam");
+    EXPECT_EQ(w.Box_Colour(5), QColor(255, 255, 0)) << "the new dam's parents can be created at once";
+    EXPECT_FALSE(fastTrack().Linked) << "the window's hook goes with the creation";
 }
 
 TEST(AncestorPosition, ToldFromTheChildDownToTheSubject)

@@ -12,6 +12,12 @@
 #include <QDate>
 #include <QFont>
 #include <QLocale>
+#include <QApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vantor;
@@ -53,5 +59,76 @@ TEST(LocaleRoundTrip, DatesShowAndReadBackUnderTheRegionalSetting)
     ui::DateBox empty;
     MStock::Set_Date_Mask(empty);
     EXPECT_TRUE(MStock::Display_To_Iso(empty.text()).isNull());
+    resetAppState();
+}
+
+// A date typed into a box already showing one replaces it whole, whether
+// the box was entered by a click, Tab or Shift+Tab; a second click in the
+// box places the cursor, to mend one digit.
+TEST(LocaleRoundTrip, ADateTypedIntoAFilledBoxReplacesItWhole)
+{
+    if (const QString why = test::missingLocale(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    resetAppState();
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(9.75);
+    const QString sample = RegionalDate::Regional_Sample(QLocale::system());
+    ui::DateBox rdob;
+    RegionalDate::Set_Date_Format(sample, font, &rdob);
+
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* box = new ui::DateBox(&window);
+    auto* after = new QLineEdit(&window);
+    MStock::Set_Date_Mask(*box);
+    before->setGeometry(0, 0, 100, 24);
+    box->setGeometry(0, 30, 120, 24);
+    after->setGeometry(0, 60, 100, 24);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const QString today = MStock::Date_Box_Text(QDate(2026, 12, 16));
+    const QString typed = MStock::Date_Box_Text(QDate(2026, 12, 11));
+    struct Entry {
+        const char* what;
+        std::function<void()> enter;
+    };
+    const Entry entries[] = {
+        {"a click in the middle", [&] { QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center()); }},
+        {"a click at the end", [&] { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, 12)); }},
+        {"Tab", [&] {
+             before->setFocus(Qt::OtherFocusReason);
+             QTest::keyClick(before, Qt::Key_Tab);
+         }},
+        {"Shift+Tab", [&] {
+             after->setFocus(Qt::OtherFocusReason);
+             QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+         }},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.what);
+        before->setFocus(Qt::OtherFocusReason);
+        box->setText(today);
+        e.enter();
+        ASSERT_TRUE(box->hasFocus());
+        // The digits of 11 December 2026 in the order the regional date has them.
+        QString digits = typed;
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        QTest::keyClicks(box, digits);
+        EXPECT_EQ(box->text(), typed);
+        EXPECT_EQ(MStock::Display_To_Iso(box->text()), QStringLiteral("2026-12-11"));
+    }
+
+    // A second click places the cursor: a digit typed there mends that
+    // place alone.
+    before->setFocus(Qt::OtherFocusReason);
+    box->setText(today);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    ASSERT_EQ(box->selectedText(), today);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+    EXPECT_FALSE(box->hasSelectedText());
+    QTest::keyClicks(box, QStringLiteral("2"));
+    EXPECT_EQ(box->text(), QStringLiteral("2") + today.mid(1));
     resetAppState();
 }

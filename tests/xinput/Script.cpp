@@ -92,6 +92,15 @@ Script& Script::command(const QString& program, const QStringList& args, const Q
     return *this;
 }
 
+Script& Script::xdotool(const QString& what, std::function<QStringList()> args)
+{
+    add(Step::Command, what).command = [args]() -> QStringList {
+        const QStringList a = args();
+        return a.isEmpty() ? QStringList{} : QStringList{"xdotool"} + a;
+    };
+    return *this;
+}
+
 Script& Script::keyUntil(const QString& key, const QString& what, std::function<bool()> done, int most)
 {
     Step& step = add(Step::KeyUntil, what);

@@ -46,6 +46,10 @@ public:
     Script& keyIf(const QString& what, std::function<bool()> when, const QStringList& keys);
     // Any other xdotool or X command with its arguments (setxkbmap).
     Script& command(const QString& program, const QStringList& args, const QString& what);
+    // An xdotool command whose arguments `args` gives when it is sent (keys,
+    // a pause and a click at a place known only then, in one command so the
+    // server takes them with the pauses given).
+    Script& xdotool(const QString& what, std::function<QStringList()> args);
     // Presses `key` (Tab, say) again and again, each once the focus has
     // moved on, until `done` holds; at most `most` times.
     Script& keyUntil(const QString& key, const QString& what, std::function<bool()> done, int most = 40);

@@ -153,12 +153,35 @@ void DateBox::moveToFirstEmpty()
 
 void DateBox::mousePressEvent(QMouseEvent* e)
 {
+    // The press that gave the box the keyboard has selected the date: it
+    // places no cursor (the focus comes before the press it came with).
+    if (pressEntered_ && e->button() == Qt::LeftButton) {
+        if (isEmpty())
+            moveToFirstEmpty();
+        else
+            selectAll();  // as it stands now, also when a rule filled it as it was entered
+        e->accept();
+        return;
+    }
+    pressEntered_ = false;
     QLineEdit::mousePressEvent(e);
     moveToFirstEmpty();
 }
 
+void DateBox::mouseMoveEvent(QMouseEvent* e)
+{
+    // A hand's small slip while that press is held selects no part instead.
+    if (pressEntered_ && (e->buttons() & Qt::LeftButton)) {
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseMoveEvent(e);
+}
+
 void DateBox::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (e->button() == Qt::LeftButton)
+        pressEntered_ = false;
     QLineEdit::mouseReleaseEvent(e);
     moveToFirstEmpty();
 }
@@ -166,8 +189,20 @@ void DateBox::mouseReleaseEvent(QMouseEvent* e)
 void DateBox::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
-    if (e->reason() == Qt::MouseFocusReason)
+    const Qt::FocusReason reason = e->reason();
+    const bool byUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                        reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    pressEntered_ = selectsOnEntry_ && reason == Qt::MouseFocusReason;
+    if (selectsOnEntry_ && byUser && !isEmpty())
+        selectAll();
+    else if (reason == Qt::MouseFocusReason)
         moveToFirstEmpty();
+}
+
+void DateBox::focusOutEvent(QFocusEvent* e)
+{
+    pressEntered_ = false;
+    QLineEdit::focusOutEvent(e);
 }
 
 NumberBox::NumberBox(int places, QWidget* parent)

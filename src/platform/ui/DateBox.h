@@ -46,17 +46,29 @@ public:
     // every place is filled).
     int firstEmptyPosition() const;
 
+    // A box that selects on entry: entered by a click, Tab, Shift+Tab or an
+    // access key while it holds a date (or part of one), it selects it all,
+    // so that a date typed replaces it whole; a click in the box that
+    // already has the keyboard places the cursor, to mend one digit. Off
+    // unless set.
+    void setSelectsOnEntry(bool on) { selectsOnEntry_ = on; }
+    bool selectsOnEntry() const { return selectsOnEntry_; }
+
 protected:
     // A click past the first empty place puts the cursor there, so what is
     // typed next shows; a click inside what was typed keeps its place.
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     void moveToFirstEmpty();
     QString mask_;
     std::function<QString(const QString&)> adapter_;
+    bool selectsOnEntry_ = false;
+    bool pressEntered_ = false;  // the next left press (or the one held) is the one that entered the box
 };
 
 // A masked box of digit places only ("####"), for counts and other whole

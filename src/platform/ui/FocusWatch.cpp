@@ -1,5 +1,7 @@
 #include "platform/ui/FocusWatch.h"
 
+#include "platform/ui/DateBox.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -134,7 +136,6 @@ public:
     std::function<void()> entered;
     std::function<void(const FocusMove&)> left;
     bool inside = false;
-    bool keptForButton = false;  // a push button took the focus during the visit
     Qt::FocusReason outReason = Qt::OtherFocusReason;
 
 protected:
@@ -158,10 +159,15 @@ bool isPushButton(const QWidget* w)
 
 // The text box of a control the keyboard entered by Tab or an access key,
 // where the toolkit selects the whole text so that typing replaces it; none
-// for a masked box, which puts the cursor on its first blank instead.
+// for a masked box, which puts the cursor on its first blank instead, but
+// for a date box that selects its date on entry, by a click as well.
 QLineEdit* selectedOnEntry(QWidget* now, Qt::FocusReason reason)
 {
-    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+    const bool byKey =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    if (auto* date = qobject_cast<DateBox*>(now); date && date->selectsOnEntry())
+        return byKey || reason == Qt::MouseFocusReason ? date : nullptr;
+    if (!byKey)
         return nullptr;
     auto* edit = qobject_cast<QLineEdit*>(now);
     if (auto* box = qobject_cast<QComboBox*>(now))
@@ -249,14 +255,14 @@ private:
         for (const QPointer<FocusWatch>& w : watches) {
             if (!w || !w->inside || w->holds(now) || w->box().window() != window)
                 continue;
-            if (!ends && !isPushButton(&w->box())) {
-                w->keptForButton = true;  // the box stays in use while a push button has the focus
-                continue;
-            }
+            if (!ends && !isPushButton(&w->box()))
+                continue;  // the box stays in use while a push button has the focus
             w->inside = false;
-            // The button's action that hid or locked the box has used or
-            // dropped its text: the visit ends with nothing to check.
-            if (std::exchange(w->keptForButton, false) && !(w->box().isVisible() && w->box().isEnabled()))
+            // A box put away (hidden or locked) while the user was in it:
+            // what put it away has used its text (an action checks it
+            // first) or dropped it (a Cancel puts its form away first). The
+            // visit ends with nothing to check.
+            if (!(w->box().isVisible() && w->box().isEnabled()))
                 continue;
             // The next control already has the focus; the rule may move it back.
             const FocusMove move{now, lastNow_ == now && w->holds(lastOld_) ? w->outReason : Qt::OtherFocusReason};
@@ -276,7 +282,6 @@ private:
             if (!w || w->inside || !w->holds(now))
                 continue;
             w->inside = true;
-            w->keptForButton = false;
             if (const auto rule = w->entered) {
                 rule();
                 if (movedOn())

@@ -11,8 +11,10 @@
 // of a button never runs a box's rule by itself. The action the button runs
 // checks the box's text instead (`CheckedText::Run_At_Save`), so a click, an
 // access key and Enter end the same way. Tab to a push button is going on
-// from the box, and leaves it. A visit a button kept ends with no rule when
-// the button's action has hidden or disabled the box. Nor is a box left while its own list or another pop-up is open,
+// from the box, and leaves it. A visit ends with no rule when the box has
+// been hidden or disabled by then: an action that puts a box away has used
+// its text (checking it first) or dropped it, as a Cancel does, which puts
+// its form away before the keyboard moves on. Nor is a box left while its own list or another pop-up is open,
 // nor while another window has the keyboard (a message box, another
 // program); coming back from those is not entering it either. So a rule runs
 // once per visit. When the program moves the focus on while a message box or

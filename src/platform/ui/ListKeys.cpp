@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 
 namespace vantor::ui {
 
@@ -17,6 +18,9 @@ namespace {
 // and whether a key moved the highlight in its list since it opened.
 const char* const kSearchAt = "vantorListSearchAt";
 const char* const kPicked = "vantorListPicked";
+// Whether the box was entered, or its list opened, and no key has searched
+// or moved in it since.
+const char* const kFresh = "vantorListFresh";
 
 qint64 now()
 {
@@ -155,6 +159,36 @@ void searchOn(QComboBox* box, const QString& text)
     emit box->textActivated(box->itemText(row));
 }
 
+// Sets the list of `box` up so that the search the toolkit runs for the key
+// typed, `text`, looks from the first entry on; the key itself goes on to
+// the list (or the box, and what watches its keys) untouched. The toolkit
+// begins a search after the entry the list stands on, and goes on with one
+// begun from that entry on. So a search is begun with nothing typed yet,
+// and the list stands on the first entry that starts with the text: in an
+// open list the highlight goes to it; a closed box that has another entry
+// chosen is left with none chosen (quietly: it chooses the entry found at
+// once, and says so). Where no entry starts with the text, nothing changes.
+void searchFromTop(QComboBox* box, const QString& text, bool open)
+{
+    QAbstractItemModel* model = box->model();
+    const QModelIndex first = model->index(0, box->modelColumn(), box->rootModelIndex());
+    const QModelIndexList found =
+        first.isValid() ? model->match(first, Qt::DisplayRole, text, 1, Qt::MatchStartsWith | Qt::MatchWrap)
+                        : QModelIndexList{};
+    if (found.isEmpty())
+        return;
+    QAbstractItemView* view = box->view();
+    view->keyboardSearch(QString());
+    if (open) {
+        view->setCurrentIndex(found.first());
+        return;
+    }
+    if (found.first().row() == box->currentIndex())
+        return;
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(-1);
+}
+
 class ListKeys : public QObject {
 public:
     using QObject::QObject;
@@ -165,6 +199,9 @@ protected:
         switch (event->type()) {
         case QEvent::Polish:
         case QEvent::FocusIn:
+            if (auto* box = qobject_cast<QComboBox*>(watched))
+                box->setProperty(kFresh, true);
+            [[fallthrough]];
         case QEvent::InputMethod:
         case QEvent::ContextMenu:
             // A box is settled when it is first shown (its text part is
@@ -187,8 +224,10 @@ protected:
             return keyPress(watched, static_cast<QKeyEvent*>(event));
         case QEvent::Show:
             if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) {
-                if (auto* box = qobject_cast<QComboBox*>(w->parentWidget()))
+                if (auto* box = qobject_cast<QComboBox*>(w->parentWidget())) {
                     box->setProperty(kPicked, false);
+                    box->setProperty(kFresh, true);
+                }
             }
             return false;
         default:
@@ -213,13 +252,24 @@ private:
             // A key that moves the highlight or searches the list picks out
             // an entry; any other key (a modifier pressed before Tab among
             // them) leaves the typed text as the one to keep.
-            if (movesHighlight(k) || searchesList(k))
+            const bool picks = movesHighlight(k) || searchesList(k);
+            if (picks)
                 box->setProperty(kPicked, true);
+            // The first search in a list just opened starts at its top, also
+            // when the list opens on the entry chosen (the view would look
+            // from the entry after it): "Black" typed picks Black, not the
+            // Black Otter below it.
+            if (searchesList(k) && box->property(kFresh).toBool())
+                searchFromTop(box, k->text(), true);
+            if (picks)
+                box->setProperty(kFresh, false);
             return false;
         }
         auto* box = qobject_cast<QComboBox*>(watched);
         if (!box || box->isEditable())
             return false;
+        if (movesHighlight(k))
+            box->setProperty(kFresh, false);
         const QString text = k->text();
         if (text.isEmpty() || !text.at(0).isPrint() || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return false;
@@ -231,8 +281,14 @@ private:
             searchOn(box, text);
             return true;
         }
-        if (k->key() != Qt::Key_Space)
-            box->setProperty(kSearchAt, now());
+        if (k->key() == Qt::Key_Space)
+            return false;
+        box->setProperty(kSearchAt, now());
+        // The first search in a box just entered starts at the top, as in a
+        // list just opened.
+        if (box->property(kFresh).toBool() && !searching)
+            searchFromTop(box, text, false);
+        box->setProperty(kFresh, false);
         return false;
     }
 };

@@ -19,6 +19,10 @@
 // letter case. An entry is taken only when it is picked: with the arrow keys,
 // from the open list (Enter, a click, Tab after a search), or when the typed
 // text is that entry exactly.
+// The first search typed into a list just opened, or into a closed
+// selection-only list just entered, looks from the top of the list, also
+// when the list stands on an entry already chosen: "Black" picks Black, not
+// the Black Otter after it. Later searches go on as the toolkit has them.
 // A blank typed into a closed selection-only list while its typed search
 // is still running (within the platform's keyboard input interval) goes on
 // with the search, so a name with a blank ("Hillside Bracken") can be typed

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QPushButton>
+#include <QShortcut>
+#include <QWindow>
 #include <utility>
 
 namespace vantor::ui {
@@ -132,6 +134,57 @@ int titleBarWidth(const QString& title, const QFont& windowFont)
            QFontMetrics(windowFont).horizontalAdvance(title) / 4 + 120;
 }
 
+namespace {
+
+// The answer keys of a box from the moment it shows. Until the window
+// manager gives the box the keyboard, the keys typed for it (an answer
+// typed straight after the key that raised the box) still reach the window
+// under it, which the box blocks: there the toolkit hands a key only to a
+// shortcut that works throughout the program. So until the box has the
+// keyboard its buttons' access keys, Enter (its default button) and Escape
+// (its escape button) are such shortcuts of the box; once it has it, its
+// buttons' own keys answer, as ever.
+class AnswerKeys : public QObject {
+public:
+    explicit AnswerKeys(QMessageBox& box) : QObject(&box)
+    {
+        const auto add = [&](const QKeySequence& key, QAbstractButton* button) {
+            if (key.isEmpty() || !button)
+                return;
+            auto* s = new QShortcut(key, &box);
+            s->setContext(Qt::ApplicationShortcut);
+            s->setAutoRepeat(false);
+            connect(s, &QShortcut::activated, button, [button] {
+                if (button->isVisible() && button->isEnabled())
+                    button->click();
+            });
+            keys_ << s;
+        };
+        for (QAbstractButton* b : box.buttons())
+            add(b->shortcut(), b);
+        add(QKeySequence(Qt::Key_Return), box.defaultButton());
+        add(QKeySequence(Qt::Key_Enter), box.defaultButton());
+        add(QKeySequence(Qt::Key_Escape), box.escapeButton());
+        box.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+            const bool active = event->type() == QEvent::WindowActivate;
+            for (QShortcut* s : std::as_const(keys_))
+                s->setEnabled(!active);
+        }
+        return false;
+    }
+
+private:
+    QList<QShortcut*> keys_;
+};
+
+}  // namespace
+
 QString messageDisplayText(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -162,6 +215,14 @@ MsgAnswer QtMessageService::showMessage(const MessageBoxRequest& box)
         grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                       1, grid->columnCount());
     }
+    new AnswerKeys(mb);
+    // Answered, the box lets go of its window at once: one answered before
+    // the window manager got round to giving it the keyboard is not given
+    // the keyboard after it has gone, taking the keys typed meanwhile with it.
+    QObject::connect(&mb, &QDialog::finished, &mb, [&mb] {
+        if (QWindow* window = mb.windowHandle())
+            window->destroy();
+    });
     const int r = mb.exec();
     for (MsgAnswer a : answers)
         if (r == toQt(a))

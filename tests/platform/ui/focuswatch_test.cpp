@@ -477,6 +477,38 @@ TEST(FocusWatch, AClickedPushButtonLeavesNoBox)
     EXPECT_EQ(g.seen, QStringList{});
 }
 
+// A button's access key leaves the keyboard in the box: an action that puts
+// the box away (a Cancel putting its entry away first) moves the focus on
+// from a hidden or locked box, which checks nothing.
+TEST(FocusWatch, ABoxPutAwayWithTheKeyboardInItChecksNothing)
+{
+    for (const bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "hidden" : "locked");
+        FormWindow f;
+        auto* putAway = new QPushButton("&Put away", &f.window);
+        f.window.layout()->addWidget(putAway);
+        putAway->show();
+        QObject::connect(putAway, &QPushButton::clicked, [&f, hide] {
+            if (hide)
+                f.box->hide();
+            else
+                f.box->setEnabled(false);
+            f.other->setFocus(Qt::OtherFocusReason);
+        });
+        type("Club");
+        vantor::test::pressAccessKey(Qt::Key_P);
+        EXPECT_EQ(QApplication::focusWidget(), f.other);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(f.seen, QStringList{});
+        // Shown and usable again, the box is entered and left as ever.
+        f.box->show();
+        f.box->setEnabled(true);
+        clickOn(f.box);
+        clickOn(f.other);
+        EXPECT_EQ(f.seen, QStringList{"rule:Club"});
+    }
+}
+
 TEST(FocusWatch, EscapeOnTheCancelButtonLeavesNoBox)
 {
     FormWindow f;

@@ -245,3 +245,74 @@ TEST(ListKeys, AListWithATextPartKeepsWhatIsTypedUnlessAnEntryIsPicked)
         EXPECT_EQ(w.box->count(), 3) << "nothing typed goes into the list";
     }
 }
+
+// A name typed to choose from a list picks that name, also when the list
+// stands on it already or on the first entry: the typed search looks from
+// the top, not from the entry after the one chosen. A list opened by a
+// click, by F4 and by Alt+Down; a closed list entered by Tab.
+TEST(ListKeys, ANameTypedPicksThatNameWhateverTheListStandsOn)
+{
+    struct Case {
+        const char* what;
+        int chosen;  // the entry chosen before, -1 for none
+        std::function<void(ListWindow&)> open;
+        const char* typed;
+        const char* picked;
+    };
+    const auto click = [](ListWindow& w) {
+        vantor::test::clickOn(w.box);
+        ASSERT_TRUE(listOpen(w.box));
+    };
+    const auto f4 = [](ListWindow& w) { w.open(); };
+    const auto altDown = [](ListWindow& w) {
+        press(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(listOpen(w.box));
+    };
+    const auto closedByTab = [](ListWindow& w) {
+        w.before->setFocus();
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(w.box->hasFocus());
+    };
+    const Case cases[] = {
+        {"nothing chosen, opened by a click", -1, click, "Black", "Black"},
+        {"Black chosen, opened by a click", 0, click, "Black", "Black"},
+        {"Black chosen, opened by F4", 0, f4, "Black", "Black"},
+        {"Black Otter chosen, opened by Alt+Down", 1, altDown, "Black", "Black"},
+        {"Blue chosen, opened by F4, the one after it", 2, f4, "Black O", "Black Otter"},
+        {"Black chosen, closed, entered by Tab", 0, closedByTab, "Black", "Black"},
+        {"Black chosen, closed, entered by Tab, another name", 0, closedByTab, "Blue", "Blue"},
+        {"Chocolate chosen, closed, entered by Tab", 3, closedByTab, "Black", "Black"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow w(false);
+        w.box->clear();
+        w.box->addItems({"Black", "Black Otter", "Blue", "Chocolate"});
+        w.box->setCurrentIndex(c.chosen);
+        c.open(w);
+        QTest::keyClicks(vantor::test::keyTarget(), QString::fromLatin1(c.typed));
+        QCoreApplication::processEvents();
+        if (listOpen(w.box))
+            press(Qt::Key_Return);
+        EXPECT_FALSE(listOpen(w.box));
+        EXPECT_EQ(w.box->currentText().toStdString(), c.picked);
+    }
+
+    // Opened again, or typed into closed, straight after a search: each is
+    // a search of its own all the same.
+    ListWindow w(false);
+    w.box->clear();
+    w.box->addItems({"Black", "Black Otter", "Blue", "Chocolate"});
+    w.box->setCurrentIndex(-1);
+    for (const char* typed : {"Black", "Black", "Blue"}) {
+        SCOPED_TRACE(typed);
+        w.open();
+        QTest::keyClicks(vantor::test::keyTarget(), QString::fromLatin1(typed));
+        press(Qt::Key_Return);
+        EXPECT_EQ(w.box->currentText().toStdString(), typed);
+    }
+    w.before->setFocus();
+    press(Qt::Key_Tab);
+    QTest::keyClicks(w.box, QStringLiteral("Black"));
+    EXPECT_EQ(w.box->currentText().toStdString(), "Black");
+}
