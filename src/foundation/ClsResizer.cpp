@@ -7,7 +7,6 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -310,30 +309,14 @@ void ClsResizer::Resize(QWidget* window)
 void ClsResizer::layOut(QWidget* window, double x, double y)
 {
     const double m = x < y ? x : y;
-    const bool visible = window->isVisible();
-    const bool hadCursor = window->testAttribute(Qt::WA_SetCursor);
-    const QCursor oldCursor = window->cursor();
-    if (visible) {
-        window->setCursor(Qt::WaitCursor);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    // One paint for the whole layout, once it is done.
     const bool updates = window->updatesEnabled();
     window->setUpdatesEnabled(false);
     struct Restore {
         QWidget* window;
-        bool visible, hadCursor, updates;
-        QCursor cursor;
-        ~Restore()
-        {
-            window->setUpdatesEnabled(updates);
-            if (visible) {
-                if (hadCursor)
-                    window->setCursor(cursor);
-                else
-                    window->unsetCursor();
-            }
-        }
-    } restore{window, visible, hadCursor, updates, oldCursor};
+        bool updates;
+        ~Restore() { window->setUpdatesEnabled(updates); }
+    } restore{window, updates};
 
     int textHeight = 0;
     try {
@@ -418,9 +401,11 @@ int ClsResizer::comboHeight(QComboBox& box)
 {
     // The toolkit finds a box's natural height by measuring every row's text
     // (only an icon among them could make it taller). A numbered list's rows
-    // are texts alone, and may be hundreds of thousands: such a box takes the
-    // height of an empty box set up as it is.
-    if (!NumberedListModel::Find(box) || box.style() != QApplication::style() || !box.styleSheet().isEmpty())
+    // are texts alone, and any long list is taken to be texts alone, one
+    // line high each, as its open list shows them: such a box takes the
+    // height of an empty box set up as it is, and its rows are not read.
+    const bool longList = NumberedListModel::Find(box) || box.count() > LongList;
+    if (!longList || box.style() != QApplication::style() || !box.styleSheet().isEmpty())
         return box.sizeHint().height();
     if (!emptyBox_)
         emptyBox_ = std::make_unique<QComboBox>();
