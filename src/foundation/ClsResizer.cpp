@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
@@ -180,6 +181,13 @@ int borderWidthOf(const QWidget* w)
     }
 }
 
+// A combo box whose rows are many: a numbered list, or any model with more
+// than LongList rows.
+bool longList(const QComboBox& box)
+{
+    return NumberedListModel::Find(box) || box.count() > ClsResizer::LongList;
+}
+
 // Height of the main window's hidden sizing box, which date boxes take when
 // no single-line box came before them.
 int dummyTextHeight()
@@ -340,6 +348,13 @@ void ClsResizer::layOutControl(const ControlSizeRec& r, double x, double y, doub
 {
     QWidget* c = r.control;
 
+    // A box with a long list shows one line of text a row: its open list
+    // sizes one row for all, where a new font would have it measure every
+    // row again.
+    if (auto* box = qobject_cast<QComboBox*>(c); box && longList(*box))
+        if (auto* view = qobject_cast<QListView*>(box->view()); view && !view->uniformItemSizes())
+            view->setUniformItemSizes(true);
+
     // Font first: natural heights below depend on it. A size below one point
     // is refused, as the toolkit would, and the font stays as it is. Most
     // steps of a drag keep the whole points: a font set again would have a
@@ -404,8 +419,7 @@ int ClsResizer::comboHeight(QComboBox& box)
     // are texts alone, and any long list is taken to be texts alone, one
     // line high each, as its open list shows them: such a box takes the
     // height of an empty box set up as it is, and its rows are not read.
-    const bool longList = NumberedListModel::Find(box) || box.count() > LongList;
-    if (!longList || box.style() != QApplication::style() || !box.styleSheet().isEmpty())
+    if (!longList(box) || box.style() != QApplication::style() || !box.styleSheet().isEmpty())
         return box.sizeHint().height();
     if (!emptyBox_)
         emptyBox_ = std::make_unique<QComboBox>();

@@ -274,7 +274,6 @@ TEST_F(Resizer, BoxWithALongListTakesItsNaturalHeightWithoutReadingIt)
             } else {
                 auto* model = new CountingRows(ClsResizer::LongList + 1000, t.combo);
                 t.combo->setModel(model);
-                qobject_cast<QListView*>(t.combo->view())->setUniformItemSizes(true);
                 textsRead = [model]() -> int& { return model->textsRead; };
             }
             ClsResizer r;
