@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <exception>
 
 namespace vantor::search {
@@ -282,6 +285,13 @@ void ResultLoader::look()
         endWork();
         if (made) {
             model_.applyOrder(std::move(*inOrder));
+            inOrder.reset();
+            // The rows in their old order are freed now. The order was made
+            // on a worker, among its helpers, and the rows as they stood
+            // were freed on this thread: the allocator keeps the room they
+            // left in pieces, a list's worth at each sort, unless told to
+            // give it back.
+            giveBackFreedMemory();
             if (asked)
                 emit sorted();
         } else if (asked || pending) {
@@ -311,6 +321,13 @@ QString ResultLoader::progressText() const
         break;
     }
     return QString();
+}
+
+void ResultLoader::giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 bool ResultLoader::firstRowsIn() const

@@ -134,6 +134,8 @@ private:
         std::function<void()> then;
     };
     void wait(bool firstRows, QObject* context, std::function<void()> then);
+    // Hands the memory freed and kept by the allocator back to the system.
+    static void giveBackFreedMemory();
     void runWaiters();
     bool sortEnded() const;
     void startSortWork(int column, Qt::SortOrder order, bool asked);
