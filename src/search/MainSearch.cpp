@@ -575,7 +575,8 @@ void MainSearch::CmdSearchOk_Click()
     auto walk = std::make_shared<Walk>();
     const QString path = db->path();
     const bool started = ui::StartJob(
-        {host_.Form(), QStringLiteral("Finding the pedigree"), [this](const QString& line) { host_.Set_Status_Hint(line); }},
+        {host_.Form(), QStringLiteral("Finding the pedigree"),
+         [this](const QString& line) { host_.Set_Status_Hint(line); }},
         [walk, path, chosen, direction](ui::JobControl& job) {
             try {
                 const auto own = db::Database::open(path, true);
