@@ -36,6 +36,7 @@
 #include <malloc.h>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <stdexcept>
@@ -376,6 +377,9 @@ struct ShownSession : SessionBase {
             throw std::runtime_error("the main window was never activated");
         window->Record()->CmdBrowse_Click();
         QCoreApplication::processEvents();
+        // The opening's rotating copy of the register runs beside the
+        // window: it ends before anything is measured.
+        admin::waitForRotatingBackup();
     }
     ~ShownSession()
     {
@@ -401,7 +405,9 @@ struct ShownSession : SessionBase {
 // back, in steps of 12 x 9 pixels (80 resizes): most steps keep the fonts'
 // whole points, about one in six takes the next. The time is the whole drag's;
 // "per_resize" is one step's share of it, "longest_step_ms" the longest step
-// of all the runs (a step: the resize, its layout and its paint).
+// of all the runs (a step: the resize, its layout and its paint), and
+// "longest_step_cpu_ms" the most processor time the windows' thread spent
+// on one step.
 void resizeDrag(benchmark::State& state, ShownSession& s)
 {
     std::vector<QSize> path;
@@ -411,18 +417,29 @@ void resizeDrag(benchmark::State& state, ShownSession& s)
         path.push_back(path[std::size_t(i)]);
     s.resizeTo(path.back());
     qint64 longest = 0;
+    double longestCpu = 0;
     QElapsedTimer step;
+    const auto threadCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
     for (auto _ : state)
         for (const QSize& size : path) {
             step.start();
+            const double cpu = threadCpuMs();
             s.resizeTo(size);
             longest = std::max(longest, step.nsecsElapsed());
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
         }
     benchmark::DoNotOptimize(s.window->Record()->Controls().RSire->currentText());
     state.counters["per_resize"] = benchmark::Counter(double(path.size()),
                                                       benchmark::Counter::kIsIterationInvariantRate |
                                                           benchmark::Counter::kInvert);
     state.counters["longest_step_ms"] = double(longest) / 1e6;
+    // The same step's time on the windows' thread alone: on a loaded
+    // machine the wall time is as much the other processes' as the step's.
+    state.counters["longest_step_cpu_ms"] = longestCpu;
 }
 
 void BM_ResizeMainWindow(benchmark::State& state)
