@@ -22,7 +22,7 @@ constexpr int LookEveryMs = 30;
 constexpr std::size_t WaitingBatches = 8;
 // How long one look may spend adding rows to the list, in milliseconds: the
 // rest waits for the next look, after the events that came meanwhile.
-constexpr int TakeWithinMs = 25;
+constexpr int TakeWithinMs = 10;
 
 }  // namespace
 
