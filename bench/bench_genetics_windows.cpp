@@ -119,8 +119,22 @@ void BM_GeneticCheck20000(benchmark::State& state)
         s.open(source);
         app().GeneticsLoaded = false;
         state.ResumeTiming();
-        const GeneticCheckResult r = runGeneticCheck();
-        state.counters["animals"] = r.done;
+        // Its steps run here, one after the other; a question is answered
+        // as the window would have it answered (No, or the dialog cancelled).
+        GeneticCheck walk;
+        walk.begin();
+        while (!walk.ended()) {
+            walk.step({});
+            walk.takeUnknownGenes();
+            if (Treatment* t = walk.treatment()) {
+                ++s.messages.shown;
+                if (t->question() == Treatment::Question::ColourMatch)
+                    walk.answerColour(QString(), false);
+                else
+                    t->answerUpdate(false);
+            }
+        }
+        state.counters["animals"] = walk.result().done;
     }
     state.counters["coded"] = double(s.db->scalar("SELECT count(DISTINCT StockNo) FROM Genes").toLongLong());
     state.counters["questions"] = s.messages.shown;
@@ -141,8 +155,10 @@ void BM_GeneticCheck20000Window(benchmark::State& state)
         w->show();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        const int done = w->Run_Genetic_Check();
-        state.counters["animals"] = done;
+        w->Run_Genetic_Check();
+        while (w->walking())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.counters["animals"] = w->lastResult().done;
         state.PauseTiming();
         w.reset();
         state.ResumeTiming();

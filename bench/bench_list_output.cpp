@@ -12,9 +12,11 @@
 //
 // Excel copy: the program's whole copy of the list (CreateExcel: the rows
 // and the packing beside the window, the workbook handed over to a stand-in
-// for the desktop's program); "freezeMs" is the window's longest freeze while
-// it runs. Stopped: Esc sent as soon as the packing has begun (its file
-// appears); "stopMs" is how long the copy took to return after it.
+// for the desktop's program); "freezeMs" is the window's longest freeze from
+// the click to the copy's end, its hand-over included, and "endFreezeMs"
+// the longest in its last second (the workbook's completion and hand-over).
+// Stopped: Esc sent as soon as the packing has begun (its file appears);
+// "stopMs" is how long the copy took to come back after it.
 //
 // Printout: the search's own printing onto a PDF through the drawing
 // surface; raw: one QPainter on a QPdfWriter drawing the same frames,
@@ -41,6 +43,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QWidget>
 #include <QFile>
@@ -54,6 +58,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -262,34 +269,66 @@ void excelCopy(benchmark::State& state, bool stopInPacking)
     QWidget window;
     window.show();
     bench::FreezeMeter freeze;
-    qint64 longest = 0, stopMs = -1;
+    qint64 longest = 0, stopMs = -1, longestAtEnd = 0;
     for (auto _ : state) {
         clslvtoExcel& x = ExcelExport();
         x.Heading(QStringLiteral("Search Results"));
         x.listviewA(list.results.Model().exportModel());
         const QString exports = os::privateTempFolder(QStringLiteral("Exports"));
         QElapsedTimer sinceEsc;
-        freeze.start();
-        const ExcelResult r = x.CreateExcel(&window, [&](int) {
-            if (!stopInPacking || sinceEsc.isValid())
-                return;
-            if (QDir(exports).entryList(QDir::Files | QDir::Hidden).isEmpty())
-                return;
-            sinceEsc.start();
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(&window, &esc);
+        std::optional<ExcelResult> r;
+        qint64 escToEnd = -1;
+        // The bench's own loop stands in for the program's.
+        QEventLoop loop;
+        // Every gap of the windows' thread, by the moment it ended.
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::pair<qint64, qint64>> gaps;  // end, length (ms)
+        qint64 last = 0;
+        QTimer ticks;
+        ticks.setInterval(5);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            gaps.emplace_back(now, now - last);
+            last = now;
         });
+        ticks.start();
+        freeze.start();
+        x.CreateExcel(
+            &window,
+            [&](int) {
+                if (!stopInPacking || sinceEsc.isValid())
+                    return;
+                if (QDir(exports).entryList(QDir::Files | QDir::Hidden).isEmpty())
+                    return;
+                sinceEsc.start();
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(&window, &esc);
+            },
+            [&](const ExcelResult& result) {
+                if (sinceEsc.isValid())
+                    escToEnd = sinceEsc.elapsed();
+                r = result;
+                loop.quit();
+            });
+        if (!r)
+            loop.exec();
         longest = std::max(longest, freeze.stop());
-        if (sinceEsc.isValid())
-            stopMs = sinceEsc.elapsed();
-        if (r.status != (stopInPacking ? ExcelResult::Cancelled : ExcelResult::Opened))
-            state.SkipWithError(qPrintable(r.error.isEmpty() ? QStringLiteral("not as expected") : r.error));
-        if (!r.path.isEmpty())
-            QFile::remove(r.path);
+        const qint64 end = clock.elapsed();
+        gaps.emplace_back(end, end - last);
+        for (const auto& [at, length] : gaps)
+            if (at >= end - 1000)
+                longestAtEnd = std::max(longestAtEnd, length);
+        stopMs = std::max(stopMs, escToEnd);
+        if (r->status != (stopInPacking ? ExcelResult::Cancelled : ExcelResult::Opened))
+            state.SkipWithError(qPrintable(r->error.isEmpty() ? QStringLiteral("not as expected") : r->error));
+        if (!r->path.isEmpty())
+            QFile::remove(r->path);
     }
     os::setTempFolder(QString());
     state.counters["rows"] = double(list.model().rowCount());
     state.counters["freezeMs"] = double(longest);
+    state.counters["endFreezeMs"] = double(longestAtEnd);
     if (stopInPacking)
         state.counters["stopMs"] = double(stopMs);
 }

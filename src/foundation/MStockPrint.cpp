@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace vantor::MStock {
@@ -27,11 +29,12 @@ std::function<QString()>& nameSource()
     return source;
 }
 
-// The heading's name while a printout runs as a job: set on the windows'
-// thread before the worker starts and cleared after it has returned.
+// The heading's name while a printout runs as a job: taken on the windows'
+// thread as the job begins and set on the job's own thread for as long as
+// it draws, so that the worker reads no window.
 std::optional<QString>& jobHeadingName()
 {
-    static std::optional<QString> name;
+    static thread_local std::optional<QString> name;
     return name;
 }
 
@@ -217,7 +220,7 @@ bool Picture_Size_Mm(const QString& path, double& widthMm, double& heightMm)
 }
 
 void Print_Picture(PrintSurface& p, const QString& path, long maxHeight, long maxWidth, long left,
-                   const std::atomic<bool>* stop)
+                   const std::atomic<bool>* stop, const print::ReadProgress& progress)
 {
     p.setScaleMode(print::ScaleMode::Millimeters);
     [&] {
@@ -228,7 +231,7 @@ void Print_Picture(PrintSurface& p, const QString& path, long maxHeight, long ma
         // full size.
         const print::Picture pic = print::readPicture(
             path, print::printPixels(QSizeF(double(maxWidth), double(maxHeight)), std::max(p.dpiX(), p.dpiY())),
-            stop);
+            stop, progress);
         if (!pic.ok()) return;
         const double pw = pic.sizeMm().width(), ph = pic.sizeMm().height();
         if (pw <= 0 || ph <= 0) return;
@@ -418,41 +421,23 @@ std::function<void(const QString&)> TitleLine::show() const
     };
 }
 
-PrintoutEnd Run_Printout(PrintSurface& p, const PrintoutJob& job, const std::function<void(ui::JobControl&)>& draw)
+print::ReadProgress Printout_Part(ui::JobControl& job, qint64 from, qint64 span, qint64 total)
 {
-    if (!p.beginDoc()) {
-        End_Print_Job(p);  // says why, unless the user declined to save it
-        return PrintoutEnd::Failed;
-    }
-    bool ended = false;
-    QString error;
-    struct HeadingName {
-        explicit HeadingName(QString name) { jobHeadingName() = std::move(name); }
-        ~HeadingName() { jobHeadingName().reset(); }
-    } heading(Heading_Name());
-    // The window the printout was asked from, when the caller names none.
-    QWidget* const window = job.window ? job.window : QApplication::activeWindow();
-    // A window without a status line shows the job's line in its title.
-    const TitleLine titled(job.show || !window ? nullptr : window->window());
-    const std::function<void(const QString&)> show = job.show ? job.show : titled.show();
-    const ui::JobOutcome outcome = ui::RunJob(
-        {window, job.caption, show},
-        [&](ui::JobControl& control) {
-            try {
-                draw(control);
-            } catch (...) {
-                p.killDoc();
-                throw;
-            }
-            if (control.stopRequested()) {
-                p.killDoc();
-                return;
-            }
-            ended = p.endDoc();
-        },
-        &error);
+    if (total <= 0)
+        return {};
+    return [&job, from, span, total](double share) {
+        const double done = double(from) + std::clamp(share, 0.0, 1.0) * double(span);
+        job.setProgress(int(std::min(double(total), done) * 100 / double(total)));
+    };
+}
+
+namespace {
+
+// How a printout's job ended, a failure said once.
+PrintoutEnd printoutEnd(PrintSurface& p, bool printed, ui::JobOutcome outcome, const QString& error)
+{
     // A stop that came while the job was being sent is too late to undo it.
-    if (ended)
+    if (printed)
         return PrintoutEnd::Printed;
     switch (outcome) {
     case ui::JobOutcome::Stopped:
@@ -466,6 +451,71 @@ PrintoutEnd Run_Printout(PrintSurface& p, const PrintoutJob& job, const std::fun
     if (!p.cancelled())
         ui::MsgBox(QStringLiteral("The printout could not be printed.\n\n") + p.errorMessage(), ui::vbExclamation);
     return PrintoutEnd::Failed;
+}
+
+}  // namespace
+
+void Run_Printout(PrintSurface& p, const PrintoutJob& job, std::function<void(ui::JobControl&)> draw,
+                  PrintoutEnded ended)
+{
+    const auto finish = [ended](PrintoutEnd end) {
+        if (ended)
+            ended(end);
+    };
+    // The window the printout was asked from, when the caller names none.
+    QWidget* const window = job.window ? job.window : QApplication::activeWindow();
+    if (window && ui::jobRunningFor(window)) {
+        finish(PrintoutEnd::Failed);  // one job per window; its own line is showing
+        return;
+    }
+    if (!p.beginDoc()) {
+        End_Print_Job(p);  // says why, unless the user declined to save it
+        finish(PrintoutEnd::Failed);
+        return;
+    }
+    // What the job keeps until its end has been handed over.
+    struct Kept {
+        std::optional<TitleLine> titled;
+        std::atomic<bool> printed{false};
+    };
+    const auto kept = std::make_shared<Kept>();
+    // A window without a status line shows the job's line in its title.
+    if (!job.show && window)
+        kept->titled.emplace(window->window());
+    const std::function<void(const QString&)> show = job.show ? job.show : kept->titled ? kept->titled->show() : nullptr;
+    const bool started = ui::StartJob(
+        {window, job.caption, show},
+        [&p, draw = std::move(draw), name = Heading_Name(), kept](ui::JobControl& control) {
+            struct HeadingName {
+                explicit HeadingName(QString n) { jobHeadingName() = std::move(n); }
+                ~HeadingName() { jobHeadingName().reset(); }
+            } heading(name);
+            try {
+                draw(control);
+            } catch (...) {
+                p.killDoc();
+                throw;
+            }
+            if (control.stopRequested()) {
+                p.killDoc();
+                return;
+            }
+            kept->printed = p.endDoc();
+        },
+        [&p, kept, finish](ui::JobOutcome outcome, const QString& error) {
+            // Run from the event loop: nothing it raises may leave it.
+            try {
+                kept->titled.reset();  // the title as it was, before any message
+                finish(printoutEnd(p, kept->printed, outcome, error));
+            } catch (const std::exception& e) {
+                ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical);
+            }
+        });
+    if (!started) {
+        p.killDoc();
+        kept->titled.reset();
+        finish(PrintoutEnd::Failed);
+    }
 }
 
 }  // namespace vantor::MStock

@@ -69,9 +69,10 @@ void Print_Wrapped_Field(const QString& caption, const QString& text);
 // pixels the box needs on the printer (at most 300 to the inch), however large the
 // file. Anything that goes wrong prints nothing more and raises nothing; the
 // page scale is always restored. With `stop`, a decode under way gives up
-// as soon as it is set, and nothing is printed.
+// as soon as it is set, and nothing is printed. With `progress`, the decode
+// tells how far it is (Printout_Part).
 void Print_Picture(print::PrintSurface& p, const QString& path, long maxHeight, long maxWidth, long left,
-                   const std::atomic<bool>* stop = nullptr);
+                   const std::atomic<bool>* stop = nullptr, const print::ReadProgress& progress = {});
 void Print_Picture(const QString& path, long maxHeight, long maxWidth, long left);
 
 // Natural size of a picture file in millimetres (its own resolution, or
@@ -115,19 +116,21 @@ bool End_Print_Job();
 //
 // A printout that may take a while (a report over the register, pictures
 // of a scanner's size, a long list) is drawn on a worker thread as a job
-// (ui::RunJob): its window is busy and painted, its line shows how far it
+// (ui::StartJob): its window is busy and painted, its line shows how far it
 // is, and Esc, the window's close and the program's end stop it. A stopped
 // printout prints nothing: the job is abandoned (killDoc) and its PDF in
-// the making removed, on the worker, before the job returns.
+// the making removed, on the worker, before the job returns. Run_Printout
+// returns at once; what follows the printout goes into `ended`.
 //
-//   const auto end = MStock::Run_Printout(p, {this, "Printing the report", showLine},
-//       [&](ui::JobControl& job) {
+//   MStock::Run_Printout(p, {this, "Printing the report", showLine},
+//       [rows](ui::JobControl& job) {          // owns what it draws
 //           for (int i = 0; i < n; ++i) {
 //               if (MStock::Printout_Step(job, i, n)) return;
 //               ...draw line i...
 //           }
 //           MStock::Printout_Step(job, n, n);
-//       });
+//       },
+//       [this](MStock::PrintoutEnd end) { ...after the printout... });
 
 enum class PrintoutEnd { Printed, Stopped, Failed };
 
@@ -154,19 +157,34 @@ private:
     QString title_;
 };
 
+// How a printout ended, handed over on the windows' thread.
+using PrintoutEnded = std::function<void(PrintoutEnd end)>;
+
 // Begins the job on the windows' thread (where no printer is installed the
 // PDF file is asked for here), then runs `draw` on the worker and ends the
 // job there: endDoc when it drew everything, killDoc when it was asked to
-// stop or threw. A failure (the job could not start or be completed, the
-// drawing threw) is reported once, as End_Print_Job reports it; a printout
-// the user declined to save and a stopped one say nothing.
-PrintoutEnd Run_Printout(print::PrintSurface& p, const PrintoutJob& job,
-                         const std::function<void(ui::JobControl&)>& draw);
+// stop or threw. Returns at once. A failure (the job could not start or be
+// completed, the drawing threw) is reported once, as End_Print_Job reports
+// it; a printout the user declined to save and a stopped one say nothing.
+// Then `ended` runs on the windows' thread, once: from the event loop once
+// the job has returned, or before Run_Printout returns when no job was
+// started (it could not begin, or a job of the same window still runs).
+// Like every job's end, it is not run when the job's window is gone by
+// then. `draw` owns what it draws from (it outlives the caller's frame);
+// the surface must outlive the job.
+void Run_Printout(print::PrintSurface& p, const PrintoutJob& job, std::function<void(ui::JobControl&)> draw,
+                  PrintoutEnded ended = {});
 
 // One step of a printout drawn as a job: `done` of `total` steps taken (a
 // last call with done == total follows the last step). Sets the job's
 // progress; true when the job is to stop.
 bool Printout_Step(ui::JobControl& job, qint64 done, qint64 total);
+
+// The progress of a part of a printout that takes a while by itself (a
+// picture decoded): from step `from` of `total`, `span` steps long. As the
+// part tells how far it is (0 to 1), the job's progress moves through its
+// steps.
+print::ReadProgress Printout_Part(ui::JobControl& job, qint64 from, qint64 span, qint64 total);
 
 // For tests: called on the worker at every Printout_Step, before it looks
 // whether the job is to stop. Empty by default.

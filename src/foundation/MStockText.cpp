@@ -129,10 +129,21 @@ QDate Parse_Date(const QString& text, const QString& format)
 
 QDate Parse_Date(const QString& text) { return Parse_Date(text, app().DateFormat); }
 
+namespace {
+
+// The years a two-digit year stands for when it is read back.
+bool yearInTwoDigitWindow(int year) { return year >= 1941 && year <= 2039; }
+
+}  // namespace
+
 QString Format_Date(const QDate& date, const QString& format)
 {
     if (!date.isValid())
         return {};
+    // A two-digit year outside the window would read back as another
+    // century's ("01.01.00" for 1900): such a year keeps its four digits.
+    if (!yearInTwoDigitWindow(date.year()))
+        return date.toString(Box_Date_Format(format));
     return date.toString(format);
 }
 
@@ -228,12 +239,22 @@ QString Short_Year_Date(const QString& text)
         return text;
     if (n > 10)
         return text.left(8);
+    const auto fourDigits = [&](qsizetype at) {
+        for (qsizetype i = at; i < at + 4; ++i)
+            if (i >= n || !text.at(i).isDigit())
+                return false;
+        return true;
+    };
     const long yearFirst = Leading_Number(text.left(4));
     if (yearFirst >= 1941 && yearFirst <= 2039)
         return text.mid(2);
     const long yearLast = Leading_Number(text.mid(6));
     if (yearLast >= 1941 && yearLast <= 2039)
         return text.left(6) + text.mid(8, 2);
+    // Any other four-digit year is kept whole: cut to two digits it would
+    // name another century.
+    if (fourDigits(0) || (n == 10 && fourDigits(6)))
+        return text;
     return text.left(8);
 }
 

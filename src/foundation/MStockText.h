@@ -41,6 +41,9 @@ QDate Parse_Date(const QString& text, const QString& format);
 QDate Parse_Date(const QString& text);
 
 // The date in `format` / app().DateFormat; an empty text for a null date.
+// A year outside 1941..2039 is written with four digits even where the
+// format has two ("dd.MM.yy" gives "01.01.1900"), so that no date reads
+// back as one of another century.
 QString Format_Date(const QDate& date, const QString& format);
 QString Format_Date(const QDate& date);
 
@@ -75,6 +78,8 @@ bool Valid_Date(const QString& text);
 
 // A date text cut to at most 8 characters, a four-digit year between 1941
 // and 2039 becoming two digits (2003/12/25 -> 03/12/25, 25/12/2003 -> 25/12/03).
+// A date with any other four-digit year, first or last, is kept whole
+// (25/12/1900), never cut to a two-digit year of another century.
 QString Short_Year_Date(const QString& text);
 
 // Applies the shared date settings to a date box: width DateBoxWidth, mask

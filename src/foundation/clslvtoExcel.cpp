@@ -19,9 +19,14 @@
 #include <QLocale>
 #include <QRandomGenerator>
 
+#include <QTimer>
+
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace vantor {
@@ -95,6 +100,8 @@ bool writeListWorkbook(const QString& path, const QString& heading, const QAbstr
         return false;
     }
 
+    // Numbers as the file format spells them, for the whole write.
+    const office::XlsxNumberScope numbers;
     office::XlsxWriter book(path);
     // Widths in characters of the default 11 point font, as fitting would give.
     std::vector<double> widths(std::size_t(std::min(columns, kFittedColumns)), 0.0);
@@ -160,97 +167,188 @@ bool writeListWorkbook(const QString& path, const QString& heading, const QAbstr
     return saved;
 }
 
-ExcelResult clslvtoExcel::CreateExcel(QWidget* parent, const std::function<void(int percent)>& progress)
-{
-    ExcelResult result;
-    if (!model_) {
-        result.error = QStringLiteral("There is no list to export.");
-        return result;
-    }
-    const QString folder = os::privateTempFolder(QStringLiteral("Exports"));
-    if (folder.isEmpty()) {
-        result.error = QStringLiteral("No private folder for the workbook could be made.");
-        return result;
-    }
-    removeOldExports(folder);
-    const QString name = QStringLiteral("%1 %2-%3.xlsx")
-                             .arg(namePart(heading_),
-                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
-                             .arg(QRandomGenerator::global()->bounded(100000), 5, 10, QLatin1Char('0'));
-    const QString path = QDir(folder).filePath(name);
-    // The rows are written, and the workbook packed, beside the windows'
-    // thread: the window stays painted and shows how far the copy is; Esc,
-    // its close and the program's end stop it. The list does not change
-    // meanwhile (the window is busy).
+namespace {
+
+// The workbook of one copy, from its start to its hand-over: written on the
+// job's worker, read on the windows' thread once the job has returned. What
+// the copy made goes with it unless it was handed over (a copy whose window
+// went before its end, one stopped or failed).
+struct Copy {
+    QString path;
     std::atomic<int> percent{0};
-    const QAbstractItemModel* model = model_;
-    const QString heading = heading_;
     bool written = false;
+    bool canOpen = false;  // the desktop has a program for workbooks
     QString why;
-    ui::JobSpec spec;
-    spec.window = parent;
-    spec.caption = QStringLiteral("Copying the list to Excel");
-    spec.show = [&](const QString&) {
-        if (progress)
-            progress(percent);
-    };
-    const ui::JobOutcome end = ui::RunJob(
-        spec,
-        [&](ui::JobControl& job) {
-            ListWorkbookJob watched{&job.stopFlag(), &percent};
-            written = writeListWorkbook(path, heading, *model, &why, watched);
-            job.setProgress(percent);
-        },
-        &why);
-    // What the writing took goes back to the system.
-    malloc_trim(0);
-    if (end == ui::JobOutcome::Stopped) {
-        // Stopped, however far it got: nothing is kept, nothing handed over.
-        // The writing removed its own files (a packing still under way
-        // removes its own when it ends).
-        os::removeOwnFile(path);
-        result.status = ExcelResult::Cancelled;
-        return result;
+    std::atomic<bool> listReady{true};
+    ~Copy()
+    {
+        if (!path.isEmpty())
+            os::removeOwnFile(path);
     }
-    if (end == ui::JobOutcome::Failed || !written) {
-        result.error = why;
-        return result;
-    }
+    // Hands the workbook over: it stays.
+    QString keep() { return std::exchange(path, QString()); }
+};
 
-    ui::DocumentOpener& opener = ui::DocumentOpener::instance();
-    const QString mime = QString::fromLatin1(ui::xlsxMimeType);
-    if (opener.canOpen(mime) && opener.open(path, mime)) {
-        result.status = ExcelResult::Opened;
-        result.path = path;
-        return result;
+// Waits on the worker, looking at the stop every few milliseconds, until
+// the windows' thread says the list is complete. False when stopped first.
+bool waitForList(const Copy& copy, const ui::JobControl& job)
+{
+    while (!copy.listReady.load()) {
+        if (job.stopRequested())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return true;
+}
 
-    // No program for workbooks: keep it where the user says.
+ExcelResult endedAs(ExcelResult::Status status, const QString& path = {}, const QString& error = {})
+{
+    ExcelResult r;
+    r.status = status;
+    r.path = path;
+    r.error = error;
+    return r;
+}
+
+// No program for workbooks: the user says where to keep it, and it is
+// copied there beside the windows' thread (a large workbook takes a while).
+void saveWhereAsked(QWidget* parent, const QString& heading, std::shared_ptr<Copy> copy, clslvtoExcel::Done done)
+{
     ui::FileDialogRequest ask;
     ask.title = QStringLiteral("Save the Exported List");
-    ask.fileName = namePart(heading_) + QStringLiteral(".xlsx");
+    ask.fileName = namePart(heading) + QStringLiteral(".xlsx");
     ask.filters = {QStringLiteral("Excel Workbook (*.xlsx)")};
     ask.defaultSuffix = QStringLiteral("xlsx");
     ask.overwritePrompt = true;
     ask.parent = parent;
     const auto chosen = ui::DialogService::instance().saveFile(ask);
     if (!chosen || chosen->files.isEmpty() || chosen->files.first().isEmpty()) {
-        os::removeOwnFile(path);
-        result.status = ExcelResult::Cancelled;
-        return result;
+        done(endedAs(ExcelResult::Cancelled));
+        return;
     }
     const QString target = chosen->files.first();
-    // What earlier, broken-off copies to that name left beside it goes first.
-    os::removeLeftoversOf(target);
-    if (!os::copyFileAtomically(path, target, &why)) {
-        os::removeOwnFile(path);
-        result.error = QStringLiteral("The workbook could not be saved as \"%1\": %2").arg(target, why);
-        return result;
+    auto saved = std::make_shared<bool>(false);
+    auto why = std::make_shared<QString>();
+    ui::JobSpec spec;
+    spec.window = parent;
+    spec.caption = QStringLiteral("Saving the workbook");
+    // The copy to the chosen file is not broken off: it replaces the
+    // target only once complete, and it is short beside the writing.
+    spec.stoppable = false;
+    const bool started = ui::StartJob(
+        spec,
+        [copy, target, saved, why](ui::JobControl&) {
+            // What earlier, broken-off copies to that name left beside it
+            // goes first.
+            os::removeLeftoversOf(target);
+            *saved = os::copyFileAtomically(copy->path, target, why.get());
+        },
+        [copy, target, saved, why, done](ui::JobOutcome end, const QString& error) {
+            if (end == ui::JobOutcome::Finished && *saved)
+                done(endedAs(ExcelResult::Saved, target));
+            else
+                done(endedAs(ExcelResult::Failed, {},
+                             QStringLiteral("The workbook could not be saved as \"%1\": %2")
+                                 .arg(target, end == ui::JobOutcome::Failed ? error : *why)));
+        });
+    if (!started)
+        done(endedAs(ExcelResult::Failed, {}, QStringLiteral("The window is still busy with other work.")));
+}
+
+}  // namespace
+
+void clslvtoExcel::CreateExcel(QWidget* parent, std::function<void(int percent)> progress, Done done,
+                               std::function<bool()> listReady)
+{
+    if (!done)
+        done = [](const ExcelResult&) {};
+    if (!model_) {
+        done(endedAs(ExcelResult::Failed, {}, QStringLiteral("There is no list to export.")));
+        return;
     }
-    os::removeOwnFile(path);
-    result.status = ExcelResult::Saved;
-    result.path = target;
-    return result;
+    const QString folder = os::privateTempFolder(QStringLiteral("Exports"));
+    if (folder.isEmpty()) {
+        done(endedAs(ExcelResult::Failed, {}, QStringLiteral("No private folder for the workbook could be made.")));
+        return;
+    }
+    const QString name = QStringLiteral("%1 %2-%3.xlsx")
+                             .arg(namePart(heading_),
+                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
+                             .arg(QRandomGenerator::global()->bounded(100000), 5, 10, QLatin1Char('0'));
+    auto copy = std::make_shared<Copy>();
+    copy->path = QDir(folder).filePath(name);
+    // The rows are written, and the workbook packed, beside the windows'
+    // thread: the window stays painted and shows how far the copy is; Esc,
+    // its close and the program's end stop it. The list does not change
+    // meanwhile (the window is busy).
+    const QAbstractItemModel* model = model_;
+    const QString heading = heading_;
+    std::shared_ptr<QTimer> ready;
+    if (listReady && !listReady()) {
+        // The job starts now, so that Esc and the close stop it from the
+        // first moment; its rows wait for the list.
+        copy->listReady = false;
+        ready = std::make_shared<QTimer>();
+        ready->setInterval(5);
+        // Asked no more once the window (and the list with it) is gone.
+        QObject* context = parent ? static_cast<QObject*>(parent) : ready.get();
+        QObject::connect(ready.get(), &QTimer::timeout, context, [copy, listReady, timer = ready.get()] {
+            if (listReady()) {
+                copy->listReady = true;
+                timer->stop();
+            }
+        });
+        ready->start();
+    }
+    ui::JobSpec spec;
+    spec.window = parent;
+    spec.caption = QStringLiteral("Copying the list to Excel");
+    spec.show = [copy, progress](const QString&) {
+        if (progress)
+            progress(copy->percent);
+    };
+    const bool started = ui::StartJob(
+        spec,
+        [copy, model, heading, folder](ui::JobControl& job) {
+            removeOldExports(folder);
+            if (!waitForList(*copy, job))
+                return;
+            ListWorkbookJob watched{&job.stopFlag(), &copy->percent};
+            copy->written = writeListWorkbook(copy->path, heading, *model, &copy->why, watched);
+            job.setProgress(copy->percent);
+            if (job.stopRequested())
+                return;  // back at once; the next copy gives the memory back
+            // What the writing took goes back to the system, here rather
+            // than on the windows' thread (it takes a while after a large
+            // list).
+            malloc_trim(0);
+            // Asking the desktop starts a program of its own: here too.
+            if (copy->written)
+                copy->canOpen = ui::DocumentOpener::instance().canOpen(QString::fromLatin1(ui::xlsxMimeType));
+        },
+        [copy, ready, done, parent = QPointer<QWidget>(parent), heading](ui::JobOutcome end, const QString& error) {
+            if (ready)
+                ready->stop();
+            if (end == ui::JobOutcome::Stopped) {
+                // Stopped, however far it got: nothing is kept, nothing
+                // handed over. The writing removed its own files (a packing
+                // still under way removes its own when it ends).
+                done(endedAs(ExcelResult::Cancelled));
+                return;
+            }
+            if (end == ui::JobOutcome::Failed || !copy->written) {
+                done(endedAs(ExcelResult::Failed, {}, end == ui::JobOutcome::Failed ? error : copy->why));
+                return;
+            }
+            if (copy->canOpen &&
+                ui::DocumentOpener::instance().open(copy->path, QString::fromLatin1(ui::xlsxMimeType))) {
+                done(endedAs(ExcelResult::Opened, copy->keep()));
+                return;
+            }
+            saveWhereAsked(parent, heading, copy, done);
+        });
+    if (!started)
+        done(endedAs(ExcelResult::Failed, {}, QStringLiteral("The window is still busy with other work.")));
 }
 
 void showExcelFailure(const ExcelResult& result)

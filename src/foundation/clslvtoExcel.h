@@ -5,9 +5,10 @@
 //   clslvtoExcel& x = ExcelExport();
 //   x.Heading("Colour List");
 //   x.listviewA(ui->LvColours);              // any view over an item model, or the model
-//   const ExcelResult r = x.CreateExcel(this);
-//   if (r.status == ExcelResult::Failed)
-//       showExcelFailure(r);                 // or a message of the caller's own
+//   x.CreateExcel(this, {}, [](const ExcelResult& r) {
+//       if (r.status == ExcelResult::Failed)
+//           showExcelFailure(r);             // or a message of the caller's own
+//   });
 //
 // The sheet: with a heading, the heading in A1 (14 point, bold), row 2
 // empty and the headers in row 3; without, the headers in row 1. Headers
@@ -21,7 +22,9 @@
 //
 // The workbook is written into a private temporary folder and handed to the
 // desktop's program for .xlsx; where none is registered the user is asked
-// where to save it. A list longer than a worksheet holds is refused.
+// where to save it. A list longer than a worksheet holds is refused. Every
+// number in the file is written as the file format spells it, in every
+// locale.
 
 #include <QPointer>
 #include <QString>
@@ -48,12 +51,28 @@ public:
     void listviewA(const QAbstractItemModel* New_LV);
     void listviewA(const QAbstractItemView* New_LV);
 
-    // The workbook is written and packed on a worker thread while `parent`
-    // is busy and painted (a long job, ui::RunJob); `progress` (on this
-    // thread) is given how far the copy is, in percent, every tenth of a
-    // second. Esc, the close of `parent`'s window and the program's end stop
-    // the copy at once (Cancelled: nothing kept, nothing opened).
-    ExcelResult CreateExcel(QWidget* parent = nullptr, const std::function<void(int percent)>& progress = {});
+    // Starts the copy and returns at once: the workbook is written and
+    // packed beside the windows' thread while `parent` is busy and painted
+    // (a long job, ui::StartJob); `progress` (on this thread) is given how
+    // far the copy is, in percent, every tenth of a second. Once the
+    // workbook is handed over (or saved where the user chose, which is
+    // copied there beside the windows' thread too), or the copy failed or
+    // was stopped, `done` runs on this thread from the event loop with how
+    // it ended; a copy that cannot start (no list) calls it before
+    // returning. Esc, the close of `parent`'s window and the program's end
+    // stop the copy at once (Cancelled: nothing kept, nothing opened).
+    // `done` is not run when `parent` is gone by the end; the workbook then
+    // goes too. The list must not change until `done` runs: the window is
+    // busy meanwhile.
+    //
+    // `listReady`, when given, says on this thread whether the list is
+    // complete (a list still being read or sorted beside the window): the
+    // job starts at once all the same, so Esc and the window's close stop it
+    // from the start, and its rows are read once `listReady` holds (it is
+    // asked every few milliseconds until then).
+    using Done = std::function<void(const ExcelResult& result)>;
+    void CreateExcel(QWidget* parent, std::function<void(int percent)> progress, Done done,
+                     std::function<bool()> listReady = {});
     // The program writes workbooks itself: always true.
     bool ExcelExists() const { return true; }
 

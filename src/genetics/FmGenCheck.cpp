@@ -4,13 +4,15 @@
 #include "foundation/DataHolding.h"
 #include "foundation/FormLayout.h"
 #include "genetics/GeneticCheck.h"
+#include "genetics/MGenes.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -84,7 +86,7 @@ void FmGenCheck::CmdCheck_Click() { Run_Genetic_Check(); }
 
 void FmGenCheck::CmdCancel_Click()
 {
-    if (walking_)
+    if (walking())
         requestStop();
     else
         accept();
@@ -92,7 +94,7 @@ void FmGenCheck::CmdCancel_Click()
 
 void FmGenCheck::reject()
 {
-    if (walking_)
+    if (walking())
         requestStop();
     else
         QDialog::reject();
@@ -100,7 +102,7 @@ void FmGenCheck::reject()
 
 void FmGenCheck::closeEvent(QCloseEvent* event)
 {
-    if (walking_) {
+    if (walking()) {
         requestStop();
         event->ignore();
         return;
@@ -108,47 +110,115 @@ void FmGenCheck::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-int FmGenCheck::Run_Genetic_Check()
+void FmGenCheck::requestStop()
 {
-    if (walking_)
-        return 0;
-    stopRequested_ = false;
-    // The names and the bar follow the walk at most every UpdateInterval:
-    // drawing them for every animal would cost more than the work.
-    QElapsedTimer shown;
-    bool started = false;
-    GeneticCheckAnimal last;
-    auto show = [this](const GeneticCheckAnimal& a) {
-        LblStockName->setText(a.name);
-        lblSireName->setText(a.sireName);
-        lblDamName->setText(a.damName);
-        Prb->setValue(a.index);
-    };
-    const GeneticCheckResult r = runGeneticCheck([&](const GeneticCheckAnimal& a) {
-        if (!started) {
-            started = true;
-            walking_ = true;
-            CmdCheck->setEnabled(false);
-            CmdCancel->setEnabled(false);
-            Prb->setRange(0, a.total);
-            show(a);
-            shown.start();
-        } else if (shown.elapsed() >= UpdateInterval) {
-            show(a);
-            shown.restart();
+    if (stop_)
+        *stop_ = true;
+}
+
+void FmGenCheck::showAnimal(const GeneticCheckAnimal& a)
+{
+    if (a.total == 0)
+        return;
+    LblStockName->setText(a.name);
+    lblSireName->setText(a.sireName);
+    lblDamName->setText(a.damName);
+    if (Prb->maximum() != a.total)
+        Prb->setRange(0, a.total);
+    Prb->setValue(a.index);
+}
+
+bool FmGenCheck::Run_Genetic_Check()
+{
+    if (walking())
+        return false;
+    auto walk = std::make_shared<GeneticCheck>();
+    if (!walk->begin())
+        return false;
+    walk_ = std::move(walk);
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    result_ = GeneticCheckResult{};
+    CmdCheck->setEnabled(false);
+    CmdCancel->setText(QStringLiteral("&Stop"));
+    startStep();
+    return true;
+}
+
+void FmGenCheck::startStep()
+{
+    const std::shared_ptr<GeneticCheck> walk = walk_;
+    const std::shared_ptr<std::atomic<bool>> stop = stop_;
+    QPointer<FmGenCheck> self(this);
+    // The busy part is "&Run" alone: the labels stay as they are drawn and
+    // "&Stop" takes clicks; Esc aimed at the window stops the step.
+    const bool started = ui::StartJob(
+        {CmdCheck, windowTitle(),
+         [self, walk](const QString&) {
+             if (self)
+                 self->showAnimal(walk->progress());
+         },
+         true, UpdateInterval},
+        [walk, stop](ui::JobControl& job) {
+            walk->step([&job, stop] { return job.stopRequested() || stop->load(); });
+        },
+        [self](ui::JobOutcome outcome, const QString& error) {
+            if (self)
+                self->stepEnded(outcome == ui::JobOutcome::Stopped,
+                                outcome == ui::JobOutcome::Failed ? error : QString());
+        });
+    if (!started) {
+        walk_->fail(QStringLiteral("The check could not be started while another job of this window runs."));
+        finish();
+    }
+}
+
+void FmGenCheck::stepEnded(bool stopped, const QString& error)
+{
+    if (!walk_)
+        return;
+    // The job gave "&Run" back; it stays off until the walk ends.
+    CmdCheck->setEnabled(false);
+    showAnimal(walk_->progress());
+    for (const auto& [stockNo, text] : walk_->takeUnknownGenes())
+        MGenes::Tell_Unknown_Genes(stockNo, text);
+    if (!error.isEmpty())
+        walk_->fail(error);
+    else if (stopped || *stop_)
+        walk_->stop();
+    if (Treatment* t = walk_->ended() ? nullptr : walk_->treatment()) {
+        if (t->question() == Treatment::Question::ColourMatch) {
+            GeneticsState& gs = geneticsState();
+            gs.SaveColourMatch = false;
+            gs.MatchColourText = t->colourKey();
+            // Anything but Ok (also a dialog that could not be shown) is a cancel.
+            const bool ok = ui::ShowModal(QStringLiteral("FmColourMatch"), this) == QDialog::Accepted;
+            walk_->answerColour(ok ? gs.MatchColourText : QString(), gs.SaveColourMatch);
+        } else {
+            t->answerUpdate(ui::MsgBox(t->questionText(), ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton1,
+                                       t->questionTitle()) == ui::vbYes);
         }
-        last = a;
-        return !stopRequested_;
-    });
-    if (started) {
+    }
+    if (walk_->ended())
+        finish();
+    else
+        startStep();
+}
+
+void FmGenCheck::finish()
+{
+    result_ = walk_->result();
+    const GeneticCheckAnimal last = walk_->progress();
+    walk_.reset();
+    stop_.reset();
+    const GeneticCheckResult& r = result_;
+    if (r.total > 0) {
         // The labels end on the last animal treated (or the one the walk
         // stopped before).
-        show(last);
+        showAnimal(last);
         Prb->setValue(r.done);
     }
-    walking_ = false;
     CmdCheck->setEnabled(true);
-    CmdCancel->setEnabled(true);
+    CmdCancel->setText(QStringLiteral("&Cancel"));
     if (!r.failure.isEmpty()) {
         QString text = QStringLiteral("The check stopped after %1 of %2 animals.").arg(r.done).arg(r.total);
         if (!r.stoppedAt.isEmpty())
@@ -158,11 +228,10 @@ int FmGenCheck::Run_Genetic_Check()
             text += QStringLiteral("\r\n\r\nThe register is in use by another program and stayed in use beyond the "
                                    "wait. Run the check again when the other program has finished with it.");
         ui::MsgBox(text + QStringLiteral("\r\n\r\n") + r.failure, ui::vbCritical, windowTitle());
-    }
-    else if (r.stopped)
+    } else if (r.stopped) {
         ui::MsgBox(QStringLiteral("The check was stopped after %1 of %2 animals.").arg(r.done).arg(r.total),
                    ui::vbInformation, windowTitle());
-    return r.done;
+    }
 }
 
 void FmGenCheck::registerWindow()

@@ -4,18 +4,26 @@
 // switched on are coded from their colours and every animal is completed
 // from its parents and offspring.
 //
-// The window drives the walk of GeneticCheck.h. While it runs "&Run" and
-// "&Cancel" are disabled, and the animal's and its parents' names and a
-// progress bar follow the walk (redrawn at most every UpdateInterval ms);
-// closing the window (Esc or the close box) asks the walk to stop after the
-// animal in hand. A stop or a database failure keeps what was committed and
-// says how far the walk got; a failure also names the first animal not
-// completed and, when the register stayed in use by another program beyond
-// the wait of every write, says so.
+// The window drives the walk of GeneticCheck.h, its steps run as jobs
+// beside the windows' thread (ui::StartJob) and its questions put on the
+// windows' thread between them. While it runs "&Run" is disabled,
+// "&Cancel" reads "&Stop", and the animal's and its parents' names and a
+// progress bar follow the walk (redrawn every UpdateInterval ms). Esc,
+// "&Stop" and the window's close ask the walk to stop before the next
+// animal; a close closes the window once the walk has returned. A stop or a
+// database failure keeps what was committed and says how far the walk got;
+// a failure also names the first animal not completed and, when the
+// register stayed in use by another program beyond the wait of every
+// write, says so.
+
+#include "genetics/GeneticCheck.h"
+#include "genetics/MGenes.h"
 
 #include <QDialog>
 
-class QGroupBox;
+#include <atomic>
+#include <memory>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -29,11 +37,15 @@ public:
 
     explicit FmGenCheck(QWidget* parent = nullptr);
 
-    // The walk; returns the number of animals treated.
-    int Run_Genetic_Check();
-    bool walking() const { return walking_; }
-    // Asks a running walk to stop after the animal in hand.
-    void requestStop() { stopRequested_ = true; }
+    // Starts the walk and returns at once; false when none starts (genetics
+    // unavailable, or a walk runs).
+    bool Run_Genetic_Check();
+    // A walk runs: a step, or a question between two.
+    bool walking() const { return bool(walk_); }
+    // Asks a running walk to stop before the next animal.
+    void requestStop();
+    // How the last walk ended.
+    const GeneticCheckResult& lastResult() const { return result_; }
 
     static void registerWindow();
 
@@ -53,8 +65,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool walking_ = false;
-    bool stopRequested_ = false;
+    void startStep();
+    void stepEnded(bool stopped, const QString& error);
+    // Tells and asks what the step left on the windows' thread; false when
+    // the walk is to end.
+    bool putQuestions();
+    void finish();
+    void showAnimal(const GeneticCheckAnimal& a);
+
+    // The walk names an animal's unknown genes once.
+    MGenes::UnknownGenesToldOnce unknownGenesTold_;
+    std::shared_ptr<GeneticCheck> walk_;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    GeneticCheckResult result_;
 };
 
 }  // namespace vantor::genetics

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStyle>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 namespace vantor::genetics {
@@ -669,44 +671,59 @@ void FmGenetics::Show_TestMate_Results()
     updateHints();
 }
 
-bool FmGenetics::Find_Colour_Matings()
+bool FmGenetics::Find_Colour_Matings(std::function<void(bool found)> done)
 {
     if (CmbSire->count() <= 1 || CmbDam->count() <= 1)
         return false;
-    const Definition& d = MGenes::def();
-    const int colour = CmbColour->currentData().toInt();
-    MGenes::CurGenotype() = d.Colours[std::size_t(colour)].Genes;
-    colourCode_ = MGenes::Genotype_Text(PbGeneCode[2]);
-
-    colourMatings_.clear();
-    sires_.clear();
-    dams_.clear();
-    db::Database& db = vantor::data().openDatabase();
-    const QString breed = CmbBreed->currentText();
-    // The animals of both lists that take part and have alleles.
-    auto candidates = [&](QComboBox* box, std::vector<MatingCandidate>& out) {
-        std::vector<long> numbers;
-        for (int i = 1; i < box->count(); ++i)
-            numbers.push_back(long(box->itemData(i).toLongLong()));
-        const std::vector<stock::Animal> found = stock::animalsByNumbers(db, numbers);
-        QHash<long, const stock::Animal*> byNumber;
-        for (const stock::Animal& a : found)
-            byNumber.insert(a.Number, &a);
-        for (long n : numbers) {
-            const stock::Animal* a = byNumber.value(n);
-            if (!a || (!breed.isEmpty() && !sameBreed(a->Type, breed)) || a->Archive != QLatin1String("No"))
-                continue;
-            if (!MGenes::Load_Stock_Genes(n))
-                continue;
-            MatingCandidate c;
-            c.number = n;
-            c.name = a->Name;
-            c.genes = MGenes::WorkGenotype();
-            out.push_back(c);
-        }
+    // What the walk beside the window works on and gives back.
+    struct Walk {
+        Definition definition;
+        int colour = 0;
+        std::vector<MatingCandidate> sires, dams;
+        std::atomic<long> pairsDone{0};
+        std::vector<ColourMating> found;
     };
-    candidates(CmbSire, sires_);
-    candidates(CmbDam, dams_);
+    const auto walk = std::make_shared<Walk>();
+    walk->definition = MGenes::def();
+    walk->colour = CmbColour->currentData().toInt();
+    {
+        ui::BusyGuard busy(this);
+        const Definition& d = walk->definition;
+        MGenes::CurGenotype() = d.Colours[std::size_t(walk->colour)].Genes;
+        colourCode_ = MGenes::Genotype_Text(PbGeneCode[2]);
+
+        colourMatings_.clear();
+        sires_.clear();
+        dams_.clear();
+        db::Database& db = vantor::data().openDatabase();
+        const QString breed = CmbBreed->currentText();
+        // The animals of both lists that take part and have alleles.
+        auto candidates = [&](QComboBox* box, std::vector<MatingCandidate>& out) {
+            std::vector<long> numbers;
+            for (int i = 1; i < box->count(); ++i)
+                numbers.push_back(long(box->itemData(i).toLongLong()));
+            const std::vector<stock::Animal> found = stock::animalsByNumbers(db, numbers);
+            QHash<long, const stock::Animal*> byNumber;
+            for (const stock::Animal& a : found)
+                byNumber.insert(a.Number, &a);
+            for (long n : numbers) {
+                const stock::Animal* a = byNumber.value(n);
+                if (!a || (!breed.isEmpty() && !sameBreed(a->Type, breed)) || a->Archive != QLatin1String("No"))
+                    continue;
+                if (!MGenes::Load_Stock_Genes(n))
+                    continue;
+                MatingCandidate c;
+                c.number = n;
+                c.name = a->Name;
+                c.genes = MGenes::WorkGenotype();
+                out.push_back(c);
+            }
+        };
+        candidates(CmbSire, sires_);
+        candidates(CmbDam, dams_);
+        walk->sires = sires_;
+        walk->dams = dams_;
+    }
 
     Prb->setRange(0, std::max(1, CmbSire->count() - 1));
     Prb->setValue(0);
@@ -714,33 +731,48 @@ bool FmGenetics::Find_Colour_Matings()
     FrmProgress->raise();
     // The pairs are walked beside the window, which stays painted: the bar
     // and the names follow the walk, and Esc or the window's close stops it
-    // (nothing is shown then).
-    std::atomic<long> pairsDone{0};
-    const long pairs = long(sires_.size()) * long(dams_.size());
-    const long perSire = std::max<long>(1, long(dams_.size()));
+    // (nothing is shown then). The window goes on once the walk has ended.
+    const long pairs = long(walk->sires.size()) * long(walk->dams.size());
+    const long perSire = std::max<long>(1, long(walk->dams.size()));
     const QString caption = QStringLiteral("Finding the matings");
-    auto* frame = qobject_cast<QGroupBox*>(FrmProgress);
-    const auto showDone = [&] {
-        const long done = pairsDone.load();
-        const long sire = std::min<long>(done / perSire, long(sires_.size()) - 1);
-        if (sire >= 0 && !sires_.empty()) {
-            LblPrSire->setText(sires_[std::size_t(sire)].name);
-            if (!dams_.empty())
-                LblPrDam->setText(dams_[std::size_t(done % perSire)].name);
+    QPointer<FmGenetics> self(this);
+    const auto showDone = [self, walk, pairs, perSire, caption] {
+        if (!self)
+            return;
+        const long done = walk->pairsDone.load();
+        const long sire = std::min<long>(done / perSire, long(walk->sires.size()) - 1);
+        if (sire >= 0 && !walk->sires.empty()) {
+            self->LblPrSire->setText(walk->sires[std::size_t(sire)].name);
+            if (!walk->dams.empty())
+                self->LblPrDam->setText(walk->dams[std::size_t(done % perSire)].name);
         }
-        Prb->setValue(int(done / perSire));
-        if (frame)
+        self->Prb->setValue(int(done / perSire));
+        if (auto* frame = qobject_cast<QGroupBox*>(self->FrmProgress))
             frame->setTitle(ui::jobLine(caption, pairs > 0 ? int(done * 100 / pairs) : 0, true));
-        if (Matings_Progress_Shown)
-            Matings_Progress_Shown();
+        if (self->Matings_Progress_Shown)
+            self->Matings_Progress_Shown();
     };
-    std::vector<ColourMating> found;
-    QString error;
-    const ui::JobOutcome end = ui::RunJob(
-        {this, caption, [&](const QString&) { showDone(); }},
-        [&](ui::JobControl& job) { found = findColourMatings(d, colour, sires_, dams_, 0, &pairsDone, &job.stopFlag()); },
-        &error);
-    if (frame)
+    const bool started = ui::StartJob(
+        {this, caption, [showDone](const QString&) { showDone(); }},
+        [walk](ui::JobControl& job) {
+            walk->found = findColourMatings(walk->definition, walk->colour, walk->sires, walk->dams, 0,
+                                            &walk->pairsDone, &job.stopFlag());
+        },
+        [self, walk, done](ui::JobOutcome end, const QString& error) {
+            if (!self)
+                return;
+            const bool found = self->coloursFound(end, error, std::move(walk->found));
+            if (done)
+                done(found);
+        });
+    if (!started)
+        FrmProgress->hide();
+    return started;
+}
+
+bool FmGenetics::coloursFound(ui::JobOutcome end, const QString& error, std::vector<ColourMating> found)
+{
+    if (auto* frame = qobject_cast<QGroupBox*>(FrmProgress))
         frame->setTitle(QString());
     if (end != ui::JobOutcome::Finished) {
         FrmProgress->hide();
@@ -766,16 +798,19 @@ void FmGenetics::calculateColour()
         return;
     Lv[1]->hide();
     cmdexcel[1]->hide();
-    ui::BusyGuard busy(this);
-    if (Find_Colour_Matings()) {
-        setLocked(CmbColour, true);
-        setLocked(CmbBreed, true);
-        PbProcess->hide();
-        pbcolres->show();
-    }
-    cmdexcel[1]->setEnabled(app().ExcelAvailable);
-    cmdexcel[1]->setVisible(Lv[1]->isVisibleTo(FrmColour));
-    updateHints();
+    const auto after = [this](bool found) {
+        if (found) {
+            setLocked(CmbColour, true);
+            setLocked(CmbBreed, true);
+            PbProcess->hide();
+            pbcolres->show();
+        }
+        cmdexcel[1]->setEnabled(app().ExcelAvailable);
+        cmdexcel[1]->setVisible(Lv[1]->isVisibleTo(FrmColour));
+        updateHints();
+    };
+    if (!Find_Colour_Matings(after))
+        after(false);
 }
 
 void FmGenetics::Show_Colour_Matings()
@@ -927,9 +962,7 @@ void FmGenetics::exportList(int index, const QString& heading)
     clslvtoExcel& x = ExcelExport();
     x.Heading(heading);
     x.listviewA(models_[std::size_t(index)]);
-    const ExcelResult r = x.CreateExcel(this);
-    if (r.status == ExcelResult::Failed)
-        showExcelFailure(r);
+    x.CreateExcel(this, {}, [](const ExcelResult& r) { showExcelFailure(r); });
 }
 
 void FmGenetics::cmdexcel_Click(int index)

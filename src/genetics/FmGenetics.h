@@ -14,6 +14,7 @@
 
 #include "genetics/MGenes.h"
 #include "genetics/TestMate.h"
+#include "platform/ui/LongJob.h"
 
 #include <QDialog>
 
@@ -44,14 +45,17 @@ public:
     static void registerWindow();
 
     // Called on the window's thread each time the walk for a colour's
-    // matings shows how far it is (the first time as it begins), while the
-    // window waits on it; a test's way in at a fixed point of the walk.
+    // matings shows how far it is (the first time as it begins); a test's
+    // way in at a fixed point of the walk.
     std::function<void()> Matings_Progress_Shown;
 
     // The first activation (also run by showing the window).
     void Form_Activate();
-    // Matings for the chosen colour; true when some were found and listed.
-    bool Find_Colour_Matings();
+    // Starts the search for the matings of the chosen colour beside the
+    // window (the window busy meanwhile) and returns at once; once it has
+    // ended, `done` is told whether some were found and listed. False, and
+    // `done` never told, when no search starts.
+    bool Find_Colour_Matings(std::function<void(bool found)> done = {});
     ResultListModel* resultModel(int index) const { return models_[std::size_t(index)]; }
     const MateResult& mateResult() const { return mate_; }
 
@@ -128,6 +132,9 @@ private:
     void calculateColour();
     void Show_TestMate_Results();
     void Show_Colour_Matings();
+    // The end of the search for a colour's matings: true when some were
+    // found and listed.
+    bool coloursFound(ui::JobOutcome end, const QString& error, std::vector<ColourMating> found);
     void sortList(int list);
     void setLocked(QComboBox* box, bool locked);
     void updateHints();

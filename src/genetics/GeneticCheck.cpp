@@ -4,14 +4,11 @@
 #include "foundation/DataHolding.h"
 #include "genetics/MGenes.h"
 #include "platform/db/Database.h"
-#include "platform/ui/EventPump.h"
+#include "platform/settings/Settings.h"
 
-#include <QHash>
-#include <QStringList>
+#include <QMutexLocker>
 
 #include <sqlite3.h>
-
-#include <memory>
 
 namespace vantor::genetics {
 
@@ -19,89 +16,222 @@ namespace {
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
+// Breaks off a statement when the walk is asked to stop.
+int stopAsked(void* stop)
+{
+    const auto& asked = *static_cast<const std::function<bool()>*>(stop);
+    return asked && asked() ? 1 : 0;
+}
+
 }  // namespace
 
-GeneticCheckResult runGeneticCheck(const GeneticCheckObserver& observer)
+bool GeneticCheck::begin()
 {
-    GeneticCheckResult result;
     MGenes::Ensure_Genetics_Loaded();
-    if (!app().GeneticsLoaded)
-        return result;
-    QStringList walk;  // the animals' names in the order of the walk
-    try {
-        db::Database& db = vantor::data().openDatabase();
-        // Every animal first, in name order; the walk then writes.
-        const db::Snapshot animals = db.query(QStringLiteral(
-            "SELECT \"Number\", Name, Sire, Dam, Colour, \"Type\", Sex FROM Stock ORDER BY Name, \"Number\""));
-        result.total = animals.recordCount();
-        if (result.total == 0)
-            return result;
-        QHash<long, QString> names;
-        for (const QVariantList& r : animals.rows()) {
-            names.insert(long(r[0].toLongLong()), text(r[1]));
-            walk << text(r[1]);
-        }
-        auto parentName = [&](const QVariant& v) {
-            const long n = v.isNull() ? 0 : long(v.toLongLong());
-            if (n < 1)
-                return QString();
-            const auto it = names.constFind(n);
-            return it != names.constEnd() ? *it : QStringLiteral("Not Found");
-        };
+    const AppState& a = app();
+    const std::shared_ptr<db::Database> open = data().currentDatabase();
+    if (!a.GeneticsLoaded || !open)
+        return false;
+    file_ = open->path();
+    definition_ = MGenes::def();
+    maleTerm_ = a.MaleTerm;
+    femaleTerm_ = a.FemaleTerm;
+    matchColour_ = a.MatchColour;
+    appName_ = a.AppRegName;
+    mapSection_ = MGenes::mapSection();
+    for (const auto& [key, value] : settings::GetAllSettings(appName_, mapSection_))
+        map_.insert(key.toCaseFolded(), value);
+    return true;
+}
 
-        ui::DoEvents();
-        std::unique_ptr<db::Transaction> batch;
-        int index = 0;
-        // No write lock is held while the user is asked: what is done is
-        // committed before the question. Every save is a transaction of its
-        // own within the batch, so a commit between two saves leaves none
-        // half-written. After the answer no batch is begun: the answer's
-        // save and the rest of that animal's treatment are transactions of
-        // their own, each waiting for a register another program holds busy
-        // as every write does, and the next animal begins a new batch.
-        struct ListenerGuard {
-            ~ListenerGuard() { MGenes::setQuestionListener({}); }
-        } listenerGuard;
-        MGenes::setQuestionListener([&](bool asking) {
-            if (!asking)
-                return;
-            if (batch) {
-                batch->commit();
-                batch.reset();
-                result.done = index;
+GeneticCheckAnimal GeneticCheck::animalAt(int index) const
+{
+    const QVariantList& r = animals_.at(index);
+    auto parentName = [this](const QVariant& v) {
+        const long n = v.isNull() ? 0 : long(v.toLongLong());
+        if (n < 1)
+            return QString();
+        const auto it = names_.constFind(n);
+        return it != names_.constEnd() ? *it : QStringLiteral("Not Found");
+    };
+    return GeneticCheckAnimal{index, int(animals_.size()), text(r[1]), parentName(r[2]), parentName(r[3])};
+}
+
+void GeneticCheck::publish(int index)
+{
+    const GeneticCheckAnimal a = animalAt(index);
+    QMutexLocker lock(&mutex_);
+    at_ = a;
+}
+
+void GeneticCheck::finish()
+{
+    QMutexLocker lock(&mutex_);
+    ended_ = true;
+    current_.reset();
+    if ((result_.stopped || !result_.failure.isEmpty()) && result_.done < animals_.size())
+        result_.stoppedAt = text(animals_.at(result_.done)[1]);
+}
+
+void GeneticCheck::step(const std::function<bool()>& stop)
+{
+    if (ended_)
+        return;
+    auto setDone = [this](int done) {
+        QMutexLocker lock(&mutex_);
+        result_.done = done;
+    };
+    try {
+        const std::shared_ptr<db::Database> db = db::Database::open(file_);
+        if (!read_) {
+            // Every animal first, in name order; the walk then writes.
+            sqlite3_progress_handler(db->handle(), 1000, stopAsked, const_cast<std::function<bool()>*>(&stop));
+            db::Snapshot all;
+            try {
+                all = db->query(QStringLiteral("SELECT \"Number\", Name, Sire, Dam, Colour, \"Type\", Sex FROM Stock "
+                                               "ORDER BY Name, \"Number\""));
+            } catch (const db::DbError& e) {
+                if ((e.code() & 0xff) != SQLITE_INTERRUPT)
+                    throw;
             }
-            db.endRead();
-        });
-        for (const QVariantList& r : animals.rows()) {
-            if (observer &&
-                !observer(GeneticCheckAnimal{index, result.total, text(r[1]), parentName(r[2]), parentName(r[3])})) {
-                result.stopped = true;
+            sqlite3_progress_handler(db->handle(), 0, nullptr, nullptr);
+            db->endRead();
+            if (stop && stop()) {
+                QMutexLocker lock(&mutex_);
+                result_.stopped = true;
+            } else {
+                animals_ = all.rows();
+                for (const QVariantList& r : animals_)
+                    names_.insert(long(r[0].toLongLong()), text(r[1]));
+                QMutexLocker lock(&mutex_);
+                result_.total = int(animals_.size());
+            }
+            read_ = true;
+            if (result_.stopped || animals_.isEmpty()) {
+                finish();
+                return;
+            }
+        }
+
+        TreatmentContext c;
+        c.db = db.get();
+        c.def = &definition_;
+        c.work = &work_;
+        c.cur = &cur_;
+        c.maleTerm = maleTerm_;
+        c.femaleTerm = femaleTerm_;
+        c.matchColour = matchColour_;
+        c.mappedColour = [this](const QString& key) { return map_.value(key.toCaseFolded(), key); };
+        struct KeepUnknown {
+            TreatmentContext& c;
+            std::vector<std::pair<long, QString>>& into;
+            ~KeepUnknown()
+            {
+                for (auto& u : c.unknownGenes)
+                    into.push_back(std::move(u));
+            }
+        } keepUnknown{c, unknown_};
+
+        // The animal that waited for an answer goes on without a batch.
+        if (current_) {
+            if (!current_->run(c))
+                return;
+            current_.reset();
+            setDone(++index_);
+        }
+        std::unique_ptr<db::Transaction> batch;
+        while (index_ < animals_.size()) {
+            if (stop && stop()) {
+                QMutexLocker lock(&mutex_);
+                result_.stopped = true;
                 break;
             }
+            publish(index_);
             if (!batch)
-                batch = std::make_unique<db::Transaction>(db);
-            MGenes::Check_Stock_Genetics(text(r[4]), text(r[5]), long(r[0].toLongLong()), text(r[6]));
-            ++index;
-            if (batch && index % GeneticCheckBatchSize == 0) {
+                batch = std::make_unique<db::Transaction>(*db);
+            const QVariantList& r = animals_.at(index_);
+            current_ = std::make_unique<Treatment>(text(r[4]), text(r[5]), long(r[0].toLongLong()), text(r[6]));
+            if (!current_->run(c)) {
+                // What is done is committed before the user is told or asked.
+                batch->commit();
+                setDone(index_);
+                return;
+            }
+            current_.reset();
+            ++index_;
+            if (index_ % GeneticCheckBatchSize == 0) {
                 batch->commit();
                 batch.reset();
+                setDone(index_);
             }
-            if (!batch)
-                result.done = index;
         }
         if (batch)
             batch->commit();
-        result.done = index;
+        setDone(index_);
+        finish();
     } catch (const db::DbError& e) {
         // The batch in hand was rolled back when its guard went; done holds
         // the animals of the committed batches.
-        result.failure = e.message();
-        const int primary = e.code() & 0xff;
-        result.busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+        {
+            QMutexLocker lock(&mutex_);
+            result_.failure = e.message();
+            const int primary = e.code() & 0xff;
+            result_.busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+        }
+        finish();
     }
-    if ((result.stopped || !result.failure.isEmpty()) && result.done < walk.size())
-        result.stoppedAt = walk.at(result.done);
-    return result;
+}
+
+std::vector<std::pair<long, QString>> GeneticCheck::takeUnknownGenes() { return std::exchange(unknown_, {}); }
+
+Treatment* GeneticCheck::treatment() const
+{
+    return current_ && current_->question() != Treatment::Question::None ? current_.get() : nullptr;
+}
+
+void GeneticCheck::answerColour(const QString& name, bool keep)
+{
+    if (!current_)
+        return;
+    const QString kept = current_->answerColour(definition_, name, keep);
+    if (kept.isEmpty())
+        return;
+    settings::SaveSetting(appName_, mapSection_, current_->colourKey(), kept);
+    map_.insert(current_->colourKey().toCaseFolded(), kept);
+}
+
+void GeneticCheck::stop()
+{
+    if (ended_)
+        return;
+    {
+        QMutexLocker lock(&mutex_);
+        result_.stopped = true;
+    }
+    finish();
+}
+
+void GeneticCheck::fail(const QString& error)
+{
+    if (ended_)
+        return;
+    {
+        QMutexLocker lock(&mutex_);
+        result_.failure = error;
+    }
+    finish();
+}
+
+GeneticCheckAnimal GeneticCheck::progress() const
+{
+    QMutexLocker lock(&mutex_);
+    return at_;
+}
+
+GeneticCheckResult GeneticCheck::result() const
+{
+    QMutexLocker lock(&mutex_);
+    return result_;
 }
 
 }  // namespace vantor::genetics

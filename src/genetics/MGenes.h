@@ -86,6 +86,9 @@ public:
 private:
     QSet<long> told_;
 };
+// Shows what a reading found of unknown gene numbers (Load_Stock_Genes'
+// message), unless the UnknownGenesToldOnce in force has named the animal.
+void Tell_Unknown_Genes(long stockNo, const QString& text);
 // Saves WorkGenotype for app().CurrentStockNo (ordered pairs; a pair that
 // is unknown on both sides has no row), rewrites its Stock.GenoType, all in
 // one transaction, and reloads WorkGenotype.
@@ -95,18 +98,14 @@ void Save_Stock_Genes();
 // The colour key of an animal: the colour, or with MatchColour on the
 // colour, a blank and the breed with trailing blanks removed.
 QString colourKey(const QString& colour, const QString& breed);
-// The whole treatment of one animal (see the colour match dialog).
+// The settings section of the open type's colour map ("<type>\\Genetics Map").
+QString mapSection();
+// The whole treatment of one animal (see the colour match dialog and
+// Treatment.h), on the windows' thread: each question is put as the
+// treatment comes to it, and no other event is let in meanwhile.
 void Check_Stock_Genetics(const QString& colour, const QString& breed, long number, const QString& sex);
 void Examine_Parents(bool silent);
 void Examine_Offspring(const QString& sex, bool silent);
-
-// Told before (true) and after (false) every question the treatment puts to
-// the user: the colour match dialog and its message boxes. A caller that
-// keeps a write transaction across the treatment commits it before the
-// question, so no write lock is held while the user answers. One listener
-// at a time; an empty function removes it.
-using QuestionListener = std::function<void(bool asking)>;
-void setQuestionListener(QuestionListener listener);
 
 }  // namespace MGenes
 

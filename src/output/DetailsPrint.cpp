@@ -9,6 +9,7 @@
 #include "platform/ui/LongJob.h"
 
 #include <cmath>
+#include <memory>
 
 namespace vantor::output {
 
@@ -371,7 +372,11 @@ StockDetails Read_Stock_Details(db::Database& db, long number, const PrintChoice
 void Draw_Stock_Details(print::PrintSurface& p, const StockDetails& d, ui::JobControl& job)
 {
     const PrintChoice& c = d.choice;
-    const qint64 steps = 2 + qint64(d.matings.size() + d.diary.size() + d.awards.size());
+    const qint64 lines = qint64(d.matings.size() + d.diary.size() + d.awards.size());
+    // The picture's decode takes the time (a scan, seconds): it counts for as
+    // much as the rest, its steps passed as it is read.
+    const qint64 pictureSteps = d.animal && !d.picture.isEmpty() ? lines + 2 : 0;
+    const qint64 steps = 2 + lines + pictureSteps;
     qint64 step = 0;
     if (MStock::Printout_Step(job, step++, steps))
         return;
@@ -379,7 +384,9 @@ void Draw_Stock_Details(print::PrintSurface& p, const StockDetails& d, ui::JobCo
     if (d.animal) {
         const AnimalRecord& a = *d.animal;
         if (!d.picture.isEmpty())
-            MStock::Print_Picture(p, d.picture, 60, -1, -1, &job.stopFlag());
+            MStock::Print_Picture(p, d.picture, 60, -1, -1, &job.stopFlag(),
+                                  MStock::Printout_Part(job, step, pictureSteps, steps));
+        step += pictureSteps;
         if (MStock::Printout_Step(job, step++, steps))
             return;
         if (c[0])
@@ -404,17 +411,22 @@ void Draw_Stock_Details(print::PrintSurface& p, const StockDetails& d, ui::JobCo
     MStock::Printout_Step(job, steps, steps);
 }
 
-bool Print_Stock_Details(print::PrintSurface& p, long number, const PrintChoice& c, const MStock::PrintoutJob& where)
+void Print_Stock_Details(print::PrintSurface& p, long number, const PrintChoice& c, const MStock::PrintoutJob& where,
+                         std::function<void(bool printed)> ended)
 {
-    const StockDetails d = Read_Stock_Details(data().openDatabase(), number, c);
+    auto d = std::make_shared<const StockDetails>(Read_Stock_Details(data().openDatabase(), number, c));
     p.setOrientation(print::Orientation::Portrait);
     MStock::Reset_Printer_Font(p);
     MStock::Set_Printer_Scale(p);
     MStock::PrintoutJob job = where;
     if (job.caption.isEmpty())
         job.caption = QStringLiteral("Printing the details");
-    return MStock::Run_Printout(p, job, [&](ui::JobControl& control) { Draw_Stock_Details(p, d, control); }) ==
-           MStock::PrintoutEnd::Printed;
+    MStock::Run_Printout(
+        p, job, [&p, d](ui::JobControl& control) { Draw_Stock_Details(p, *d, control); },
+        [ended = std::move(ended)](MStock::PrintoutEnd end) {
+            if (ended)
+                ended(end == MStock::PrintoutEnd::Printed);
+        });
 }
 
 }  // namespace vantor::output

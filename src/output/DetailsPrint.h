@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace vantor::print {
@@ -49,9 +50,11 @@ void Draw_Stock_Details(print::PrintSurface& p, const StockDetails& d, ui::JobCo
 
 // The whole job for the animal, drawn beside the window of `where` (busy
 // meanwhile; Esc, its close and the end stop it, and nothing is printed
-// then); false when it was not printed (a failure is said once to the user).
-bool Print_Stock_Details(print::PrintSurface& p, long number, const PrintChoice& choice,
-                         const MStock::PrintoutJob& where = {});
+// then). Returns at once; `ended` runs on the windows' thread once the job
+// has ended: false when it was not printed (a failure is said once to the
+// user).
+void Print_Stock_Details(print::PrintSurface& p, long number, const PrintChoice& choice,
+                         const MStock::PrintoutJob& where = {}, std::function<void(bool printed)> ended = {});
 
 // The parts, each continuing from the current position.
 void Print_Detail_Line(print::PrintSurface& p, const QString& label1, const QString& value1, const QString& label2,

@@ -59,8 +59,8 @@ FmPrint::FmPrint(QWidget* parent)
             Print_Stock_Details();
         } catch (const std::exception& e) {
             ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical);
+            accept();
         }
-        accept();
     });
     Form_Load();
 }
@@ -113,12 +113,17 @@ PrintChoice FmPrint::choice() const
     return c;
 }
 
-bool FmPrint::Print_Stock_Details()
+void FmPrint::Print_Stock_Details()
 {
     Save_Print_Options();
     // Drawn beside the window (a large picture decoded at the size it is
     // printed): the title shows how far, Esc or the window's close stops it.
-    return output::Print_Stock_Details(print::printer(), app().CurrentStockNo, choice(), {this, {}, {}});
+    // The window goes once the printout has ended.
+    output::Print_Stock_Details(print::printer(), app().CurrentStockNo, choice(), {this, {}, {}},
+                                [this](bool printed) {
+                                    printed_ = printed;
+                                    accept();
+                                });
 }
 
 }  // namespace vantor::output

@@ -28,12 +28,18 @@ public:
     void Form_Load();
     void Enable_Comments_Option();
     void Save_Print_Options();
-    // Saves the choice and prints; false when the job failed.
-    bool Print_Stock_Details();
+    // Saves the choice and starts the printout beside the window; once it
+    // has ended the window closes (accepted), printed() saying whether it
+    // was printed.
+    void Print_Stock_Details();
+    bool printed() const { return printed_; }
     PrintChoice choice() const;
 
     QPushButton *CmdPrint = nullptr, *CmdCancel = nullptr;
     std::array<QCheckBox*, 8> ChkToPrint{};
+
+private:
+    bool printed_ = false;
 };
 
 }  // namespace vantor::output

@@ -198,15 +198,26 @@ void FmReports::CmdRepPrint_Click()
     if (!Validate_Report_Dates())
         return;
     if (reportIndex_ == 1) {
-        ui::BusyGuard busy(this);
-        Print_Blank_Pedigree();
+        {
+            ui::BusyGuard busy(this);
+            Print_Blank_Pedigree();
+        }
+        CmdCancel_Click();
     } else if (reportIndex_ == 2) {
         // Read and drawn beside the window: its title shows how far, Esc or
-        // the window's close stops it, and nothing is printed then.
+        // the window's close stops it, and nothing is printed then. The
+        // choice of report comes back once it has ended.
         Print_Birth_Date_Report(print::printer(), MStock::Parse_Date(SDOB->text()), MStock::Parse_Date(SToDOB->text()),
-                                {this, {}, {}});
+                                {this, {}, {}}, [this](bool) {
+                                    try {
+                                        CmdCancel_Click();
+                                    } catch (const std::exception& e) {
+                                        ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical);
+                                    }
+                                });
+    } else {
+        CmdCancel_Click();
     }
-    CmdCancel_Click();
 }
 
 }  // namespace vantor::output

@@ -12,11 +12,18 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace vantor::output {
 
 namespace {
+
+// Room for a heading's date: a short one, or one that keeps its four-digit
+// year (a year outside 1941..2039).
+constexpr int kHeadingDateWidth = 26;
 
 QString shortDate(const QDate& d)
 {
@@ -88,16 +95,17 @@ void Print_Report_Header(print::PrintSurface& p, const QDate& from, const QDate&
     p.print(QStringLiteral("From "));
     p.setFontBold(true);
     p.setFontItalic(false);
-    MStock::Print_Text_To_Width(p, shortDate(from), 20);
+    MStock::Print_Text_To_Width(p, shortDate(from), kHeadingDateWidth);
     p.setFontBold(false);
     p.setFontItalic(true);
-    p.setCurrentX(140);
+    // A date with its four-digit year runs past 140: "To" follows it.
+    p.setCurrentX(std::max(140.0, p.currentX() + 2));
     p.print(QStringLiteral("To "));
     p.setFontBold(true);
     p.setFontItalic(false);
-    MStock::Print_Text_To_Width(p, shortDate(to), 20);
+    MStock::Print_Text_To_Width(p, shortDate(to), kHeadingDateWidth);
     if (continued) {
-        p.setCurrentX(180);
+        p.setCurrentX(std::max(180.0, p.currentX() + 2));
         p.setFontSize(10);
         p.setFontBold(false);
         p.print(QStringLiteral("(Continued)"));
@@ -183,39 +191,52 @@ void Draw_Birth_Date_Report(print::PrintSurface& p, const QDate& from, const QDa
     MStock::Printout_Step(job, total, total);
 }
 
-bool Print_Birth_Date_Report(print::PrintSurface& p, const QDate& from, const QDate& to,
-                             const MStock::PrintoutJob& where)
+void Print_Birth_Date_Report(print::PrintSurface& p, const QDate& from, const QDate& to,
+                             const MStock::PrintoutJob& where, std::function<void(bool printed)> ended)
 {
+    const auto finish = [ended](bool printed) {
+        if (ended)
+            ended(printed);
+    };
     const QString path = data().openDatabase().path();
-    std::vector<BirthDateLine> lines;
-    QString error;
-    ui::JobOutcome read = ui::JobOutcome::Finished;
-    {
-        // A window without a status line shows the job's line in its title.
-        const MStock::TitleLine titled(where.show || !where.window ? nullptr : where.window->window());
-        read = ui::RunJob(
-            {where.window, QStringLiteral("Reading the matings due"), where.show ? where.show : titled.show()},
-            [&](ui::JobControl& job) { lines = Birth_Date_Lines(path, from, to, job); }, &error);
-    }
-    if (read == ui::JobOutcome::Stopped)
-        return false;
-    if (read == ui::JobOutcome::Failed) {
-        ui::MsgBox(error, ui::vbCritical);
-        return false;
-    }
-    if (lines.empty()) {
-        ui::MsgBox(QStringLiteral("No Details To Print"), ui::vbExclamation, QStringLiteral("No Records"));
-        return false;
-    }
-    p.setOrientation(print::Orientation::Portrait);
-    MStock::Set_Printer_Scale(p);
-    MStock::Reset_Printer_Font(p);
-    p.setCurrentY(300);
-    MStock::PrintoutJob job = where;
-    job.caption = QStringLiteral("Printing the birth date report");
-    return MStock::Run_Printout(p, job, [&](ui::JobControl& control) {
-               Draw_Birth_Date_Report(p, from, to, lines, control);
-           }) == MStock::PrintoutEnd::Printed;
+    auto lines = std::make_shared<std::vector<BirthDateLine>>();
+    // A window without a status line shows the job's line in its title.
+    auto titled = std::make_shared<std::optional<MStock::TitleLine>>();
+    if (!where.show && where.window)
+        titled->emplace(where.window->window());
+    const bool started = ui::StartJob(
+        {where.window, QStringLiteral("Reading the matings due"),
+         where.show ? where.show : *titled ? (*titled)->show() : nullptr},
+        [lines, path, from, to](ui::JobControl& job) { *lines = Birth_Date_Lines(path, from, to, job); },
+        [&p, from, to, where, lines, titled, finish](ui::JobOutcome read, const QString& error) {
+            titled->reset();
+            if (read == ui::JobOutcome::Stopped) {
+                finish(false);
+                return;
+            }
+            if (read == ui::JobOutcome::Failed) {
+                ui::MsgBox(error, ui::vbCritical);
+                finish(false);
+                return;
+            }
+            if (lines->empty()) {
+                ui::MsgBox(QStringLiteral("No Details To Print"), ui::vbExclamation, QStringLiteral("No Records"));
+                finish(false);
+                return;
+            }
+            p.setOrientation(print::Orientation::Portrait);
+            MStock::Set_Printer_Scale(p);
+            MStock::Reset_Printer_Font(p);
+            p.setCurrentY(300);
+            MStock::PrintoutJob job = where;
+            job.caption = QStringLiteral("Printing the birth date report");
+            MStock::Run_Printout(
+                p, job,
+                [&p, from, to, lines](ui::JobControl& control) { Draw_Birth_Date_Report(p, from, to, *lines, control); },
+                [finish](MStock::PrintoutEnd end) { finish(end == MStock::PrintoutEnd::Printed); });
+        });
+    if (!started)
+        finish(false);
 }
 
 }  // namespace vantor::output

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace vantor::print {
@@ -44,10 +45,11 @@ void Draw_Birth_Date_Report(print::PrintSurface& p, const QDate& from, const QDa
 
 // Prints the report as a job of `where` (the window busy, its line shown,
 // Esc, its close and the end stopping it): the lines are read, then drawn,
-// beside the windows' thread. With no mating in the range says "No Details
-// To Print" and prints nothing. False when nothing was printed (none due,
-// stopped, failed).
-bool Print_Birth_Date_Report(print::PrintSurface& p, const QDate& from, const QDate& to,
-                             const MStock::PrintoutJob& where = {});
+// beside the windows' thread. Returns at once; `ended` runs on the windows'
+// thread once the report has ended: false when nothing was printed (none
+// due, stopped, failed). With no mating in the range says "No Details To
+// Print" and prints nothing.
+void Print_Birth_Date_Report(print::PrintSurface& p, const QDate& from, const QDate& to,
+                             const MStock::PrintoutJob& where = {}, std::function<void(bool printed)> ended = {});
 
 }  // namespace vantor::output

@@ -7,7 +7,6 @@
 #include "foundation/MStockLookup.h"
 #include "platform/db/Database.h"
 #include "platform/print/PrintSurface.h"
-#include "platform/ui/BusyState.h"
 #include "platform/ui/DialogService.h"
 #include "platform/print/PictureFile.h"
 #include "platform/ui/FocusWatch.h"
@@ -508,6 +507,11 @@ void FmImages::showGallery()
         cmdNew->setFocus(Qt::OtherFocusReason);
     ActivateButtons(true, false, false);
     detailShown_ = -1;
+    // A gallery picture whose decoding was dropped while the details
+    // covered it is decoded again, its frame saying so meanwhile.
+    for (int holder = 0; holder < 2; ++holder)
+        if (ImageRec* rec = shownRec(holder); rec && rec->loadState == 0)
+            Load_Image_To_Fit(imgpic[std::size_t(holder)], PicCentre[std::size_t(holder)], *rec);
     dropUnwanted();
 }
 
@@ -693,8 +697,9 @@ void FmImages::CmdPrint_Click()
 {
     if (selectedImage_ <= 0 || selectedImage_ > count())
         return;
-    ui::BusyGuard busy(this);
-    Print_Image_Page(print::printer(), list_[std::size_t(selectedImage_)].row);
+    // Drawn beside the window, the picture decoded at its printed size; the
+    // title shows how far, Esc or the window's close stops it.
+    Print_Image_Page(print::printer(), list_[std::size_t(selectedImage_)].row, {this, {}, {}});
 }
 
 void FmImages::cmdPrintAll_Click()

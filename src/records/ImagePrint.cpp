@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <optional>
 
@@ -95,77 +96,103 @@ double mmPerUnitY(print::PrintSurface& p)
 
 }  // namespace
 
-bool Print_Image_Page(print::PrintSurface& p, const ImageRow& image, const MStock::PrintoutJob& where)
+namespace {
+
+MStock::PrintoutEnded toPrinted(std::function<void(bool printed)> ended)
+{
+    return [ended = std::move(ended)](MStock::PrintoutEnd end) {
+        if (ended)
+            ended(end == MStock::PrintoutEnd::Printed);
+    };
+}
+
+}  // namespace
+
+void Print_Image_Page(print::PrintSurface& p, const ImageRow& image, const MStock::PrintoutJob& where,
+                      std::function<void(bool printed)> ended)
 {
     beginPage(p);
     MStock::PrintoutJob job = where;
     if (job.caption.isEmpty())
         job.caption = QStringLiteral("Printing the picture");
-    return MStock::Run_Printout(p, job, [&](ui::JobControl& control) {
-               if (MStock::Printout_Step(control, 0, 1))
-                   return;
-               MStock::Print_Page_Heading(p, false);
-               if (!image.caption.isEmpty()) {
-                   p.setFontBold(true);
-                   p.setCurrentY(p.currentY() + 2);
-                   p.setCurrentX((p.scaleWidth() - p.textWidth(image.caption)) / 2);
-                   p.printLine(image.caption);
-                   p.setFontBold(false);
-                   rule(p);
-                   p.setCurrentY(p.currentY() + 2);
-               }
-               MStock::Print_Picture(p, image.path, 200, -1, -1, &control.stopFlag());
-               if (MStock::Printout_Step(control, 1, 1))
-                   return;
-               if (!image.comments.isEmpty())
-                   MStock::Print_Wrapped_Field(p, QStringLiteral("Caption"), image.comments);
-           }) == MStock::PrintoutEnd::Printed;
+    MStock::Run_Printout(
+        p, job,
+        [&p, image](ui::JobControl& control) {
+            // The picture's decode takes the time: steps 1 to 9 of 10 pass
+            // as it is read.
+            constexpr qint64 steps = 10;
+            if (MStock::Printout_Step(control, 0, steps))
+                return;
+            MStock::Print_Page_Heading(p, false);
+            if (!image.caption.isEmpty()) {
+                p.setFontBold(true);
+                p.setCurrentY(p.currentY() + 2);
+                p.setCurrentX((p.scaleWidth() - p.textWidth(image.caption)) / 2);
+                p.printLine(image.caption);
+                p.setFontBold(false);
+                rule(p);
+                p.setCurrentY(p.currentY() + 2);
+            }
+            MStock::Print_Picture(p, image.path, 200, -1, -1, &control.stopFlag(),
+                                  MStock::Printout_Part(control, 1, steps - 1, steps));
+            if (MStock::Printout_Step(control, steps, steps))
+                return;
+            if (!image.comments.isEmpty())
+                MStock::Print_Wrapped_Field(p, QStringLiteral("Caption"), image.comments);
+        },
+        toPrinted(std::move(ended)));
 }
 
-bool Print_All_Images(print::PrintSurface& p, const std::vector<ImageRow>& images, const MStock::PrintoutJob& where)
+void Print_All_Images(print::PrintSurface& p, const std::vector<ImageRow>& images, const MStock::PrintoutJob& where,
+                      std::function<void(bool printed)> ended)
 {
     beginPage(p);
     const double unitMm = mmPerUnitY(p);
     MStock::PrintoutJob job = where;
     if (job.caption.isEmpty())
         job.caption = QStringLiteral("Printing the pictures");
-    return MStock::Run_Printout(p, job, [&](ui::JobControl& control) {
-               const int n = int(images.size());
-               int k = 0;
-               bool firstPage = true;
-               while (k < n) {
-                   MStock::Print_Page_Heading(p, !firstPage);
-                   firstPage = false;
-                   const double t = std::nearbyint(p.currentY());
-                   p.setFontSize(10);
-                   const double c = std::nearbyint((p.scaleWidth() - 30) / 2);
-                   const double d = std::nearbyint((p.scaleHeight() - t - 45) / 3);
-                   for (int r = 1; r <= 3 && k < n; ++r) {
-                       for (int s = 1; s <= 2 && k < n; ++s) {
-                           if (MStock::Printout_Step(control, k, n))
-                               return;
-                           const ImageRow& img = images[std::size_t(k++)];
-                           const double x0 = (c + 10) * (s - 1) + 10;
-                           const double y0 = t + (d + 10) * (r - 1) + 10;
-                           p.box(x0, y0, x0 + c, y0 + d);
-                           p.setCurrentY(y0 + 2);
-                           if (!img.caption.isEmpty()) {
-                               p.setFontBold(true);
-                               p.setCurrentX(x0 + (c - p.textWidth(img.caption)) / 2);
-                               p.printLine(img.caption);
-                               p.setFontBold(false);
-                               p.setCurrentY(p.currentY() + 2);
-                           }
-                           // The picture keeps inside its cell: below the title, 3 units above the frame.
-                           const double roomUnits = y0 + d - 3 - (p.currentY() + 2.5 / unitMm);
-                           const long maxHeightMm = std::max(1L, long(std::floor(roomUnits * unitMm)));
-                           MStock::Print_Picture(p, img.path, maxHeightMm, long(c - 10), long(x0 + 5),
-                                                 &control.stopFlag());
-                       }
-                   }
-               }
-               MStock::Printout_Step(control, n, n);
-           }) == MStock::PrintoutEnd::Printed;
+    MStock::Run_Printout(
+        p, job,
+        [&p, images, unitMm](ui::JobControl& control) {
+            const int n = int(images.size());
+            int k = 0;
+            bool firstPage = true;
+            while (k < n) {
+                MStock::Print_Page_Heading(p, !firstPage);
+                firstPage = false;
+                const double t = std::nearbyint(p.currentY());
+                p.setFontSize(10);
+                const double c = std::nearbyint((p.scaleWidth() - 30) / 2);
+                const double d = std::nearbyint((p.scaleHeight() - t - 45) / 3);
+                for (int r = 1; r <= 3 && k < n; ++r) {
+                    for (int s = 1; s <= 2 && k < n; ++s) {
+                        if (MStock::Printout_Step(control, k, n))
+                            return;
+                        const ImageRow& img = images[std::size_t(k)];
+                        const double x0 = (c + 10) * (s - 1) + 10;
+                        const double y0 = t + (d + 10) * (r - 1) + 10;
+                        p.box(x0, y0, x0 + c, y0 + d);
+                        p.setCurrentY(y0 + 2);
+                        if (!img.caption.isEmpty()) {
+                            p.setFontBold(true);
+                            p.setCurrentX(x0 + (c - p.textWidth(img.caption)) / 2);
+                            p.printLine(img.caption);
+                            p.setFontBold(false);
+                            p.setCurrentY(p.currentY() + 2);
+                        }
+                        // The picture keeps inside its cell: below the title, 3 units above the frame.
+                        const double roomUnits = y0 + d - 3 - (p.currentY() + 2.5 / unitMm);
+                        const long maxHeightMm = std::max(1L, long(std::floor(roomUnits * unitMm)));
+                        // Its step passes as the picture is read.
+                        MStock::Print_Picture(p, img.path, maxHeightMm, long(c - 10), long(x0 + 5),
+                                              &control.stopFlag(), MStock::Printout_Part(control, k, 1, n));
+                        ++k;
+                    }
+                }
+            }
+            MStock::Printout_Step(control, n, n);
+        },
+        toPrinted(std::move(ended)));
 }
 
 }  // namespace vantor::records

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace vantor::print {
@@ -43,18 +44,20 @@ QImage notFoundImage();
 QSize fitInside(const QSize& natural, const QSize& area);
 
 // Both printouts are drawn beside the window of `where` (the pictures
-// decoded there at the size they are printed); Esc, the window's close and
-// the end stop them, and nothing is printed then.
+// decoded there at the size they are printed, the job's line moving as each
+// is read); Esc, the window's close and the end stop them, and nothing is
+// printed then. Each returns at once; `ended` runs on the windows' thread
+// once the job has ended: false when it was not printed (a failure is
+// reported once).
 
 // One picture on a page: heading, centred title and rule, the picture at
-// most 200 mm high, the comments under "Caption". The job is ended; false
-// when it was not printed (a failure is reported once).
-bool Print_Image_Page(print::PrintSurface& p, const ImageRow& image, const MStock::PrintoutJob& where = {});
+// most 200 mm high, the comments under "Caption".
+void Print_Image_Page(print::PrintSurface& p, const ImageRow& image, const MStock::PrintoutJob& where = {},
+                      std::function<void(bool printed)> ended = {});
 
 // Every picture, six to a page in three rows of two framed cells, each
-// picture fitted inside its cell, a job step each. False when it was not
-// printed.
-bool Print_All_Images(print::PrintSurface& p, const std::vector<ImageRow>& images,
-                      const MStock::PrintoutJob& where = {});
+// picture fitted inside its cell, a job step each.
+void Print_All_Images(print::PrintSurface& p, const std::vector<ImageRow>& images,
+                      const MStock::PrintoutJob& where = {}, std::function<void(bool printed)> ended = {});
 
 }  // namespace vantor::records

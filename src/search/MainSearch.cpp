@@ -1040,7 +1040,7 @@ void MainSearch::printList()
     MStock::Run_Printout(p,
                          {host_.Form(), QStringLiteral("Printing search results"),
                           [this](const QString& line) { host_.Set_Status_Hint(line); }},
-                         [&](ui::JobControl& job) {
+                         [this, &p, &model, rows](ui::JobControl& job) {
                              if (MStock::Printout_Step(job, 0, rows))
                                  return;
                              const bool whole = Print_Search_Results(
@@ -1051,27 +1051,26 @@ void MainSearch::printList()
                                  [&](int done) { return !MStock::Printout_Step(job, done, rows); });
                              if (whole)
                                  MStock::Printout_Step(job, rows, rows);
-                         });
-    host_.Set_Status_Hint(ResultsHint);
+                         },
+                         [this](MStock::PrintoutEnd) { host_.Set_Status_Hint(ResultsHint); });
 }
 
 void MainSearch::cmdsearchexcel_Click()
 {
-    afterListWork([this] { copyToExcel(); });
-}
-
-void MainSearch::copyToExcel()
-{
     clslvtoExcel& x = ExcelExport();
     x.Heading(QStringLiteral("Search Results"));
     x.listviewA(r_.Model().exportModel());
-    // The rows are written off the window's thread; the status bar shows
-    // how far, and Esc stops it.
-    const ExcelResult result =
-        x.CreateExcel(host_.Form(), [this](int percent) { host_.Set_Status_Hint(ExcelHint.arg(percent)); });
-    host_.Set_Status_Hint(ResultsHint);
-    if (result.status == ExcelResult::Failed)
-        showExcelFailure(result);
+    // The copy is a job from the click on (Esc stops it even while the list
+    // is still being read or sorted); its rows are written off the window's
+    // thread once the list is complete, and the status bar shows how far.
+    const ResultLoader& loader = r_.Loader();
+    x.CreateExcel(
+        host_.Form(), [this](int percent) { host_.Set_Status_Hint(ExcelHint.arg(percent)); },
+        [this](const ExcelResult& result) {
+            host_.Set_Status_Hint(ResultsHint);
+            showExcelFailure(result);
+        },
+        [&loader] { return !loader.busy() && !loader.sorting(); });
 }
 
 void MainSearch::CmdSearchResExit_Click()

@@ -182,7 +182,6 @@ private:
     // Opens the animal `number` standing at `row` of the list.
     void openResult(int row, long number);
     void printList();
-    void copyToExcel();
     // SPedigree from the record's sire and dam boxes, entry by entry.
     void fillPedigreeChoices();
 

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -25,7 +26,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
+#include <optional>
 #include <thread>
+
+// Texts shown as text when a check fails.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 using namespace vantor;
 using vantor::test::readXlsx;
@@ -83,6 +89,25 @@ struct ExportFixture : ::testing::Test {
     void SetUp() override { os::setTempFolder(dir.filePath("tmp")); }
     void TearDown() override { os::setTempFolder(QString()); }
 };
+
+// Every file in the private folder, hidden ones too.
+QStringList exportsLeftNow()
+{
+    return QDir(os::privateTempFolder(QStringLiteral("Exports"))).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// The copy started, and its end waited for with the event loop running
+// (as the window's would): how it ended.
+ExcelResult copyToExcel(clslvtoExcel& x, QWidget* parent = nullptr, std::function<void(int)> progress = {})
+{
+    std::optional<ExcelResult> result;
+    x.CreateExcel(parent, std::move(progress), [&result](const ExcelResult& r) { result = r; });
+    if (!QTest::qWaitFor([&result] { return result.has_value(); }, 60000)) {
+        ADD_FAILURE() << "the copy did not end";
+        return {};
+    }
+    return *result;
+}
 
 }  // namespace
 
@@ -195,9 +220,72 @@ TEST_F(ExportFixture, DatesNumbersAndPercentagesBecomeCellsOfTheirKindAndTheRest
 
 }
 
-// The same list as a spreadsheet program reads it back.
-TEST_F(ExportFixture, ASpreadsheetProgramReadsTheDatesNumbersAndPercentagesAsSuch)
+// The tests named LocaleRoundTrip run once more under de_DE.UTF-8, a
+// comma-decimal locale, in a ctest entry of their own: there the process
+// really formats numbers with a comma.
+bool inCommaLocaleRun()
 {
+    return qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("de_DE"));
+}
+
+void expectTheRunsLocale()
+{
+    if (inCommaLocaleRun()) {
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the comma-decimal run is not in a comma locale";
+    }
+}
+
+// Every cell of the breeder's list as openpyxl reads it (it refuses a
+// workbook with a number it cannot read anywhere in it: a width, a margin,
+// a value), with the sheet's widths and margins.
+TEST_F(ExportFixture, WorkbookLocaleRoundTripOpenpyxlReadsEveryCellAsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(expectTheRunsLocale());
+    ASSERT_TRUE(test::openpyxlReads()) << "python3 with openpyxl is not installed (build.sh installs it)";
+    const QString path = dir.filePath("typed.xlsx");
+    writeBreedersList(path);
+    const auto book = test::readXlsxWithOpenpyxl(path);
+    ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
+
+    struct Want {
+        const char* address;
+        const char* type;  // s text, n number, d date
+        const char* value;
+        const char* format;
+    };
+    const Want wants[] = {
+        {"A1", "s", "Litter", "General"},     {"A3", "s", "Name", "General"},     {"B3", "s", "Ear Tag", "General"},
+        {"C3", "s", "DOB", "General"},        {"D3", "s", "Weight", "General"},   {"E3", "s", "Share", "General"},
+        {"F3", "s", "Notes", "General"},      {"A4", "s", "=Bramble", "General"}, {"B4", "s", "007", "General"},
+        {"C4", "d", "2024-10-09", "dd/mm/yyyy"}, {"D4", "n", "2.75", "0.00"},     {"E4", "n", "0.554", "0.00%"},
+        {"F4", "n", "12", "0"},               {"A5", "s", "-5", "General"},       {"B5", "s", "0012", "General"},
+        {"D5", "n", "3", "0"},                {"E5", "n", "0.125", "0.00%"},      {"F5", "s", "+5", "General"},
+        {"A6", "s", "@Home", "General"},      {"B6", "s", "12345", "General"},    {"C6", "s", "Unknown", "General"},
+        {"D6", "s", "n/a", "General"},        {"E6", "n", "1", "0.00%"},          {"F6", "d", "2003-02-01", "dd/mm/yyyy"},
+        {"A7", "s", "+Clover", "General"},    {"B7", "s", "-1", "General"},       {"C7", "d", "2024-02-29", "dd/mm/yyyy"},
+        {"D7", "n", "-0.5", "0.0"},           {"E7", "n", "0", "0.00%"},          {"F7", "s", "1,5", "General"},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.address);
+        ASSERT_TRUE(book.cells.contains(w.address));
+        const auto cell = book.cells.value(w.address);
+        EXPECT_EQ(cell.type, w.type);
+        EXPECT_EQ(cell.value, w.value);
+        EXPECT_EQ(cell.numberFormat, w.format);
+    }
+    EXPECT_EQ(book.cells.size(), int(std::size(wants))) << "cells nobody wrote";
+    // Every column sized, with the fractions the widths have; the page's
+    // margins as the library sets them.
+    for (const char* column : {"A", "B", "C", "D", "E", "F"})
+        EXPECT_GT(book.columnWidths.value(column), 1.5) << column;
+    EXPECT_EQ(book.margins, (QList<double>{0.7, 0.7, 0.75, 0.75, 0.3, 0.3}));
+}
+
+// The same list as a spreadsheet program reads it back: each cell's type,
+// value and the text it shows (numbers shown with the run's decimal sign).
+TEST_F(ExportFixture, WorkbookLocaleRoundTripASpreadsheetProgramReadsTheDatesNumbersAndPercentagesAsSuch)
+{
+    ASSERT_NO_FATAL_FAILURE(expectTheRunsLocale());
     if (!test::libreOfficeReads())
         GTEST_SKIP() << "LibreOffice with its spreadsheet part is not installed";
     const QString path = dir.filePath("typed.xlsx");
@@ -214,6 +302,7 @@ TEST_F(ExportFixture, ASpreadsheetProgramReadsTheDatesNumbersAndPercentagesAsSuc
         {"A4", "string", "", "=Bramble"},    {"B4", "string", "", "007"},          {"C4", "date", "2024-10-09", "09/10/2024"},
         {"D4", "float", "2.75", "2.75"},     {"E4", "percentage", "0.554", "55.40%"}, {"F4", "float", "12", "12"},
         {"A5", "string", "", "-5"},          {"B5", "string", "", "0012"},         {"F5", "string", "", "+5"},
+        {"E5", "percentage", "0.125", "12.50%"}, {"E6", "percentage", "1", "100.00%"}, {"E7", "percentage", "0", "0.00%"},
         {"A6", "string", "", "@Home"},       {"B6", "string", "", "12345"},        {"F6", "date", "2003-02-01", "01/02/2003"},
         {"B7", "string", "", "-1"},          {"D7", "float", "-0.5", "-0.5"},      {"F7", "string", "", "1,5"},
     };
@@ -224,7 +313,14 @@ TEST_F(ExportFixture, ASpreadsheetProgramReadsTheDatesNumbersAndPercentagesAsSuc
         if (*w.value) {
             EXPECT_EQ(cell.value, w.value) << w.address;
         }
-        EXPECT_EQ(cell.shown, w.shown) << w.address;
+        QString shown = QString::fromUtf8(w.shown);
+        // Shown as the run's locale shows them: its decimal sign, and its
+        // date separator for the "/" of a date format.
+        if (inCommaLocaleRun() && (cell.type == "float" || cell.type == "percentage"))
+            shown.replace('.', ',');
+        if (inCommaLocaleRun() && cell.type == "date")
+            shown.replace('/', '.');
+        EXPECT_EQ(cell.shown, shown) << w.address;
     }
 }
 
@@ -282,7 +378,7 @@ TEST_F(ExportFixture, CreateExcelOpensTheWorkbookFromAPrivateFolder)
     EXPECT_TRUE(x.ExcelExists());
     x.Heading("Colour List");
     x.listviewA(&view);
-    const ExcelResult r = x.CreateExcel();
+    const ExcelResult r = copyToExcel(x);
     ASSERT_EQ(r.status, ExcelResult::Opened) << r.error.toStdString();
     ASSERT_EQ(opener.opened().size(), 1);
     EXPECT_EQ(opener.opened().first(), r.path);
@@ -304,7 +400,7 @@ TEST_F(ExportFixture, WithoutAWorkbookProgramTheUserChoosesWhereToSave)
 
     const QString target = dir.filePath("saved.xlsx");
     dialogs.chooseFile(target);
-    ExcelResult r = x.CreateExcel();
+    ExcelResult r = copyToExcel(x);
     ASSERT_EQ(r.status, ExcelResult::Saved) << r.error.toStdString();
     EXPECT_EQ(r.path, target);
     EXPECT_EQ(readXlsx(target).text("A1"), "Colour List");
@@ -313,7 +409,7 @@ TEST_F(ExportFixture, WithoutAWorkbookProgramTheUserChoosesWhereToSave)
     EXPECT_TRUE(opener.opened().isEmpty());
 
     dialogs.cancel();
-    r = x.CreateExcel();
+    r = copyToExcel(x);
     EXPECT_EQ(r.status, ExcelResult::Cancelled);
     // Nothing left behind in the private folder.
     EXPECT_TRUE(QDir(dir.filePath("tmp/Exports")).entryList(QDir::Files).isEmpty());
@@ -322,14 +418,17 @@ TEST_F(ExportFixture, WithoutAWorkbookProgramTheUserChoosesWhereToSave)
 TEST_F(ExportFixture, NoListIsAFailureWithAMessage)
 {
     clslvtoExcel x;
-    const ExcelResult r = x.CreateExcel();
+    std::optional<ExcelResult> ended;
+    x.CreateExcel(nullptr, {}, [&ended](const ExcelResult& r) { ended = r; });
+    ASSERT_TRUE(ended.has_value()) << "told before the call returns";
+    const ExcelResult r = *ended;
     EXPECT_EQ(r.status, ExcelResult::Failed);
     test::ScriptedMessageService messages;
     messages.expect(r.error, ui::vbOKOnly | ui::vbCritical, ui::appTitle());
     showExcelFailure(r);
 }
 
-TEST_F(ExportFixture, CreateExcelWritesOffTheWindowsThreadWithItsProgressWhileTheWindowIsBusy)
+TEST_F(ExportFixture, CreateExcelReturnsAtOnceAndWritesOffTheWindowsThreadWithItsProgressWhileTheWindowIsBusy)
 {
     RecordingOpener opener(true);
     QWidget window;
@@ -338,11 +437,25 @@ TEST_F(ExportFixture, CreateExcelWritesOffTheWindowsThreadWithItsProgressWhileTh
     bool busyMeanwhile = true;
     ExcelExport().Heading("Progress");
     ExcelExport().listviewA(&model);
-    const ExcelResult r = ExcelExport().CreateExcel(&window, [&](int percent) {
-        EXPECT_EQ(QThread::currentThread(), window.thread());
-        busyMeanwhile = busyMeanwhile && !window.isEnabled();
-        seen.push_back(percent);
-    });
+    std::optional<ExcelResult> ended;
+    ExcelExport().CreateExcel(
+        &window,
+        [&](int percent) {
+            EXPECT_EQ(QThread::currentThread(), window.thread());
+            busyMeanwhile = busyMeanwhile && !window.isEnabled();
+            seen.push_back(percent);
+        },
+        [&](const ExcelResult& r) {
+            EXPECT_EQ(QThread::currentThread(), window.thread());
+            EXPECT_TRUE(window.isEnabled());
+            ended = r;
+        });
+    // Back before the copy is done, the window busy and Esc its to stop.
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_FALSE(window.isEnabled());
+    EXPECT_TRUE(ui::jobRunningFor(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 60000));
+    const ExcelResult r = *ended;
     ASSERT_EQ(r.status, ExcelResult::Opened) << r.error.toStdString();
     EXPECT_TRUE(window.isEnabled());
     ASSERT_FALSE(seen.empty());
@@ -355,6 +468,47 @@ TEST_F(ExportFixture, CreateExcelWritesOffTheWindowsThreadWithItsProgressWhileTh
     EXPECT_EQ(sheet.rowCount(), 60003);
 }
 
+// A list still being completed beside the window (a search's reading): the
+// copy's job runs from the start, so Esc stops it even then, and its rows
+// are read only once the list says it is complete.
+TEST_F(ExportFixture, ACopyWaitingForItsListIsAJobFromTheStart)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "Esc while the list is read" : "the list completed");
+        RecordingOpener opener(true);
+        QWidget window;
+        auto model = colourList();
+        bool complete = false;
+        ExcelExport().Heading("Waiting");
+        ExcelExport().listviewA(model.get());
+        std::optional<ExcelResult> ended;
+        ExcelExport().CreateExcel(&window, {}, [&](const ExcelResult& r) { ended = r; }, [&] { return complete; });
+        EXPECT_FALSE(window.isEnabled());
+        EXPECT_TRUE(ui::jobRunningFor(&window));
+        // The last row comes in while the copy waits; the workbook has it.
+        QTest::qWait(100);
+        EXPECT_FALSE(ended.has_value());
+        model->appendRow({new QStandardItem("Last In")});
+        if (stop) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &esc);
+        } else {
+            complete = true;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 20000));
+        EXPECT_TRUE(window.isEnabled());
+        if (stop) {
+            EXPECT_EQ(ended->status, ExcelResult::Cancelled);
+            EXPECT_TRUE(opener.opened().isEmpty());
+            // Only the workbook handed over before stays.
+            EXPECT_EQ(exportsLeftNow().size(), 1) << exportsLeftNow().join(' ').toStdString();
+        } else {
+            ASSERT_EQ(ended->status, ExcelResult::Opened) << ended->error.toStdString();
+            EXPECT_EQ(readXlsx(ended->path).text("A7"), "Last In");
+        }
+    }
+}
+
 TEST_F(ExportFixture, EscStopsTheCopyAndLeavesNoFileBehind)
 {
     RecordingOpener opener(true);
@@ -362,28 +516,32 @@ TEST_F(ExportFixture, EscStopsTheCopyAndLeavesNoFileBehind)
     SlowModel model(1000000);  // some seconds
     ExcelExport().Heading("Stopped");
     ExcelExport().listviewA(&model);
-    QElapsedTimer took;
-    took.start();
-    const ExcelResult r = ExcelExport().CreateExcel(&window, [&](int) {
+    QElapsedTimer sinceEsc;
+    const ExcelResult r = copyToExcel(ExcelExport(), &window, [&](int) {
+        if (sinceEsc.isValid())
+            return;
+        sinceEsc.start();
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &esc);
     });
     EXPECT_EQ(r.status, ExcelResult::Cancelled);
-    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_LT(sinceEsc.elapsed(), 500);
     EXPECT_TRUE(opener.opened().isEmpty());
     EXPECT_TRUE(window.isEnabled());
-    const QString folder = os::privateTempFolder(QStringLiteral("Exports"));
-    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
-        << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    EXPECT_TRUE(exportsLeftNow().isEmpty()) << exportsLeftNow().join(' ').toStdString();
 }
 
 namespace {
 
 // A list whose reading calls `atRow` (on the worker) when it reaches row
-// `row`: the point where a test stops the copy.
+// `row`: the point where a test stops the copy. `pad` characters more in
+// each cell make the workbook's packing as long as a larger list's.
 class HookedModel : public QAbstractTableModel {
 public:
-    HookedModel(int rows, int row, std::function<void()> atRow) : rows_(rows), row_(row), atRow_(std::move(atRow)) {}
+    HookedModel(int rows, int row, std::function<void()> atRow, int pad = 0)
+        : rows_(rows), row_(row), atRow_(std::move(atRow)), pad_(pad)
+    {
+    }
     int rowCount(const QModelIndex& = {}) const override { return rows_; }
     int columnCount(const QModelIndex& = {}) const override { return 3; }
     QVariant data(const QModelIndex& i, int role) const override
@@ -392,7 +550,15 @@ public:
             return {};
         if (i.row() == row_ && i.column() == 0 && atRow_)
             atRow_();
-        return QStringLiteral("Hillside %1 / %2").arg(i.row()).arg(i.column());
+        const QString text = QStringLiteral("Hillside %1 / %2").arg(i.row()).arg(i.column());
+        if (pad_ == 0)
+            return text;
+        // Varied, so that it packs no tighter than a register's names.
+        QString padded = text;
+        for (quint32 n = quint32(i.row()) * 2654435761u + quint32(i.column()); padded.size() < text.size() + pad_;
+             n = n * 1103515245u + 12345u)
+            padded += QChar(u'a' + (n >> 16) % 26);
+        return padded;
     }
     QVariant headerData(int section, Qt::Orientation, int role) const override
     {
@@ -402,22 +568,20 @@ public:
 private:
     int rows_, row_;
     std::function<void()> atRow_;
+    int pad_;
 };
-
-// Every file in the private folder, hidden ones too.
-QStringList exportsLeft()
-{
-    return QDir(os::privateTempFolder(QStringLiteral("Exports"))).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
 
 }  // namespace
 
 // The copy stopped by Esc, by the close of its window and by the program's
 // end, at its start, half way through the rows and while the workbook is
-// packed: it returns at once, nothing is opened, and no file stays behind
-// (a packing under way removes its own file when it ends).
+// packed: it comes back within half a second of the stop (the packing of
+// this list takes some seconds, so a return that waited for it would miss
+// that), nothing is opened, and no file stays behind (a packing under way
+// removes its own file when it ends).
 TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
 {
+    using Clock = std::chrono::steady_clock;
     enum Way { Esc, Close, End };
     enum Point { Start, Middle, Packing };
     constexpr int rows = 200000;
@@ -430,10 +594,12 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
             // Asks for the stop the way the breeder or the system does, on
             // the windows' thread, and waits there until it is asked.
             std::atomic<bool> asked{false};
+            Clock::time_point stoppedAt;
             auto stopNow = [&] {
                 QMetaObject::invokeMethod(
                     &window,
                     [&] {
+                        stoppedAt = Clock::now();
                         if (way == Esc) {
                             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                             QCoreApplication::sendEvent(&window, &esc);
@@ -448,31 +614,41 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
                 for (int i = 0; i < 5000 && !asked; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             };
-            HookedModel model(rows, point == Start ? 0 : rows / 2, point == Packing ? std::function<void()>() : stopNow);
+            HookedModel model(rows, point == Start ? 0 : rows / 2,
+                              point == Packing ? std::function<void()>() : stopNow, point == Packing ? 100 : 0);
             if (point == Packing)
                 office::setPackingHook(stopNow);
             ExcelExport().Heading("Stopped");
             ExcelExport().listviewA(&model);
-            const auto started = std::chrono::steady_clock::now();
-            const ExcelResult r = ExcelExport().CreateExcel(&window);
-            const auto took = std::chrono::steady_clock::now() - started;
+            std::optional<ExcelResult> r;
+            Clock::time_point endedAt;
+            int packingsAtEnd = 0;
+            ExcelExport().CreateExcel(&window, {}, [&](const ExcelResult& result) {
+                endedAt = Clock::now();
+                packingsAtEnd = office::packingsUnderWay();
+                r = result;
+            });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return r.has_value(); }, 60000));
             office::setPackingHook({});
-            EXPECT_TRUE(asked);
-            EXPECT_EQ(r.status, ExcelResult::Cancelled) << r.error.toStdString();
-            EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(r->status, ExcelResult::Cancelled) << r->error.toStdString();
+            EXPECT_TRUE(r->error.isEmpty()) << r->error.toStdString();
             EXPECT_TRUE(opener.opened().isEmpty());
             EXPECT_TRUE(window.isEnabled());
+            const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt);
+            EXPECT_LT(back.count(), 500) << "back " << back.count() << " ms after the stop";
             if (point == Packing) {
-                // Back at once, not after the packing.
-                EXPECT_LT(took, std::chrono::seconds(20));
+                EXPECT_EQ(packingsAtEnd, 1) << "the copy came back only once its packing had ended";
             }
-            QCoreApplication::processEvents();
-            EXPECT_EQ(window.isVisible(), way != Close);
+            // The close put off while the job ran follows it.
+            if (way == Close) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+            } else {
+                EXPECT_TRUE(window.isVisible());
+            }
             // What a packing under way wrote goes when it ends.
-            for (int i = 0; i < 600 && office::packingsUnderWay() > 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            EXPECT_EQ(office::packingsUnderWay(), 0);
-            EXPECT_TRUE(exportsLeft().isEmpty()) << exportsLeft().join(' ').toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([] { return office::packingsUnderWay() == 0; }, 30000));
+            EXPECT_TRUE(exportsLeftNow().isEmpty()) << exportsLeftNow().join(' ').toStdString();
         }
     }
 }
@@ -487,7 +663,7 @@ TEST_F(ExportFixture, TheProgressMovesThroughThePacking)
     std::vector<int> seen;
     ExcelExport().Heading("Progress");
     ExcelExport().listviewA(&model);
-    const ExcelResult r = ExcelExport().CreateExcel(&window, [&](int percent) { seen.push_back(percent); });
+    const ExcelResult r = copyToExcel(ExcelExport(), &window, [&](int percent) { seen.push_back(percent); });
     ASSERT_EQ(r.status, ExcelResult::Opened) << r.error.toStdString();
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));

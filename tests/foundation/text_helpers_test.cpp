@@ -55,11 +55,13 @@ TEST_F(TextHelpers, ShortYearDateTable)
         {"2003-12-25", "03-12-25"},
         {"25/12/2003", "25/12/03"},     // year last
         {"12/25/2003", "12/25/03"},
-        {"25/12/1930", "25/12/19"},     // outside 1941..2039: first 8
-        {"1930/12/25", "1930/12/"},
+        {"25/12/1930", "25/12/1930"},   // outside 1941..2039: the year kept whole
+        {"1930/12/25", "1930/12/25"},
+        {"01.01.1900", "01.01.1900"},
         {"25/12/1941", "25/12/41"},     // edges of the window
         {"25/12/2039", "25/12/39"},
-        {"25/12/2040", "25/12/20"},
+        {"25/12/2040", "25/12/2040"},
+        {"1940-12-31", "1940-12-31"},
         {"25.12.2003X", "25.12.20"},    // 11 characters: first 8
         {"1/1/2000", "1/1/2000"},
         {"01/1/2000", "01/1/200"},      // 9 characters, year not at the 7th
@@ -67,6 +69,44 @@ TEST_F(TextHelpers, ShortYearDateTable)
     };
     for (const auto& c : cases)
         EXPECT_EQ(M::Short_Year_Date(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// The short date of each region, as its regional setting gives the format:
+// a two-digit year only where it reads back as the same century.
+TEST_F(TextHelpers, ShortDatesNameTheirCenturyInEveryRegion)
+{
+    const struct {
+        const char* region;
+        const char* format;
+        QDate date;
+        const char* formatted;  // Format_Date
+        const char* shortened;  // Short_Year_Date of it
+    } cases[] = {
+        {"en_GB", "dd/MM/yyyy", QDate(2024, 2, 1), "01/02/2024", "01/02/24"},
+        {"en_GB", "dd/MM/yyyy", QDate(1941, 1, 1), "01/01/1941", "01/01/41"},
+        {"en_GB", "dd/MM/yyyy", QDate(2039, 12, 31), "31/12/2039", "31/12/39"},
+        {"en_GB", "dd/MM/yyyy", QDate(1900, 1, 1), "01/01/1900", "01/01/1900"},
+        {"en_GB", "dd/MM/yyyy", QDate(1940, 12, 31), "31/12/1940", "31/12/1940"},
+        {"en_GB", "dd/MM/yyyy", QDate(2040, 1, 1), "01/01/2040", "01/01/2040"},
+        {"de_DE", "dd.MM.yy", QDate(2024, 2, 1), "01.02.24", "01.02.24"},
+        {"de_DE", "dd.MM.yy", QDate(1941, 1, 1), "01.01.41", "01.01.41"},
+        {"de_DE", "dd.MM.yy", QDate(1900, 1, 1), "01.01.1900", "01.01.1900"},
+        {"de_DE", "dd.MM.yy", QDate(1940, 12, 31), "31.12.1940", "31.12.1940"},
+        {"de_DE", "dd.MM.yy", QDate(2040, 1, 1), "01.01.2040", "01.01.2040"},
+        {"de_DE", "dd.MM.yy", QDate(2150, 6, 30), "30.06.2150", "30.06.2150"},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.region) + " " + c.date.toString(Qt::ISODate).toStdString());
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.region)));
+        app().DateFormat = QString::fromLatin1(c.format);
+        const QString formatted = M::Format_Date(c.date);
+        EXPECT_EQ(formatted, QString::fromLatin1(c.formatted));
+        const QString shortened = M::Short_Year_Date(formatted);
+        EXPECT_EQ(shortened, QString::fromLatin1(c.shortened));
+        EXPECT_EQ(M::Parse_Date(shortened), c.date) << "reads back as itself";
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(TextHelpers, TwoDigitYearsFollowTheShortenedWindow)

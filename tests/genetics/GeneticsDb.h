@@ -12,6 +12,12 @@
 #include "platform/settings/Settings.h"
 #include "support/DataFixture.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace vantor::genetics::test {
 
 inline Definition threeGenes()
@@ -23,6 +29,18 @@ inline Definition threeGenes()
                  colour("Chocolate", {{3, 3}, {2, 2}, {1, 0}}), colour("Castor", {{1, 0}, {1, 0}, {1, 0}}),
                  colour("Any", {})};
     return d;
+}
+
+// Lets the event loop run (the ends of jobs, queued calls) until `done`
+// holds or `ms` have passed; whether it holds.
+inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
 }
 
 class GeneticsDbTest : public vantor::test::StockDataTest {

@@ -58,6 +58,13 @@ protected:
         putGenes(n, genes);
         return n;
     }
+    // "&Calculate" clicked, and the search it may start beside the window
+    // waited for.
+    static void calculate(FmGenetics& w)
+    {
+        w.CmdCalculate_Click();
+        ASSERT_TRUE(spinUntil([&w] { return !ui::jobRunningFor(&w); }));
+    }
     static void choose(QComboBox* c, const QString& text)
     {
         const int i = c->findText(text);
@@ -110,11 +117,11 @@ TEST_F(GeneticsWindow, StatesOfATestMating)
     choose(w.CmbSire, "Bucky");
     choose(w.CmbDam, "Bare");
     msgs.expect("No Genetic Information for Dam", ui::vbExclamation, "Not Found");
-    w.CmdCalculate_Click();
+    calculate(w);
     EXPECT_EQ(state(w), "work mate");
 
     choose(w.CmbDam, "Doris");
-    w.CmdCalculate_Click();
+    calculate(w);
     EXPECT_EQ(state(w), "mateBar mate list0 excel0");
     EXPECT_TRUE(w.cmdexcel[0]->isEnabled());
     EXPECT_TRUE(w.CmbSire->property("locked").toBool());
@@ -186,7 +193,7 @@ TEST_F(GeneticsWindow, PercentColumnSortsByNumber)
     choose(w.CmbSire, "Bucky");
     choose(w.CmbDam, "Doris");
     w.ChkColOnly->setChecked(false);
-    w.CmdCalculate_Click();
+    calculate(w);
     const ResultListModel* m = w.resultModel(0);
     w.Lv_ColumnClick(0, 2);
     QStringList p = column(m, 2);
@@ -274,7 +281,7 @@ TEST_F(GeneticsWindow, MatingsForAColourWithBreedFilter)
     EXPECT_EQ(state(w), "work colour");
     EXPECT_EQ(w.CmbBreed->itemText(0), "");
     choose(w.CmbColour, "Blue");
-    w.CmdCalculate_Click();
+    calculate(w);
     EXPECT_EQ(state(w), "colourBar colour list1 excel1");
     EXPECT_EQ(w.PbGeneCode[2]->symbols().join(""), "aaB_dd");
     const ResultListModel* m = w.resultModel(1);
@@ -296,7 +303,7 @@ TEST_F(GeneticsWindow, MatingsForAColourWithBreedFilter)
     w.CmdColour_Click();
     choose(w.CmbColour, "Blue");
     choose(w.CmbBreed, "Rex");
-    w.CmdCalculate_Click();
+    calculate(w);
     EXPECT_EQ(column(m, 0), QStringList({"Rex Buck"}));
     EXPECT_EQ(column(m, 3), QStringList({QString::number(3.125, 'f', 2) + "%"}));
 }
@@ -329,7 +336,7 @@ TEST_F(GeneticsWindow, TheMatingsWalkStopsOnEscTheWindowsCloseAndTheEnd)
             if (shown++ == 0)
                 stop(w);
         };
-        w.CmdCalculate_Click();
+        calculate(w);
         EXPECT_GE(shown, 1);
         EXPECT_EQ(w.resultModel(1)->rowCount(), 0);
         EXPECT_FALSE(w.FrmProgress->isVisible());
@@ -340,7 +347,7 @@ TEST_F(GeneticsWindow, TheMatingsWalkStopsOnEscTheWindowsCloseAndTheEnd)
         if (!w.isVisible())
             continue;
         // Asked again, the walk runs to its end.
-        w.CmdCalculate_Click();
+        calculate(w);
         EXPECT_EQ(state(w), "colourBar colour list1 excel1");
         EXPECT_EQ(w.resultModel(1)->rowCount(), 1);
     }
@@ -356,7 +363,7 @@ TEST_F(GeneticsWindow, CopyToExcelGivesTheSharesAsPercentagesAndTheRestAsText)
     w.CmdTestMate_Click();
     choose(w.CmbSire, "1066");
     choose(w.CmbDam, "Doris");
-    w.CmdCalculate_Click();
+    calculate(w);
     ASSERT_TRUE(w.cmdexcel[0]->isVisible());
 
     QTemporaryDir dir;
@@ -366,6 +373,8 @@ TEST_F(GeneticsWindow, CopyToExcelGivesTheSharesAsPercentagesAndTheRestAsText)
     } reset;
     vantor::test::RecordingOpener opener(true);
     QTest::mouseClick(w.cmdexcel[0], Qt::LeftButton);
+    // The copy ends from the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&opener] { return !opener.opened().isEmpty(); }, 20000));
     ASSERT_EQ(opener.opened().size(), 1);
     const auto sheet = vantor::test::readXlsx(opener.opened().first());
     EXPECT_EQ(sheet.text("A1"), "Testmate Results : 1066 and Doris");
@@ -392,7 +401,7 @@ TEST_F(GeneticsWindow, NoMatingsForTheColourAndEmptyLists)
     w.CmdColour_Click();
     choose(w.CmbColour, "Chocolate");
     msgs.expect("No Matings Found for Colour Selected", ui::vbInformation, "No Match");
-    w.CmdCalculate_Click();
+    calculate(w);
     EXPECT_EQ(state(w), "work colour");
     EXPECT_FALSE(w.CmbColour->property("locked").toBool());
 }
@@ -407,7 +416,7 @@ TEST_F(GeneticsWindow, ColourViewMergesRowsOfOnePairNotOfOneName)
     w.Form_Activate();
     w.CmdColour_Click();
     choose(w.CmbColour, "Blue");
-    w.CmdCalculate_Click();
+    calculate(w);
     const ResultListModel* m = w.resultModel(1);
     EXPECT_EQ(column(m, 1), QStringList({"Dora", "Dora"}));
     EXPECT_EQ(column(m, 3), QStringList({"12.50%", "12.50%"}));
@@ -427,7 +436,7 @@ TEST_F(GeneticsWindow, BreedFilterIgnoresLetterCaseAsTheBreedListDoes)
     ASSERT_GT(dutch, 0);
     w.CmbBreed->setCurrentIndex(dutch);
     choose(w.CmbColour, "Blue");
-    w.CmdCalculate_Click();
+    calculate(w);
     const ResultListModel* m = w.resultModel(1);
     EXPECT_EQ(column(m, 0), QStringList({"Big Buck", "Small Buck"}));
     EXPECT_EQ(column(m, 1), QStringList({"Dora", "Dora"}));
@@ -448,7 +457,7 @@ TEST_F(GeneticsWindow, HintsUntilResultsAndColumnsFitTheirContent)
     choose(w.CmbSire, "Bucky");
     choose(w.CmbDam, "Doris");
     w.ChkColOnly->setChecked(false);
-    w.CmdCalculate_Click();
+    calculate(w);
     EXPECT_FALSE(shown(w.LblListHint[0]));
 
     // Every text of the list fits its column, and the columns fit the list.
@@ -485,7 +494,7 @@ TEST_F(GeneticsWindow, NamesStayWholeWhenTheCodeCouldBeWiderThanTheList)
     w.Form_Activate();
     w.CmdColour_Click();
     choose(w.CmbColour, "Blue");
-    w.CmdCalculate_Click();
+    calculate(w);
     const ResultListModel* m = w.resultModel(1);
     ASSERT_EQ(m->rowCount(), 1);
     QTableView* v = w.Lv[1];

@@ -5,6 +5,7 @@
 #include "output/DetailsPrint.h"
 #include "output/FmPrint.h"
 #include "output_fixture.h"
+#include "support/JobEnd.h"
 
 #include <QCheckBox>
 
@@ -29,7 +30,7 @@ TEST_F(DetailsPrintTest, GeneralBlockRowsAndDeathDateBesideTheBirthDate)
                                 {"DOB", "2023-01-02"}, {"DOD", "2024-02-03"}, {"Status", "Show"}, {"Breeder", "Me"},
                                 {"GenoType", ""}, {"Health", QVariant()}, {"Notes", ""}});
     app().CurrentStockName = "Rex";
-    ASSERT_TRUE(Print_Stock_Details(rec(), rex, {true, true, true, false, false, false, false, false}));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_Stock_Details(rec(), rex, {true, true, true, false, false, false, false, false}, {}, done); }));
 
     const auto breed = textOp("Breed");
     EXPECT_EQ(breed.x, 2);
@@ -59,13 +60,13 @@ TEST_F(DetailsPrintTest, GeneralBlockRowsAndDeathDateBesideTheBirthDate)
 TEST_F(DetailsPrintTest, LongValuesShrinkButNotBelowEightPoints)
 {
     const long a = addAnimal({{"Name", "A"}, {"Type", QString(45, 'W')}, {"RingNo", QString(25, 'N')}});
-    Print_Stock_Details(rec(), a, {true, false, false, false, false, false, false, false});
+    test::endOf([&](auto done) { Print_Stock_Details(rec(), a, {true, false, false, false, false, false, false, false}, {}, done); });
     EXPECT_EQ(textOp(QString(45, 'W')).fontSize, 10) << "45 characters are under 99 units at 10 pt";
     EXPECT_EQ(textOp(QString(25, 'N')).fontSize, 10);
 
     rec().clear();
     const long b = addAnimal({{"Name", "B"}, {"Type", QString(80, 'W')}});
-    Print_Stock_Details(rec(), b, {true, false, false, false, false, false, false, false});
+    test::endOf([&](auto done) { Print_Stock_Details(rec(), b, {true, false, false, false, false, false, false, false}, {}, done); });
     EXPECT_EQ(textOp(QString(80, 'W')).fontSize, 8);
 }
 
@@ -73,7 +74,7 @@ TEST_F(DetailsPrintTest, GenotypePrintsWholeAtTheRowsSizeWrappedBetweenGenes)
 {
     const QString geno = "Aa B _ Cc Dd Ee _f Gg Hh Ii Jj Kk Ll Mm Nn";
     const long a = addAnimal({{"Name", "A"}, {"Breeder", "Hillside"}, {"GenoType", geno}});
-    Print_Stock_Details(rec(), a, {true, false, false, false, false, false, false, false});
+    test::endOf([&](auto done) { Print_Stock_Details(rec(), a, {true, false, false, false, false, false, false, false}, {}, done); });
     const auto breeder = textOp("Hillside");
     QStringList lines;
     double y = breeder.y;
@@ -125,7 +126,7 @@ TEST_F(DetailsPrintTest, SectionsPrintOnlyWithRowsAndPartnerAndDatesStayInsideTh
     exec("INSERT INTO Matings (Sire, Dam, MatingDate, Birthdate) VALUES (?, NULL, '2024-01-05', '2024-02-05')",
          {qlonglong(rex)});
     exec("INSERT INTO BreedNote (\"Number\", \"Date\", Notes) VALUES (?, '2024-03-01', 'Weighed')", {qlonglong(rex)});
-    ASSERT_TRUE(Print_Stock_Details(rec(), rex, all()));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_Stock_Details(rec(), rex, all(), {}, done); }));
 
     EXPECT_TRUE(printed("Matings"));
     EXPECT_EQ(textOp("Dam").x, 62) << "a male's partners are dams";
@@ -148,7 +149,7 @@ TEST_F(DetailsPrintTest, AwardsRowWithSecretaryAndLongClubUsesTwoLines)
          "'12', '  ', '3', '2')",
          {qlonglong(rex)});
     exec("INSERT INTO Awards (\"Number\", \"Date\", Award) VALUES (?, '2024-02-01', 'BIS')", {qlonglong(rex)});
-    ASSERT_TRUE(Print_Stock_Details(rec(), rex, {false, false, false, true, false, true, false, false}));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_Stock_Details(rec(), rex, {false, false, false, true, false, true, false, false}, {}, done); }));
 
     EXPECT_EQ(textOp("Judge/Secretary").x, 90);
     const auto date = textOp("01/01/24");
@@ -172,7 +173,7 @@ TEST_F(DetailsPrintTest, LongDiaryRunsOnToContinuationPagesWithTheHeading)
     for (int i = 0; i < 60; ++i)
         exec("INSERT INTO BreedNote (\"Number\", \"Date\", Notes) VALUES (?, '2024-01-01', ?)",
              {qlonglong(rex), QString("Entry %1").arg(i)});
-    ASSERT_TRUE(Print_Stock_Details(rec(), rex, all()));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_Stock_Details(rec(), rex, all(), {}, done); }));
     const auto pages = rec().ops(Kind::NewPage);
     ASSERT_GE(pages.size(), 1u);
     EXPECT_TRUE(printed("Continued"));
@@ -221,7 +222,12 @@ TEST_F(DetailsPrintTest, WindowKeepsTheChoiceOnlyWhenPrinting)
     EXPECT_EQ(settings::GetSetting(app().AppRegName, "Rabbits\\Report Options", "Print Awards", "?"), "?");
     const long rex = addAnimal({{"Name", "Rex"}});
     app().CurrentStockNo = rex;
-    EXPECT_TRUE(w.Print_Stock_Details());
+    w.show();
+    w.Print_Stock_Details();
+    EXPECT_EQ(settings::GetSetting(app().AppRegName, "Rabbits\\Report Options", "Print Awards"), "1")
+        << "saved as the printout begins";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000)) << "the window goes once it has printed";
+    EXPECT_TRUE(w.printed());
     EXPECT_EQ(settings::GetSetting(app().AppRegName, "Rabbits\\Report Options", "Print Awards"), "1");
     EXPECT_EQ(settings::GetSetting(app().AppRegName, "Rabbits\\Report Options", "Print General"), "0");
     FmPrint again;
@@ -236,7 +242,7 @@ TEST_F(DetailsPrintTest, AJobThatCannotStartSaysSoOnce)
     test::ScriptedMessageService msgs;
     msgs.expectBox(test::containing("could not be printed"));
     rec().failNextJob("No printer");
-    EXPECT_FALSE(Print_Stock_Details(rec(), rex, all()));
+    EXPECT_FALSE(test::endOf([&](auto done) { Print_Stock_Details(rec(), rex, all(), {}, done); }));
 }
 
 }  // namespace

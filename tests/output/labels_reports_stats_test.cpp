@@ -9,6 +9,7 @@
 #include "output_fixture.h"
 #include "platform/ui/DateBox.h"
 #include "support/RecordingHelp.h"
+#include "support/JobEnd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -178,6 +179,45 @@ protected:
     }
 };
 
+// The heading's range in each region's short date: a two-digit year only
+// where it names the right century, and a date kept whole still clear of
+// "To" and "(Continued)".
+TEST_F(BirthDateReportTest, TheHeadingsRangeNamesItsCentury)
+{
+    const struct {
+        const char* format;  // as the regional setting gives it: en_GB, de_DE
+        QDate from, to;
+        const char* fromText;
+        const char* toText;
+    } cases[] = {
+        {"dd/MM/yyyy", QDate(2024, 2, 1), QDate(2024, 2, 29), "01/02/24", "29/02/24"},
+        {"dd/MM/yyyy", QDate(1900, 1, 1), QDate(2024, 12, 31), "01/01/1900", "31/12/24"},
+        {"dd/MM/yyyy", QDate(1941, 1, 1), QDate(2040, 1, 1), "01/01/41", "01/01/2040"},
+        {"dd.MM.yy", QDate(2024, 2, 1), QDate(2024, 2, 29), "01.02.24", "29.02.24"},
+        {"dd.MM.yy", QDate(1900, 1, 1), QDate(1940, 12, 31), "01.01.1900", "31.12.1940"},
+        {"dd.MM.yy", QDate(2039, 12, 31), QDate(2100, 3, 1), "31.12.39", "01.03.2100"},
+    };
+    for (const auto& c : cases)
+        for (const bool continued : {false, true}) {
+            SCOPED_TRACE(std::string(c.fromText) + (continued ? " continued" : ""));
+            app().DateFormat = QString::fromLatin1(c.format);
+            rec().clear();
+            MStock::Set_Printer_Scale(rec());
+            MStock::Reset_Printer_Font(rec());
+            Print_Report_Header(rec(), c.from, c.to, continued);
+            const auto from = textOp(QString::fromLatin1(c.fromText));
+            const auto toLabel = textOp("To ");
+            const auto to = textOp(QString::fromLatin1(c.toText));
+            EXPECT_GE(toLabel.x, 140);
+            EXPECT_GT(toLabel.x, from.x2) << "\"To\" clear of the first date";
+            EXPECT_GT(to.x, toLabel.x);
+            if (continued) {
+                EXPECT_GT(textOp("(Continued)").x, to.x2);
+            }
+            EXPECT_LT(to.x2, 199) << "inside the frame";
+        }
+}
+
 TEST_F(BirthDateReportTest, RangeGapsBetweenDatesAndContinuationPages)
 {
     const long buck = addAnimal({{"Name", "Rex"}, {"Sex", "Buck"}});
@@ -186,7 +226,7 @@ TEST_F(BirthDateReportTest, RangeGapsBetweenDatesAndContinuationPages)
     mating(buck, doe, "2024-01-02", "2024-02-01");
     mating(buck, 999, "2024-01-03", "2024-02-03");
     mating(buck, doe, "2024-03-01", "2024-04-01");
-    ASSERT_TRUE(Print_Birth_Date_Report(rec(), QDate(2024, 2, 1), QDate(2024, 2, 3)));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_Birth_Date_Report(rec(), QDate(2024, 2, 1), QDate(2024, 2, 3), {}, done); }));
     const auto rows = [&] {
         std::vector<print::RecordingSurface::Op> out;
         for (const auto& op : rec().ops(Kind::Text))
@@ -206,7 +246,7 @@ TEST_F(BirthDateReportTest, RangeGapsBetweenDatesAndContinuationPages)
     rec().clear();
     for (int i = 0; i < 70; ++i)
         mating(buck, doe, "2024-05-01", "2024-06-01");
-    ASSERT_TRUE(Print_Birth_Date_Report(rec(), QDate(2024, 6, 1), QDate(2024, 6, 1)));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_Birth_Date_Report(rec(), QDate(2024, 6, 1), QDate(2024, 6, 1), {}, done); }));
     EXPECT_EQ(rec().ops(Kind::NewPage).size(), 1u);
     EXPECT_TRUE(printed("(Continued)"));
     for (const auto& op : rec().ops(Kind::Text))
@@ -232,7 +272,7 @@ TEST_F(BirthDateReportTest, EmptyRangeAndBadDatesAreRefused)
 {
     ScriptedMessageService msgs;
     msgs.expect("No Details To Print", ui::vbExclamation, "No Records");
-    EXPECT_FALSE(Print_Birth_Date_Report(rec(), QDate(2024, 3, 1), QDate(2024, 2, 1)));
+    EXPECT_FALSE(test::endOf([&](auto done) { Print_Birth_Date_Report(rec(), QDate(2024, 3, 1), QDate(2024, 2, 1), {}, done); }));
     EXPECT_EQ(rec().jobsEnded(), 0);
 
     FmReports w;

@@ -8,6 +8,7 @@
 #include "output_fixture.h"
 #include "platform/print/QtPrintSurface.h"
 #include "support/CameraPhoto.h"
+#include "support/JobEnd.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,7 +65,7 @@ TEST_F(PdfOutputTest, EveryPrintoutKindReadsBackFromItsPdf)
 
     const QString details = folder + "/details.pdf";
     auto pdf = print::QtPrintSurface::forPdf(details);
-    ASSERT_TRUE(Print_Stock_Details(*pdf, rex, {true, true, true, true, true, true, true, true}));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_Stock_Details(*pdf, rex, {true, true, true, true, true, true, true, true}, {}, done); }));
     const QString d = textOf(details);
     for (const char* t : {"Hillside Stud", "Netherland Dwarf", "ND 1234", "Hillside Samson", "05/04/2023",
                           "Clear eyes, good coat.", "Matings", "10/02/24", "Diary", "10/01/2024", "Awards",
@@ -83,9 +84,14 @@ TEST_F(PdfOutputTest, EveryPrintoutKindReadsBackFromItsPdf)
 
     const QString report = folder + "/birthdates.pdf";
     pdf = print::QtPrintSurface::forPdf(report);
-    ASSERT_TRUE(Print_Birth_Date_Report(*pdf, QDate(2024, 1, 1), QDate(2024, 12, 31)));
+    // From a year a two-digit year would not name: it keeps its four digits.
+    exec("INSERT INTO Matings (Sire, Dam, MatingDate, Birthdate) VALUES (?, ?, '1935-01-10', '1935-02-10')",
+         {qlonglong(rex), qlonglong(dam)});
+    ASSERT_TRUE(test::endOf(
+        [&](auto done) { Print_Birth_Date_Report(*pdf, QDate(1900, 1, 1), QDate(2024, 12, 31), {}, done); }));
     const QString r = textOf(report);
-    for (const char* t : {"Birth Date Report", "Mated Date", "10/02/24", "Hillside Daisy", "Hillside Rex"})
+    for (const char* t : {"Birth Date Report", "From 01/01/1900", "To 31/12/24", "Mated Date", "10/02/24",
+                          "10/02/1935", "10/01/1935", "Hillside Daisy", "Hillside Rex"})
         EXPECT_TRUE(r.contains(t)) << t << "\n" << r.toStdString();
 
     const QString blank = folder + "/blankform.pdf";
@@ -113,7 +119,7 @@ TEST_F(PdfOutputTest, ACameraPhotographPrintsAtTheSizeOfItsPlace)
     app().CurrentStockName = "Hillside Rex";
     const QString details = folder + "/photo.pdf";
     auto pdf = print::QtPrintSurface::forPdf(details);
-    ASSERT_TRUE(Print_Stock_Details(*pdf, rex, {false, false, false, false, false, false, false, true}));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_Stock_Details(*pdf, rex, {false, false, false, false, false, false, false, true}, {}, done); }));
     QProcess p;
     p.start(pdfimages, {"-list", details});
     ASSERT_TRUE(p.waitForFinished(20000));

@@ -21,10 +21,12 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -68,7 +70,7 @@ protected:
         fired = false;
         MStock::Set_Printout_Step_Hook([this, &window, by, at](qint64 done, qint64 total) {
             const qint64 step = at == StopAt::Start ? 0 : at == StopAt::Middle ? total / 2 : total;
-            if (done != step || fired.exchange(true))
+            if (done < step || fired.exchange(true))
                 return;
             QMetaObject::invokeMethod(
                 &window,
@@ -82,6 +84,25 @@ protected:
                 },
                 Qt::BlockingQueuedConnection);
         });
+    }
+
+    // The windows' events handled, as the program's loop would, until the
+    // printout's job and what follows it have run.
+    static void waitForTheJob()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([] { return !ui::jobsRunning(); }, 60000)) << "the job did not end";
+    }
+    // The percentages the job's line showed in the window's title.
+    static QList<int> percents(const QStringList& titles)
+    {
+        QList<int> out;
+        static const QRegularExpression percent(QStringLiteral(": (\\d+)% \\(Esc stops\\)$"));
+        for (const QString& t : titles) {
+            const auto m = percent.match(t);
+            if (m.hasMatch())
+                out << m.captured(1).toInt();
+        }
+        return out;
     }
 
     QByteArray targetBytes()
@@ -138,6 +159,7 @@ protected:
         w.SDOB->setText("01/02/2024");
         w.SToDOB->setText("29/02/2024");
         QTest::mouseClick(w.CmdRepPrint, Qt::LeftButton);
+        waitForTheJob();
     }
     qint64 matings = 0;
 };
@@ -222,6 +244,7 @@ protected:
         w.ChkToPrint[6]->setChecked(true);  // matings
         w.ChkToPrint[7]->setChecked(true);  // picture
         QTest::mouseClick(w.CmdPrint, Qt::LeftButton);
+        waitForTheJob();
     }
     QTemporaryDir pictures;
     long rex = 0;
@@ -244,6 +267,11 @@ TEST_F(DetailsJobTest, AStoppedPrintoutPrintsNothingAndLeavesTheFileAsItWas)
 
 TEST_F(DetailsJobTest, AWholePrintoutIsWrittenWithItsPictureDecodedBesideTheWindow)
 {
+    // A scan that takes a second or more to decode, over many of the line's
+    // tenths of a second.
+    const QString large = pictures.filePath("large.png");
+    ASSERT_TRUE(test::writeScanPng(large, {QSize(9000, 9000)}));
+    exec("UPDATE Images SET Path = ?", {large});
     FmPrint w;
     w.show();
     QStringList titles;
@@ -257,7 +285,33 @@ TEST_F(DetailsJobTest, AWholePrintoutIsWrittenWithItsPictureDecodedBesideTheWind
     expectWholePdf(1);
     EXPECT_TRUE(titles.contains("Print Details - Printing the details: 0% (Esc stops)"))
         << titles.join('|').toStdString();
+    // The picture's decode counts for half the job: its line moves through
+    // it, not from 0% straight to the end.
+    const QList<int> shown = percents(titles);
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](int p) { return p >= 2 && p <= 51; }))
+        << titles.join('|').toStdString();
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     EXPECT_EQ(w.windowTitle(), "Print Details");
+    EXPECT_FALSE(w.isVisible()) << "the window goes once the printout has ended";
+    EXPECT_TRUE(w.printed());
+}
+
+TEST_F(DetailsJobTest, APicturesDecodeMovesItsPartOfTheJob)
+{
+    const QString scan = db->scalar("SELECT Path FROM Images").toString();
+    print::RecordingSurface p;
+    ui::JobControl job;
+    QList<int> seen;
+    const print::ReadProgress part = MStock::Printout_Part(job, 10, 40, 100);
+    MStock::Print_Picture(p, scan, 60, -1, -1, nullptr, [&](double share) {
+        part(share);
+        seen << job.progress();
+    });
+    ASSERT_EQ(p.ops(print::RecordingSurface::Kind::Picture).size(), 1u);
+    ASSERT_GE(seen.size(), 3) << "told as the file is read, not once at the end";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.front(), 15);
+    EXPECT_EQ(seen.back(), 50) << "the part ends where its steps end";
 }
 
 TEST_F(DetailsJobTest, APictureDecodeGivesUpOnceTheJobIsAskedToStop)

@@ -4,10 +4,15 @@
 #include "records/ImagePrint.h"
 #include "records_fixture.h"
 #include "support/SpecialFiles.h"
+#include "support/JobEnd.h"
+#include "support/ScanPng.h"
 
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTemporaryDir>
 
 namespace vantor::records {
@@ -65,6 +70,48 @@ TEST_F(ImageFilesTest, APipeChosenAsAPictureIsNamedInvalidAndThePathBoxKept)
     EXPECT_EQ(w.TxtPath->text(), "typed before");
 }
 
+// A scan takes seconds to decode, beside the window: meanwhile its frame
+// says it is on its way, in the frame's whole place, and once decoded the
+// scan shows there instead.
+TEST_F(ImageFilesTest, AScanBeingDecodedSaysSoInItsFrameUntilItShows)
+{
+    const QString scan = folder.filePath("scan.png");
+    ASSERT_TRUE(test::writeScanPng(scan, {QSize(6000, 6000)}));
+    const long rex = addAnimal({{"Name", "Rex"}});
+    db->exec("INSERT INTO Images (\"Number\", imageno, Caption, Comments, \"Default\", Path) "
+             "VALUES (?, 1, 'Scan', '', 1, ?)",
+             {qlonglong(rex), scan});
+    current(rex, "Rex");
+    FmImages w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QLabel* box = w.imgpic[0];
+    ASSERT_TRUE(w.decoding());
+    EXPECT_EQ(box->text(), "Loading picture...");
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->geometry(), QRect(QPoint(0, 0), w.PicCentre[0]->size())) << "the frame's whole place";
+    // Painted: the words are drawn inside the frame, not an empty box.
+    const QImage painted = w.PicCentre[0]->grab().toImage();
+    const QRgb ground = painted.pixel(painted.width() / 4, 3 * painted.height() / 4);
+    int marked = 0;
+    for (int y = painted.height() / 3; y < 2 * painted.height() / 3; ++y)
+        for (int x = 4; x < painted.width() - 4; ++x)
+            marked += painted.pixel(x, y) != ground ? 1 : 0;
+    EXPECT_GT(marked, 50) << "the frame shows its words";
+
+    // The details put over the gallery and away again: the scan, dropped
+    // meanwhile, is decoded anew, never left saying so with nothing under way.
+    w.CmdNew_Click();
+    w.CmdBack_Click();  // Cancel
+    ASSERT_FALSE(w.frImgDets->isVisible());
+    EXPECT_TRUE(w.decoding());
+    EXPECT_EQ(box->text(), "Loading picture...");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.decoding(); }, 60000)) << "the scan never ended decoding";
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_FALSE(box->pixmap().isNull()) << "the scan shows in the frame";
+}
+
 // Printing a picture that is a pipe or a device prints its page without the
 // picture, as for a missing file.
 TEST_F(ImageFilesTest, PrintingSkipsSpecialFilesAndEnds)
@@ -77,8 +124,8 @@ TEST_F(ImageFilesTest, PrintingSkipsSpecialFilesAndEnds)
         Watchdog watchdog(special.what);
         rec.clear();
         const ImageRow row{1, 1, "Odd", "Its notes", named, false};
-        ASSERT_TRUE(Print_Image_Page(rec, row));
-        ASSERT_TRUE(Print_All_Images(rec, {row, row}));
+        ASSERT_TRUE(test::endOf([&](auto done) { Print_Image_Page(rec, row, {}, done); }));
+        ASSERT_TRUE(test::endOf([&](auto done) { Print_All_Images(rec, {row, row}, {}, done); }));
         EXPECT_TRUE(rec.ops(print::RecordingSurface::Kind::Picture).empty());
         EXPECT_TRUE(rec.texts().contains("Its notes"));
     }

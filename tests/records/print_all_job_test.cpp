@@ -15,10 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 namespace vantor::records {
@@ -57,6 +59,12 @@ protected:
         QFile f(target);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The windows' events handled, as the program's loop would, until the
+    // printout's job and what follows it have run.
+    static void waitForTheJob()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([] { return !ui::jobsRunning(); }, 60000)) << "the job did not end";
+    }
     QStringList folder() { return QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
     QTemporaryDir pictures, out;
@@ -77,7 +85,7 @@ TEST_F(PrintAllJobTest, AStoppedPrintoutPrintsNothingAndLeavesTheFileAsItWas)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
             std::atomic<bool> fired{false};
             MStock::Set_Printout_Step_Hook([&](qint64 done, qint64) {
-                if (done != at || fired.exchange(true))
+                if (done < at || fired.exchange(true))
                     return;
                 QMetaObject::invokeMethod(
                     &w,
@@ -92,6 +100,7 @@ TEST_F(PrintAllJobTest, AStoppedPrintoutPrintsNothingAndLeavesTheFileAsItWas)
                     Qt::BlockingQueuedConnection);
             });
             QTest::mouseClick(w.cmdPrintAll, Qt::LeftButton);
+            waitForTheJob();
             EXPECT_TRUE(fired);
             EXPECT_EQ(targetBytes(), QByteArray("the pictures before"));
             EXPECT_EQ(folder(), QStringList{"pictures.pdf"}) << "no file in the making is left";
@@ -117,9 +126,25 @@ TEST_F(PrintAllJobTest, EveryPictureIsDecodedBesideTheWindowAndEveryPageWritten)
     QStringList titles;
     QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
     QTest::mouseClick(w.cmdPrintAll, Qt::LeftButton);
+    EXPECT_TRUE(ui::jobRunningFor(&w)) << "the click returns while the pictures are drawn";
+    waitForTheJob();
     EXPECT_EQ(steps.load(), 9) << "a step a picture and the last";
     EXPECT_TRUE(besideTheWindow);
     EXPECT_TRUE(titles.contains("Images - Printing the pictures: 0% (Esc stops)")) << titles.join('|').toStdString();
+    // Each picture's decode moves the line through its own step: a share
+    // between two pictures' steps (12.5% each) shows.
+    QList<int> shown;
+    static const QRegularExpression percent(QStringLiteral(": (\\d+)% \\(Esc stops\\)$"));
+    for (const QString& t : titles)
+        if (const auto m = percent.match(t); m.hasMatch())
+            shown << m.captured(1).toInt();
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](int p) {
+        for (int k = 0; k <= 8; ++k)
+            if (p == k * 100 / 8)
+                return false;  // a picture's step, reached before its decode
+        return true;
+    })) << titles.join('|').toStdString();
     EXPECT_EQ(w.windowTitle(), "Images");
     QFile pdf(target);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));

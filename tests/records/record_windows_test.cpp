@@ -19,6 +19,7 @@
 #include "support/KeyDriver.h"
 #include "support/PressWays.h"
 #include "support/ScriptedDialogService.h"
+#include "support/JobEnd.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -698,7 +699,7 @@ TEST_F(ImagesTest, NewDefaultPictureAsksOnceAndPrintsOneAndSixPerPage)
     auto previous = print::setPrinter(std::make_unique<print::RecordingSurface>());
     auto& rec = static_cast<print::RecordingSurface&>(print::printer());
     std::vector<ImageRow> rows = imageRows(*db, rex);
-    ASSERT_TRUE(Print_All_Images(rec, rows));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_All_Images(rec, rows, {}, done); }));
     const auto boxes = rec.ops(print::RecordingSurface::Kind::Box);
     const auto pictures = rec.ops(print::RecordingSurface::Kind::Picture);
     ASSERT_EQ(pictures.size(), 7u);
@@ -720,7 +721,7 @@ TEST_F(ImagesTest, NewDefaultPictureAsksOnceAndPrintsOneAndSixPerPage)
 
     rec.clear();
     ImageRow missing{rex, 9, "Lost", "About it", folder.filePath("nothing.jpg"), false};
-    ASSERT_TRUE(Print_Image_Page(rec, missing));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_Image_Page(rec, missing, {}, done); }));
     EXPECT_TRUE(rec.ops(print::RecordingSurface::Kind::Picture).empty());
     EXPECT_TRUE(rec.texts().contains("Lost"));
     EXPECT_TRUE(rec.texts().contains("About it"));
@@ -863,7 +864,7 @@ TEST_F(ImagesTest, ACameraPhotographShowsAndPrintsAtTheSizeItNeeds)
     EXPECT_NEAR(double(w.holderImageGeometry(0).width()) / w.holderImageGeometry(0).height(), 8192.0 / 5464, 0.01);
 
     print::RecordingSurface rec;
-    ASSERT_TRUE(Print_Image_Page(rec, imageRows(*db, rex).at(0)));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_Image_Page(rec, imageRows(*db, rex).at(0), {}, done); }));
     const auto pictures = rec.ops(print::RecordingSurface::Kind::Picture);
     ASSERT_EQ(pictures.size(), 1u);
     // The printer's dots over the picture's printed size (page units are
@@ -896,7 +897,7 @@ TEST_F(ImagesTest, AnUprightPhotographStandsUprightShownAndPrinted)
     EXPECT_GT(pic.pixelColor(pic.width() / 2, pic.height() / 4).red(), 150) << "the sensor's left half on top";
 
     print::RecordingSurface rec;
-    ASSERT_TRUE(Print_Image_Page(rec, imageRows(*db, rex).at(0)));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_Image_Page(rec, imageRows(*db, rex).at(0), {}, done); }));
     const auto pictures = rec.ops(print::RecordingSurface::Kind::Picture);
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_NEAR((pictures[0].x2 - pictures[0].x) / (pictures[0].y2 - pictures[0].y), 800.0 / 1200, 0.01);
@@ -914,7 +915,7 @@ TEST_F(ImagesTest, PicturePagesReadBackFromTheirPdf)
     for (int i = 1; i <= 7; ++i)
         rows.push_back({1, i, QString("Picture %1").arg(i), "", path, i == 1});
     auto pdf = print::QtPrintSurface::forPdf(out);
-    ASSERT_TRUE(Print_All_Images(*pdf, rows));
+    ASSERT_TRUE(test::endOf([&](auto done) { Print_All_Images(*pdf, rows, {}, done); }));
     QProcess p;
     p.start(pdftotext, {out, "-"});
     ASSERT_TRUE(p.waitForFinished(20000));

@@ -349,6 +349,7 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowStoppedPrintsNothing)
                     Qt::BlockingQueuedConnection);
             });
             search.CmdSearchResPrint_Click();
+            ASSERT_TRUE(QTest::qWaitFor([] { return !ui::jobsRunning(); }, 60000));
             MStock::Set_Printout_Step_Hook({});
             EXPECT_TRUE(fired);
             EXPECT_EQ(before(), QByteArray("the list before"));
@@ -371,6 +372,7 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowStoppedPrintsNothing)
         besideTheWindow = besideTheWindow && QThread::currentThread() != QCoreApplication::instance()->thread();
     });
     search.CmdSearchResPrint_Click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ui::jobsRunning(); }, 60000));
     MStock::Set_Printout_Step_Hook({});
     host.form = nullptr;
     EXPECT_TRUE(besideTheWindow);
@@ -392,7 +394,8 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowDrawsWhatTheListShows)
     search.lvslist_ColumnClick(0);  // name descending, the list still being read
     std::unique_ptr<print::PrintSurface> previous = print::setPrinter(std::make_unique<print::RecordingSurface>());
     search.CmdSearchResPrint_Click();
-    settle();
+    settle();  // the list read and sorted: the printout starts
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ui::jobsRunning(); }, 60000));
     auto& job = static_cast<print::RecordingSurface&>(print::printer());
     ASSERT_EQ(results.Model().rowCount(), 1205);
     EXPECT_EQ(results.Model().cellText(0, 0), "Zulu 1199");
@@ -426,6 +429,8 @@ TEST_F(ResultListTest, WorkbookHoldsTheListInItsOrderWithoutTheScreensMark)
     os::setTempFolder(dir.filePath("tmp"));
     vantor::test::RecordingOpener opener(true);
     search.cmdsearchexcel_Click();
+    // The copy ends from the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&opener] { return !opener.opened().isEmpty(); }, 20000));
     os::setTempFolder(QString());
     ASSERT_EQ(opener.opened().size(), 1);
     const vantor::test::XlsxSheet sheet = vantor::test::readXlsx(opener.opened().first());

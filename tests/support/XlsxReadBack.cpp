@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -192,6 +195,85 @@ OfficeSheet readXlsxWithLibreOffice(const QString& path)
         }
         row += rows;
     }
+    return sheet;
+}
+
+namespace {
+
+// Prints the first sheet as JSON: strict float parsing, so a number spelled
+// "0,5" anywhere in the file is an error, as it is for openpyxl itself.
+constexpr const char* kOpenpyxlReader = R"(
+import datetime, json, sys
+import openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+sheet = book.worksheets[0]
+cells = {}
+for row in sheet.iter_rows():
+    for c in row:
+        v = c.value
+        if v is None:
+            continue
+        if isinstance(v, datetime.datetime):
+            v = v.date().isoformat() if v.time() == datetime.time() else v.isoformat()
+        elif isinstance(v, (int, float)):
+            v = repr(v)
+        cells[c.coordinate] = [c.data_type, str(v), c.number_format]
+widths = {k: d.width for k, d in sheet.column_dimensions.items() if d.width}
+m = sheet.page_margins
+print(json.dumps({"cells": cells, "widths": widths,
+                  "margins": [m.left, m.right, m.top, m.bottom, m.header, m.footer]}))
+)";
+
+QProcess::ExitStatus runPython(QProcess& python, const QStringList& args)
+{
+    // The system's interpreter, which python3-openpyxl serves (another one
+    // first on the PATH may not have it).
+    const QString system = QStringLiteral("/usr/bin/python3");
+    python.start(QFileInfo::exists(system) ? system : QStringLiteral("python3"), args);
+    if (!python.waitForFinished(60000)) {
+        python.kill();
+        python.waitForFinished();
+        return QProcess::CrashExit;
+    }
+    return python.exitStatus();
+}
+
+}  // namespace
+
+bool openpyxlReads()
+{
+    QProcess python;
+    return runPython(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) == QProcess::NormalExit &&
+           python.exitCode() == 0;
+}
+
+PySheet readXlsxWithOpenpyxl(const QString& path)
+{
+    PySheet sheet;
+    QProcess python;
+    if (runPython(python, {QStringLiteral("-c"), QString::fromUtf8(kOpenpyxlReader), path}) !=
+            QProcess::NormalExit ||
+        python.exitCode() != 0) {
+        sheet.error = QStringLiteral("openpyxl did not read the workbook: ") +
+                      QString::fromUtf8(python.readAllStandardError()).trimmed();
+        return sheet;
+    }
+    QJsonParseError parse;
+    const QJsonObject all = QJsonDocument::fromJson(python.readAllStandardOutput(), &parse).object();
+    if (parse.error != QJsonParseError::NoError) {
+        sheet.error = QStringLiteral("openpyxl's reading does not parse: ") + parse.errorString();
+        return sheet;
+    }
+    const QJsonObject cells = all.value(QStringLiteral("cells")).toObject();
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        const QJsonArray c = it.value().toArray();
+        sheet.cells.insert(it.key(), PyCell{c.at(0).toString(), c.at(1).toString(), c.at(2).toString()});
+    }
+    const QJsonObject widths = all.value(QStringLiteral("widths")).toObject();
+    for (auto it = widths.begin(); it != widths.end(); ++it)
+        sheet.columnWidths.insert(it.key(), it.value().toDouble());
+    for (const QJsonValue m : all.value(QStringLiteral("margins")).toArray())
+        sheet.margins << m.toDouble();
     return sheet;
 }
 

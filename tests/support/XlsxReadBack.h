@@ -46,4 +46,22 @@ struct OfficeSheet {
 bool libreOfficeReads();
 OfficeSheet readXlsxWithLibreOffice(const QString& path);
 
+// The first sheet as openpyxl (python3-openpyxl) reads the workbook: each
+// cell's data type ("s" text, "n" number, "d" date), its value as Python
+// gives it (repr of a number, "2024-10-09" for a date, the text) and its
+// number format; every column width it reads and the page margins (left,
+// right, top, bottom, header, footer). `error` says what refused the file
+// (openpyxl rejects a number it cannot read anywhere in it).
+struct PyCell {
+    QString type, value, numberFormat;
+};
+struct PySheet {
+    QMap<QString, PyCell> cells;
+    QMap<QString, double> columnWidths;  // "A" -> width
+    QList<double> margins;
+    QString error;  // empty when read
+};
+bool openpyxlReads();
+PySheet readXlsxWithOpenpyxl(const QString& path);
+
 }  // namespace vantor::test

@@ -1,6 +1,7 @@
-// The Images window while a scan of 12000 x 12000 pixels decodes beside it:
-// the keys typed meanwhile act once each, in order, the gallery says the
-// scan is on its way, and closing the window stops its decoding.
+// The Images window while a scan of 12000 x 12000 pixels decodes beside it
+// (seconds): the keys typed meanwhile act once each, in order, the details
+// and then the gallery say the scan is on its way until it shows, and
+// closing the window stops its decoding.
 
 #include "ProgramFixture.h"
 
@@ -42,10 +43,27 @@ TEST_F(ProgramTest, ImagesKeysTypedWhileAScanDecodesActOnceEach)
     s.key({"alt+n"}).waitFor("a new picture's details",
                              [images] { return images() && images()->TxtCaption->hasFocus(); });
     s.type("k1").key({"Tab"}).type(scan).key({"Tab"});
+    // The scan takes seconds to decode: its frame says so at once.
+    s.waitUpTo(1000, "the details say the scan is on its way",
+               [images] { return images() && images()->decoding() && images()->Imgsel->text() == "Loading picture..."; })
+        .act("the scan on its way in the details' frame", [images] {
+            ASSERT_NE(images(), nullptr);
+            EXPECT_TRUE(images()->decoding());
+            EXPECT_EQ(images()->Imgsel->text(), "Loading picture...");
+            EXPECT_TRUE(images()->Imgsel->isVisible());
+        });
     // Straight on while the scan decodes: Ok, New, the second picture, Ok.
     s.key({"alt+o", "alt+n"}).type("k2").key({"Tab"}).type(photo).key({"Tab", "alt+o"});
     s.waitUpTo(30000, "both pictures saved",
                [this] { return readBack(registerFile(), "SELECT count(*) FROM Images") == "2"; })
+        .act("the gallery: the photograph shown, the scan still on its way", [images] {
+            ASSERT_NE(images(), nullptr);
+            ASSERT_TRUE(images()->decoding()) << "the scan decoded before the gallery could show it on its way";
+            EXPECT_EQ(images()->imgpic[0]->text(), "Loading picture...");
+            EXPECT_TRUE(images()->imgpic[0]->pixmap().isNull());
+        })
+        .waitUpTo(2000, "the photograph shown beside it",
+                  [images] { return images() && !images()->imgpic[1]->pixmap().isNull(); })
         .quiet(500, "anything else the keys might do")
         .act("one row each, as typed", [&] {
             EXPECT_EQ(rows("k1"), "1");
@@ -56,11 +74,14 @@ TEST_F(ProgramTest, ImagesKeysTypedWhileAScanDecodesActOnceEach)
             EXPECT_FALSE(images()->frImgDets->isVisible()) << "the gallery shows after the second Ok";
             EXPECT_EQ(ProgramTest::modalShown(), "Images") << "no message came";
         })
-        .act("the scan in the gallery, on its way or shown", [images] {
+        .waitUpTo(60000, "the scan decoded and shown",
+                  [images] { return images() && !images()->decoding() && !images()->imgpic[0]->pixmap().isNull(); })
+        .act("the scan shown in its frame", [images] {
             ASSERT_NE(images(), nullptr);
             const QLabel* scanBox = images()->imgpic[0];
-            EXPECT_TRUE(scanBox->text() == "Loading picture..." || !scanBox->pixmap().isNull())
-                << scanBox->text().toStdString();
+            EXPECT_FALSE(images()->decoding());
+            EXPECT_FALSE(scanBox->pixmap().isNull());
+            EXPECT_TRUE(scanBox->text().isEmpty()) << scanBox->text().toStdString();
         })
         .key({"alt+b"})
         .waitFor("Images closed", [this] { return !QApplication::activeModalWidget() && isActive(w.get()); });

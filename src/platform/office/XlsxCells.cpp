@@ -56,6 +56,23 @@ int fixedDateLength(const QString& qtFormat)
     return length;
 }
 
+// The Qt date format with its year, outside quoted text, in four digits.
+QString fourDigitYear(const QString& qtFormat)
+{
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < qtFormat.size();) {
+        const QChar c = qtFormat.at(i);
+        quoted = c == u'\'' ? !quoted : quoted;
+        qsizetype run = 1;
+        while (!quoted && c == u'y' && i + run < qtFormat.size() && qtFormat.at(i + run) == u'y')
+            ++run;
+        out += !quoted && c == u'y' ? QStringLiteral("yyyy") : QString(c);
+        i += run;
+    }
+    return out;
+}
+
 }  // namespace
 
 QString xlsxDateFormat(const QString& qtFormat)
@@ -150,6 +167,9 @@ XlsxCellWriter::XlsxCellWriter(const QString& dateFormat)
     fullYear_ = !dateFormat.isEmpty() && dateFormat.contains(QStringLiteral("yyyy"));
     digitFirst_ = dateLength_ > 0 && QStringView(u"dMy").contains(dateFormat.at(0));
     dateCell_.numberFormat = dateFormat.isEmpty() ? QString() : xlsxDateFormat(dateFormat);
+    // A two-digit year names 1941..2039 only: a date of another year shows
+    // its four digits.
+    fullYearCell_.numberFormat = dateFormat.isEmpty() ? QString() : xlsxDateFormat(fourDigitYear(dateFormat));
     for (int d = 0; d <= kMaxDecimals; ++d) {
         numberCells_[std::size_t(d)] = numberCell(d, false);
         percentCells_[std::size_t(d)] = numberCell(d, true);
@@ -205,7 +225,8 @@ void XlsxCellWriter::write(XlsxWriter& book, int row, int column, const QString&
     case XlsxColumnKind::Date:
     case XlsxColumnKind::Auto: {
         const QDate date = value.metaType().id() == QMetaType::QDate ? value.toDate() : shownDate(text);
-        if (date.isValid() && book.setDate(row, column, date, dateCell_))
+        const bool otherCentury = date.isValid() && (date.year() < 1941 || date.year() > 2039);
+        if (date.isValid() && book.setDate(row, column, date, otherCentury ? fullYearCell_ : dateCell_))
             return;
         if (kind == XlsxColumnKind::Auto &&
             (writeNumber(book, row, column, text, true) || writeNumber(book, row, column, text, false)))

@@ -74,6 +74,7 @@ private:
     int dateLength_ = 0;  // characters of every date shown, 0 when it varies
     bool digitFirst_ = false;  // every date shown begins with a digit
     XlsxCellFormat dateCell_;
+    XlsxCellFormat fullYearCell_;  // a date outside 1941..2039, its year in four digits
     std::array<XlsxCellFormat, kMaxDecimals + 1> numberCells_, percentCells_;
 };
 

@@ -19,11 +19,36 @@
 #include <system_error>
 #include <thread>
 
+#include <clocale>
+#include <locale.h>
 #include <unistd.h>
 
 namespace vantor::office {
 
 namespace {
+
+// The C locale's numbers on the process's other categories (as they stand
+// when the first workbook is written).
+locale_t cNumericLocale()
+{
+    static const locale_t c = [] {
+        locale_t base = duplocale(LC_GLOBAL_LOCALE);
+        locale_t numeric = base ? newlocale(LC_NUMERIC_MASK, "C", base) : nullptr;
+        if (!numeric) {
+            if (base)
+                freelocale(base);
+            // Every category the C locale's: numbers as the file format
+            // spells them all the same.
+            numeric = newlocale(LC_ALL_MASK, "C", nullptr);
+        }
+        return numeric;
+    }();
+    return c;
+}
+
+// How many scopes this thread is in, and the locale it had before the first.
+thread_local int numbersDepth = 0;
+thread_local locale_t numbersBefore = nullptr;
 
 // A workbook being packed (workbook_close: the sheet's rows gathered into
 // its part and every part compressed into the zip) on a thread of its own.
@@ -74,7 +99,11 @@ void startPacking(lxw_workbook* book, const std::shared_ptr<Packing>& packing)
     }
     auto pack = [book, packing] {
         packing->thread = ::gettid();
-        const lxw_error rc = workbook_close(book);
+        lxw_error rc = LXW_NO_ERROR;
+        {
+            const XlsxNumberScope numbers;
+            rc = workbook_close(book);
+        }
         bool abandoned = false;
         {
             const std::lock_guard lock(packing->mutex);
@@ -96,6 +125,26 @@ void startPacking(lxw_workbook* book, const std::shared_ptr<Packing>& packing)
         pack();
     }
 }
+
+}  // namespace
+
+XlsxNumberScope::XlsxNumberScope()
+{
+    if (numbersDepth++ == 0) {
+        const locale_t c = cNumericLocale();
+        numbersBefore = c ? uselocale(c) : nullptr;
+    }
+}
+
+XlsxNumberScope::~XlsxNumberScope()
+{
+    if (--numbersDepth == 0 && numbersBefore) {
+        uselocale(numbersBefore);
+        numbersBefore = nullptr;
+    }
+}
+
+namespace {
 
 std::function<void()>& packingHook()
 {
@@ -136,6 +185,7 @@ XlsxWriter::XlsxWriter(const QString& path) : path_(QFileInfo(path).absoluteFile
     const QFileInfo target(path_);
     tempPath_ = os::temporaryNameBeside(path_);
     const QByteArray tmpDir = QFile::encodeName(target.absolutePath());
+    const XlsxNumberScope numbers;
     lxw_workbook_options options{};
     // Each row goes to a temporary file as the next one begins: the
     // memory taken does not grow with the sheet.
@@ -155,6 +205,7 @@ XlsxWriter::~XlsxWriter()
         // without writing it: the rows written so far are in the sheet's
         // temporary file, which the library leaves open when it frees the
         // workbook unwritten.
+        const XlsxNumberScope numbers;
         if (sheet_ && sheet_->optimize_tmpfile) {
             std::fclose(sheet_->optimize_tmpfile);
             sheet_->optimize_tmpfile = nullptr;
@@ -214,6 +265,7 @@ void XlsxWriter::setText(int row, int column, const QString& text, const XlsxCel
     if (!cellFits(row, column))
         return;
     const QByteArray utf8 = text.left(MaxCellText).toUtf8();
+    const XlsxNumberScope numbers;
     noteError(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(column), utf8.constData(), formatFor(format)));
 }
 
@@ -221,6 +273,7 @@ bool XlsxWriter::setNumber(int row, int column, double value, const XlsxCellForm
 {
     if (!std::isfinite(value))
         return false;
+    const XlsxNumberScope numbers;
     if (cellFits(row, column))
         noteError(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(column), value, formatFor(format)));
     return true;
@@ -237,6 +290,7 @@ bool XlsxWriter::setDate(int row, int column, const QDate& date, const XlsxCellF
     if (shown.numberFormat.isEmpty())
         shown.numberFormat = QStringLiteral("yyyy-mm-dd");
     lxw_datetime when{date.year(), date.month(), date.day(), 0, 0, 0.0};
+    const XlsxNumberScope numbers;
     noteError(worksheet_write_datetime(sheet_, lxw_row_t(row), lxw_col_t(column), &when, formatFor(shown)));
     return true;
 }
@@ -245,6 +299,7 @@ void XlsxWriter::setColumnWidth(int column, double width)
 {
     if (!sheet_ || closed_ || column < 0 || column >= MaxColumns)
         return;
+    const XlsxNumberScope numbers;
     worksheet_set_column(sheet_, lxw_col_t(column), lxw_col_t(column), width, nullptr);
 }
 

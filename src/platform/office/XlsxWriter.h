@@ -2,7 +2,8 @@
 // A one-sheet .xlsx workbook written with libxlsxwriter. A cell is a text,
 // a number or a date; a text is never a formula (a value starting with "="
 // stays text). Nothing reaches the target path until save() has a complete
-// file.
+// file. Every number in the file (values, widths, margins, sizes) is spelled
+// as the file format spells it, whatever the process's locale.
 
 #include <QColor>
 #include <QDate>
@@ -24,6 +25,23 @@ struct XlsxCellFormat {
     double fontSize = 0;  // points; 0: the workbook's default (11)
     QColor fill;          // solid fill; invalid: none
     QString numberFormat; // the spreadsheet's number format ("0.00", "0.00%", "dd/mm/yyyy"); empty: General
+};
+
+// While one lives, the thread it lives on formats numbers with the C
+// library as the C locale does (a point before the decimals), the rest of
+// its locale the process's. libxlsxwriter writes every number with printf,
+// which follows the calling thread's numeric locale (which Qt sets from the
+// environment: under de_DE a width would come out as "54,28515625"). Every
+// call of XlsxWriter into the library holds one, and so does the thread that
+// packs the workbook; a writer that makes many calls holds one around them
+// all, so each call finds it in place. Scopes nest; make and destroy one on
+// the same thread.
+class XlsxNumberScope {
+public:
+    XlsxNumberScope();
+    ~XlsxNumberScope();
+    XlsxNumberScope(const XlsxNumberScope&) = delete;
+    XlsxNumberScope& operator=(const XlsxNumberScope&) = delete;
 };
 
 // What save() is given to follow the packing of the workbook and to stop it

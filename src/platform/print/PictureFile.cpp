@@ -137,10 +137,12 @@ std::mutex& allocationLimitLock()
 }
 
 // The file read through a device that fails every read once `stop` is set,
-// so that a decoder working through a scanner's picture gives up at once.
-class StoppableRead : public QIODevice {
+// so that a decoder working through a scanner's picture gives up at once,
+// and tells `progress` how far into the file the decoder has read.
+class WatchedRead : public QIODevice {
 public:
-    StoppableRead(QFile& file, const std::atomic<bool>& stop) : file_(file), stop_(stop)
+    WatchedRead(QFile& file, const std::atomic<bool>* stop, const ReadProgress& progress)
+        : file_(file), stop_(stop), progress_(progress), size_(file.size())
     {
         QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -151,22 +153,33 @@ public:
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
-        if (stop_.load(std::memory_order_relaxed)) {
+        if (stop_ && stop_->load(std::memory_order_relaxed)) {
             setErrorString(QStringLiteral("stopped"));
             return -1;
         }
-        return file_.read(data, maxSize);
+        const qint64 got = file_.read(data, maxSize);
+        if (progress_ && got > 0 && size_ > 0) {
+            // The furthest point read: a decoder that goes back to the
+            // header does not move the share back.
+            furthest_ = std::max(furthest_, file_.pos());
+            progress_(std::min(1.0, double(furthest_) / double(size_)));
+        }
+        return got;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     QFile& file_;
-    const std::atomic<bool>& stop_;
+    const std::atomic<bool>* stop_;
+    const ReadProgress& progress_;
+    qint64 size_ = 0;
+    qint64 furthest_ = 0;
 };
 
 Picture decoded(const QString& path, QSize fit, bool sizeOnly, QFile& file, QIODevice& source);
 
-Picture read(const QString& path, QSize fit, bool sizeOnly, const std::atomic<bool>* stop = nullptr)
+Picture read(const QString& path, QSize fit, bool sizeOnly, const std::atomic<bool>* stop = nullptr,
+             const ReadProgress& progress = {})
 {
     Picture out;
     // Only a regular picture file is read: a pipe or a device named as a
@@ -177,15 +190,18 @@ Picture read(const QString& path, QSize fit, bool sizeOnly, const std::atomic<bo
         out.error = refusalError(path, refusal.kind);
         return out;
     }
-    if (!stop)
+    if (!stop && !progress)
         return decoded(path, fit, sizeOnly, file, file);
-    StoppableRead source(file, *stop);
+    WatchedRead source(file, stop, progress);
     out = decoded(path, fit, sizeOnly, file, source);
-    if (stop->load()) {
+    if (stop && stop->load()) {
         // What a decoder made of a file whose reads failed part way.
         out.error = PictureError::Failed;
         out.image = QImage();
     }
+    // A decoder need not read what follows the picture (a PNG's end).
+    if (progress && out.ok())
+        progress(1.0);
     return out;
 }
 
@@ -286,9 +302,9 @@ Picture decoded(const QString& path, QSize fit, bool sizeOnly, QFile& file, QIOD
 
 }  // namespace
 
-Picture readPicture(const QString& path, QSize fit, const std::atomic<bool>* stop)
+Picture readPicture(const QString& path, QSize fit, const std::atomic<bool>* stop, const ReadProgress& progress)
 {
-    return read(path, fit, false, stop);
+    return read(path, fit, false, stop, progress);
 }
 
 Picture readPictureSize(const QString& path)

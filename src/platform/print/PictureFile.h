@@ -32,6 +32,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 namespace vantor::print {
 
@@ -66,11 +67,18 @@ struct Picture {
     QSize pixelsAt96() const;
 };
 
+// How far a decode is: the share of the file read so far, 0 to 1, told on
+// the decoding thread as the decoder reads (a PNG or a JPEG is read as it is
+// decoded, so the share moves with the decoding).
+using ReadProgress = std::function<void(double share)>;
+
 // The picture file at `path`, decoded scaled down (never up) to fit inside
 // `fit` pixels. Only a regular file of at most os::MaxPictureBytes is read.
 // Safe to call from any thread. With `stop`, the decode gives up as soon as
-// it is set (Failed, no image).
-Picture readPicture(const QString& path, QSize fit, const std::atomic<bool>* stop = nullptr);
+// it is set (Failed, no image). With `progress`, it is told how far the
+// decode is.
+Picture readPicture(const QString& path, QSize fit, const std::atomic<bool>* stop = nullptr,
+                    const ReadProgress& progress = {});
 // The same without the image: the natural size, resolution and format (a
 // PNG's from its header alone).
 Picture readPictureSize(const QString& path);

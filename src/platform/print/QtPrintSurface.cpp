@@ -8,11 +8,12 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cerrno>
 #include <cstring>
-#include <sys/statvfs.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vantor::print {
@@ -80,17 +81,83 @@ bool pdfIsComplete(const QString& path, QString& why)
     return pdfIsWhole(f, &why);
 }
 
-// "the disk is full" where the file's folder has no room left.
-QString writeFailureReason(const QString& path, const QString& fallback)
+// Why the printout into `target` failed, written beside it as `temp`, as
+// the system's errno `code` says.
+QString pdfFailure(const QString& target, const QString& temp, int code)
 {
-    struct statvfs fs {};
-    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) == 0 &&
-        fs.f_bavail * fs.f_frsize < 64 * 1024)
-        return QStringLiteral("the disk is full");
-    return fallback;
+    return QStringLiteral("The file \"%1\" could not be written. %2.")
+        .arg(target, os::writeFailureText(code, QFileInfo(temp).absolutePath(), QStringLiteral("the printout"), temp));
 }
 
 }  // namespace
+
+// The PDF file in the making, written with the system's own calls so that a
+// write, flush or close that fails keeps the reason the system gave (the
+// PDF writer itself reports none).
+class QtPrintSurface::PdfFile : public QIODevice {
+public:
+    PdfFile() = default;
+    ~PdfFile() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    PdfFile(const PdfFile&) = delete;
+    PdfFile& operator=(const PdfFile&) = delete;
+
+    // Makes the new file `path`: never over an existing name, never through
+    // a link. False, the reason kept, when it cannot.
+    bool create(const QString& path)
+    {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ < 0) {
+            error_ = errno;
+            return false;
+        }
+        return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    // Flushed to disk and closed; false, the reason kept, when a write
+    // failed before or either fails now.
+    bool finish()
+    {
+        if (fd_ >= 0) {
+            if (error_ == 0 && ::fsync(fd_) != 0)
+                error_ = errno;
+            if (::close(fd_) != 0 && error_ == 0)
+                error_ = errno;
+            fd_ = -1;
+        }
+        QIODevice::close();
+        return error_ == 0;
+    }
+    // The errno of the first call that failed; 0 while none did.
+    int error() const { return error_; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (error_ != 0 || fd_ < 0)
+            return -1;
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(fd_, data + done, std::size_t(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : EIO;
+                return -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
 
 QtPrintSurface::QtPrintSurface() : QtPrintSurface(QPrinterInfo::defaultPrinterName(), QString()) {}
 
@@ -130,7 +197,7 @@ bool QtPrintSurface::hasDevice() const
 
 bool QtPrintSurface::printNextJobTo(const QString& pdfFile)
 {
-    if (printer_)
+    if (printer_ || pdfWriter_)
         return false;  // a job already draws on its device
     nextJobPdf_ = pdfFile;
     return true;
@@ -205,7 +272,7 @@ QPrinter& QtPrintSurface::measuringPrinter() const
 
 QSizeF QtPrintSurface::printableSize(Orientation o) const
 {
-    if (printer_) return jobSize_;
+    if (printer_ || pdfWriter_) return jobSize_;
     auto& cached = sizeCache_[o == Orientation::Landscape ? 1 : 0];
     if (!cached) cached = makePrinter(o, QString())->pageRect(QPrinter::DevicePixel).size();
     return *cached;
@@ -243,15 +310,20 @@ bool QtPrintSurface::beginJob(QString& error)
             error = QStringLiteral("The file \"%1\" could not be written: %2.").arg(jobPdf_, target->error());
             return false;
         }
-        if (!QFileInfo(target->file()).absoluteDir().exists()) {
-            error = QStringLiteral("The folder for the file \"%1\" does not exist.").arg(jobPdf_);
-            return false;
-        }
         // What an earlier printout to this file left when it was killed.
         os::removeLeftoversOf(jobPdf_);
-        // Written beside the target and put in its place once complete.
-        tempPdf_ = target->temporaryName();
+        // Written beside the target and put in its place once complete;
+        // made here, so that a folder that is gone or may not be written in
+        // says so before anything is drawn.
+        const QString temp = target->temporaryName();
+        auto file = std::make_unique<PdfFile>();
+        if (!file->create(temp)) {
+            error = pdfFailure(jobPdf_, temp, file->error());
+            return false;
+        }
+        tempPdf_ = temp;
         replacement_ = std::move(target);
+        pdfFile_ = std::move(file);
         output = tempPdf_;
     } else if (printerName_.isEmpty()) {
         error = QStringLiteral("No printer is installed. Install a printer and try again.");
@@ -260,18 +332,32 @@ bool QtPrintSurface::beginJob(QString& error)
         error = QStringLiteral("The printer \"%1\" is not available.").arg(printerName_);
         return false;
     }
-    printer_ = makePrinter(orientation(), output);
+    if (pdfFile_) {
+        // The page as a PDF printer lays it out, drawn into the file made
+        // above.
+        const std::unique_ptr<QPrinter> layout = makePrinter(orientation(), output);
+        pdfWriter_ = std::make_unique<QPdfWriter>(pdfFile_.get());
+        pdfWriter_->setResolution(kResolution);
+        pdfWriter_->setPageLayout(layout->pageLayout());
+        pdfWriter_->setTitle(QStringLiteral("Vantor"));
+        jobSize_ = layout->pageRect(QPrinter::DevicePixel).size();
+    } else {
+        printer_ = makePrinter(orientation(), output);
+    }
     painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(printer_.get())) {
+    if (!painter_->begin(device())) {
         painter_.reset();
         printer_.reset();
+        const QString why = pdfWriteFailure();
         dropTempPdf();
         error = jobPdf_.isEmpty()
                     ? QStringLiteral("The printer \"%1\" could not start the print job.").arg(printerName_)
-                    : QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_);
+                : why.isEmpty() ? QStringLiteral("The file \"%1\" could not be written.").arg(jobPdf_)
+                                : why;
         return false;
     }
-    jobSize_ = printer_->pageRect(QPrinter::DevicePixel).size();
+    if (printer_)
+        jobSize_ = printer_->pageRect(QPrinter::DevicePixel).size();
     painter_->setRenderHint(QPainter::Antialiasing, true);
     return true;
 }
@@ -280,9 +366,9 @@ void QtPrintSurface::drawText(double x, double y, const QString& text, const Fon
                               bool transparent)
 {
     if (!painter_) return;
-    const QFont font = qfontOf(f.name, f.size, f.bold, f.italic, f.underline, f.strikethru, printer_.get());
+    const QFont font = qfontOf(f.name, f.size, f.bold, f.italic, f.underline, f.strikethru, device());
     painter_->setFont(font);
-    QFontMetricsF fm(font, printer_.get());
+    QFontMetricsF fm(font, device());
     if (!transparent)
         painter_->fillRect(QRectF(x, y, fm.horizontalAdvance(text), fm.lineSpacing()), Qt::white);
     painter_->setPen(color);
@@ -324,11 +410,31 @@ void QtPrintSurface::drawPicture(const QImage& picture, const QRectF& r)
 
 bool QtPrintSurface::nextPage(QString& error)
 {
-    if (!printer_ || !printer_->newPage()) {
+    const bool started = pdfWriter_ ? pdfWriter_->newPage() : printer_ && printer_->newPage();
+    // A page that could not be written into the file says why.
+    if (const QString why = pdfWriteFailure(); !why.isEmpty()) {
+        error = why;
+        return false;
+    }
+    if (!started) {
         error = QStringLiteral("The printer could not start a new page.");
         return false;
     }
     return true;
+}
+
+QPagedPaintDevice* QtPrintSurface::device() const
+{
+    if (pdfWriter_)
+        return pdfWriter_.get();
+    return printer_.get();
+}
+
+QString QtPrintSurface::pdfWriteFailure() const
+{
+    if (!pdfFile_ || pdfFile_->error() == 0)
+        return {};
+    return pdfFailure(jobPdf_, tempPdf_, pdfFile_->error());
 }
 
 bool QtPrintSurface::finishJob(QString& error)
@@ -337,6 +443,14 @@ bool QtPrintSurface::finishJob(QString& error)
     painter_.reset();
     const bool printerError = printer_ && printer_->printerState() == QPrinter::Error;
     printer_.reset();
+    pdfWriter_.reset();
+    // The file flushed to disk and closed: a write that failed, or the
+    // flush or the close, says why.
+    if (pdfFile_ && !pdfFile_->finish()) {
+        error = pdfWriteFailure();
+        dropTempPdf();
+        return false;
+    }
     if (!ok || printerError) {
         dropTempPdf();
         error = jobPdf_.isEmpty() ? QStringLiteral("The printer \"%1\" could not print the job.").arg(printerName_)
@@ -346,9 +460,12 @@ bool QtPrintSurface::finishJob(QString& error)
     if (!tempPdf_.isEmpty()) {
         QString why;
         if (!pdfIsComplete(tempPdf_, why)) {
-            why = writeFailureReason(tempPdf_, why);
+            // The folder removed while the printout was written takes the
+            // file with it.
+            const bool folderGone = !QFileInfo(QFileInfo(tempPdf_).absolutePath()).isDir();
+            error = folderGone ? pdfFailure(jobPdf_, tempPdf_, ENOENT)
+                               : QStringLiteral("The file \"%1\" could not be written: %2.").arg(jobPdf_, why);
             dropTempPdf();
-            error = QStringLiteral("The file \"%1\" could not be written: %2.").arg(jobPdf_, why);
             return false;
         }
         why.clear();
@@ -360,14 +477,16 @@ bool QtPrintSurface::finishJob(QString& error)
         }
         tempPdf_.clear();
         replacement_.reset();
+        pdfFile_.reset();
     }
     return true;
 }
 
 void QtPrintSurface::abortJob()
 {
-    if (printer_ && painter_ && painter_->isActive()) {
-        printer_->abort();
+    if (painter_ && painter_->isActive()) {
+        if (printer_)
+            printer_->abort();
         painter_->end();
     }
     painter_.reset();
@@ -377,6 +496,8 @@ void QtPrintSurface::abortJob()
 
 void QtPrintSurface::dropTempPdf()
 {
+    pdfWriter_.reset();
+    pdfFile_.reset();
     if (!tempPdf_.isEmpty()) os::removeOwnFile(tempPdf_);
     tempPdf_.clear();
     replacement_.reset();

@@ -7,9 +7,11 @@
 // to start: the surface reports it through failed()/errorMessage() and
 // endDoc() returns false; nothing pretends to have printed. A PDF is written
 // beside its target and checked whole (flushed to disk, its trailer and
-// cross-reference table in place) before it replaces the target; a write
-// that failed (a full disk) fails the job with the file's name, and the
-// partial file is removed. A job killed or stopped removes its file in
+// cross-reference table in place) before it replaces the target. A write
+// that failed fails the job with the file's name and the reason the system
+// gave for that write (its close or its rename): no room on the disk, no
+// permission to write in the folder, a folder that is gone; the partial
+// file is removed. A job killed or stopped removes its file in
 // the making; a next job to the same file first removes what one killed
 // with the program left there.
 //
@@ -21,7 +23,9 @@
 
 #include <QPageSize>
 
+class QPagedPaintDevice;
 class QPainter;
+class QPdfWriter;
 class QPrinter;
 
 namespace vantor::os {
@@ -73,7 +77,14 @@ protected:
     void keepOutputFile(const QString& file) override;
 
 private:
+    class PdfFile;
+
     QtPrintSurface(QString printerName, QString pdfPath);
+    // The running job's paint device: its PDF writer or its printer.
+    QPagedPaintDevice* device() const;
+    // Why the PDF file in the making could not be written, from the errno
+    // of its failed write or close; empty while none failed.
+    QString pdfWriteFailure() const;
     std::unique_ptr<QPrinter> makePrinter(Orientation o, const QString& outputFile) const;
     QPrinter& measuringPrinter() const;
     // Removes the running job's PDF in the making, if any.
@@ -85,7 +96,9 @@ private:
     std::unique_ptr<os::Replacement> replacement_;     // the file it replaces once complete
     QString nextJobPdf_;                               // printNextJobTo(): the next job's file
     QString jobPdf_;                                   // the running job's PDF file, "" for a printer
-    std::unique_ptr<QPrinter> printer_;                // the running job's printer
+    std::unique_ptr<QPrinter> printer_;                // the running job's printer (none for a PDF)
+    std::unique_ptr<PdfFile> pdfFile_;                 // the running job's PDF file in the making
+    std::unique_ptr<QPdfWriter> pdfWriter_;            // drawing into it
     std::unique_ptr<QPainter> painter_;
     mutable std::unique_ptr<QPrinter> measure_;        // for metrics before a job starts
     mutable Orientation measureOrientation_ = Orientation::Portrait;

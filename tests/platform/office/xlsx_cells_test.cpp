@@ -89,9 +89,11 @@ TEST(XlsxCells, EachKindOfColumnWritesItsCellsAndLeavesTheRestText)
         put({{"12345", K::Text}, {"Unknown", K::Date}, {"007", K::Number}, {"55.40", K::Percent}, {"31/12/1999", K::Auto}});
         put({{"=SUM(A1:A9)", K::Text}, {"01/01/1899", K::Date}, {"n/a", K::Number}, {"100%", K::Percent}, {"12.5%", K::Auto}});
         put({{"+44", K::Auto}, {"-", K::Auto}, {"@home", K::Auto}, {"=1+1", K::Auto}, {"0012", K::Auto}});
-        // A model's own date wins over its text (a two-digit year's century).
+        // A model's own date wins over its text (a two-digit year's century),
+        // and shows its four-digit year where two would name another century.
         const XlsxCellWriter shortYear("dd.MM.yy");
-        shortYear.write(book, row, 0, "09.10.24", K::Date, QDate(1924, 10, 9));
+        shortYear.write(book, row, 0, "09.10.1924", K::Date, QDate(1924, 10, 9));
+        shortYear.write(book, row, 3, "09.10.24", K::Date, QDate(2024, 10, 9));
         shortYear.write(book, row, 1, "09.10.24", K::Date);
         shortYear.write(book, row, 2, "", K::Auto);  // nothing at all
         QString error;
@@ -116,7 +118,8 @@ TEST(XlsxCells, EachKindOfColumnWritesItsCellsAndLeavesTheRestText)
         {"E3", "", "0.125", "0.0%"},            {"A4", "s", "+44", "General"},
         {"B4", "s", "-", "General"},            {"C4", "s", "@home", "General"},
         {"D4", "s", "=1+1", "General"},         {"E4", "s", "0012", "General"},
-        {"A5", "", "", "dd\\.mm\\.yy"},         {"B5", "s", "09.10.24", "General"},
+        {"A5", "", "", "dd\\.mm\\.yyyy"},       {"B5", "s", "09.10.24", "General"},
+        {"D5", "", "", "dd\\.mm\\.yy"},
     };
     for (const Want& w : wants) {
         ASSERT_TRUE(sheet.cells.contains(w.address)) << w.address;
@@ -134,5 +137,6 @@ TEST(XlsxCells, EachKindOfColumnWritesItsCellsAndLeavesTheRestText)
     EXPECT_EQ(sheet.text("B1"), serial(QDate(2024, 10, 9)));
     EXPECT_EQ(sheet.text("E2"), serial(QDate(1999, 12, 31)));
     EXPECT_EQ(sheet.text("A5"), serial(QDate(1924, 10, 9)));
+    EXPECT_EQ(sheet.text("D5"), serial(QDate(2024, 10, 9)));
     EXPECT_FALSE(sheet.cells.contains("C5"));
 }

@@ -17,11 +17,48 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 
 using namespace vantor::print;
 using Kind = RecordingSurface::Kind;
 
 namespace {
+
+// The permissions of a folder bind root only without its right to pass
+// over them: while the guard lives, this thread gives that right up
+// (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), as a breeder's own account has
+// none. Nothing changes for a user who is not root.
+class WithoutOverride {
+public:
+    WithoutOverride()
+    {
+        if (::geteuid() != 0)
+            return;
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct less[2] = {saved_[0], saved_[1]};
+        less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped_ = ::syscall(SYS_capset, &header_, less) == 0;
+    }
+    ~WithoutOverride()
+    {
+        if (dropped_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutOverride(const WithoutOverride&) = delete;
+    WithoutOverride& operator=(const WithoutOverride&) = delete;
+    // Whether the folder's permissions now bind this thread.
+    bool binding() const { return ::geteuid() != 0 || dropped_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
 
 RecordingSurface pageSurface()
 {
@@ -341,7 +378,9 @@ TEST(QtPrintSurface, JobThatCannotStartReportsFailure)
     pdf->printLine("x");
     EXPECT_TRUE(pdf->failed());
     EXPECT_FALSE(pdf->endDoc());
-    EXPECT_FALSE(pdf->errorMessage().isEmpty());
+    EXPECT_EQ(pdf->errorMessage(), "The file \"" + dir.filePath("missing/folder/out.pdf") +
+                                       "\" could not be written. The folder " + dir.filePath("missing/folder") +
+                                       " does not exist.");
 
     auto named = QtPrintSurface::forPrinter("No Such Printer 7f3a");
     named->setScale(0, 0, 200, 280);
@@ -460,8 +499,9 @@ TEST(QtPrintSurface, PdfCutShortByAFullDiskFailsTheJobAndIsRemoved)
         s->paintPicture(noise, 10, 20, 180, 180);
     }
     EXPECT_FALSE(s->endDoc());
-    EXPECT_TRUE(s->errorMessage().contains("\"" + path + "\"")) << s->errorMessage().toStdString();
-    EXPECT_TRUE(s->errorMessage().contains("the disk is full")) << s->errorMessage().toStdString();
+    // Said from the write that failed, whichever page it was on.
+    EXPECT_EQ(s->errorMessage(), "The file \"" + path + "\" could not be written. There is not enough room on the disk in " +
+                                     mountPoint + " for the printout.");
     EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files), QStringList{"Pedigree.pdf"}) << "no partial file left";
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -555,4 +595,46 @@ TEST(QtPrintSurface, EachJobIntoAFileAsksForItsFile)
     s->printLine("again");
     ASSERT_TRUE(s->endDoc()) << s->errorMessage().toStdString();
     EXPECT_EQ(proposed.size(), 2);
+}
+
+// A folder the breeder may not write in, and one removed while the printout
+// was being written: each says so, and leaves the folder as it was.
+TEST(QtPrintSurface, APdfIntoAFolderThatCannotTakeItSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Printouts");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath("Details.pdf");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    {
+        WithoutOverride user;
+        if (!user.binding())
+            GTEST_SKIP() << "cannot give up root's right to pass over a folder's permissions";
+        auto s = QtPrintSurface::forPdf(path);
+        s->printLine("Champion Doe");
+        EXPECT_FALSE(s->endDoc());
+        EXPECT_EQ(s->errorMessage(), "The file \"" + path + "\" could not be written. The folder " + folder +
+                                         " is write-protected: Vantor may not write the printout there.");
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Details.pdf"});
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+
+    // Removed half way through the printout.
+    auto s = QtPrintSurface::forPdf(path);
+    s->printLine("Page 1");
+    s->newPage();
+    s->printLine("Page 2");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_FALSE(s->endDoc());
+    EXPECT_EQ(s->errorMessage(), "The file \"" + path + "\" could not be written. The folder " + folder +
+                                     " does not exist.");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
 }
