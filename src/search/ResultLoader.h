@@ -15,7 +15,7 @@
 // its worker), so a worker never reads rows that change under it and no row
 // of an earlier search reaches the list. The work in hand is looked at every
 // few milliseconds on the windows' thread, which takes the rows read so far
-// a few batches at a time, as many as it adds in a few hundredths of a
+// a few batches at a time, as many as it adds in about a hundredth of a
 // second, so that it paints and answers in between; progress() gives the
 // text for the status bar (empty once the work has ended). Who needs the
 // rows or the sort in place goes on from afterFirstRows or afterWork.
