@@ -23,6 +23,7 @@
 // headings and texts (each cut to its column's width in the same way) at
 // the same places on the same pages.
 #include "BenchRegisters.h"
+#include "LoaderWait.h"
 #include "FreezeMeter.h"
 
 #include "foundation/AppState.h"
@@ -152,7 +153,7 @@ struct ListedRegister {
         StockQuery q;
         q.stock.addText(QStringLiteral("Name"), QStringLiteral("**"));
         results.Loader().startReading(bench::registerPath(animals), q);
-        results.Loader().finish();
+        bench::waitForListWork(results.Loader());
         error = results.Loader().error();
     }
     const ResultListModel& model() { return results.Model(); }

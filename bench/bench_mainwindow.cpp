@@ -3,21 +3,29 @@
 // showing one animal, and browsing forward.
 #include "BenchMainWindow.h"
 #include "BenchRegisters.h"
+#include "LoaderWait.h"
 #include "PlainRelatives.h"
 
 #include "admin/Backups.h"
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
+#include "foundation/clslvtoExcel.h"
 #include "platform/db/Recordset.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/MessageService.h"
 #include "register/RecordPanel.h"
+#include "search/MainSearch.h"
+#include "search/ResultList.h"
+#include "search/ResultLoader.h"
+#include "search/SearchPanels.h"
 #include "shell/FmStock.h"
+#include "shell/MainWindowSearch.h"
 #include "shell/LivestockDatabase.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -25,8 +33,12 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <malloc.h>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -365,6 +377,9 @@ struct ShownSession : SessionBase {
             throw std::runtime_error("the main window was never activated");
         window->Record()->CmdBrowse_Click();
         QCoreApplication::processEvents();
+        // The opening's rotating copy of the register runs beside the
+        // window: it ends before anything is measured.
+        admin::waitForRotatingBackup();
     }
     ~ShownSession()
     {
@@ -389,32 +404,142 @@ struct ShownSession : SessionBase {
 // A user dragging the window's corner from 800 x 600 to 1280 x 960 and
 // back, in steps of 12 x 9 pixels (80 resizes): most steps keep the fonts'
 // whole points, about one in six takes the next. The time is the whole drag's;
-// "per_resize" is one step's share of it.
-void BM_ResizeMainWindow(benchmark::State& state)
+// "per_resize" is one step's share of it, "longest_step_ms" the longest step
+// of all the runs (a step: the resize, its layout and its paint), and
+// "longest_step_cpu_ms" the most processor time the windows' thread spent
+// on one step.
+void resizeDrag(benchmark::State& state, ShownSession& s)
 {
-    ShownSession s(int(state.range(0)));
     std::vector<QSize> path;
     for (int i = 0; i <= 40; ++i)
         path.emplace_back(800 + 12 * i, 600 + 9 * i);
     for (int i = 39; i > 0; --i)
         path.push_back(path[std::size_t(i)]);
     s.resizeTo(path.back());
+    qint64 longest = 0;
+    double longestCpu = 0;
+    QElapsedTimer step;
+    const auto threadCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
     for (auto _ : state)
-        for (const QSize& size : path)
+        for (const QSize& size : path) {
+            step.start();
+            const double cpu = threadCpuMs();
             s.resizeTo(size);
+            longest = std::max(longest, step.nsecsElapsed());
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+        }
     benchmark::DoNotOptimize(s.window->Record()->Controls().RSire->currentText());
     state.counters["per_resize"] = benchmark::Counter(double(path.size()),
                                                       benchmark::Counter::kIsIterationInvariantRate |
                                                           benchmark::Counter::kInvert);
+    state.counters["longest_step_ms"] = double(longest) / 1e6;
+    // The same step's time on the windows' thread alone: on a loaded
+    // machine the wall time is as much the other processes' as the step's.
+    state.counters["longest_step_cpu_ms"] = longestCpu;
 }
-// The 1,000,000-animal register joins when VANTOR_BENCH_LARGE names its file.
-BENCHMARK(BM_ResizeMainWindow)
-    ->Arg(10000)
-    ->Arg(100000)
+
+void BM_ResizeMainWindow(benchmark::State& state)
+{
+    ShownSession s(int(state.range(0)));
+    resizeDrag(state, s);
+}
+
+// The same drag with the search panel on show, opened as the breeder opens
+// it: its pedigree list then holds every named sire and dam of the register.
+void BM_ResizeMainWindowSearchShown(benchmark::State& state)
+{
+    ShownSession s(int(state.range(0)));
+    s.window->Record()->CmdBrowseCancel_Click();
+    s.window->Search()->Search().CmdSearch_Click();
+    QCoreApplication::processEvents();
+    state.counters["pedigree_rows"] = double(s.window->Search()->Panel().SPedigree->count());
+    resizeDrag(state, s);
+}
+
+void registerSizes(benchmark::internal::Benchmark* b)
+{
+    // The 1,000,000-animal register joins when VANTOR_BENCH_LARGE names its file.
+    b->Arg(10000)->Arg(100000);
+    if (bench::largeRegisterWanted())
+        b->Arg(bench::LargeRegister);
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_ResizeMainWindow)->Apply(registerSizes);
+BENCHMARK(BM_ResizeMainWindowSearchShown)->Apply(registerSizes);
+
+// The resident size now and at its peak since the last reset, in MiB.
+std::pair<long, long> residentMiB()
+{
+    long now = 0, peak = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                now = line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+        }
+    return {now, peak};
+}
+
+// The main window's memory with every animal listed: the search panel
+// opened, every animal searched for and read into the shown list, its
+// headings clicked twenty times (each heading in turn, twice, the second
+// click the other way), then the list copied to a workbook as the Excel
+// button copies it (the list's export model, every row written and packed).
+// "peak_MiB" is the process's peak resident size from the search on (the
+// peak is reset as the search starts), "allocated_MiB" what the allocator
+// counts as in use at the end. One run: the time is the whole road's.
+void BM_PeakMemoryEveryAnimalSorted(benchmark::State& state)
+{
+    ShownSession s(int(state.range(0)));
+    s.window->Record()->CmdBrowseCancel_Click();
+    search::MainSearch& search = s.window->Search()->Search();
+    search::SearchPanel& panel = s.window->Search()->Panel();
+    search::ResultListModel& model = s.window->Search()->Results().Model();
+    search::ResultLoader& loader = s.window->Search()->Results().Loader();
+    QTemporaryDir dir;
+    long peak = 0;
+    for (auto _ : state) {
+        search.CmdSearch_Click();
+        QCoreApplication::processEvents();
+        {
+            QFile reset(QStringLiteral("/proc/self/clear_refs"));
+            if (reset.open(QIODevice::WriteOnly))
+                reset.write("5");
+        }
+        panel.SName->setText(QStringLiteral("*"));
+        search.CmdSearchOk_Click();
+        while (loader.busy() || !s.window->isEnabled())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        for (int k = 0; k < 20; ++k) {
+            search.lvslist_ColumnClick((k / 2) % 6);
+            bench::waitForListWork(loader);
+            QCoreApplication::processEvents();
+        }
+        QString error;
+        if (!writeListWorkbook(dir.filePath(QStringLiteral("list.xlsx")), QStringLiteral("Search Results"),
+                               *model.exportModel(), &error))
+            state.SkipWithError(qPrintable(error));
+        peak = std::max(peak, residentMiB().second);
+        search.CmdSearchResExit_Click();
+    }
+    const struct mallinfo2 m = mallinfo2();
+    state.counters["rows"] = double(model.rowCount());
+    state.counters["peak_MiB"] = double(peak);
+    state.counters["allocated_MiB"] = double((m.uordblks + m.hblkhd) >> 20);
+}
+BENCHMARK(BM_PeakMemoryEveryAnimalSorted)
     ->Apply([](benchmark::internal::Benchmark* b) {
+        b->Arg(100000);
         if (bench::largeRegisterWanted())
             b->Arg(bench::LargeRegister);
     })
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

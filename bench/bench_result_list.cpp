@@ -12,6 +12,7 @@
 //   each step's time, the longest counted, beside a plain QTableView over a
 //   plain model of the same rows.
 #include "search/ResultList.h"
+#include "LoaderWait.h"
 #include "search/ResultLoader.h"
 #include "search/SearchPanels.h"
 
@@ -130,7 +131,7 @@ void BM_SortShownListFreeze(benchmark::State& state)
         list.select(7);
         meter.start();
         loader.startSort(columns[k++ % 3], Qt::AscendingOrder);
-        loader.finish();
+        bench::waitForListWork(loader);
         list.panel.lvSList->viewport()->repaint();
         longest = std::max(longest, meter.stop());
     }

@@ -2,6 +2,8 @@
 // SQLite: the same SQL text and parameters stepped through the C API (for
 // the pedigree set, the same walk with one plain query per look-up).
 #include "BenchRegisters.h"
+#include "FreezeMeter.h"
+#include "LoaderWait.h"
 
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
@@ -14,7 +16,9 @@
 #include "search/StockQuery.h"
 #include "stock/Queries.h"
 
+#include <QAbstractTableModel>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QEventLoop>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -23,7 +27,11 @@
 #include <stdexcept>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
+#include <iterator>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -270,7 +278,7 @@ void BM_SearchEveryAnimalShown(benchmark::State& state)
     ResultLoader& loader = list.panel.Loader();
     for (auto _ : state) {
         loader.startReading(path, everyAnimal());
-        loader.finish();
+        bench::waitForListWork(loader);
         list.selectFirstAndPaint();
     }
     if (!loader.error().isEmpty())
@@ -278,6 +286,127 @@ void BM_SearchEveryAnimalShown(benchmark::State& state)
     state.counters["rows"] = double(list.panel.Model().rowCount());
 }
 BENCHMARK(BM_SearchEveryAnimalShown)->Apply(listSizes);
+
+// The same listing as the breeder watches it: the windows' thread's longest
+// freeze from the start of the reading to the last row in the list (a timer
+// due every 2 ms notes the longest gap between its firings), the view
+// painted as it goes. "longest_freeze_ms" is the worst of the runs.
+void BM_SearchEveryAnimalFreeze(benchmark::State& state)
+{
+    const QString path = bench::registerPath(int(state.range(0)));
+    ShownList list;
+    ResultLoader& loader = list.panel.Loader();
+    bench::FreezeMeter meter(2);
+    qint64 longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        loader.clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        meter.start();
+        loader.startReading(path, everyAnimal());
+        bench::waitForListWork(loader);
+        longest = std::max(longest, meter.stop());
+    }
+    if (!loader.error().isEmpty())
+        state.SkipWithError(qPrintable(loader.error()));
+    state.counters["rows"] = double(list.panel.Model().rowCount());
+    state.counters["longest_freeze_ms"] = double(longest);
+}
+BENCHMARK(BM_SearchEveryAnimalFreeze)->Apply(listSizes);
+
+// Plain: the same rows read on a worker thread of its own with one statement
+// (every named animal, in the name order), each 5,000 rows posted to the
+// windows' thread, which appends them to a plain table model of plain rows
+// under one insertion each; the same longest freeze, the view painted as it
+// goes.
+struct PlainRow {
+    qint64 number;
+    QString name, ringNo, sex, dob, type, colour;
+};
+
+class PlainRowsModel : public QAbstractTableModel {
+public:
+    std::vector<PlainRow> rows;
+    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(rows.size()); }
+    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 6; }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const PlainRow& r = rows[std::size_t(i.row())];
+        const QString* cells[] = {&r.name, &r.ringNo, &r.sex, &r.dob, &r.type, &r.colour};
+        return *cells[i.column()];
+    }
+    void append(std::vector<PlainRow>& batch)
+    {
+        beginInsertRows({}, int(rows.size()), int(rows.size() + batch.size()) - 1);
+        std::move(batch.begin(), batch.end(), std::back_inserter(rows));
+        endInsertRows();
+    }
+};
+
+void BM_SearchEveryAnimalFreezePlain(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(bench::registerPath(int(state.range(0))));
+    bench::FreezeMeter meter(2);
+    qint64 longest = 0;
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<PlainRowsModel>();
+        QTableView view;
+        view.verticalHeader()->hide();
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.setModel(model.get());
+        view.resize(640, 400);
+        view.show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        meter.start();
+        std::atomic<bool> done{false};
+        std::thread reader([&path, &model, &done] {
+            sqlite3* h = nullptr;
+            sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(h,
+                               "SELECT \"Number\", Name, RingNo, Sex, DOB, \"Type\", Colour FROM Stock "
+                               "WHERE Name <> '' ORDER BY +Name, \"Number\"",
+                               -1, &st, nullptr);
+            const auto text = [&st](int c) {
+                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                         sqlite3_column_bytes(st, c));
+            };
+            std::vector<PlainRow> batch;
+            const auto post = [&] {
+                QMetaObject::invokeMethod(
+                    model.get(), [m = model.get(), b = std::move(batch)]() mutable { m->append(b); },
+                    Qt::QueuedConnection);
+                batch = {};
+            };
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                batch.push_back({sqlite3_column_int64(st, 0), text(1), text(2), text(3), text(4), text(5), text(6)});
+                if (batch.size() == 5000)
+                    post();
+            }
+            post();
+            sqlite3_finalize(st);
+            sqlite3_close(h);
+            QMetaObject::invokeMethod(model.get(), [&done] { done = true; }, Qt::QueuedConnection);
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        reader.join();
+        longest = std::max(longest, meter.stop());
+        listed = model->rows.size();
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(listed);
+    state.counters["longest_freeze_ms"] = double(longest);
+}
+BENCHMARK(BM_SearchEveryAnimalFreezePlain)->Apply(listSizes);
 
 // Raw: the same rows, in the same order, read the plain way on a connection
 // opened for the purpose: one statement that walks the table and sorts by
@@ -317,7 +446,7 @@ void BM_SearchEveryAnimalFirstRows(benchmark::State& state)
     ResultLoader& loader = list.panel.Loader();
     for (auto _ : state) {
         loader.startReading(path, everyAnimal());
-        loader.waitForFirstRows();
+        bench::waitForFirstRows(loader);
         list.selectFirstAndPaint();
         state.PauseTiming();
         loader.clear();
@@ -341,14 +470,14 @@ void sortList(benchmark::State& state, int column)
     ShownList list;
     ResultLoader& loader = list.panel.Loader();
     loader.startReading(path, everyAnimal());
-    loader.finish();
+    bench::waitForListWork(loader);
     for (auto _ : state) {
         state.PauseTiming();
         loader.startSort(0, Qt::AscendingOrder);
-        loader.finish();
+        bench::waitForListWork(loader);
         state.ResumeTiming();
         loader.startSort(column, Qt::AscendingOrder);
-        loader.finish();
+        bench::waitForListWork(loader);
         list.selectFirstAndPaint();
     }
     state.counters["rows"] = double(list.panel.Model().rowCount());
@@ -399,7 +528,7 @@ void saveDuringReading(benchmark::State& state, int listedFirst)
     for (auto _ : state) {
         state.PauseTiming();
         loader.startReading(path, everyAnimal());
-        loader.waitForFirstRows();
+        bench::waitForFirstRows(loader);
         while (loader.reading() && list.panel.Model().rowCount() < listedFirst)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (!loader.reading())

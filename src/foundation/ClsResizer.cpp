@@ -7,12 +7,12 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
@@ -181,6 +181,13 @@ int borderWidthOf(const QWidget* w)
     }
 }
 
+// A combo box whose rows are many: a numbered list, or any model with more
+// than LongList rows.
+bool longList(const QComboBox& box)
+{
+    return NumberedListModel::Find(box) || box.count() > ClsResizer::LongList;
+}
+
 // Height of the main window's hidden sizing box, which date boxes take when
 // no single-line box came before them.
 int dummyTextHeight()
@@ -310,30 +317,14 @@ void ClsResizer::Resize(QWidget* window)
 void ClsResizer::layOut(QWidget* window, double x, double y)
 {
     const double m = x < y ? x : y;
-    const bool visible = window->isVisible();
-    const bool hadCursor = window->testAttribute(Qt::WA_SetCursor);
-    const QCursor oldCursor = window->cursor();
-    if (visible) {
-        window->setCursor(Qt::WaitCursor);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    // One paint for the whole layout, once it is done.
     const bool updates = window->updatesEnabled();
     window->setUpdatesEnabled(false);
     struct Restore {
         QWidget* window;
-        bool visible, hadCursor, updates;
-        QCursor cursor;
-        ~Restore()
-        {
-            window->setUpdatesEnabled(updates);
-            if (visible) {
-                if (hadCursor)
-                    window->setCursor(cursor);
-                else
-                    window->unsetCursor();
-            }
-        }
-    } restore{window, visible, hadCursor, updates, oldCursor};
+        bool updates;
+        ~Restore() { window->setUpdatesEnabled(updates); }
+    } restore{window, updates};
 
     int textHeight = 0;
     try {
@@ -356,6 +347,13 @@ void ClsResizer::layOut(QWidget* window, double x, double y)
 void ClsResizer::layOutControl(const ControlSizeRec& r, double x, double y, double m, int& textHeight)
 {
     QWidget* c = r.control;
+
+    // A box with a long list shows one line of text a row: its open list
+    // sizes one row for all, where a new font would have it measure every
+    // row again.
+    if (auto* box = qobject_cast<QComboBox*>(c); box && longList(*box))
+        if (auto* view = qobject_cast<QListView*>(box->view()); view && !view->uniformItemSizes())
+            view->setUniformItemSizes(true);
 
     // Font first: natural heights below depend on it. A size below one point
     // is refused, as the toolkit would, and the font stays as it is. Most
@@ -418,9 +416,10 @@ int ClsResizer::comboHeight(QComboBox& box)
 {
     // The toolkit finds a box's natural height by measuring every row's text
     // (only an icon among them could make it taller). A numbered list's rows
-    // are texts alone, and may be hundreds of thousands: such a box takes the
-    // height of an empty box set up as it is.
-    if (!NumberedListModel::Find(box) || box.style() != QApplication::style() || !box.styleSheet().isEmpty())
+    // are texts alone, and any long list is taken to be texts alone, one
+    // line high each, as its open list shows them: such a box takes the
+    // height of an empty box set up as it is, and its rows are not read.
+    if (!longList(box) || box.style() != QApplication::style() || !box.styleSheet().isEmpty())
         return box.sizeHint().height();
     if (!emptyBox_)
         emptyBox_ = std::make_unique<QComboBox>();

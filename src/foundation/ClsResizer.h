@@ -35,6 +35,9 @@ public:
     enum Kind { Other = 0, Line = 1, ReportList = 2, Grid = 4, SingleLineText = 5, MaskedEdit = 6 };
 
     static constexpr int TwipsPerPixel = 15;
+    // A combo box with more rows than this is measured as an empty box of
+    // its font: its rows are taken to be one line of text each.
+    static constexpr int LongList = 1000;
     // Errors raised as VbError: recording a control, and laying out or attaching.
     static constexpr int ErrGetMySizes = -2147220904;
     static constexpr int ErrResizeAll = -2147220903;

@@ -24,8 +24,13 @@ void show(QWidget* w, bool on)
 // The window busy for the life of the guard.
 struct Busy {
     RecordHost& host;
+    bool handedOn = false;  // to work that makes the window usable itself
     explicit Busy(RecordHost& h) : host(h) { host.Set_Form_Enabled(false); }
-    ~Busy() { host.Set_Form_Enabled(true); }
+    ~Busy()
+    {
+        if (!handedOn)
+            host.Set_Form_Enabled(true);
+    }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 };
@@ -121,15 +126,17 @@ bool CmdBrowseRemove_Click(RecordHost& host, RecordState& state, RecordPanelCont
     if (state.SearchMode) {
         hideRecord(c);
         state.ReturnToResults = true;
-        host.Run_Stock_Search();
-        if (app().SearchCount != 0) {
-            host.Show_Stock_Search_Results();
-        } else {
-            host.Show_Main_Menu();
-            state.BrowseActive = false;
-            state.SearchMode = false;
-        }
-        state.ReturnToResults = false;
+        busy.handedOn = true;
+        host.Run_Stock_Search([&host, &state] {
+            if (app().SearchCount != 0) {
+                host.Show_Stock_Search_Results([&state] { state.ReturnToResults = false; });
+            } else {
+                host.Show_Main_Menu();
+                state.BrowseActive = false;
+                state.SearchMode = false;
+                state.ReturnToResults = false;
+            }
+        });
         return true;
     }
 

@@ -456,18 +456,22 @@ void RecordEditor::CmdBrowseCancel_Click()
     } else {
         host_.Show_Panel(3);
         state_.ReturnToResults = true;
+        const auto shown = [this] { host_.Set_Form_Enabled(true); };
         if (state_.ResultsChanged) {
-            host_.Run_Stock_Search();
-            if (app().SearchCount == 0) {
-                host_.Show_Main_Menu();
-                state_.BrowseActive = false;
-                state_.SearchMode = false;
-            } else {
-                host_.Show_Stock_Search_Results();
-            }
+            host_.Run_Stock_Search([this, shown] {
+                if (app().SearchCount == 0) {
+                    host_.Show_Main_Menu();
+                    state_.BrowseActive = false;
+                    state_.SearchMode = false;
+                    shown();
+                } else {
+                    host_.Show_Stock_Search_Results(shown);
+                }
+            });
         } else {
-            host_.Show_Stock_Search_Results();
+            host_.Show_Stock_Search_Results(shown);
         }
+        return;
     }
     host_.Set_Form_Enabled(true);
 }

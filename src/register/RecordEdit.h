@@ -38,9 +38,11 @@ class RecordHost : public PanelHost {
 public:
     // Refills every value list of the record and search panels.
     virtual void Refresh_Lookup_Lists() = 0;
-    // The search (run the last criteria again; show the result list).
-    virtual void Run_Stock_Search() {}
-    virtual void Show_Stock_Search_Results() {}
+    // The search (run the last criteria again; show the result list). Each
+    // may wait for rows still being read, the window busy: `then` runs once
+    // it is done (SearchCount set; the list on show).
+    virtual void Run_Stock_Search(std::function<void()> then) { then(); }
+    virtual void Show_Stock_Search_Results(std::function<void()> then) { then(); }
 };
 
 // Every control of the record panel that the browse and edit logic touches.

@@ -8,7 +8,6 @@
 #include "foundation/NumberedList.h"
 #include "foundation/clslvtoExcel.h"
 #include "platform/ui/DateBox.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/ListColumns.h"
 #include "platform/ui/LongJob.h"
@@ -75,12 +74,6 @@ int checkedIndex(const QRadioButton* const* options, int count)
 }
 
 bool holdsDate(const ui::DateBox* box) { return !MStock::Is_Empty_Date(box->text()); }
-
-// Restores the normal state of the main window however a step is left.
-struct EnableAtEnd {
-    SearchHost& host;
-    ~EnableAtEnd() { host.Set_Form_Enabled(true); }
-};
 
 }  // namespace
 
@@ -554,28 +547,65 @@ void MainSearch::CmdSearchOk_Click()
     else
         AwardCriteria.clear();
 
-    EnableAtEnd enable{host_};
+    // Busy from here until the results show or the search ends otherwise.
     host_.Set_Form_Enabled(false);
-
     PedigreeSearchSet.clear();
     pedigreeMembers_.clear();
     PedigreeSearchOn = p_.SPedigree->currentIndex() > 0;
-    if (PedigreeSearchOn) {
-        const long chosen = long(p_.SPedigree->currentData().toLongLong());
-        const auto direction = PedigreeDirection(checkedIndex(p_.OptPedDir.data(), 3));
-        try {
-            db::Database& db = vantor::data().openDatabase();
-            PedigreeLookups lookups = databaseLookups(db);
-            lookups.beforeLookup = [] { ui::DoEvents(); };
-            PedigreeSearchSet = Build_Pedigree_Search_Set(chosen, direction, lookups);
-        } catch (const db::DbError&) {
-            // The walk could not read the register: reported as the search's failure.
-            ui::MsgBox(SearchError, ui::vbOKOnly);
-            return;
-        }
-        pedigreeMembers_.insert(PedigreeSearchSet.begin() + 1, PedigreeSearchSet.end());
+    if (!PedigreeSearchOn) {
+        searchWithCriteria();
+        return;
     }
+    const auto db = vantor::data().StockDatabase;
+    if (!db) {
+        host_.Set_Form_Enabled(true);
+        ui::MsgBox(SearchError, ui::vbOKOnly);
+        return;
+    }
+    // The pedigree is walked beside the window, on a connection of its own
+    // (the window's own changes are in the file: it commits every change);
+    // the search goes on when the walk ends. Esc, the window's close and the
+    // program's end stop it, and the search with it.
+    const long chosen = long(p_.SPedigree->currentData().toLongLong());
+    const auto direction = PedigreeDirection(checkedIndex(p_.OptPedDir.data(), 3));
+    struct Walk {
+        std::vector<long> set;
+        bool failed = false;
+    };
+    auto walk = std::make_shared<Walk>();
+    const QString path = db->path();
+    const bool started = ui::StartJob(
+        {host_.Form(), QStringLiteral("Finding the pedigree"),
+         [this](const QString& line) { host_.Set_Status_Hint(line); }},
+        [walk, path, chosen, direction](ui::JobControl& job) {
+            try {
+                const auto own = db::Database::open(path, true);
+                PedigreeLookups lookups = databaseLookups(*own);
+                lookups.stop = &job.stopFlag();
+                walk->set = Build_Pedigree_Search_Set(chosen, direction, lookups);
+            } catch (const db::DbError&) {
+                // The walk could not read the register: reported as the search's failure.
+                walk->failed = true;
+            }
+        },
+        [this, walk](ui::JobOutcome outcome, const QString&) {
+            host_.Clear_Status_Hint();
+            if (outcome != ui::JobOutcome::Finished || walk->failed) {
+                host_.Set_Form_Enabled(true);
+                if (outcome != ui::JobOutcome::Stopped)
+                    ui::MsgBox(SearchError, ui::vbOKOnly);
+                return;
+            }
+            PedigreeSearchSet = std::move(walk->set);
+            pedigreeMembers_.insert(PedigreeSearchSet.begin() + 1, PedigreeSearchSet.end());
+            searchWithCriteria();
+        });
+    if (!started)
+        host_.Set_Form_Enabled(true);
+}
 
+void MainSearch::searchWithCriteria()
+{
     StockCriteria = Build_Stock_Criteria();
     GenotypePattern = p_.SGenotype->text();
     app().SearchCriteria = StockCriteria.text();
@@ -590,28 +620,31 @@ void MainSearch::CmdSearchOk_Click()
     }
 
     host_.Set_Return_To_Results(false);
-    Run_Stock_Search();
-    if (app().SearchCount != 0) {
-        Show_Stock_Search_Results();
-    } else {
-        ui::MsgBox(NoMatch, ui::vbInformation);
-        host_.Set_Form_Enabled(true);
-        p_.SName->setFocus();
-    }
+    Run_Stock_Search([this] {
+        if (app().SearchCount != 0) {
+            Show_Stock_Search_Results();
+        } else {
+            ui::MsgBox(NoMatch, ui::vbInformation);
+            host_.Set_Form_Enabled(true);
+            p_.SName->setFocus();
+        }
+    });
 }
 
-void MainSearch::Run_Stock_Search()
+void MainSearch::Run_Stock_Search(std::function<void()> then)
 {
     r_.lvSList->hide();
     app().SearchCount = 0;
     host_.Set_Form_Enabled(false);
-    EnableAtEnd enable{host_};
     ResultLoader& loader = r_.Loader();
     loader.clear();
 
     const auto db = vantor::data().StockDatabase;
     if (!db) {
+        host_.Set_Form_Enabled(true);
         ui::MsgBox(SearchError, ui::vbOKOnly);
+        if (then)
+            then();
         return;
     }
     StockQuery q;
@@ -629,16 +662,21 @@ void MainSearch::Run_Stock_Search()
     // waiting a while: the status bar says so meanwhile.
     waitingForRows_ = true;
     host_.Set_Status_Hint(loader.progressText());
-    loader.waitForFirstRows();
-    waitingForRows_ = false;
-    app().SearchCount = r_.Model().rowCount();
-    if (app().SearchCount == 0)
-        host_.Clear_Status_Hint();
-    if (!loader.reading() && !loader.error().isEmpty())
-        ui::MsgBox(SearchError, ui::vbOKOnly);
+    loader.afterFirstRows(r_.lvSList, [this, then = std::move(then)] {
+        ResultLoader& loader = r_.Loader();
+        waitingForRows_ = false;
+        app().SearchCount = r_.Model().rowCount();
+        if (app().SearchCount == 0)
+            host_.Clear_Status_Hint();
+        host_.Set_Form_Enabled(true);
+        if (!loader.reading() && !loader.error().isEmpty())
+            ui::MsgBox(SearchError, ui::vbOKOnly);
+        if (then)
+            then();
+    });
 }
 
-void MainSearch::Show_Stock_Search_Results()
+void MainSearch::Show_Stock_Search_Results(std::function<void()> then)
 {
     resultsShown_ = true;
     ResultLoader& loader = r_.Loader();
@@ -653,35 +691,42 @@ void MainSearch::Show_Stock_Search_Results()
     // The list is hidden while it is fitted and its row chosen, and shown
     // once, as it ends up.
     r_.lvSList->hide();
-    ResultListModel& model = r_.Model();
-    int chosen = 0;
-    if (host_.Return_To_Results()) {
-        // The row last opened is found in the whole list, in the order the
-        // user chose: the rows still being read and the sort are waited for.
-        finishListWork();
+    auto showRow = [this, then = std::move(then)](int row) {
+        Select_Row(row);
+        r_.lvSList->show();
+        r_.lvSList->setFocus();
+        if (then)
+            then();
+    };
+    if (!host_.Return_To_Results()) {
+        Fit_Search_Result_Columns();
+        showRow(0);
+        return;
+    }
+    // The row last opened is found in the whole list, in the order the
+    // user chose: the rows still being read and the sort are waited for.
+    afterListWork([this, showRow] {
+        ResultListModel& model = r_.Model();
         ResultIndex = std::clamp(ResultIndex, 1, std::max(1, model.rowCount()));
         const Qt::SortOrder order = ResultSortOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
-        if (model.orderColumn() != ResultSortKey || model.orderOrder() != order) {
-            loader.startSort(ResultSortKey, order);
-            finishListWork();
-        }
-        chosen = ResultIndex - 1;
-    } else {
-        Fit_Search_Result_Columns();
-    }
-    Select_Row(chosen);
-    r_.lvSList->show();
-    r_.lvSList->setFocus();
+        if (model.orderColumn() != ResultSortKey || model.orderOrder() != order)
+            r_.Loader().startSort(ResultSortKey, order);
+        afterListWork([this, showRow] { showRow(ResultIndex - 1); });
+    });
 }
 
-void MainSearch::finishListWork()
+void MainSearch::afterListWork(std::function<void()> then)
 {
     ResultLoader& loader = r_.Loader();
-    if (!loader.busy() && !loader.sorting())
+    if (!loader.busy() && !loader.sorting()) {
+        then();
         return;
+    }
     host_.Set_Form_Enabled(false);
-    EnableAtEnd enable{host_};
-    loader.finish();
+    loader.afterWork(r_.lvSList, [this, then = std::move(then)] {
+        host_.Set_Form_Enabled(true);
+        then();
+    });
 }
 
 // ---- result list ----------------------------------------------------------------------
@@ -757,25 +802,34 @@ void MainSearch::lvslist_ColumnClick(int column)
 
 void MainSearch::lvslist_Click()
 {
-    int row = Selected_Row();
+    const int row = Selected_Row();
     if (row < 0)
         return;
-    long number = r_.Model().number(row);
-    if (r_.Loader().sorting()) {
-        // The animal clicked is opened, at its place in the order the sort
-        // in hand gives.
-        finishListWork();
-        row = Row_Of(number);
-        if (row < 0)
-            return;
-        Select_Row(row);
+    const long number = r_.Model().number(row);
+    if (!r_.Loader().sorting()) {
+        openResult(row, number);
+        return;
     }
+    // The animal clicked is opened, at its place in the order the sort in
+    // hand gives.
+    afterListWork([this, number] {
+        const int at = Row_Of(number);
+        if (at < 0)
+            return;
+        Select_Row(at);
+        openResult(at, number);
+    });
+}
+
+void MainSearch::openResult(int row, long number)
+{
     resultsShown_ = false;
     ResultIndex = row + 1;
     host_.Set_Results_Changed(false);
     host_.Show_Result_Bar(true);
     host_.Clear_Status_Hint();
-    host_.Show_Search_Result_Record(number);
+    if (host_.Show_Search_Result_Record(number))
+        host_.Set_Help_Context(30);  // the animal shows as when browsing
 }
 
 int MainSearch::Row_Of(long number) const
@@ -790,18 +844,19 @@ int MainSearch::Row_Of(long number) const
 void MainSearch::CmdDataSearch_Click(int index)
 {
     // Previous and next follow the order the user chose.
-    finishListWork();
-    const int rows = r_.Model().rowCount();
-    const int current = Selected_Row() + 1;
-    int p = current;
-    if (index == 1 && p < rows)
-        ++p;
-    else if (index == 0 && p > 1)
-        --p;
-    if (p != current && p >= 1) {
-        Select_Row(p - 1);
-        lvslist_Click();
-    }
+    afterListWork([this, index] {
+        const int rows = r_.Model().rowCount();
+        const int current = Selected_Row() + 1;
+        int p = current;
+        if (index == 1 && p < rows)
+            ++p;
+        else if (index == 0 && p > 1)
+            --p;
+        if (p != current && p >= 1) {
+            Select_Row(p - 1);
+            lvslist_Click();
+        }
+    });
 }
 
 void MainSearch::restoreParent(QComboBox* box, long number)
@@ -973,7 +1028,11 @@ bool MainSearch::Print_Search_Results(print::PrintSurface& p, const std::functio
 void MainSearch::CmdSearchResPrint_Click()
 {
     // The whole list, in the order the user chose.
-    finishListWork();
+    afterListWork([this] { printList(); });
+}
+
+void MainSearch::printList()
+{
     const ResultListModel& model = r_.Model();
     const int rows = model.rowCount();
     print::PrintSurface& p = print::printer();

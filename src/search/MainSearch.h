@@ -98,11 +98,16 @@ public:
     Criteria Build_Stock_Criteria();
     Criteria Build_Diary_Criteria() const;
     Criteria Build_Award_Criteria() const;
-    // Starts reading the rows found into the result list and returns once
-    // the first of them are in (or all, for a short list); the rest follow
-    // into the list as it shows.
-    void Run_Stock_Search();
-    void Show_Stock_Search_Results();
+    // Starts reading the rows found into the result list and returns at
+    // once, the window busy. Once the first rows are in (or all, for a short
+    // list) SearchCount holds their count, the window is usable again and
+    // `then` runs; the rest follow into the list as it shows.
+    void Run_Stock_Search(std::function<void()> then = {});
+    // Shows the result list. Back from an opened result (Return_To_Results)
+    // the row last opened is found in the whole list, in the order chosen:
+    // the rows still being read and the sort are waited for first, the
+    // window busy. `then` runs once the list is on show.
+    void Show_Stock_Search_Results(std::function<void()> then = {});
     // The count of the rows in the list, in SearchCount and the caption.
     void Show_Search_Count();
 
@@ -162,14 +167,21 @@ public:
     void Select_Row(int row);
     // The row of the animal in the list (-1 when it is not there).
     int Row_Of(long number) const;
-    // Waits, the window busy, until the rows are all read and a sort in
-    // hand is in place (the status bar shows how far they are).
-    void finishListWork();
+    // Runs `then` once the rows are all read and a sort in hand is in
+    // place, the window busy meanwhile (the status bar shows how far they
+    // are); at once when no such work is in hand.
+    void afterListWork(std::function<void()> then);
 
 private:
     void addDateClause(Criteria& c, const QString& column, const QString& text, Op op) const;
     bool checkDates();
     void restoreParent(QComboBox* box, long number);
+    // The search from the criteria on the panel, once the pedigree set is
+    // known; the window is busy and made usable again at its end.
+    void searchWithCriteria();
+    // Opens the animal `number` standing at `row` of the list.
+    void openResult(int row, long number);
+    void printList();
     // SPedigree from the record's sire and dam boxes, entry by entry.
     void fillPedigreeChoices();
 

@@ -16,14 +16,12 @@ std::vector<long> Build_Pedigree_Search_Set(long chosen, PedigreeDirection direc
         set.push_back(n);
         return true;
     };
-    auto pump = [&] {
-        if (lookups.beforeLookup)
-            lookups.beforeLookup();
-    };
+    auto stopped = [&] { return lookups.stop && lookups.stop->load(std::memory_order_relaxed); };
 
     if (direction != PedigreeDirection::Backward)
         for (std::size_t i = 0; i < set.size(); ++i) {
-            pump();
+            if (stopped())
+                return set;
             for (long child : lookups.offspring(set[i]))
                 add(child);
         }
@@ -31,7 +29,8 @@ std::vector<long> Build_Pedigree_Search_Set(long chosen, PedigreeDirection direc
     if (direction != PedigreeDirection::Forward) {
         std::vector<long> walk{chosen};
         for (std::size_t i = 0; i < walk.size(); ++i) {
-            pump();
+            if (stopped())
+                return set;
             const auto [sire, dam] = lookups.parents(walk[i]);
             for (long parent : {sire, dam})
                 if (parent >= 1 && add(parent))

@@ -10,6 +10,7 @@
 // animal only, so the other parents of descendants do not join. A number is
 // stored once, so each walk ends, whatever loops the data holds.
 
+#include <atomic>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -25,7 +26,8 @@ enum class PedigreeDirection { Forward = 0, Backward = 1, Both = 2 };
 struct PedigreeLookups {
     std::function<std::vector<long>(long)> offspring;      // an animal's offspring
     std::function<std::pair<long, long>(long)> parents;    // sire and dam, -1 for none
-    std::function<void()> beforeLookup;                    // lets waiting events run (may be empty)
+    // Set (from any thread) to end the walk early: the set is then partial.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 std::vector<long> Build_Pedigree_Search_Set(long chosen, PedigreeDirection direction,

@@ -1,10 +1,15 @@
 #include "search/ResultLoader.h"
 
 #include "platform/ui/LongJob.h"
+#include "platform/ui/MessageService.h"
 
-#include <QEventLoop>
+#include <QElapsedTimer>
 
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <exception>
 
 namespace vantor::search {
 
@@ -15,6 +20,9 @@ constexpr int LookEveryMs = 30;
 // The batches a reading may have waiting for the windows' thread before it
 // waits itself: the rows in between stay few, however fast they are read.
 constexpr std::size_t WaitingBatches = 8;
+// How long one look may spend adding rows to the list, in milliseconds: the
+// rest waits for the next look, after the events that came meanwhile.
+constexpr int TakeWithinMs = 10;
 
 }  // namespace
 
@@ -40,6 +48,7 @@ void ResultLoader::endWork()
 
 void ResultLoader::stop()
 {
+    waiters_.clear();
     const bool wasBusy = busy();
     const bool sortAsked = pendingSort_.has_value() || (kind_ == Kind::Sorting && sortAsked_);
     if (kind_ == Kind::Reading && work_) {
@@ -133,6 +142,7 @@ void ResultLoader::startSort(int column, Qt::SortOrder order)
         model_.sortRows(column, order, false);
         emit sorted();
         emit changed();
+        runWaiters();
         return;
     }
     startSortWork(column, order, true);
@@ -187,20 +197,34 @@ bool ResultLoader::sortEnded() const
     return channel_->ended;
 }
 
-void ResultLoader::takeBatches()
+bool ResultLoader::takeBatches(int within)
 {
     if (!channel_)
-        return;
-    std::vector<ResultBatch> batches;
-    {
-        const std::lock_guard lock(channel_->mutex);
-        batches.swap(channel_->batches);
+        return false;
+    QElapsedTimer took;
+    took.start();
+    bool added = false;
+    bool left = false;
+    for (;;) {
+        ResultBatch batch;
+        {
+            const std::lock_guard lock(channel_->mutex);
+            if (channel_->batches.empty())
+                break;
+            if (added && within >= 0 && took.elapsed() >= within) {
+                left = true;
+                break;
+            }
+            batch = std::move(channel_->batches.front());
+            channel_->batches.pop_front();
+        }
+        channel_->taken.notify_all();
+        model_.appendRows(batch);
+        added = true;
     }
-    channel_->taken.notify_all();
-    for (const ResultBatch& b : batches)
-        model_.appendRows(b);
-    if (!batches.empty())
+    if (added)
         emit rowsAdded();
+    return left;
 }
 
 void ResultLoader::look()
@@ -213,7 +237,13 @@ void ResultLoader::look()
             const std::lock_guard lock(channel_->mutex);
             ended = channel_->ended;
         }
-        takeBatches();
+        if (takeBatches(TakeWithinMs)) {
+            // More rows wait: they are taken after the events that came
+            // meanwhile, and the reading has not ended for the list yet.
+            ended = false;
+            if (channel_ && !channel_->lookAsked.exchange(true))
+                lookSoon();
+        }
         if (ended) {
             {
                 const std::lock_guard lock(channel_->mutex);
@@ -255,6 +285,13 @@ void ResultLoader::look()
         endWork();
         if (made) {
             model_.applyOrder(std::move(*inOrder));
+            inOrder.reset();
+            // The rows in their old order are freed now. The order was made
+            // on a worker, among its helpers, and the rows as they stood
+            // were freed on this thread: the allocator keeps the room they
+            // left in pieces, a list's worth at each sort, unless told to
+            // give it back.
+            giveBackFreedMemory();
             if (asked)
                 emit sorted();
         } else if (asked || pending) {
@@ -270,6 +307,7 @@ void ResultLoader::look()
     if (text != shownProgress_)
         emit progress(shownProgress_ = text);
     emit changed();
+    runWaiters();
 }
 
 QString ResultLoader::progressText() const
@@ -285,27 +323,53 @@ QString ResultLoader::progressText() const
     return QString();
 }
 
-void ResultLoader::waitUntil(const std::function<bool()>& done)
+void ResultLoader::giveBackFreedMemory()
 {
-    if (done())
-        return;
-    QEventLoop loop;
-    const QMetaObject::Connection c = connect(this, &ResultLoader::changed, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    loop.exec();
-    disconnect(c);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
-void ResultLoader::waitForFirstRows()
+bool ResultLoader::firstRowsIn() const
 {
-    waitUntil([this] { return kind_ != Kind::Reading || model_.rowCount() >= FirstBatchRows; });
+    return kind_ != Kind::Reading || model_.rowCount() >= FirstBatchRows;
 }
 
-void ResultLoader::finish()
+void ResultLoader::afterFirstRows(QObject* context, std::function<void()> then)
 {
-    waitUntil([this] { return !busy(); });
+    wait(true, context, std::move(then));
+}
+
+void ResultLoader::afterWork(QObject* context, std::function<void()> then)
+{
+    wait(false, context, std::move(then));
+}
+
+void ResultLoader::wait(bool firstRows, QObject* context, std::function<void()> then)
+{
+    waiters_.push_back({firstRows, context != nullptr, context, std::move(then)});
+    runWaiters();
+}
+
+void ResultLoader::runWaiters()
+{
+    // In the order asked; one that starts new work (a sort) keeps those
+    // after it waiting for that too.
+    while (!waiters_.empty()) {
+        Waiter& w = waiters_.front();
+        const bool gone = w.bound && !w.context;
+        if (!gone && !(w.firstRows ? firstRowsIn() : !busy()))
+            return;
+        Waiter ready = std::move(w);
+        waiters_.erase(waiters_.begin());
+        if (gone || !ready.then)
+            continue;
+        try {
+            ready.then();
+        } catch (const std::exception& e) {
+            ui::MsgBox(QString::fromLocal8Bit(e.what()), ui::vbExclamation);
+        }
+    }
 }
 
 }  // namespace vantor::search

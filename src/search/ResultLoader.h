@@ -14,16 +14,22 @@
 // new reading, a sort and clear() end the work in hand first (waiting for
 // its worker), so a worker never reads rows that change under it and no row
 // of an earlier search reaches the list. The work in hand is looked at every
-// few milliseconds on the windows' thread; progress() gives the text for the
-// status bar (empty once the work has ended).
+// few milliseconds on the windows' thread, which takes the rows read so far
+// a few batches at a time, as many as it adds in about a hundredth of a
+// second, so that it paints and answers in between; progress() gives the
+// text for the status bar (empty once the work has ended). Who needs the
+// rows or the sort in place goes on from afterFirstRows or afterWork.
 
 #include "search/ResultList.h"
 #include "search/StockQuery.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,12 +74,17 @@ public:
     // all that were found.
     bool stopped() const { return stopped_; }
 
-    // Handles events until the reading has its first rows (a batch) in or
-    // has ended.
-    void waitForFirstRows();
-    // Handles events until the work in hand, a sort asked for included, has
-    // ended.
-    void finish();
+    // Whether the reading has its first rows (a batch) in, or is over.
+    bool firstRowsIn() const;
+    // Runs `then` on the windows' thread once the reading has its first
+    // rows in or has ended (afterFirstRows), or once the work in hand, a
+    // sort asked for included, has ended (afterWork): at once, before the
+    // call returns, when that is so already; else from the event loop, in
+    // the order asked. Nothing waits meanwhile. `then` is dropped when
+    // `context` goes first, and by clear(), stop() and a new reading: the
+    // caller gave up the work it waited for. What `then` throws is shown.
+    void afterFirstRows(QObject* context, std::function<void()> then);
+    void afterWork(QObject* context, std::function<void()> then);
 
     // The status text of the work in hand.
     QString progressText() const;
@@ -100,7 +111,7 @@ private:
     struct Channel {
         std::mutex mutex;
         std::condition_variable taken;  // the windows' thread took the batches
-        std::vector<ResultBatch> batches;
+        std::deque<ResultBatch> batches;
         QString error;
         bool ended = false;  // the reading has handed over its last rows
         bool cut = false;    // it was told to stop before it returned
@@ -112,10 +123,22 @@ private:
     void look();
     // Asks for a look on the windows' thread (from any thread).
     void lookSoon();
-    void takeBatches();
+    // Adds the rows read so far to the list; with `within` (milliseconds),
+    // only as many batches as that allows (at least one). Whether rows are
+    // left waiting.
+    bool takeBatches(int within = -1);
+    struct Waiter {
+        bool firstRows;  // else the end of the work
+        bool bound;      // to a context, which may be gone
+        QPointer<QObject> context;
+        std::function<void()> then;
+    };
+    void wait(bool firstRows, QObject* context, std::function<void()> then);
+    // Hands the memory freed and kept by the allocator back to the system.
+    static void giveBackFreedMemory();
+    void runWaiters();
     bool sortEnded() const;
     void startSortWork(int column, Qt::SortOrder order, bool asked);
-    void waitUntil(const std::function<bool()>& done);
     void endWork();
 
     ResultListModel& model_;
@@ -128,6 +151,7 @@ private:
     std::optional<std::pair<int, Qt::SortOrder>> pendingSort_;
     bool sortAsked_ = false;
     QString shownProgress_;
+    std::vector<Waiter> waiters_;
     QTimer timer_;
 };
 

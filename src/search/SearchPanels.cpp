@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -272,6 +273,11 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
     SPedigree = combo(pedFrame, "SPedigree", false, twips(120, 300, 4000, 330));
     SPedigreeEntries = new ChoiceListModel(SPedigree);
     SPedigree->setModel(SPedigreeEntries);
+    // Its rows, every animal of the sire and dam lists, are one line of text
+    // each: the open list sizes one row for all, where it would measure every
+    // name again at each change of the font.
+    if (auto* view = qobject_cast<QListView*>(SPedigree->view()))
+        view->setUniformItemSizes(true);
     const char* dirs[3] = {"Forward (Progeny/Offspring)", "Backward (Ancestors)", "Both"};
     for (int i = 0; i < 3; ++i)
         OptPedDir[i] = option(pedFrame, "OptPedDir", QString::fromLatin1(dirs[i]), twips(120, 750 + i * 380, 3800, 300));

@@ -405,8 +405,11 @@ void FmStock::runCommand(const QString& button)
     ui::ShowModal(button, this);
 }
 
-void FmStock::Run_Stock_Search() { Search_->Search().Run_Stock_Search(); }
-void FmStock::Show_Stock_Search_Results() { Search_->Search().Show_Stock_Search_Results(); }
+void FmStock::Run_Stock_Search(std::function<void()> then) { Search_->Search().Run_Stock_Search(std::move(then)); }
+void FmStock::Show_Stock_Search_Results(std::function<void()> then)
+{
+    Search_->Search().Show_Stock_Search_Results(std::move(then));
+}
 
 // ---- start-up and shutdown -------------------------------------------------------
 

@@ -162,8 +162,8 @@ public:
     MainWindowSearch* Search() const { return Search_.get(); }
 
     // ---- RecordHost: the search, run again from the record panel -------------
-    void Run_Stock_Search() override;
-    void Show_Stock_Search_Results() override;
+    void Run_Stock_Search(std::function<void()> then) override;
+    void Show_Stock_Search_Results(std::function<void()> then) override;
 
     // ---- MainWindowHost ---------------------------------------------------------
     QWidget* Form() override { return this; }

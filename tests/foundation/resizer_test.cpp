@@ -20,7 +20,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <string>
 #include <memory>
 
 using namespace vantor;
@@ -230,36 +232,65 @@ TEST_F(Resizer, EntryBoxesKeepTheirNaturalHeight)
     EXPECT_EQ(t.group->height(), 450);
 }
 
-// A box showing thousands of names is laid out without reading them: its
-// height is still the one the toolkit finds by measuring every row.
+// Any model with many rows that counts the texts read from it.
+class CountingRows : public QAbstractListModel {
+public:
+    CountingRows(int rows, QObject* parent) : QAbstractListModel(parent), rows_(rows) {}
+    mutable int textsRead = 0;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        ++textsRead;
+        return QStringLiteral("Bramble ") + QString(index.row() % 23, QChar('w')) + QString::number(index.row());
+    }
+
+private:
+    int rows_;
+};
+
+// A box showing thousands of names, from a sire list or from any other long
+// model, is laid out without reading them: its height is still the one the
+// toolkit finds by measuring every row.
 TEST_F(Resizer, BoxWithALongListTakesItsNaturalHeightWithoutReadingIt)
 {
     auto names = std::make_shared<NumberedList>();
     names->append(QString(), -1);
     for (int i = 0; i < 2000; ++i)
         names->append(QStringLiteral("Bramble ") + QString(i % 23, QChar('w')) + QString::number(i), i);
-    for (const bool editable : {false, true}) {
-        TestWindow t;
-        t.combo->setFont(fontOf(10));
-        t.combo->setEditable(editable);
-        auto* model = new CountingList(t.combo);
-        t.combo->setModel(model);
-        NumberedListModel::Of(*t.combo).setList(names);
-        ClsResizer r;
-        r.Initialise(t.window.get());
-        const struct {
-            QSize size;
-            double points;
-        } steps[] = {{{600, 450}, 15}, {{620, 465}, 15}, {{900, 675}, 22}, {{500, 375}, 12}};
-        for (const auto& step : steps) {
-            t.window->resize(step.size);
-            model->textsRead = 0;
-            r.Resize(t.window.get());
-            EXPECT_LT(model->textsRead, 10) << step.size.width() << (editable ? " editable" : "");
-            ASSERT_EQ(t.combo->font().pointSizeF(), step.points);
-            EXPECT_EQ(t.combo->height(), t.combo->sizeHint().height()) << step.size.width();
+    for (const bool numbered : {true, false})
+        for (const bool editable : {false, true}) {
+            SCOPED_TRACE(std::string(numbered ? "numbered list" : "other model") + (editable ? ", editable" : ""));
+            TestWindow t;
+            t.combo->setFont(fontOf(10));
+            t.combo->setEditable(editable);
+            std::function<int&()> textsRead;
+            if (numbered) {
+                auto* model = new CountingList(t.combo);
+                t.combo->setModel(model);
+                NumberedListModel::Of(*t.combo).setList(names);
+                textsRead = [model]() -> int& { return model->textsRead; };
+            } else {
+                auto* model = new CountingRows(ClsResizer::LongList + 1000, t.combo);
+                t.combo->setModel(model);
+                textsRead = [model]() -> int& { return model->textsRead; };
+            }
+            ClsResizer r;
+            r.Initialise(t.window.get());
+            const struct {
+                QSize size;
+                double points;
+            } steps[] = {{{600, 450}, 15}, {{620, 465}, 15}, {{900, 675}, 22}, {{500, 375}, 12}};
+            for (const auto& step : steps) {
+                t.window->resize(step.size);
+                textsRead() = 0;
+                r.Resize(t.window.get());
+                EXPECT_LT(textsRead(), 10) << step.size.width();
+                ASSERT_EQ(t.combo->font().pointSizeF(), step.points);
+                EXPECT_EQ(t.combo->height(), t.combo->sizeHint().height()) << step.size.width();
+            }
         }
-    }
 }
 
 TEST_F(Resizer, UnchangedSizeLaysOutNothing)

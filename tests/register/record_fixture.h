@@ -51,8 +51,16 @@ public:
         if (onRefreshLists)
             onRefreshLists();
     }
-    void Run_Stock_Search() override { calls << QStringLiteral("Run_Stock_Search"); }
-    void Show_Stock_Search_Results() override { calls << QStringLiteral("Show_Stock_Search_Results"); }
+    void Run_Stock_Search(std::function<void()> then) override
+    {
+        calls << QStringLiteral("Run_Stock_Search");
+        then();
+    }
+    void Show_Stock_Search_Results(std::function<void()> then) override
+    {
+        calls << QStringLiteral("Show_Stock_Search_Results");
+        then();
+    }
 };
 
 class RecordPanelTest : public StockDataTest {

@@ -40,7 +40,7 @@ protected:
         animal({{"Name", "Delta"}, {"RingNo", "9"}, {"DOB", "2001-05-05"}, {"Type", "Dutch"}});
         animal({{"Name", "Echo"}, {"RingNo", "B1"}, {"DOB", "2003-03-03"}, {"Type", "Rex"}});
         panel.Stype->setEditText("*");
-        search.CmdSearchOk_Click();
+        runSearch();
     }
     QString header(int c) { return results.Model().headerText(c); }
 };
@@ -110,6 +110,7 @@ TEST_F(ResultListTest, OpenStepAndComeBackAfterAnEdit)
     search.lvslist_Click();
     EXPECT_EQ(search.ResultIndex, 4);
     EXPECT_TRUE(host.resultBar);
+    EXPECT_EQ(host.help, 30);  // F1 on the animal opened: the browsing section
     const long delta = results.Model().row(3).Number;
     EXPECT_EQ(host.opened.back(), delta);
 
@@ -121,16 +122,23 @@ TEST_F(ResultListTest, OpenStepAndComeBackAfterAnEdit)
 
     // Saved meanwhile: the record panel runs the search again and shows it.
     host.returning = true;
-    search.Run_Stock_Search();
-    search.Show_Stock_Search_Results();
+    int shownTimes = 0;
+    const auto again = [&] {
+        search.Run_Stock_Search([&] { search.Show_Stock_Search_Results([&] { ++shownTimes; }); });
+        EXPECT_FALSE(host.enabled);
+        settle();
+    };
+    again();
+    EXPECT_EQ(shownTimes, 1);
     EXPECT_EQ(shown(), (QStringList{"alpha", "Bravo", "Echo", "Delta", "Charlie"}));
     EXPECT_EQ(header(3), "DOB ^");
     EXPECT_EQ(search.Selected_Row(), 4);
+    EXPECT_EQ(host.help, 120);
 
     // The last of five deleted: four rows, the last of them selected.
     db->exec("DELETE FROM Stock WHERE Name = 'Charlie'");
-    search.Run_Stock_Search();
-    search.Show_Stock_Search_Results();
+    again();
+    EXPECT_EQ(shownTimes, 2);
     EXPECT_EQ(app().SearchCount, 4);
     EXPECT_EQ(search.Selected_Row(), 3);
 }
@@ -161,7 +169,7 @@ TEST_F(ResultListTest, NumbersBeyond32BitsComeBackWhole)
     search.Connect();  // the list's keys wired as the main window wires them
     results.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&results));
-    search.CmdSearchOk_Click();
+    runSearch();
     ASSERT_EQ(shown().mid(5), (QStringList{"Foxtrot", "Golf"}));
     EXPECT_EQ(results.Model().number(5), past31);
     EXPECT_EQ(results.Model().index(6, 0).data(Qt::UserRole).toString(), "X 4294967298");
@@ -185,6 +193,7 @@ TEST_F(ResultListTest, DeletedResultLeavesTheResultsAsTheyWere)
     search.Select_Row(2);
     search.lvslist_Click();
     EXPECT_EQ(host.panels.back(), 3);
+    EXPECT_EQ(host.help, 120);
     EXPECT_EQ(results.Model().rowCount(), 5);
 }
 
@@ -192,7 +201,7 @@ TEST_F(ResultListTest, ColumnsFitTheirTextsWhereTheListHasRoom)
 {
     animal({{"Name", "Foxtrot"}, {"Type", "Netherland Dwarf Giant"}, {"Colour", "Ruby Eyed White"}});
     results.show();
-    search.CmdSearchOk_Click();
+    runSearch();
     QTableView* list = results.lvSList;
     QApplication::processEvents();
     const QFontMetrics fm(list->font());
@@ -207,7 +216,7 @@ TEST_F(ResultListTest, ColumnsFitTheirTextsWhereTheListHasRoom)
 
     // Too narrow for every text: the breed keeps its set-up width.
     list->resize(240, list->height());
-    search.CmdSearchOk_Click();
+    runSearch();
     QApplication::processEvents();
     EXPECT_LT(h->sectionSize(4), fm.horizontalAdvance("Netherland Dwarf Giant"));
     EXPECT_LE(h->sectionSize(4), std::max(list->width() / 8, h->minimumSectionSize()));
@@ -219,7 +228,7 @@ TEST_F(ResultListTest, PrintoutPagesHeadingAndColumns)
     for (int i = 0; i < 55; ++i)
         animal({{"Name", QString("Zulu %1").arg(i, 2, 10, QChar('0'))}, {"Type", "Rex"}});
     app().ColourTerm = "Color";
-    search.CmdSearchOk_Click();
+    runSearch();
     search.lvslist_ColumnClick(4);
     search.lvslist_ColumnClick(4);  // breed descending
 
@@ -247,7 +256,7 @@ TEST_F(ResultListTest, PrintoutTellsHowFarItIsBeforeEachPageAndStopsThereWhenAsk
 {
     for (int i = 0; i < 130; ++i)
         animal({{"Name", QString("Zulu %1").arg(i, 3, 10, QChar('0'))}, {"Type", "Rex"}});
-    search.CmdSearchOk_Click();
+    runSearch();
     const int rows = results.Model().rowCount();
 
     std::vector<int> done;
@@ -297,8 +306,8 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowStoppedPrintsNothing)
     for (int i = 0; i < 300; ++i)
         animal({{"Name", QString("Zulu %1").arg(i, 3, 10, QChar('0'))}, {"Type", "Rex"}});
     db->commit();
-    search.CmdSearchOk_Click();
-    results.Loader().finish();  // the whole list read
+    runSearch();
+    listed();  // the whole list read
     const int rows = results.Model().rowCount();
     ASSERT_EQ(rows, 305);
     QTemporaryDir dir;
@@ -381,10 +390,11 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowDrawsWhatTheListShows)
     for (int i = 0; i < 1200; ++i)  // several batches of rows
         animal({{"Name", QString("Zulu %1").arg(i, 4, 10, QChar('0'))}, {"Type", "Rex"}});
     db->commit();
-    search.CmdSearchOk_Click();
+    runSearch();
     search.lvslist_ColumnClick(0);  // name descending, the list still being read
     std::unique_ptr<print::PrintSurface> previous = print::setPrinter(std::make_unique<print::RecordingSurface>());
     search.CmdSearchResPrint_Click();
+    settle();  // the list read and sorted: the printout starts
     ASSERT_TRUE(QTest::qWaitFor([] { return !ui::jobsRunning(); }, 60000));
     auto& job = static_cast<print::RecordingSurface&>(print::printer());
     ASSERT_EQ(results.Model().rowCount(), 1205);
@@ -402,7 +412,7 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowDrawsWhatTheListShows)
 TEST_F(ResultListTest, LongNameCutToItsColumn)
 {
     animal({{"Name", QString(120, 'W')}, {"Type", "Rex"}});
-    search.CmdSearchOk_Click();
+    runSearch();
     print::RecordingSurface p;
     search.Print_Search_Results(p);
     for (const auto& op : p.ops(print::RecordingSurface::Kind::Text))

@@ -222,8 +222,10 @@ protected:
         results.resize(640, 400);
         results.show();
         panel.SName->setText("*");
-        search.CmdSearchOk_Click();
+        runSearch();
     }
+
+    void firstRows() { ASSERT_TRUE(QTest::qWaitFor([this] { return loader().firstRowsIn(); }, 60000)); }
 };
 
 TEST_F(ResultLoaderTest, ReadingHandsOverTheRowsTheQueryFindsInTheListsOrder)
@@ -258,7 +260,7 @@ TEST_F(ResultLoaderTest, ReadingHandsOverTheRowsTheQueryFindsInTheListsOrder)
         SCOPED_TRACE(c.what);
         const std::vector<long> want = listedAtOnce(c.q);
         loader().startReading(db->path(), c.q);
-        loader().finish();
+        listed();
         EXPECT_EQ(loader().error(), "");
         EXPECT_EQ(numbersOf(results.Model().rows()), want);
         EXPECT_TRUE(results.Model().nameOrdered());
@@ -271,19 +273,19 @@ TEST_F(ResultLoaderTest, ReadingGivesTheFirstRowsFirstAndFailuresTheirMessage)
     StockQuery q;
     q.stock.addText("Name", "**");
     loader().startReading(db->path(), q);
-    loader().waitForFirstRows();
+    firstRows();
     EXPECT_GE(results.Model().rowCount(), FirstBatchRows);
-    loader().finish();
+    listed();
     EXPECT_EQ(results.Model().rowCount(), int(listedAtOnce(q).size()));
 
     q.genotype = "[A";  // a pattern the rules refuse
     loader().startReading(db->path(), q);
-    loader().finish();
+    listed();
     EXPECT_NE(loader().error(), "");
     EXPECT_EQ(results.Model().rowCount(), 0);
 
     loader().startReading(db->path() + ".missing", StockQuery{});
-    loader().finish();
+    listed();
     EXPECT_NE(loader().error(), "");
 }
 
@@ -301,7 +303,7 @@ TEST_F(ResultLoaderTest, ASaveDuringAReadingGoesThroughAtOnceAndTheListStaysOneP
     db->endRead();
 
     loader().startReading(db->path(), q);
-    loader().waitForFirstRows();
+    firstRows();
     ASSERT_TRUE(loader().reading());
     // The window's own save, on its thread (which takes no rows meanwhile).
     QElapsedTimer took;
@@ -319,7 +321,7 @@ TEST_F(ResultLoaderTest, ASaveDuringAReadingGoesThroughAtOnceAndTheListStaysOneP
     // waited for the rows to be taken would wait out the busy timeout.
     EXPECT_LT(took.elapsed(), 1500);
     EXPECT_TRUE(loader().reading());
-    loader().finish();
+    listed();
     ASSERT_EQ(loader().error(), "");
 
     // Every animal of the picture the reading began with, once: the one
@@ -343,25 +345,28 @@ TEST_F(ResultLoaderTest, ASaveDuringAReadingGoesThroughAtOnceAndTheListStaysOneP
 
 TEST_F(ResultLoaderTest, ASecondSearchOrAClosedDatabaseEndsTheReadingInHand)
 {
-    animals(20000);
+    animals(200000);
     StockQuery every, lop;
     every.stock.addText("Name", "**");
     lop.stock.addText("Type", "LOP");
+    const int all = int(listedAtOnce(every).size());
     loader().startReading(db->path(), every);
     loader().startReading(db->path(), lop);
-    loader().finish();
+    listed();
     EXPECT_EQ(numbersOf(results.Model().rows()), listedAtOnce(lop));
 
     // Closing the database waits for the work on its file: the reading
-    // stops, and what it read stays listed without anything after it.
+    // stops, and what it read stays listed without anything after it. It
+    // stops at once: the window took no rows meanwhile, so it handed over
+    // no more than the few batches it may have waiting, a small part of
+    // all (a reading that went on would list every one of them here).
     loader().startReading(db->path(), every);
     ui::stopAndWaitForBackgroundJobs();
     EXPECT_FALSE(ui::jobsRunning());
-    loader().finish();
+    listed();
+    EXPECT_TRUE(loader().stopped());
     const int kept = results.Model().rowCount();
-    EXPECT_LE(kept, int(listedAtOnce(every).size()));
-    QTest::qWait(100);
-    EXPECT_EQ(results.Model().rowCount(), kept);
+    EXPECT_LT(kept, all / 4);
 }
 
 TEST_F(ResultLoaderTest, ALongSortRunsApartAndAnotherSortTakesItsPlace)
@@ -370,14 +375,14 @@ TEST_F(ResultLoaderTest, ALongSortRunsApartAndAnotherSortTakesItsPlace)
     ResultListModel& model = results.Model();
     model.setRows(sampleRows(count));
     loader().startSort(0, Qt::AscendingOrder);
-    loader().finish();
+    listed();
     const std::vector<long> byBreed = plainOrder(model.rows(), ResultField::Type, Qt::DescendingOrder);
 
     loader().startSort(1, Qt::AscendingOrder);
     EXPECT_TRUE(loader().sorting());
     EXPECT_TRUE(loader().progressText().startsWith("Sorting search results: "));
     loader().startSort(4, Qt::DescendingOrder);  // gives way to this one
-    loader().finish();
+    listed();
     EXPECT_EQ(numbersOf(model.rows()), byBreed);
     EXPECT_EQ(model.orderColumn(), 4);
     EXPECT_EQ(loader().progressText(), "");
@@ -396,12 +401,14 @@ TEST_F(ResultLoaderTest, LargeListShownAtOnceThenSortedByAHeaderClickWithItsProg
 
     panel.SName->setText("*");
     QTest::mouseClick(panel.CmdSearchOk, Qt::LeftButton);
+    EXPECT_FALSE(host.enabled);
+    settle();
     // The panel shows with the first rows while the rest are read.
     ASSERT_FALSE(host.panels.empty());
     EXPECT_EQ(host.panels.back(), 3);
     EXPECT_GE(results.Model().rowCount(), FirstBatchRows);
     EXPECT_EQ(search.Selected_Row(), 0);
-    loader().finish();
+    listed();
     const int found = count - count / 11;
     EXPECT_EQ(results.Model().rowCount(), found);
     EXPECT_EQ(results.FrmSearchRes->title(), QString("Search Results (%1 Found) :").arg(found));
@@ -417,7 +424,7 @@ TEST_F(ResultLoaderTest, LargeListShownAtOnceThenSortedByAHeaderClickWithItsProg
                       QPoint(header->sectionViewportPosition(4) + 5, header->height() / 2));
     EXPECT_EQ(results.Model().headerText(4), "Breed v");
     EXPECT_TRUE(loader().sorting());
-    loader().finish();
+    listed();
     EXPECT_TRUE(std::any_of(hints.begin(), hints.end(),
                             [](const QString& h) { return h.startsWith("Sorting search results: "); }));
     EXPECT_EQ(host.hint, "Click on name to show details or on Column heading to sort");
@@ -430,12 +437,12 @@ TEST_F(ResultLoaderTest, WorkStoppedByClosingTheDatabaseClaimsNoCountOrOrderItDi
     searchEveryAnimal(200000);
     ASSERT_TRUE(loader().reading());
     ui::stopAndWaitForBackgroundJobs();
-    loader().finish();
+    listed();
     EXPECT_TRUE(loader().stopped());
-    const int listed = results.Model().rowCount();
-    EXPECT_LT(listed, 200000 - 200000 / 11);
+    const int kept = results.Model().rowCount();
+    EXPECT_LT(kept, 200000 - 200000 / 11);
     EXPECT_EQ(results.FrmSearchRes->title(),
-              QString("Search Results (%1 listed, the reading was stopped) :").arg(listed));
+              QString("Search Results (%1 listed, the reading was stopped) :").arg(kept));
 
     // A long sort by the identifier, stopped before its end: the mark and
     // the order kept for the way back go back to the order shown.
@@ -446,7 +453,7 @@ TEST_F(ResultLoaderTest, WorkStoppedByClosingTheDatabaseClaimsNoCountOrOrderItDi
     EXPECT_EQ(model.headerText(1), "Ring No v");
     ASSERT_TRUE(loader().sorting());
     ui::stopAndWaitForBackgroundJobs();
-    loader().finish();
+    listed();
     EXPECT_EQ(numbersOf(model.rows()), shown);
     EXPECT_EQ(model.headerText(0), "Name v");
     EXPECT_EQ(model.headerText(1), "Ring No");
@@ -454,8 +461,8 @@ TEST_F(ResultLoaderTest, WorkStoppedByClosingTheDatabaseClaimsNoCountOrOrderItDi
     EXPECT_EQ(search.ResultSortOrder, 0);
 
     // A new search reads to the end and says so.
-    search.CmdSearchOk_Click();
-    loader().finish();
+    runSearch();
+    listed();
     EXPECT_FALSE(loader().stopped());
     EXPECT_EQ(results.FrmSearchRes->title(), QString("Search Results (%1 Found) :").arg(200000 - 200000 / 11));
 }
@@ -468,7 +475,7 @@ TEST_F(ResultLoaderTest, TheProgramsEndStopsTheReadingAndTheSort)
     searchEveryAnimal(200000);
     ASSERT_TRUE(loader().reading());
     ui::stopAllJobs();
-    loader().finish();
+    listed();
     EXPECT_TRUE(loader().stopped());
     EXPECT_LT(results.Model().rowCount(), 200000 - 200000 / 11);
     EXPECT_FALSE(ui::jobsRunning());
@@ -479,7 +486,7 @@ TEST_F(ResultLoaderTest, TheProgramsEndStopsTheReadingAndTheSort)
     search.lvslist_ColumnClick(3);
     ASSERT_TRUE(loader().sorting());
     ui::stopAllJobs();
-    loader().finish();
+    listed();
     EXPECT_EQ(numbersOf(model.rows()), shown);
     EXPECT_EQ(model.headerText(0), "Name v");
     EXPECT_EQ(model.headerText(3), "DOB");
@@ -523,7 +530,7 @@ TEST_F(ResultLoaderTest, ALargeListTakesTheRowHeightOfANewFont)
 TEST_F(ResultLoaderTest, ARowClickedBeforeTheSortedListIsDrawnOpensTheAnimalDrawnThere)
 {
     searchEveryAnimal(300);
-    loader().finish();
+    listed();
     QTableView* list = results.lvSList;
     ASSERT_TRUE(QTest::qWaitFor([&] { return results.Model().drawnAsTheyStand(); }));
     QCoreApplication::processEvents();
@@ -554,7 +561,7 @@ TEST_F(ResultLoaderTest, ARowClickedBeforeTheSortedListIsDrawnOpensTheAnimalDraw
 TEST_F(ResultLoaderTest, ARowClickedWhileASortRunsOpensThatAnimalAtItsNewPlace)
 {
     searchEveryAnimal(ResultLoader::SortAtOnceRows + 10000);
-    loader().finish();
+    listed();
 
     QHeaderView* header = results.lvSList->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -563,6 +570,8 @@ TEST_F(ResultLoaderTest, ARowClickedWhileASortRunsOpensThatAnimalAtItsNewPlace)
     const long clicked = results.Model().number(2);
     const QRect row = results.lvSList->visualRect(results.Model().index(2, 0));
     QTest::mouseClick(results.lvSList->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_FALSE(host.enabled);  // busy until the sort is in place
+    settle();
     EXPECT_FALSE(loader().sorting());
     ASSERT_FALSE(host.opened.empty());
     EXPECT_EQ(host.opened.back(), clicked);

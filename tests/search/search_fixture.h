@@ -7,11 +7,13 @@
 #include "platform/ui/DateBox.h"
 #include "search/MainSearch.h"
 #include "search/ResultList.h"
+#include "search/ResultLoader.h"
 #include "search/SearchPanels.h"
 #include "support/DataFixture.h"
 
 #include <QComboBox>
 #include <QTableView>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -108,6 +110,17 @@ protected:
             host.RDam.addItem(fields.value("Name").toString(), qlonglong(n));
         return n;
     }
+
+    // Lets the search in hand go on until the window is usable again: the
+    // results on show, or the search over.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([this] { return host.enabled; }, 60000)); }
+    void runSearch()
+    {
+        search.CmdSearchOk_Click();
+        settle();
+    }
+    // Until the rows are all read and a sort asked for is in place.
+    void listed() { ASSERT_TRUE(QTest::qWaitFor([this] { return !results.Loader().busy(); }, 60000)); }
 
     // Names of the result list as shown.
     QStringList shown()

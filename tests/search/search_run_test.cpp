@@ -140,7 +140,7 @@ TEST_F(MainSearchTest, OnlyOtherCriteriaSearchEveryNamedAnimal)
     const long shownNo = db->scalar("SELECT \"Number\" FROM Stock WHERE Name = 'Shown'").toLongLong();
     db->exec("INSERT INTO BreedNote (\"Number\", \"Date\", Notes) VALUES (?, '2024-03-01', 'first show')", {qlonglong(shownNo)});
     panel.SDiaryText->setText("  show ");
-    search.CmdSearchOk_Click();
+    runSearch();
     EXPECT_EQ(app().SearchCriteria, "Name LIKE '**'");
     EXPECT_EQ(search.DiaryCriteria.text(), "Notes Like '*SHOW*'");
     EXPECT_EQ(panel.SDiaryText->text(), "show");
@@ -153,12 +153,12 @@ TEST_F(MainSearchTest, OnlyOtherCriteriaSearchEveryNamedAnimal)
 TEST_F(MainSearchTest, NothingFilledNothingHappens)
 {
     vantor::test::ScriptedMessageService msgs;  // no box expected
-    search.CmdSearchOk_Click();
+    runSearch();
     EXPECT_TRUE(host.panels.empty());
     EXPECT_TRUE(host.enabled);
     // A to-date of the diary without its text is no criterion either.
     panel.SDiaryToDate->setText("01/01/2020");
-    search.CmdSearchOk_Click();
+    runSearch();
     EXPECT_TRUE(host.panels.empty());
 }
 
@@ -168,14 +168,14 @@ TEST_F(MainSearchTest, GenotypeLetterCaseCounts)
     animal({{"Name", "Big"}, {"GenoType", "AA Bb"}});
     animal({{"Name", "None"}});
     panel.SGenotype->setText("Aa*");
-    search.CmdSearchOk_Click();
+    runSearch();
     EXPECT_EQ(shown(), QStringList{"Small"});
 
     vantor::test::ScriptedMessageService msgs;
     msgs.expect("No Matching Stock Found", ui::vbInformation, "");
     panel.SGenotype->setText("   ");  // no clause, but nothing passes the test
     panel.SName->setText("*");
-    search.CmdSearchOk_Click();
+    runSearch();
     EXPECT_EQ(app().SearchCount, 0);
 }
 
@@ -190,12 +190,12 @@ TEST_F(MainSearchTest, DiaryWithinDatesAndAwardsByJudge)
 
     panel.SDiaryText->setText("fed");
     panel.SDiaryFromDate->setText("01/01/2021");
-    search.CmdSearchOk_Click();
+    runSearch();
     EXPECT_EQ(shown(), QStringList{"Late"});
 
     search.Clear_Search_Criteria();
     panel.CmbSShowJudge->setEditText("smith");
-    search.CmdSearchOk_Click();
+    runSearch();
     EXPECT_EQ(search.AwardCriteria.text(), "Judge Like 'SMITH'");
     EXPECT_EQ(shown(), QStringList{"Late"});
 }
@@ -211,13 +211,13 @@ TEST_F(MainSearchTest, PedigreeSetBothWaysLeavesOutTheChosenAndMatesOfDescendant
     search.CmdSearch_Click();
     panel.SPedigree->setCurrentIndex(panel.SPedigree->findText("Me"));
     panel.OptPedDir[2]->setChecked(true);
-    search.CmdSearchOk_Click();
+    runSearch();
     EXPECT_EQ(app().SearchCriteria, "Name LIKE '**'");
     EXPECT_EQ(shown(), (QStringList{"Grandsire", "Kid", "Sire"}));
 
     search.CmdSchResCancel_Click();
     panel.OptPedDir[0]->setChecked(true);
-    search.CmdSearchOk_Click();
+    runSearch();
     EXPECT_EQ(shown(), QStringList{"Kid"});
 }
 
@@ -307,7 +307,7 @@ TEST_F(MainSearchTest, BadDateStopsTheSearchAndShowsItsBox)
     panel.SName->setText("x");
     panel.MskSToShowDate->setText("31/02/2020");  // hidden while "Equal To" is chosen
     msgs.expect("Date: 31/02/2020 is not valid", ui::vbExclamation, "");
-    search.CmdSearchOk_Click();
+    runSearch();
     EXPECT_TRUE(panel.OptSShowDate[3]->isChecked());
     EXPECT_FALSE(panel.MskSToShowDate->isHidden());
     EXPECT_EQ(panel.TbSearch->currentIndex(), 2);
@@ -321,7 +321,7 @@ TEST_F(MainSearchTest, MalformedPatternReportsErrorThenNoMatch)
     msgs.expect("Error In Search", ui::vbOKOnly, "");
     msgs.expect("No Matching Stock Found", ui::vbInformation, "");
     panel.SName->setText("[r");
-    search.CmdSearchOk_Click();
+    runSearch();
     EXPECT_TRUE(host.enabled);
     EXPECT_EQ(msgs.pending(), 0u);
 }

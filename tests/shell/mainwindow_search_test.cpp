@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace vantor::shell {
@@ -61,11 +62,12 @@ TEST_F(MainWindowSearchTest, ResultOpenedSteppedAndLeftBackToTheResults)
     EXPECT_EQ(p.SPedigree->count(), 5);  // the blank entry and the four named parents
     p.Stype->setEditText("rex");
     s.CmdSearchOk_Click();
-    ASSERT_EQ(w.Current_Panel(), int(FmStock::PanelSearchResults));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Current_Panel() == int(FmStock::PanelSearchResults); }));
 
     s.Select_Row(0);
     s.lvslist_Click();
     EXPECT_EQ(w.Current_Panel(), int(FmStock::PanelRecord));
+    EXPECT_EQ(w.Help_Context(), 30);  // F1 opens the browsing section
     EXPECT_EQ(w.Record()->Controls().TxtName->text(), "Alf");
     EXPECT_FALSE(w.Record()->Controls().pbDataSearch->isHidden());
     EXPECT_EQ(w.Cancel_Button(), w.Record()->Controls().CmdBrowseCancel);
@@ -81,6 +83,7 @@ TEST_F(MainWindowSearchTest, ResultOpenedSteppedAndLeftBackToTheResults)
 
     w.Record()->CmdBrowseCancel_Click();
     EXPECT_EQ(w.Current_Panel(), int(FmStock::PanelSearchResults));
+    EXPECT_EQ(w.Help_Context(), 120);
     EXPECT_EQ(s.Selected_Row(), 1);
 
     s.CmdSearchResExit_Click();
