@@ -89,6 +89,9 @@ struct RunningCopy {
     QString error;    // set by the worker when the copy failed
     std::atomic<bool> done{false};
     std::atomic<bool> stopped{false};  // the copy was stopped before it was put in place
+    // Set once the copy's work has let go of the register (any thread may
+    // look, also after this is gone).
+    std::shared_ptr<std::atomic<bool>> over = std::make_shared<std::atomic<bool>>(false);
     int percent = -1;  // the worker's, last reported
 
     ~RunningCopy()
@@ -217,6 +220,17 @@ void stopRotatingBackup(int graceMs)
     while (!job.ended() && waited.elapsed() < graceMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     job.stop();
+}
+
+std::function<void()> stopRotatingBackupForJob()
+{
+    if (!running() || !running()->job)
+        return [] {};
+    running()->job->stop();
+    return [over = running()->over] {
+        while (!over->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
 }
 
 bool rotatingBackupRunning() { return running() != nullptr; }
@@ -406,6 +420,7 @@ void Rotating_Backup()
             // A save waiting for the copy goes on from here.
             state->copy->finish();
             state->done = true;
+            *state->over = true;
         },
         QCoreApplication::instance(), [id](ui::JobOutcome, const QString&) { finishCopy(id); });
 }

@@ -41,6 +41,13 @@ bool rotatingBackupRunning();
 // were, no file of its own behind, and says nothing; the next opening makes
 // it again.
 void stopRotatingBackup(int graceMs = 0);
+// For a job on the register's files (compact, repair, restore, remove):
+// asks the copy in the making to stop, as stopRotatingBackup does, and
+// returns at once with what waits, on the job's own thread, until the copy
+// has let go of the register (within a tenth of a second of the stop). The
+// copy's end is then settled on the windows' thread as usual (nothing
+// recorded, nothing said). Call on the windows' thread; the wait on any.
+std::function<void()> stopRotatingBackupForJob();
 // For tests: called on the copy's thread with the copy's target just before
 // the copy is written. Empty by default.
 void setRotatingBackupCopyHook(std::function<void(const QString& target)> hook);

@@ -18,11 +18,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace vantor::admin {
@@ -393,6 +395,8 @@ bool JobSteps::going()
 
 bool JobSteps::stopRequested() const { return job_ && job_->stopRequested(); }
 
+const std::atomic<bool>* JobSteps::stopFlag() const { return job_ ? &job_->stopFlag() : nullptr; }
+
 void setJobStepHook(std::function<void(const QString& step)> hook) { jobStepHook() = std::move(hook); }
 
 FileCheck checkLivestockFile(const QString& path, JobSteps* steps)
@@ -522,18 +526,25 @@ bool putCopyInPlace(const QString& temp, const os::Replacement& path, const QStr
         stopped = true;
         return false;
     }
-    // From here on the job goes on to its end: the old file is kept and the
-    // new one put in place.
     if (!check) {
         removeIfThere(temp);
         error = QStringLiteral("The ") + what + QStringLiteral(" copy failed its check: ") + check.problem;
         return false;
     }
+    // The old file is kept by a copy that a stop still breaks off (the
+    // earlier kept copy stays as it was); from its end on the job goes on
+    // to its end: the new file is put in place.
     QString why;
-    if (!keepCopy.isEmpty() && (!path.unchanged(&why) ||
-                                !os::clearStaleJournals(keepCopy, &why) ||
-                                !os::copyPrivateFileAtomically(path.file(), keepCopy, &why))) {
+    if (!keepCopy.isEmpty() &&
+        (!path.unchanged(&why) || !os::clearStaleJournals(keepCopy, &why) ||
+         !os::copyPrivateFileAtomically(
+             path.file(), keepCopy, &why, [&steps](qint64 done, qint64 total) { steps.at(done, total); },
+             steps.stopFlag()))) {
         removeIfThere(temp);
+        if (steps.stopRequested()) {
+            stopped = true;
+            return false;
+        }
         error = why;
         return false;
     }
@@ -608,11 +619,31 @@ FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy
     return result;
 }
 
+namespace {
+
+RepairResult repairFile(const QString& linkedPath, const QString& templateFile, const QString& keepCopy,
+                        JobSteps& steps);
+
+}  // namespace
+
 RepairResult Repair_Database_File(const QString& linkedPath, const QString& templateFile, const QString& keepCopy,
                                   JobSteps* jobSteps)
 {
     JobSteps alone;
     JobSteps& steps = jobSteps ? *jobSteps : alone;
+    RepairResult result = repairFile(linkedPath, templateFile, keepCopy, steps);
+    // A sound file ends with its check, a reindexed one with its rebuild:
+    // the bar goes to its end however the repair ended well.
+    if (result.ok)
+        steps.stage(QStringLiteral("done"), 100, 100);
+    return result;
+}
+
+namespace {
+
+RepairResult repairFile(const QString& linkedPath, const QString& templateFile, const QString& keepCopy,
+                        JobSteps& steps)
+{
     RepairResult result;
     // Asked to stop before anything is replaced: every file as it was.
     const auto stopped = [&result] {
@@ -713,7 +744,9 @@ RepairResult Repair_Database_File(const QString& linkedPath, const QString& temp
         QString why;
         bool full = false;
         const QString temp = target.temporaryName();
-        if (!os::copyIntoNewFile(templateFile, temp, os::kPrivateFilePermissions, &why, &full)) {
+        if (!os::copyIntoNewFile(templateFile, temp, os::kPrivateFilePermissions, &why, &full, {}, steps.stopFlag())) {
+            if (steps.stopRequested())
+                return stopped();
             if (full)
                 noRoomForCopy(result, path);
             else
@@ -752,6 +785,8 @@ RepairResult Repair_Database_File(const QString& linkedPath, const QString& temp
     return result;
 }
 
+}  // namespace
+
 bool Restore_Database_File(const QString& source, const QString& target, QString* error, JobSteps* jobSteps,
                            bool* stopped)
 {
@@ -785,8 +820,10 @@ bool Restore_Database_File(const QString& source, const QString& target, QString
     steps.stage(QStringLiteral("copy"), 0, 30);
     if (steps.stopRequested())
         return stop(QString());
-    if (!os::copyIntoNewFile(source, temp, os::kPrivateFilePermissions, &why))
-        return fail(why);
+    if (!os::copyIntoNewFile(
+            source, temp, os::kPrivateFilePermissions, &why, nullptr,
+            [&steps](qint64 done, qint64 total) { steps.at(done, total); }, steps.stopFlag()))
+        return steps.stopRequested() ? stop(QString()) : fail(why);
     steps.stage(QStringLiteral("check"), 30, 97);
     const FileCheck check = checkLivestockFile(temp, &steps);
     if (check.stopped || steps.stopRequested())
@@ -881,47 +918,36 @@ void jobFailed(const QString& verb, int code, const QString& error)
                ui::vbOKOnly | ui::vbCritical, QStringLiteral("Database Error"));
 }
 
-// How a compact or repair job that may have been stopped ended, said in the
-// status line: false when it failed or was stopped before anything changed,
-// the job's own result when a stop came once the new file was being put in
-// place (it is then in place), nothing when it ran to its end and the
-// caller goes on to say how.
-std::optional<bool> endedByStop(const DatabaseUtil::StatusFn& status, ui::JobOutcome end, const QString& verb,
-                                const QString& thrown, bool stopped, bool ok, const QString& stoppedText,
-                                const QString& doneText, const QString& failedText)
-{
-    if (end == ui::JobOutcome::Failed) {
-        jobFailed(verb, 0, thrown);
-        return false;
-    }
-    if (stopped) {
-        setStatus(status, stoppedText);
-        return false;
-    }
-    if (end == ui::JobOutcome::Stopped) {
-        setStatus(status, ok ? doneText : failedText);
-        return ok;
-    }
-    return std::nullopt;
-}
-
-// Runs `work` as a job of `form` (ui::RunJob), its line "<caption>: 40%
-// (Esc stops)" in the status bar. What it threw comes back in `thrown`.
-ui::JobOutcome runFileJob(QWidget* form, const QString& caption, const DatabaseUtil::StatusFn& status,
-                          const std::function<void(JobSteps&)>& work, QString& thrown)
+// Starts `work` as a job of `form` (ui::StartJob), its line "<caption>: 40%
+// (Esc stops)" in the status bar, and returns at once. The rotating copy
+// still in the making reads the register to its end: it is stopped, and
+// its end (within a tenth of a second) is the job's first step, the window
+// painted meanwhile. `end` runs on the windows' thread once the work has
+// returned, the job's line gone and that copy's end settled. False when a
+// job of the window is under way (nothing is started).
+bool startFileJob(QWidget* form, const QString& caption, const DatabaseUtil::StatusFn& status,
+                  std::function<void(JobSteps&)> work, std::function<void(ui::JobOutcome, const QString&)> end,
+                  bool stoppable = true)
 {
     ui::JobSpec spec;
     spec.window = form;
     spec.caption = caption;
+    spec.stoppable = stoppable;
     if (status)
         spec.show = [status](const QString& line) { status(line); };
-    return ui::RunJob(
+    const std::function<void()> copyEnded = stopRotatingBackupForJob();
+    return ui::StartJob(
         spec,
-        [&work](ui::JobControl& job) {
+        [copyEnded, work = std::move(work)](ui::JobControl& job) {
+            copyEnded();
             JobSteps steps(&job);
             work(steps);
         },
-        &thrown);
+        [status, end = std::move(end)](ui::JobOutcome outcome, const QString& thrown) {
+            setStatus(status, QString());
+            waitForRotatingBackup();  // ended already: only what follows it is done
+            end(outcome, thrown);
+        });
 }
 
 }  // namespace
@@ -941,109 +967,123 @@ int Error_Number(int code)
 
 namespace DatabaseUtil {
 
-bool Repair(const QString& type, const StatusFn& status, QWidget* form)
+void Repair(const QString& type, const StatusFn& status, QWidget* form, const Ended& ended)
 {
-    waitForRotatingBackup();  // the copy in the making reads the file to the end
+    const auto tell = [ended](bool done) {
+        if (ended)
+            ended(done);
+    };
     if (!confirmJob(type, QStringLiteral("repair")))
-        return false;
+        return tell(false);
     const QDir folder(dataFolder());
-    RepairResult r;
-    QString thrown;
-    const ui::JobOutcome end = runFileJob(
-        form, QStringLiteral("Please Wait - Repairing Database"), status,
-        [&](JobSteps& steps) {
-            r = Repair_Database_File(folder.filePath(Database_File_Name(type)), templatePath(),
-                                     folder.filePath(Compact_Work_Copy_Name(type)), &steps);
-        },
-        thrown);
-    setStatus(status, QString());
-    if (const std::optional<bool> ended =
-            endedByStop(status, end, QStringLiteral("repair"), thrown, r.stopped, r.ok,
-                        QStringLiteral("Repair stopped - the database has not been changed"),
-                        QStringLiteral("Database repaired"), QStringLiteral("Could not repair database")))
-        return *ended;
-    const QString title = QStringLiteral("Repair Damaged Database");
-    switch (r.outcome) {
-    case RepairResult::Outcome::Failed:
-        jobFailed(QStringLiteral("repair"), r.code, r.error);
-        return false;
-    case RepairResult::Outcome::NotARegister:
-        ui::MsgBox(QStringLiteral("The ") + type +
-                       QStringLiteral(" Database is not a livestock database and cannot be repaired:") + kCrLf +
-                       findingsText(r.findings) + kCrLf + kCrLf + QStringLiteral("The file has not been changed."),
-                   ui::vbOKOnly | ui::vbCritical, title);
-        return false;
-    case RepairResult::Outcome::Sound:
-        ui::MsgBox(QStringLiteral("No faults were found in the ") + type + QStringLiteral(" Database"),
-                   ui::vbOKOnly | ui::vbInformation, title);
-        break;
-    case RepairResult::Outcome::Reindexed:
-        ui::MsgBox(QStringLiteral("Faults were found in the ") + type +
-                       QStringLiteral(" Database and repaired by rebuilding its indexes:") + kCrLf + kCrLf +
-                       findingsText(r.findings),
-                   ui::vbOKOnly | ui::vbInformation, title);
-        break;
-    case RepairResult::Outcome::Rebuilt:
-        ui::MsgBox(QStringLiteral("The ") + type +
-                       QStringLiteral(" Database is not damaged, but it held objects that are never part of a "
-                                      "livestock database:") +
-                       kCrLf +
-                       findingsText(r.foreign) + kCrLf + kCrLf +
-                       (r.leftOut.isEmpty()
-                            ? QStringLiteral("Its data have been copied into a new database without them; every "
-                                             "record has been kept (%1).")
-                                  .arg(animalsText(r.animalsRecovered))
-                            : QStringLiteral("Its data have been copied into a new database without them (%1).")
-                                      .arg(animalsText(r.animalsRecovered)) +
-                                  kCrLf + kCrLf + leftOutText(r.leftOut)) +
-                       kCrLf + kCrLf + QStringLiteral("The original file has been kept as ") +
-                       Compact_Work_Copy_Name(type),
-                   ui::vbOKOnly | ui::vbExclamation, title);
-        break;
-    case RepairResult::Outcome::Recovered:
-        ui::MsgBox(QStringLiteral("The ") + type +
-                       QStringLiteral(" Database was damaged and has been recovered into a new file (%1).")
-                           .arg(animalsText(r.animalsRecovered)) +
-                       (r.leftOut.isEmpty() ? QString() : kCrLf + kCrLf + leftOutText(r.leftOut)) +
-                       kCrLf + kCrLf + QStringLiteral("The damaged file has been kept as ") +
-                       Compact_Work_Copy_Name(type) + kCrLf + kCrLf + QStringLiteral("Faults found:") + kCrLf +
-                       findingsText(r.findings) +
-                       (r.foreign.isEmpty() ? QString()
-                                            : kCrLf + kCrLf +
-                                                  QStringLiteral("Left out as never part of a livestock database:") +
-                                                  kCrLf + findingsText(r.foreign)),
-                   ui::vbOKOnly | ui::vbExclamation, title);
-        break;
-    }
-    return true;
+    const auto r = std::make_shared<RepairResult>();
+    const QString path = folder.filePath(Database_File_Name(type));
+    const QString keep = folder.filePath(Compact_Work_Copy_Name(type));
+    const QString empty = templatePath();
+    const auto end = [r, type, status, tell](ui::JobOutcome outcome, const QString& thrown) {
+        if (outcome == ui::JobOutcome::Failed) {
+            jobFailed(QStringLiteral("repair"), 0, thrown);
+            return tell(false);
+        }
+        // A stop that came once the new file was being put in place let the
+        // job run to its end: said as any end.
+        if (r->stopped) {
+            setStatus(status, QStringLiteral("Repair stopped - the database has not been changed"));
+            return tell(false);
+        }
+        const QString title = QStringLiteral("Repair Damaged Database");
+        switch (r->outcome) {
+        case RepairResult::Outcome::Failed:
+            jobFailed(QStringLiteral("repair"), r->code, r->error);
+            return tell(false);
+        case RepairResult::Outcome::NotARegister:
+            ui::MsgBox(QStringLiteral("The ") + type +
+                           QStringLiteral(" Database is not a livestock database and cannot be repaired:") + kCrLf +
+                           findingsText(r->findings) + kCrLf + kCrLf +
+                           QStringLiteral("The file has not been changed."),
+                       ui::vbOKOnly | ui::vbCritical, title);
+            return tell(false);
+        case RepairResult::Outcome::Sound:
+            ui::MsgBox(QStringLiteral("No faults were found in the ") + type + QStringLiteral(" Database"),
+                       ui::vbOKOnly | ui::vbInformation, title);
+            break;
+        case RepairResult::Outcome::Reindexed:
+            ui::MsgBox(QStringLiteral("Faults were found in the ") + type +
+                           QStringLiteral(" Database and repaired by rebuilding its indexes:") + kCrLf + kCrLf +
+                           findingsText(r->findings),
+                       ui::vbOKOnly | ui::vbInformation, title);
+            break;
+        case RepairResult::Outcome::Rebuilt:
+            ui::MsgBox(QStringLiteral("The ") + type +
+                           QStringLiteral(" Database is not damaged, but it held objects that are never part of a "
+                                          "livestock database:") +
+                           kCrLf + findingsText(r->foreign) + kCrLf + kCrLf +
+                           (r->leftOut.isEmpty()
+                                ? QStringLiteral("Its data have been copied into a new database without them; every "
+                                                 "record has been kept (%1).")
+                                      .arg(animalsText(r->animalsRecovered))
+                                : QStringLiteral("Its data have been copied into a new database without them (%1).")
+                                          .arg(animalsText(r->animalsRecovered)) +
+                                      kCrLf + kCrLf + leftOutText(r->leftOut)) +
+                           kCrLf + kCrLf + QStringLiteral("The original file has been kept as ") +
+                           Compact_Work_Copy_Name(type),
+                       ui::vbOKOnly | ui::vbExclamation, title);
+            break;
+        case RepairResult::Outcome::Recovered:
+            ui::MsgBox(QStringLiteral("The ") + type +
+                           QStringLiteral(" Database was damaged and has been recovered into a new file (%1).")
+                               .arg(animalsText(r->animalsRecovered)) +
+                           (r->leftOut.isEmpty() ? QString() : kCrLf + kCrLf + leftOutText(r->leftOut)) + kCrLf +
+                           kCrLf + QStringLiteral("The damaged file has been kept as ") +
+                           Compact_Work_Copy_Name(type) + kCrLf + kCrLf + QStringLiteral("Faults found:") + kCrLf +
+                           findingsText(r->findings) +
+                           (r->foreign.isEmpty()
+                                ? QString()
+                                : kCrLf + kCrLf + QStringLiteral("Left out as never part of a livestock database:") +
+                                      kCrLf + findingsText(r->foreign)),
+                       ui::vbOKOnly | ui::vbExclamation, title);
+            break;
+        }
+        tell(true);
+    };
+    if (!startFileJob(
+            form, QStringLiteral("Please Wait - Repairing Database"), status,
+            [r, path, empty, keep](JobSteps& steps) { *r = Repair_Database_File(path, empty, keep, &steps); }, end))
+        tell(false);
 }
 
-bool Compact(const QString& type, const StatusFn& status, QWidget* form)
+void Compact(const QString& type, const StatusFn& status, QWidget* form, const Ended& ended)
 {
-    waitForRotatingBackup();  // the copy in the making reads the file to the end
+    const auto tell = [ended](bool done) {
+        if (ended)
+            ended(done);
+    };
     if (!confirmJob(type, QStringLiteral("compact")))
-        return false;
+        return tell(false);
     const QDir folder(dataFolder());
-    FileJobResult r;
-    QString thrown;
-    const ui::JobOutcome end = runFileJob(
-        form, QStringLiteral("Please Wait - Compacting Database"), status,
-        [&](JobSteps& steps) {
-            r = Compact_Database_File(folder.filePath(Database_File_Name(type)),
-                                      folder.filePath(Compact_Work_Copy_Name(type)), &steps);
-        },
-        thrown);
-    setStatus(status, QString());
-    if (const std::optional<bool> ended =
-            endedByStop(status, end, QStringLiteral("compact"), thrown, r.stopped, r.ok,
-                        QStringLiteral("Compacting stopped - the database has not been changed"),
-                        QStringLiteral("Database compacted"), QStringLiteral("Could not compact database")))
-        return *ended;
-    if (!r.ok) {
-        jobFailed(QStringLiteral("compact"), r.code, r.error);
-        return false;
-    }
-    return true;
+    const auto r = std::make_shared<FileJobResult>();
+    const QString path = folder.filePath(Database_File_Name(type));
+    const QString keep = folder.filePath(Compact_Work_Copy_Name(type));
+    const auto end = [r, status, tell](ui::JobOutcome outcome, const QString& thrown) {
+        if (outcome == ui::JobOutcome::Failed) {
+            jobFailed(QStringLiteral("compact"), 0, thrown);
+            return tell(false);
+        }
+        if (r->stopped) {
+            setStatus(status, QStringLiteral("Compacting stopped - the database has not been changed"));
+            return tell(false);
+        }
+        if (!r->ok) {
+            jobFailed(QStringLiteral("compact"), r->code, r->error);
+            return tell(false);
+        }
+        setStatus(status, QStringLiteral("Database compacted"));
+        tell(true);
+    };
+    if (!startFileJob(
+            form, QStringLiteral("Please Wait - Compacting Database"), status,
+            [r, path, keep](JobSteps& steps) { *r = Compact_Database_File(path, keep, &steps); }, end))
+        tell(false);
 }
 
 QList<RestoreEntry> Restore_List(const QString& type, const QString& device)
@@ -1080,22 +1120,26 @@ QList<RestoreEntry> Restore_List(const QString& type, const QString& device)
     return list;
 }
 
-RestoreOutcome Restore(const QString& type, const RestoreEntry& entry, const StatusFn& status, QWidget* form)
+void Restore(const QString& type, const RestoreEntry& entry, const StatusFn& status, QWidget* form,
+             const RestoreEnded& ended)
 {
-    waitForRotatingBackup();  // the copy in the making reads the file to the end
+    const auto tell = [ended](RestoreOutcome outcome) {
+        if (ended)
+            ended(outcome);
+    };
     if (type.isEmpty() || entry.source.isEmpty())
-        return RestoreOutcome::Cancelled;
+        return tell(RestoreOutcome::Cancelled);
     const QString shown = entry.device ? entry.source : QFileInfo(entry.source).fileName();
     if (ui::MsgBox(QStringLiteral("Restore Database ") + shown + QStringLiteral("?"), ui::vbYesNo,
                    QStringLiteral("Restore Database")) != ui::vbYes)
-        return RestoreOutcome::Cancelled;
+        return tell(RestoreOutcome::Cancelled);
     if (ui::MsgBox(QStringLiteral("This Backup will overwrite your existing ") + type + QStringLiteral(" Database") +
                        kCrLf + kCrLf + QStringLiteral("All changes made to this database since the Backup will be lost") +
                        kCrLf + kCrLf + QStringLiteral("Are you sure you want to continue?"),
                    ui::vbYesNo, QStringLiteral("Overwrite Existing Database")) != ui::vbYes)
-        return RestoreOutcome::Cancelled;
+        return tell(RestoreOutcome::Cancelled);
     if (!checkTypeName(type))
-        return RestoreOutcome::Refused;
+        return tell(RestoreOutcome::Refused);
 
     const QString title = QStringLiteral("Restore Error");
     if (entry.device) {
@@ -1103,97 +1147,115 @@ RestoreOutcome Restore(const QString& type, const RestoreEntry& entry, const Sta
         switch (Look_Up_File(info.path(), Database_File_Name(type))) {
         case FileLookup::FolderUnreadable:
             ui::MsgBox(QStringLiteral("Cannot access backup drive"), ui::vbOKOnly | ui::vbCritical, title);
-            return RestoreOutcome::Refused;
+            return tell(RestoreOutcome::Refused);
         case FileLookup::NotFound:
             ui::MsgBox(QStringLiteral("Cannot restore from backup drive - backup not found"),
                        ui::vbOKOnly | ui::vbCritical, title);
-            return RestoreOutcome::Refused;
+            return tell(RestoreOutcome::Refused);
         case FileLookup::Found:
             break;
         }
     }
 
-    QString why;
-    bool done = false;
-    bool stopped = false;
-    QString thrown;
+    struct Run {
+        QString why;
+        bool done = false;
+        bool stopped = false;
+    };
+    const auto run = std::make_shared<Run>();
+    const QString source = entry.source;
     const QString target = QDir(dataFolder()).filePath(Database_File_Name(type));
-    const ui::JobOutcome end = runFileJob(
-        form, QStringLiteral("Please Wait - Restoring Database"), status,
-        [&](JobSteps& steps) { done = Restore_Database_File(entry.source, target, &why, &steps, &stopped); }, thrown);
-    setStatus(status, QString());
-    if (end == ui::JobOutcome::Failed) {
-        done = false;
-        why = thrown;
-    }
-    if (stopped) {
-        setStatus(status, QStringLiteral("Restore stopped - the database has not been changed"));
-        return RestoreOutcome::Cancelled;
-    }
-    if (end == ui::JobOutcome::Stopped) {
-        setStatus(status, done ? QStringLiteral("Database restored") : QStringLiteral("Could not restore database"));
-        return done ? RestoreOutcome::Restored : RestoreOutcome::Refused;
-    }
-    if (!done) {
-        ui::MsgBox(QStringLiteral("Could not restore database from ") + shown + kCrLf + kCrLf + why +
-                       kCrLf + kCrLf + QStringLiteral("Your existing database has not been changed."),
-                   ui::vbOKOnly | ui::vbCritical, title);
-        return RestoreOutcome::Refused;
-    }
-    return RestoreOutcome::Restored;
+    const auto end = [run, status, tell, shown, title](ui::JobOutcome outcome, const QString& thrown) {
+        if (outcome == ui::JobOutcome::Failed) {
+            run->done = false;
+            run->why = thrown;
+        }
+        if (run->stopped) {
+            setStatus(status, QStringLiteral("Restore stopped - the database has not been changed"));
+            return tell(RestoreOutcome::Cancelled);
+        }
+        if (!run->done) {
+            ui::MsgBox(QStringLiteral("Could not restore database from ") + shown + kCrLf + kCrLf + run->why +
+                           kCrLf + kCrLf + QStringLiteral("Your existing database has not been changed."),
+                       ui::vbOKOnly | ui::vbCritical, title);
+            return tell(RestoreOutcome::Refused);
+        }
+        setStatus(status, QStringLiteral("Database restored"));
+        tell(RestoreOutcome::Restored);
+    };
+    if (!startFileJob(
+            form, QStringLiteral("Please Wait - Restoring Database"), status,
+            [run, source, target](JobSteps& steps) {
+                run->done = Restore_Database_File(source, target, &run->why, &steps, &run->stopped);
+            },
+            end))
+        tell(RestoreOutcome::Refused);
 }
 
-bool Remove(const QString& type, const StatusFn& status, QWidget* form)
+void Remove(const QString& type, const StatusFn& status, QWidget* form, const Ended& ended)
 {
-    waitForRotatingBackup();  // the copy in the making reads the file to the end
+    const auto tell = [ended](bool done) {
+        if (ended)
+            ended(done);
+    };
     if (type.isEmpty())
-        return false;
+        return tell(false);
     const QString title = QStringLiteral("Are you sure");
     if (ui::MsgBox(QStringLiteral("Remove all information from the ") + type + QStringLiteral(" Database"),
                    ui::vbYesNoCancel, title) != ui::vbYes)
-        return false;
+        return tell(false);
     if (ui::MsgBox(QStringLiteral("All records will be lost? Are You Sure?"), ui::vbYesNoCancel, title) != ui::vbYes)
-        return false;
+        return tell(false);
 
-    const QString appName = app().AppRegName;
-    QStringList failed;
-    {
-        ui::BusyGuard busy(form);
-        // A name that cannot name files has none to remove; its settings go.
-        if (isValidLivestockTypeName(type)) {
-            QStringList others = app().DatabaseList;
-            for (const auto& [key, value] : settings::GetAllSettings(appName, QStringLiteral("Databases")))
-                others << key;
-            const QString data = dataFolder();
-            const QStringList files = Type_Files(data, type, others);
-            auto removeFiles = [&](const QString& text, auto wanted) {
-                setStatus(status, text);
-                for (const QString& name : files) {
-                    if (!wanted(name))
-                        continue;
-                    QFile file(QDir(data).filePath(name));
-                    if (!file.remove())
-                        failed << name;
-                }
-            };
-            const QString database = Database_File_Name(type);
-            const QString compact = Compact_Work_Copy_Name(type);
-            removeFiles(QStringLiteral("Removing Database"), [&](const QString& n) { return n == database; });
-            removeFiles(QStringLiteral("Removing Backup Databases"),
-                        [&](const QString& n) { return n != database && n != compact; });
-            removeFiles(QStringLiteral("Removing Compact Copy Databases"), [&](const QString& n) { return n == compact; });
+    // The files go once the rotating copy still in the making has let go of
+    // them (a job of its own, which only waits for that): the copy would
+    // otherwise write its file after they had gone. The removal itself is
+    // quick, and runs on the windows' thread with its settings.
+    QPointer<QWidget> window(form);
+    const auto remove = [type, status, window, tell](ui::JobOutcome, const QString&) {
+        const QString appName = app().AppRegName;
+        QStringList failed;
+        {
+            ui::BusyGuard busy(window.data());
+            // A name that cannot name files has none to remove; its settings go.
+            if (isValidLivestockTypeName(type)) {
+                QStringList others = app().DatabaseList;
+                for (const auto& [key, value] : settings::GetAllSettings(appName, QStringLiteral("Databases")))
+                    others << key;
+                const QString data = dataFolder();
+                const QStringList files = Type_Files(data, type, others);
+                auto removeFiles = [&](const QString& text, auto wanted) {
+                    setStatus(status, text);
+                    for (const QString& name : files) {
+                        if (!wanted(name))
+                            continue;
+                        QFile file(QDir(data).filePath(name));
+                        if (!file.remove())
+                            failed << name;
+                    }
+                };
+                const QString database = Database_File_Name(type);
+                const QString compact = Compact_Work_Copy_Name(type);
+                removeFiles(QStringLiteral("Removing Database"), [&](const QString& n) { return n == database; });
+                removeFiles(QStringLiteral("Removing Backup Databases"),
+                            [&](const QString& n) { return n != database && n != compact; });
+                removeFiles(QStringLiteral("Removing Compact Copy Databases"),
+                            [&](const QString& n) { return n == compact; });
+            }
+            setStatus(status, QStringLiteral("Removing Registry For Database"));
+            settings::DeleteSetting(appName, QStringLiteral("Databases"), type);
+            settings::DeleteSetting(appName, type);
+            settings::DeleteSetting(appName, QStringLiteral("General"), QStringLiteral("Lastdatabase"));
+            app().DatabaseList.removeAll(type);
+            setStatus(status, QString());
         }
-        setStatus(status, QStringLiteral("Removing Registry For Database"));
-        settings::DeleteSetting(appName, QStringLiteral("Databases"), type);
-        settings::DeleteSetting(appName, type);
-        settings::DeleteSetting(appName, QStringLiteral("General"), QStringLiteral("Lastdatabase"));
-        app().DatabaseList.removeAll(type);
-        setStatus(status, QString());
-    }
-    if (!failed.isEmpty())
-        ui::MsgBox(QStringLiteral("The following files could not be removed:") + kCrLf + failed.join(kCrLf),
-                   ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Remove Database"));
-    return true;
+        if (!failed.isEmpty())
+            ui::MsgBox(QStringLiteral("The following files could not be removed:") + kCrLf + failed.join(kCrLf),
+                       ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Remove Database"));
+        tell(true);
+    };
+    if (!startFileJob(form, QStringLiteral("Removing Database"), {}, [](JobSteps&) {}, remove, /*stoppable=*/false))
+        tell(false);
 }
 
 }  // namespace DatabaseUtil

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class QWidget;
@@ -60,7 +61,7 @@ QStringList Livestock_Tables();
 
 // ---- a job's steps ---------------------------------------------------------
 
-// What a job on files sees of the job it runs in (ui::RunJob): whether it is
+// What a job on files sees of the job it runs in (ui::StartJob): whether it is
 // asked to stop, and how far it is. The job goes through stages, each taking
 // the bar from one percent to another. Without a job nothing stops it and
 // its progress goes nowhere. Used on the job's thread only.
@@ -81,6 +82,8 @@ public:
     // asked to stop. Tests see "<stage> going" at the stage's first step.
     bool going();
     bool stopRequested() const;
+    // The job's stop, for a copy that takes one (null without a job).
+    const std::atomic<bool>* stopFlag() const;
 
 private:
     ui::JobControl* job_;
@@ -243,21 +246,28 @@ QStringList Type_Files(const QString& dataFolder, const QString& type, const QSt
 // Each works on the type named (trimmed by the caller) in the data folder of
 // the shared state, asks its questions and shows its messages through the
 // message service; `status` receives the status-bar text. Repair, compact and
-// restore run as a job of `form` (ui::RunJob): the window stays painted, the
-// status bar shows how far it is, and Esc, the window's close and the
-// program's end stop it, leaving the files as they were; a stopped job
-// shows no message, only a status line.
+// restore run as a job of `form` (ui::StartJob) and return at once: the
+// window stays painted, the status bar shows how far it is, and Esc, the
+// window's close and the program's end stop it within a tenth of a second,
+// leaving the files as they were; the status line then says so. A rotating
+// copy still in the making is stopped first (its end is the job's first
+// step). `ended` runs on the windows' thread once the command has ended and
+// said how (at once when it ends before its job), unless `form` is gone by
+// then.
 
 namespace DatabaseUtil {
 
 using StatusFn = std::function<void(const QString&)>;
+// True when the command did its work (a repair: the file was checked, and
+// repaired where needed).
+using Ended = std::function<void(bool done)>;
 
 // Repair: the question, the repair, and a report of what was found.
-// True when the file was checked (and repaired where needed).
-bool Repair(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr);
+void Repair(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr, const Ended& ended = {});
 
-// Compact: the question and the compaction. True when compacted.
-bool Compact(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr);
+// Compact: the question and the compaction ("Database compacted" in the
+// status line).
+void Compact(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr, const Ended& ended = {});
 
 // One restorable copy: the text shown in the list and the file it names.
 struct RestoreEntry {
@@ -273,18 +283,19 @@ struct RestoreEntry {
 QList<RestoreEntry> Restore_List(const QString& type, const QString& device);
 
 enum class RestoreOutcome {
-    Cancelled,  // a question was answered No
+    Cancelled,  // a question was answered No, or the job was stopped
     Refused,    // the source could not be used; the restore list stays
     Restored,
 };
-RestoreOutcome Restore(const QString& type, const RestoreEntry& entry, const StatusFn& status = {},
-                       QWidget* form = nullptr);
+using RestoreEnded = std::function<void(RestoreOutcome)>;
+void Restore(const QString& type, const RestoreEntry& entry, const StatusFn& status = {}, QWidget* form = nullptr,
+             const RestoreEnded& ended = {});
 
 // Remove: the two questions, then the type's files (Type_Files, other
 // registered types spared) and its settings ("Databases" \ type, the type's
 // section with those below it, "General" \ "Lastdatabase"). Files that could
-// not be deleted are reported. True when the removal ran.
-bool Remove(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr);
+// not be deleted are reported. `ended` gets true when the removal ran.
+void Remove(const QString& type, const StatusFn& status = {}, QWidget* form = nullptr, const Ended& ended = {});
 
 }  // namespace DatabaseUtil
 

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -156,6 +157,17 @@ void FmDatabaseUtil::status(const QString& text)
         Sb->showMessage(text);
 }
 
+DatabaseUtil::StatusFn FmDatabaseUtil::statusLine()
+{
+    // A job's line may come after the window has gone (its end is handed
+    // over from the event loop).
+    QPointer<FmDatabaseUtil> self(this);
+    return [self](const QString& text) {
+        if (self)
+            self->status(text);
+    };
+}
+
 void FmDatabaseUtil::setStripEnabled(bool enabled)
 {
     mnuFile->setEnabled(enabled);
@@ -171,7 +183,7 @@ void FmDatabaseUtil::CmdRepair_Click()
     const QString type = chosenType();
     if (type.isEmpty())
         return;
-    DatabaseUtil::Repair(type, [this](const QString& t) { status(t); }, this);
+    DatabaseUtil::Repair(type, statusLine(), this);
 }
 
 void FmDatabaseUtil::CmdCompact_Click()
@@ -179,7 +191,7 @@ void FmDatabaseUtil::CmdCompact_Click()
     const QString type = chosenType();
     if (type.isEmpty())
         return;
-    DatabaseUtil::Compact(type, [this](const QString& t) { status(t); }, this);
+    DatabaseUtil::Compact(type, statusLine(), this);
 }
 
 void FmDatabaseUtil::CmdRestore_Click()
@@ -205,11 +217,14 @@ void FmDatabaseUtil::Comrestore_Click()
     const QString type = chosenType();
     if (type.isEmpty())
         return;
-    if (DatabaseUtil::Restore(type, restoreEntries_[row], [this](const QString& t) { status(t); }, this) !=
-        DatabaseUtil::RestoreOutcome::Restored)
-        return;
-    FrmRestore->hide();
-    setStripEnabled(true);
+    QPointer<FmDatabaseUtil> self(this);
+    DatabaseUtil::Restore(type, restoreEntries_[row], statusLine(), this,
+                          [self](DatabaseUtil::RestoreOutcome outcome) {
+                              if (!self || outcome != DatabaseUtil::RestoreOutcome::Restored)
+                                  return;
+                              self->FrmRestore->hide();
+                              self->setStripEnabled(true);
+                          });
 }
 
 void FmDatabaseUtil::CmdCancel_Click()
@@ -223,11 +238,14 @@ void FmDatabaseUtil::CmdRemove_Click()
     const QString type = chosenType();
     if (type.isEmpty())
         return;
-    if (!DatabaseUtil::Remove(type, [this](const QString& t) { status(t); }, this))
-        return;
-    Cmbdatabases->removeItem(Cmbdatabases->currentIndex());
-    Cmbdatabases->setCurrentIndex(-1);
-    Cmbdatabases_Click();
+    QPointer<FmDatabaseUtil> self(this);
+    DatabaseUtil::Remove(type, statusLine(), this, [self](bool removed) {
+        if (!self || !removed)
+            return;
+        self->Cmbdatabases->removeItem(self->Cmbdatabases->currentIndex());
+        self->Cmbdatabases->setCurrentIndex(-1);
+        self->Cmbdatabases_Click();
+    });
 }
 
 void FmDatabaseUtil::CmdBrowseCancel_Click() { reject(); }

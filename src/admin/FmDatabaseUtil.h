@@ -71,6 +71,8 @@ private:
     QString chosenType();
     void setStripEnabled(bool enabled);
     void status(const QString& text);
+    // status(), for as long as the window is there.
+    DatabaseUtil::StatusFn statusLine();
     QList<DatabaseUtil::RestoreEntry> restoreEntries_;
 };
 

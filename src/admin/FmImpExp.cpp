@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace vantor::admin {
@@ -170,20 +171,32 @@ void FmImpExp::showJobLine(const QString& line)
 
 void FmImpExp::cmdexport_Click()
 {
-    const bool done = ImportExport::Export_Databases(Selected_Root(drvexp), app().DatabaseList, dataFolder(), this,
-                                                     [this](const QString& line) { showJobLine(line); });
-    showJobLine(QString());
-    if (done)
-        accept();
+    QPointer<FmImpExp> self(this);
+    ImportExport::Export_Databases(
+        Selected_Root(drvexp), app().DatabaseList, dataFolder(), this,
+        [self](const QString& line) {
+            if (self)
+                self->showJobLine(line);
+        },
+        [self](bool done) {
+            if (self && done)
+                self->accept();
+        });
 }
 
 void FmImpExp::cmdimport_Click()
 {
-    const bool done = ImportExport::Import_Databases(Selected_Root(drvimp), app().DatabaseList, dataFolder(), this,
-                                                     [this](const QString& line) { showJobLine(line); });
-    showJobLine(QString());
-    if (done)
-        accept();
+    QPointer<FmImpExp> self(this);
+    ImportExport::Import_Databases(
+        Selected_Root(drvimp), app().DatabaseList, dataFolder(), this,
+        [self](const QString& line) {
+            if (self)
+                self->showJobLine(line);
+        },
+        [self](bool done) {
+            if (self && done)
+                self->accept();
+        });
 }
 
 }  // namespace vantor::admin

@@ -408,18 +408,22 @@ QString Find_File(const QString& folder, const QString& fileName)
     return {};
 }
 
-bool Export_Databases(const QString& root, const QStringList& types, const QString& dataFolder, QWidget* form,
-                      const StatusFn& status)
+void Export_Databases(const QString& root, const QStringList& types, const QString& dataFolder, QWidget* form,
+                      const StatusFn& status, const Ended& ended)
 {
+    const auto notDone = [&ended] {
+        if (ended)
+            ended(false);
+    };
     if (root.isEmpty()) {
         ui::MsgBox(QStringLiteral("A Drive Must Be Selected"), ui::vbInformation, QStringLiteral("Vantor Export"));
-        return false;
+        return notDone();
     }
     if (!QFileInfo(root).isDir()) {
         showError(VbError(kErrFileAccess,
                           QStringLiteral("The folder %1 cannot be found").arg(QDir::toNativeSeparators(root))),
                   QStringLiteral("Error Exporting Database"));
-        return false;
+        return notDone();
     }
     // The registers found, each with the name it gets on the drive; a type
     // without one is said at once.
@@ -428,7 +432,13 @@ bool Export_Databases(const QString& root, const QStringList& types, const QStri
         QString source;
         QString target;
     };
-    std::vector<Export> exports;
+    struct State {
+        std::vector<Export> exports;
+        QString exported;  // the names put in place, one a line
+        std::optional<VbError> error;
+        bool stopped = false;  // stopped before any file on the drive was replaced
+    };
+    const auto state = std::make_shared<State>();
     for (const QString& type : types) {
         const QString local =
             isValidLivestockTypeName(type) ? Find_File(dataFolder, Database_File_Name(type)) : QString();
@@ -442,101 +452,135 @@ bool Export_Databases(const QString& root, const QStringList& types, const QStri
         QString target = Find_File(root, fileName);
         if (target.isEmpty())
             target = fileName;
-        exports.push_back({fileName, QDir(dataFolder).filePath(local), QDir(root).filePath(target)});
+        state->exports.push_back({fileName, QDir(dataFolder).filePath(local), QDir(root).filePath(target)});
+    }
+    // A copy is never written through a link on the drive: the file it
+    // names (anywhere) would be replaced by a register. Said before
+    // anything is written.
+    for (const Export& e : state->exports) {
+        if (!QFileInfo(e.target).isSymLink())
+            continue;
+        showError(VbError(kErrFileAccess,
+                          QStringLiteral("%1 is a link to %2: Vantor never writes a copy through a link. Remove the "
+                                         "link, or choose another folder. No database has been exported.")
+                              .arg(QDir::toNativeSeparators(e.target),
+                                   QDir::toNativeSeparators(QFileInfo(e.target).symLinkTarget()))),
+                  QStringLiteral("Error Exporting Database"));
+        return notDone();
     }
 
-    QString exported;
-    std::optional<VbError> error;
-    bool stopped = false;
     ui::JobSpec spec;
     spec.window = form;
     spec.caption = QStringLiteral("Exporting Databases");
     spec.show = status;
-    QString thrown;
-    const ui::JobOutcome end = ui::RunJob(
-        spec,
-        [&](ui::JobControl& job) {
-            // Every copy is made beside its target before any is put in
-            // place: a stop meanwhile leaves the drive as it was.
-            std::vector<std::pair<QString, os::Replacement>> made;
-            const auto removeMade = [&made] {
-                for (const auto& [copy, target] : made)
-                    if (!copy.isEmpty())
-                        db::LockedCopy::removeCopy(copy);
-                made.clear();
-            };
-            try {
-                for (std::size_t i = 0; i < exports.size(); ++i) {
-                    const Export& e = exports[i];
-                    step(QStringLiteral("copy ") + e.fileName);
-                    if (job.stopRequested()) {
-                        removeMade();
-                        stopped = true;
-                        return;
-                    }
-                    // What an export stopped half way left of this file goes first.
-                    os::removeLeftoversOf(e.target);
-                    requireRoom(root, QFileInfo(e.source).size(), e.fileName);
-                    os::Replacement target(e.target);
-                    // The register as SQLite reads it (a journal a crash left
-                    // behind rolled back first, a write-ahead log read with
-                    // it).
-                    db::LockedCopy copy(e.source);
-                    const QString written = copy.writeBeside(target, [&](qint64 done, qint64 total) {
-                        job.setProgress(qint64(i) * 100 + (total > 0 ? done * 100 / total : 100),
-                                        qint64(exports.size()) * 100);
-                    });
-                    made.emplace_back(written, std::move(target));
-                }
-                step(QStringLiteral("replace"));
+    const auto work = [state, root](ui::JobControl& job) {
+        const std::vector<Export>& exports = state->exports;
+        // Every copy is made beside its target before any is put in place:
+        // a stop meanwhile leaves the drive as it was.
+        std::vector<std::pair<QString, os::Replacement>> made;
+        const auto removeMade = [&made] {
+            for (const auto& [copy, target] : made)
+                if (!copy.isEmpty())
+                    db::LockedCopy::removeCopy(copy);
+            made.clear();
+        };
+        bool placing = false;
+        try {
+            for (std::size_t i = 0; i < exports.size(); ++i) {
+                const Export& e = exports[i];
+                step(QStringLiteral("copy ") + e.fileName);
                 if (job.stopRequested()) {
                     removeMade();
-                    stopped = true;
+                    state->stopped = true;
                     return;
                 }
-                // Each copy is whole: they are put in place, to the end.
-                for (std::size_t i = 0; i < made.size(); ++i) {
-                    db::LockedCopy::putInPlace(made[i].first, made[i].second);
-                    made[i].first.clear();
-                    exported += exports[i].fileName + kCrLf;
-                }
-            } catch (const VbError& e) {
-                removeMade();
-                error = e;
-            } catch (const db::DbError& e) {
-                removeMade();
-                error = fromDbError(e);
+                // What an export stopped half way left of this file goes first.
+                os::removeLeftoversOf(e.target);
+                requireRoom(root, QFileInfo(e.source).size(), e.fileName);
+                os::Replacement target(e.target);
+                // The register as SQLite reads it (a journal a crash left
+                // behind rolled back first, a write-ahead log read with it).
+                db::LockedCopy copy(e.source);
+                const QString written = copy.writeBeside(
+                    target,
+                    [&](qint64 done, qint64 total) {
+                        job.setProgress(qint64(i) * 100 + (total > 0 ? done * 100 / total : 100),
+                                        qint64(exports.size()) * 100);
+                    },
+                    &job.stopFlag());
+                made.emplace_back(written, std::move(target));
             }
-        },
-        &thrown);
-    if (end == ui::JobOutcome::Failed)
-        error = VbError(kErrFileAccess, thrown);
-    if (stopped) {
+            step(QStringLiteral("replace"));
+            if (job.stopRequested()) {
+                removeMade();
+                state->stopped = true;
+                return;
+            }
+            // Each copy is whole: they are put in place, to the end.
+            placing = true;
+            for (std::size_t i = 0; i < made.size(); ++i) {
+                db::LockedCopy::putInPlace(made[i].first, made[i].second);
+                made[i].first.clear();
+                state->exported += exports[i].fileName + kCrLf;
+            }
+            job.setProgress(100);
+        } catch (const VbError& e) {
+            removeMade();
+            state->stopped = !placing && job.stopRequested();
+            state->error = e;
+        } catch (const db::DbError& e) {
+            removeMade();
+            // Broken off by the stop (the copy in hand ends at once): the
+            // drive is as it was, and that is no failure.
+            state->stopped = !placing && job.stopRequested();
+            state->error = fromDbError(e);
+        } catch (...) {
+            removeMade();
+            throw;
+        }
+    };
+    const auto end = [state, status, ended, root](ui::JobOutcome outcome, const QString& thrown) {
+        // The job's line goes first: what follows says how it ended.
         if (status)
-            status(QStringLiteral("Export stopped - no database has been exported"));
-        return false;
-    }
-    if (end == ui::JobOutcome::Stopped) {
-        // Asked to stop once the copies were being put in place.
-        if (status)
-            status(error ? QStringLiteral("Could not export the databases") : QStringLiteral("Databases exported"));
-        return false;
-    }
-    if (error) {
-        showError(*error, QStringLiteral("Error Exporting Database"));
-        return false;
-    }
-    ui::MsgBox(QStringLiteral("The following database(s) have been exported : ") + kCrLf + exported,
-               ui::vbInformation, QStringLiteral("Database(s) Exported"));
-    return true;
+            status(QString());
+        if (outcome == ui::JobOutcome::Failed)
+            state->error = VbError(kErrFileAccess, thrown);
+        const auto tell = [&ended](bool done) {
+            if (ended)
+                ended(done);
+        };
+        if (state->stopped) {
+            ui::MsgBox(QStringLiteral("Export stopped - no database has been exported.") + kCrLf + kCrLf +
+                           QStringLiteral("The files in %1 are as they were.").arg(QDir::toNativeSeparators(root)),
+                       ui::vbInformation, QStringLiteral("Vantor Export"));
+            return tell(false);
+        }
+        if (state->error) {
+            VbError e = *state->error;
+            if (!state->exported.isEmpty())
+                e.description += kCrLf + kCrLf + QStringLiteral("The following database(s) have been exported : ") +
+                                 kCrLf + state->exported;
+            showError(e, QStringLiteral("Error Exporting Database"));
+            return tell(false);
+        }
+        ui::MsgBox(QStringLiteral("The following database(s) have been exported : ") + kCrLf + state->exported,
+                   ui::vbInformation, QStringLiteral("Database(s) Exported"));
+        tell(true);
+    };
+    if (!ui::StartJob(spec, work, end))
+        notDone();  // a job of this window is under way: its own end says how it went
 }
 
-bool Import_Databases(const QString& root, const QStringList& types, const QString& dataFolder, QWidget* form,
-                      const StatusFn& status)
+void Import_Databases(const QString& root, const QStringList& types, const QString& dataFolder, QWidget* form,
+                      const StatusFn& status, const Ended& ended)
 {
+    const auto notDone = [&ended] {
+        if (ended)
+            ended(false);
+    };
     if (root.isEmpty()) {
         ui::MsgBox(QStringLiteral("A Drive Must Be Selected"), ui::vbInformation, QStringLiteral("Vantor Import"));
-        return false;
+        return notDone();
     }
     const QList<TypeFile> files = typeFiles(types);
 
@@ -549,14 +593,14 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         ui::MsgBox(QStringLiteral("No database of a livestock type registered on this computer was found in ") +
                        QDir::toNativeSeparators(root) + kCrLf + kCrLf + QStringLiteral("Nothing has been imported."),
                    ui::vbInformation, QStringLiteral("Vantor Import"));
-        return false;
+        return notDone();
     }
     const QString question = QStringLiteral("The following database(s) will be imported imported : ") + kCrLf +
                              listed + kCrLf +
                              QStringLiteral("Any Data you have on this computer in these databases will be overwritten") +
                              kCrLf + kCrLf + QStringLiteral("Continue ?");
     if (ui::MsgBox(question, ui::vbQuestion | ui::vbYesNo, QStringLiteral("Database Import")) != ui::vbYes)
-        return false;
+        return notDone();
 
     // Every file is first copied in beside its target and checked; only when
     // all of them pass does any local file get replaced. Each local file is
@@ -572,14 +616,23 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         QString kept;  // the local file as it was; empty when there was none
         bool replaced = false;
     };
-    std::vector<Staged> staged;
-    KeptRecord record(dataFolder);
+    // What the job and its end share.
+    struct Run {
+        explicit Run(const QString& dataFolder) : record(dataFolder) {}
+        std::vector<Staged> staged;
+        KeptRecord record;
+        QString imported;
+        std::optional<QString> failure;
+        bool stopped = false;  // stopped before any register was replaced
+    };
+    const auto run = std::make_shared<Run>(dataFolder);
     // Removes the copies in the making and what was kept of the registers.
     // A kept register that was never replaced is the register itself: its
     // journal, kept with it, goes back to it first. Once every register has
     // been imported (`ended`), what was kept goes with its journal. A kept
     // register that could not be put back is the only copy left: it stays.
-    auto removeWork = [&staged](bool ended) {
+    auto removeWork = [run](bool ended) {
+        std::vector<Staged>& staged = run->staged;
         for (const Staged& s : staged) {
             if (!s.temp.isEmpty()) {
                 QFile::remove(s.temp);
@@ -603,7 +656,8 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         QString file;  // the register, where a link leads
         QString kept;  // empty when there was no file before
     };
-    auto putBack = [&staged] {
+    auto putBack = [run] {
+        std::vector<Staged>& staged = run->staged;
         std::vector<NotRestored> notRestored;
         for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
             if (!it->replaced)
@@ -630,7 +684,7 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
             wanted << f.fileName;
     // The registers put back as far as they can be, what was made removed,
     // and the message that says so.
-    auto failureText = [&](const VbError& e) {
+    auto failureText = [wanted, putBack, removeWork](const VbError& e) {
         const std::vector<NotRestored> notRestored = putBack();
         QString text = QStringLiteral("Error : ") + e.description + QStringLiteral("(") + QString::number(e.number) +
                        QStringLiteral(")") + kCrLf + kCrLf;
@@ -659,17 +713,18 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
         removeWork(false);
         return text;
     };
-    QString imported;
-    std::optional<QString> failure;
-    bool stopped = false;
     // The whole import is the job. Until the first register is replaced it
     // may be stopped: what it made goes and every register is as it was.
     // From then on it goes on to its end.
-    const auto work = [&](ui::JobControl& job) {
+    const auto work = [run, root, files, dataFolder, removeWork, failureText](ui::JobControl& job) {
+        std::vector<Staged>& staged = run->staged;
+        KeptRecord& record = run->record;
+        QString& imported = run->imported;
+        std::optional<QString>& failure = run->failure;
         JobSteps steps(&job);
         const auto stop = [&] {
             removeWork(false);
-            stopped = true;
+            run->stopped = true;
         };
         try {
             if (!QFileInfo(root).isDir())
@@ -721,10 +776,16 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
                 QString why;
                 bool noRoom = false;
                 const QString temp = p.target.temporaryName();
-                if (!os::copyIntoNewFile(p.source, temp, os::kPrivateFilePermissions, &why, &noRoom))
+                if (!os::copyIntoNewFile(
+                        p.source, temp, os::kPrivateFilePermissions, &why, &noRoom,
+                        [&steps](qint64 done, qint64 total) { steps.at(done, total); }, &job.stopFlag())) {
+                    // Broken off by the stop: nothing of the copy is left.
+                    if (job.stopRequested())
+                        return stop();
                     throw noRoom ? VbError(kErrDiskFull, why)
                                  : VbError(kErrFileAccess, QStringLiteral("Cannot copy %1: %2")
                                                                .arg(QDir::toNativeSeparators(p.source), why));
+                }
                 staged.push_back({p.fileName, p.target, temp, QString(), false});
                 step(QStringLiteral("check ") + p.fileName);
                 steps.stage(QStringLiteral("import check ") + p.fileName, from + share / 4, from + share);
@@ -786,34 +847,38 @@ bool Import_Databases(const QString& root, const QStringList& types, const QStri
     spec.window = form;
     spec.caption = QStringLiteral("Importing Databases");
     spec.show = status;
-    QString thrown;
-    const ui::JobOutcome end = ui::RunJob(spec, work, &thrown);
-    if (end == ui::JobOutcome::Failed)
-        failure = failureText(VbError(kErrFileAccess, thrown));
-    if (stopped) {
+    const auto end = [run, status, ended, failureText](ui::JobOutcome outcome, const QString& thrown) {
+        // The job's line goes first: what follows says how it ended.
         if (status)
-            status(QStringLiteral("Import stopped - no database has been imported"));
-        return false;
-    }
-    if (end == ui::JobOutcome::Stopped) {
-        // Asked to stop once the registers were being replaced. The record
-        // of a failed import stays, so that the next start says what it
-        // kept.
-        if (status)
-            status(failure ? QStringLiteral("Could not import the databases") : QStringLiteral("Databases imported"));
-        return false;
-    }
-    if (failure) {
-        ui::MsgBox(*failure, ui::vbCritical, QStringLiteral("Error Importing Database"));
-        // Only once the message naming the kept registers has been seen: a
-        // run stopped before then says it again at the next start.
-        if (record.written())
-            record.remove();
-        return false;
-    }
-    ui::MsgBox(QStringLiteral("The following database(s) have been imported : ") + kCrLf + imported,
-               ui::vbInformation, QStringLiteral("Database(s) Imported"));
-    return true;
+            status(QString());
+        const auto tell = [&ended](bool done) {
+            if (ended)
+                ended(done);
+        };
+        if (outcome == ui::JobOutcome::Failed)
+            run->failure = failureText(VbError(kErrFileAccess, thrown));
+        if (run->stopped) {
+            ui::MsgBox(QStringLiteral("Import stopped - no database has been imported.") + kCrLf + kCrLf +
+                           QStringLiteral("The databases on this computer are as they were."),
+                       ui::vbInformation, QStringLiteral("Vantor Import"));
+            return tell(false);
+        }
+        // A stop asked for once the registers were being replaced let the
+        // import run to its end: said as any other end.
+        if (run->failure) {
+            ui::MsgBox(*run->failure, ui::vbCritical, QStringLiteral("Error Importing Database"));
+            // Only once the message naming the kept registers has been seen:
+            // a run stopped before then says it again at the next start.
+            if (run->record.written())
+                run->record.remove();
+            return tell(false);
+        }
+        ui::MsgBox(QStringLiteral("The following database(s) have been imported : ") + kCrLf + run->imported,
+                   ui::vbInformation, QStringLiteral("Database(s) Imported"));
+        tell(true);
+    };
+    if (!ui::StartJob(spec, work, end))
+        notDone();  // a job of this window is under way: its own end says how it went
 }
 
 namespace {

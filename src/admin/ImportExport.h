@@ -73,26 +73,35 @@ QString Find_File(const QString& folder, const QString& fileName);
 // Where a job's line goes ("Exporting Databases: 40% (Esc stops)").
 using StatusFn = std::function<void(const QString& line)>;
 
+// How an export or import ended, handed to the caller on the windows'
+// thread: true when the summary was shown (the window then closes).
+using Ended = std::function<void(bool done)>;
+
 // Export to `root` (empty: no drive selected) of the types in `types`, in
-// their order, from `dataFolder`. Shows each message of the command; true
-// when the summary was shown (the window then closes), false when it
-// stopped (no drive, an error, the job stopped). The copies are made as a
-// job of `form` (ui::RunJob): every copy is written beside its target first
-// and only then are they put in place, so a stop (Esc, the window's close,
-// the program's end) while they are made leaves every file on the drive as
-// it was.
-bool Export_Databases(const QString& root, const QStringList& types, const QString& dataFolder,
-                      QWidget* form = nullptr, const StatusFn& status = {});
+// their order, from `dataFolder`. Shows each message of the command. The
+// copies are made as a job of `form` (ui::StartJob): this returns at once,
+// and `ended` runs once the job has ended and its message has been shown
+// (at once when it stopped before any job: no drive, a target that is a
+// link, a job of `form` already under way). Every copy is written beside
+// its target first and only then are they put in place, so a stop (Esc, the
+// window's close, the program's end) while they are made ends the copy in
+// hand within a tenth of a second and leaves every file on the drive as it
+// was; a message says so. Once the copies are being put in place it goes on
+// to its end. A target that is a symbolic link is refused: a copy is never
+// written through a link.
+void Export_Databases(const QString& root, const QStringList& types, const QString& dataFolder,
+                      QWidget* form = nullptr, const StatusFn& status = {}, const Ended& ended = {});
 
 // Import from `root` into `dataFolder` of the files of the types in
 // `types`; asks once before replacing anything. A root without any file of
-// those types is said as such (nothing is asked). True when the summary was
-// shown; false when it stopped (no drive, nothing to import, No, an error,
-// the job stopped). The import runs as a job of `form`: while the files are
-// copied in and checked, a stop leaves every register as it was; once the
-// first register is replaced it goes on to its end.
-bool Import_Databases(const QString& root, const QStringList& types, const QString& dataFolder,
-                      QWidget* form = nullptr, const StatusFn& status = {});
+// those types is said as such (nothing is asked). `ended` as for an export:
+// true when the summary was shown; false when it stopped (no drive, nothing
+// to import, No, an error, the job stopped). The import runs as a job of
+// `form`: while the files are copied in and checked, a stop leaves every
+// register as it was (a message says so) and no record of unfinished work;
+// once the first register is replaced it goes on to its end.
+void Import_Databases(const QString& root, const QStringList& types, const QString& dataFolder,
+                      QWidget* form = nullptr, const StatusFn& status = {}, const Ended& ended = {});
 
 // Run at start, while this program holds the single-instance lock: reads the
 // record an import left in `dataFolder` when it was stopped before it ended.

@@ -419,6 +419,10 @@ void Close_Databases(MainWindowHost& host)
     // second is stopped, and the earlier copies stay.
     if (ui::programEnding())
         stopRotatingBackup(250);
+    // Nor does any other close: a copy still in the making is stopped (it
+    // ends within a tenth of a second), the earlier copies stay, and the
+    // next opening makes it again.
+    stopRotatingBackup();
     waitForRotatingBackup();
     // The search's reading of the register ends too.
     ui::stopAndWaitForBackgroundJobs();

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -26,6 +27,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -74,6 +77,7 @@ protected:
     {
         waitForRotatingBackup();
         os::setByteCopyHook({});
+        os::setByteCopyPieceCap(0);
         settings::setConfigHome(QString());
     }
 
@@ -524,6 +528,70 @@ TEST_F(Backups, TheProgramsEndStopsTheCopyAndLeavesTheEarlierCopiesAsTheyWere)
     openOnce();
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "2");
     EXPECT_EQ(animalsIn(copyPath(2)), 2);
+}
+
+// A database job (compact, remove) started while the rotating copy is being
+// made stops the copy and waits for its end as the job's own first step:
+// the command returns at once, never holding the windows' thread for the
+// copy; the copy leaves the earlier copy and its record as they were, and
+// the job then does its work (a removal: no copy written after it).
+TEST_F(Backups, ADatabaseJobDuringTheCopyStopsItAndNeverWaitsOnTheWindowsThread)
+{
+    put("Options", "RemindBackup", "0");
+    app().DatabaseList = {"Rabbits"};
+    put("Databases", "Rabbits", "");
+    openOnce();
+    const QByteArray copyBefore = test::fileBytes(copyPath(2));
+    const QString recordBefore = get("Rabbits", "Backup 2");
+    // The copy goes in pieces of 4 KB taking 50 ms each: seconds in all.
+    os::setByteCopyPieceCap(4 << 10);
+    os::setByteCopyHook([](qint64) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    const struct {
+        const char* name;
+        std::function<void(DatabaseUtil::Ended)> start;
+    } jobs[] = {
+        {"compact",
+         [&](DatabaseUtil::Ended ended) {
+             msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYes);
+             DatabaseUtil::Compact("Rabbits", {}, nullptr, ended);
+         }},
+        {"remove",
+         [&](DatabaseUtil::Ended ended) {
+             msgs.expect("Remove all information from the Rabbits Database", ui::vbYes);
+             msgs.expect("All records will be lost? Are You Sure?", ui::vbYes);
+             DatabaseUtil::Remove("Rabbits", {}, nullptr, ended);
+         }},
+    };
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.name);
+        put("Rabbits", "BackUpCycle", "1");  // copy 2 is due again
+        Check_Backups();
+        ASSERT_TRUE(rotatingBackupRunning());
+        std::optional<bool> done;
+        QElapsedTimer clock;
+        clock.start();
+        job.start([&](bool d) { done = d; });
+        EXPECT_LT(clock.elapsed(), 100) << "the command held the windows' thread";
+        while (!done && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ASSERT_TRUE(done.has_value());
+        EXPECT_TRUE(*done);
+        EXPECT_FALSE(rotatingBackupRunning());
+        msgs.verify();
+        if (QByteArray(job.name) == "compact") {
+            EXPECT_EQ(test::fileBytes(copyPath(2)), copyBefore);
+            EXPECT_EQ(get("Rabbits", "Backup 2"), recordBefore);
+            EXPECT_EQ(get("Rabbits", "BackUpCycle"), "1") << "the copy was made to its end";
+            EXPECT_EQ(animalsIn(app().DatabaseFile), 1);
+        }
+    }
+    os::setByteCopyHook({});
+    os::setByteCopyPieceCap(0);
+    // The removal took the earlier copy with the register, and no copy came
+    // after it.
+    const auto all = QDir::Files | QDir::Hidden | QDir::System;
+    EXPECT_EQ(QDir(app().DataFolder).entryList(all, QDir::Name), QStringList());
+    EXPECT_EQ(get("Rabbits", "BackupCount"), "<absent>");
 }
 
 // No room for the copy: the message says so, the earlier copy stays and

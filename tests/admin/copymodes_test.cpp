@@ -11,6 +11,7 @@
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
 #include "platform/settings/Settings.h"
+#include "support/JobEnd.h"
 #include "support/ScriptedMessageService.h"
 #include "support/fixtures.h"
 
@@ -107,7 +108,7 @@ TEST_F(CopyModes, EveryCopyOfARegisterIsReadableAndWritableByItsOwnerOnly)
         {"export",
          [this] {
              msgs.answer(ui::vbOK);
-             EXPECT_TRUE(ImportExport::Export_Databases(stick, {"Rabbits"}, data));
+             EXPECT_TRUE(test::exportNow(stick, {"Rabbits"}, data));
          },
          {"stick/Rabbits.mdb"}},
         {"compaction and the copy it keeps",
@@ -137,7 +138,7 @@ TEST_F(CopyModes, EveryCopyOfARegisterIsReadableAndWritableByItsOwnerOnly)
              ASSERT_TRUE(QFile::copy(file("Rabbits.mdb"), QDir(stick).filePath("Rabbits.mdb")));
              msgs.answer(ui::vbYes);
              msgs.answer(ui::vbOK);
-             EXPECT_TRUE(ImportExport::Import_Databases(stick, {"Rabbits"}, data));
+             EXPECT_TRUE(test::importNow(stick, {"Rabbits"}, data));
          },
          {"data/Rabbits.mdb"}},
         {"new register from the empty database",

@@ -1,16 +1,20 @@
 // Compact, repair, restore, export and import as jobs beside their window:
 // each stopped by Esc at its window, by the window's close and by the
-// program's end, at its start, in its middle and at its last step before it
-// replaces anything, leaves every register and target file as it was and
-// nothing behind. And a register an import puts back is the register that
+// program's end, at its start, in its middle, inside a file copy and at its
+// last step before it replaces anything, returns within half a second of
+// the stop, says it stopped, and leaves every register and target file as
+// it was and nothing behind. And a register an import puts back is the register that
 // was there, its journal included.
 
 #include "admin/DatabaseUtil.h"
 #include "admin/ImportExport.h"
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
+#include "platform/os/ByteCopy.h"
+#include "platform/os/FileCopy.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/LongJob.h"
+#include "support/JobEnd.h"
 #include "support/RegisterFiles.h"
 #include "support/ScriptedMessageService.h"
 #include "support/fixtures.h"
@@ -78,9 +82,12 @@ public:
                     window_->close();
                     break;
                 case Way::End:
-                    ui::stopAllJobs();
+                    // As File > Exit and a signal end the program: every job
+                    // is asked to stop, and the end runs once they have.
+                    ui::endAfterJobs([this] { endRan_ = true; });
                     break;
                 }
+                askedAt_ = std::chrono::steady_clock::now();
                 asked = true;
             },
             Qt::QueuedConnection);
@@ -88,12 +95,20 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     bool reached() const { return reached_; }
+    bool endRan() const { return endRan_; }
+    // How long ago the stop was asked for.
+    std::chrono::milliseconds sinceAsked() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - askedAt_);
+    }
 
 private:
     QWidget* window_;
     Way way_;
     QString at_;
     std::atomic<bool> reached_{false};
+    bool endRan_ = false;
+    std::chrono::steady_clock::time_point askedAt_;
 };
 
 // A question holding `part`, answered Yes.
@@ -190,89 +205,108 @@ protected:
     {
         setJobStepHook({});
         ImportExport::setStepHook({});
+        os::setByteCopyHook({});
+        os::setByteCopyPieceCap(0);
         settings::setConfigHome(QString());
     }
     QString inData(const QString& name) const { return QDir(data).filePath(name); }
     QString onDrive(const QString& name) const { return QDir(drive).filePath(name); }
 };
 
-// Each job, each way of stopping it, at each of its points: afterwards no
-// message was shown, every file of the data folder and the drive holds the
-// bytes it had (the register's hot journal included, where it has one), and
-// no other file is there.
+// Each job, each way of stopping it, at each of its points, its file copies
+// slowed so that each takes well over half a second: the job returns within
+// half a second of the stop, says it stopped (its status line, or a message
+// for an export or import), every file of the data folder and the drive
+// holds the bytes it had (the register's hot journal included, where it has
+// one), no other file is there, and the register reads as it did.
 TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
 {
+    using Statuses = QStringList;
     struct Job {
         const char* name;
         std::function<void()> ready;  // the files before the job
-        QStringList points;           // start, middle, last
+        QStringList points;           // start, middle, inside a copy ("bytes"), last
         bool importSteps;             // its points are ImportExport's steps
-        std::function<void(QWidget&, test::ScriptedMessageService&)> run;
+        std::function<void(QWidget&, test::ScriptedMessageService&, Statuses&)> run;
+        QString stoppedLine;  // the status line a stopped job leaves; empty: a message says it
+        bool damaged = false;
     };
+    constexpr int kAnimals = 1500;
     const auto backupRecorded = [&] {
-        makeDatabase(inData("Rabbits.mdb"), 1500);
+        makeDatabase(inData("Rabbits.mdb"), kAnimals);
         test::leaveHotJournal(inData("Rabbits.mdb"), 30);
         makeDatabase(inData("Rabbits_1.mdb"), 1200);
         settings::SaveSetting("Vantor", "Rabbits", "Backup 1", "Rabbits_1.mdb - 01/02/2025 10:00");
     };
+    const auto status = [](Statuses& into) { return [&into](const QString& s) { into << s; }; };
     const Job jobs[] = {
         {"compact",
          [&] {
-             makeDatabase(inData("Rabbits.mdb"), 1500);
+             makeDatabase(inData("Rabbits.mdb"), kAnimals);
              makeDatabase(inData("C_Rabbits.mdb"), 3);  // the last compaction's copy
          },
-         {"copy", "copy going", "keep"},
+         {"copy", "copy going", "bytes", "keep"},
          false,
-         [&](QWidget& window, test::ScriptedMessageService& msgs) {
+         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines) {
              msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYes);
-             EXPECT_FALSE(DatabaseUtil::Compact("Rabbits", {}, &window));
-         }},
+             EXPECT_FALSE(test::compactNow("Rabbits", status(lines), &window));
+         },
+         "Compacting stopped - the database has not been changed"},
         {"repair",
          [&] {
-             makeDatabase(inData("Rabbits.mdb"), 1500);
+             makeDatabase(inData("Rabbits.mdb"), kAnimals);
              damageTable(inData("Rabbits.mdb"));
          },
-         {"check", "copy Stock", "keep"},
+         {"check", "copy Stock", "bytes", "keep"},
          false,
-         [&](QWidget& window, test::ScriptedMessageService& msgs) {
+         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines) {
              msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
-             EXPECT_FALSE(DatabaseUtil::Repair("Rabbits", {}, &window));
-         }},
-        {"restore", backupRecorded, {"copy", "check going", "replace"}, false,
-         [&](QWidget& window, test::ScriptedMessageService& msgs) {
+             EXPECT_FALSE(test::repairNow("Rabbits", status(lines), &window));
+         },
+         "Repair stopped - the database has not been changed", true},
+        {"restore", backupRecorded, {"copy", "bytes", "check going", "replace"}, false,
+         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines) {
              msgs.expect("Restore Database Rabbits_1.mdb?", ui::vbYes);
              msgs.expectBox(yesTo("This Backup will overwrite your existing Rabbits Database"));
              const QList<DatabaseUtil::RestoreEntry> list = DatabaseUtil::Restore_List("Rabbits", QString());
              ASSERT_EQ(list.size(), 1);
-             EXPECT_EQ(DatabaseUtil::Restore("Rabbits", list.first(), {}, &window),
+             EXPECT_EQ(test::restoreNow("Rabbits", list.first(), status(lines), &window),
                        DatabaseUtil::RestoreOutcome::Cancelled);
-         }},
+         },
+         "Restore stopped - the database has not been changed"},
         {"export",
          [&] {
-             makeDatabase(inData("Rabbits.mdb"), 1500);
-             makeDatabase(inData("Cavies.mdb"), 1500);
+             makeDatabase(inData("Rabbits.mdb"), kAnimals);
+             makeDatabase(inData("Cavies.mdb"), kAnimals);
              makeDatabase(onDrive("Rabbits.mdb"), 2);
          },
-         {"copy Rabbits.mdb", "copy Cavies.mdb", "replace"},
+         {"copy Rabbits.mdb", "bytes", "copy Cavies.mdb", "replace"},
          true,
-         [&](QWidget& window, test::ScriptedMessageService&) {
-             EXPECT_FALSE(ImportExport::Export_Databases(drive, app().DatabaseList, data, &window));
-         }},
+         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines) {
+             msgs.expectBox(test::containing("Export stopped - no database has been exported.", "Vantor Export"));
+             EXPECT_FALSE(test::exportNow(drive, app().DatabaseList, data, &window, status(lines)));
+         },
+         {}},
         {"import",
          [&] {
-             makeDatabase(inData("Rabbits.mdb"), 1500);
+             makeDatabase(inData("Rabbits.mdb"), kAnimals);
              test::leaveHotJournal(inData("Rabbits.mdb"), 30);
              makeDatabase(inData("Cavies.mdb"), 4);
-             makeDatabase(onDrive("Rabbits.mdb"), 1500);
-             makeDatabase(onDrive("Cavies.mdb"), 1500);
+             makeDatabase(onDrive("Rabbits.mdb"), kAnimals);
+             makeDatabase(onDrive("Cavies.mdb"), kAnimals);
          },
-         {"copy Rabbits.mdb", "check Cavies.mdb", "replace"},
+         {"copy Rabbits.mdb", "bytes", "check Cavies.mdb", "replace"},
          true,
-         [&](QWidget& window, test::ScriptedMessageService& msgs) {
+         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines) {
              msgs.expectBox(yesTo("will be imported"));
-             EXPECT_FALSE(ImportExport::Import_Databases(drive, app().DatabaseList, data, &window));
-         }},
+             msgs.expectBox(test::containing("Import stopped - no database has been imported.", "Vantor Import"));
+             EXPECT_FALSE(test::importNow(drive, app().DatabaseList, data, &window, status(lines)));
+         },
+         {}},
     };
+    // Every copy goes in pieces of 16 KB, each taking 20 ms: a register of
+    // these takes over half a second to copy.
+    os::setByteCopyPieceCap(16 << 10);
     for (const Job& job : jobs) {
         for (const Way way : {Way::Esc, Way::Close, Way::End}) {
             for (const QString& point : job.points) {
@@ -281,6 +315,8 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
                     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
                         QFile::remove(QDir(folder).filePath(name));
                 job.ready();
+                // Its copy takes over half a second.
+                ASSERT_GT(QFileInfo(inData("Rabbits.mdb")).size(), 26 * (16 << 10));
                 const auto dataBefore = filesIn(data);
                 const auto driveBefore = filesIn(drive);
 
@@ -291,11 +327,22 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
                     ImportExport::setStepHook([&](const QString& s) { stop(s); });
                 else
                     setJobStepHook([&](const QString& s) { stop(s); });
+                // Inside the first copy of more than a few pieces, once a
+                // few are made.
+                std::atomic<int> pieces{0};
+                os::setByteCopyHook([&](qint64) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    if (++pieces == 4)
+                        stop(QStringLiteral("bytes"));
+                });
+                Statuses lines;
                 {
                     test::ScriptedMessageService msgs;
-                    job.run(window, msgs);
+                    job.run(window, msgs, lines);
+                    EXPECT_LT(stop.sinceAsked().count(), 500) << "the job returned this long after the stop";
                     msgs.verify();
                 }
+                os::setByteCopyHook({});
                 setJobStepHook({});
                 ImportExport::setStepHook({});
                 QCoreApplication::processEvents();
@@ -303,6 +350,13 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
                 if (way == Way::Close) {
                     EXPECT_FALSE(window.isVisible()) << "closed once the job had returned";
                 }
+                if (way == Way::End) {
+                    EXPECT_TRUE(stop.endRan()) << "the end runs once the job has returned";
+                }
+                // The job's line went; what stays says the job stopped.
+                ASSERT_FALSE(lines.isEmpty());
+                EXPECT_TRUE(lines.first().endsWith("% (Esc stops)")) << lines.first().toStdString();
+                EXPECT_EQ(lines.last(), job.stoppedLine);
 
                 const auto dataAfter = filesIn(data);
                 const auto driveAfter = filesIn(drive);
@@ -310,8 +364,79 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
                 EXPECT_EQ(namesOf(driveAfter), namesOf(driveBefore));
                 EXPECT_TRUE(dataAfter == dataBefore) << "a file of the data folder changed";
                 EXPECT_TRUE(driveAfter == driveBefore) << "a file on the drive changed";
+                if (!job.damaged) {
+                    const Contents now = contentsOf(inData("Rabbits.mdb"));
+                    EXPECT_EQ(now.check, "ok");
+                    EXPECT_EQ(now.animals.size(), kAnimals);
+                }
             }
         }
+    }
+}
+
+// A stop asked for once the registers are being replaced lets the job run
+// to its end, which it says as any end: an export done is done (its
+// summary, and the window closes); an import done leaves no record of
+// unfinished work; an import that fails after the stop says so and, once
+// said, leaves no record either.
+TEST_F(DbJobs, AStopDuringTheReplacementIsSaidAsTheEndTheJobReached)
+{
+    const struct {
+        const char* name;
+        const char* at;  // the step where Esc comes
+        bool import;
+        bool failing;    // Cavies cannot be replaced
+        bool done;
+        const char* said;
+    } cases[] = {
+        {"export", "replace", false, false, true, "have been exported"},
+        {"import", "replace Rabbits.mdb", true, false, true, "have been imported"},
+        {"failing import", "keep Rabbits.mdb", true, true, false, "No database has been imported"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder : {data, drive})
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs |
+                                                              QDir::NoDotAndDotDot))
+                QDir(QDir(folder).filePath(name)).removeRecursively() || QFile::remove(QDir(folder).filePath(name));
+        makeDatabase(inData("Rabbits.mdb"), 5);
+        makeDatabase(inData("Cavies.mdb"), 5);
+        makeDatabase(onDrive("Rabbits.mdb"), 9);
+        makeDatabase(onDrive("Cavies.mdb"), 9);
+        if (c.failing) {
+            ASSERT_TRUE(QDir().mkdir(inData("Cavies.mdb-journal")));
+        }
+        QWidget window;
+        window.show();
+        // Esc once the job has passed its last stop: at the rename stage
+        // (an export's "replace" is the last look; the rename follows at once).
+        StopAt stop(window, Way::Esc, c.at);
+        bool stopAsked = false;
+        if (c.import)
+            ImportExport::setStepHook([&](const QString& s) { stop(s); });
+        else
+            os::setReplacementCheckHook([&](const QString&) {
+                if (!stopAsked) {
+                    stopAsked = true;
+                    stop(QStringLiteral("replace"));
+                }
+            });
+        test::ScriptedMessageService msgs;
+        if (c.import)
+            msgs.expectBox(yesTo("will be imported"));
+        msgs.expectBox(test::containing(c.said));
+        const bool done = c.import ? test::importNow(drive, {"Rabbits", "Cavies"}, data, &window)
+                                   : test::exportNow(drive, {"Rabbits", "Cavies"}, data, &window);
+        msgs.verify();
+        ImportExport::setStepHook({});
+        os::setReplacementCheckHook({});
+        EXPECT_TRUE(stop.reached());
+        EXPECT_EQ(done, c.done);
+        EXPECT_FALSE(QFile::exists(inData(".import-unfinished")));
+        if (c.import)
+            EXPECT_EQ(contentsOf(inData("Rabbits.mdb")).animals.size(), c.done ? 9 : 5);
+        else
+            EXPECT_EQ(contentsOf(onDrive("Cavies.mdb")).animals.size(), 5);
     }
 }
 
@@ -344,7 +469,7 @@ TEST_F(DbJobs, AnImportThatFailsPutsARegisterBackWithItsHotJournal)
     msgs.expectBox(test::containing("No database has been imported: the databases on this computer are as they were.",
                                     "Error Importing Database"));
     QWidget window;
-    EXPECT_FALSE(ImportExport::Import_Databases(drive, {"Rabbits", "Cavies"}, data, &window));
+    EXPECT_FALSE(test::importNow(drive, {"Rabbits", "Cavies"}, data, &window));
     msgs.verify();
     ImportExport::setStepHook({});
     ASSERT_TRUE(steps.contains("put back Rabbits.mdb")) << steps.join(", ").toStdString();
@@ -375,7 +500,7 @@ TEST_F(DbJobs, ARegisterReplacedWholeLeavesItsOldJournalBehindNowhere)
              const QList<DatabaseUtil::RestoreEntry> list = DatabaseUtil::Restore_List("Rabbits", QString());
              ASSERT_EQ(list.size(), 1);
              QWidget window;
-             EXPECT_EQ(DatabaseUtil::Restore("Rabbits", list.first(), {}, &window),
+             EXPECT_EQ(test::restoreNow("Rabbits", list.first(), {}, &window),
                        DatabaseUtil::RestoreOutcome::Restored);
              QFile::remove(inData("Rabbits_1.mdb"));
          }},
@@ -385,7 +510,7 @@ TEST_F(DbJobs, ARegisterReplacedWholeLeavesItsOldJournalBehindNowhere)
              msgs.expectBox(yesTo("will be imported"));
              msgs.expectBox(test::containing("have been imported", "Database(s) Imported"));
              QWidget window;
-             EXPECT_TRUE(ImportExport::Import_Databases(drive, {"Rabbits"}, data, &window));
+             EXPECT_TRUE(test::importNow(drive, {"Rabbits"}, data, &window));
          }},
     };
     for (const Case& c : cases) {

@@ -5,9 +5,11 @@
 #include "platform/db/Database.h"
 #include "platform/os/Folders.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/DatabaseUtil.h"
 #include "admin/FmDatabaseUtil.h"
+#include "support/JobEnd.h"
 #include "support/DataFixture.h"
 #include "support/RegisterFiles.h"
 #include "support/ScriptedMessageService.h"
@@ -171,11 +173,11 @@ TEST_F(DbUtil, CompactKeepsEveryAnimalAndTheOldFileAsItsWorkCopy)
     msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYesNoCancel,
                 "Repair Damaged Database", ui::vbYes);
     QStringList statuses;
-    EXPECT_TRUE(DatabaseUtil::Compact("Rabbits", [&](const QString& s) { statuses << s; }));
-    // The job's line from its start, then cleared.
-    ASSERT_GE(statuses.size(), 2);
+    EXPECT_TRUE(test::compactNow("Rabbits", [&](const QString& s) { statuses << s; }));
+    // The job's line from its start, then cleared, and how it ended.
+    ASSERT_GE(statuses.size(), 3);
     EXPECT_EQ(statuses.first(), "Please Wait - Compacting Database: 0% (Esc stops)");
-    EXPECT_EQ(statuses.last(), "");
+    EXPECT_EQ(statuses.mid(statuses.size() - 2), QStringList({"", "Database compacted"}));
     EXPECT_EQ(animalsIn(file("Rabbits.mdb")), 20);
     EXPECT_LT(QFileInfo(file("Rabbits.mdb")).size(), before.size());
     EXPECT_TRUE(checkLivestockFile(file("Rabbits.mdb")));
@@ -183,7 +185,7 @@ TEST_F(DbUtil, CompactKeepsEveryAnimalAndTheOldFileAsItsWorkCopy)
 
     // A second compaction replaces the work copy: still one.
     msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYes);
-    EXPECT_TRUE(DatabaseUtil::Compact("Rabbits"));
+    EXPECT_TRUE(test::compactNow("Rabbits"));
     EXPECT_EQ(files(), QStringList({"C_Rabbits.mdb", "Rabbits.mdb"}));
     EXPECT_EQ(animalsIn(file("C_Rabbits.mdb")), 20);
 }
@@ -196,7 +198,7 @@ TEST_F(DbUtil, FailedCompactionLeavesTheDatabaseAsItWas)
     const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
     msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYes);
     msgs.expectBox(containing("Could not compact database - Error ", "Database Error", ui::vbCritical));
-    EXPECT_FALSE(DatabaseUtil::Compact("Rabbits"));
+    EXPECT_FALSE(test::compactNow("Rabbits"));
     EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
 
@@ -204,7 +206,7 @@ TEST_F(DbUtil, FailedCompactionLeavesTheDatabaseAsItWas)
     QFile::remove(file("Rabbits.mdb"));
     msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYes);
     msgs.expectBox(containing("Could not compact database - Error ", "Database Error"));
-    EXPECT_FALSE(DatabaseUtil::Compact("Rabbits"));
+    EXPECT_FALSE(test::compactNow("Rabbits"));
     EXPECT_TRUE(files().isEmpty());
 }
 
@@ -219,7 +221,7 @@ TEST_F(DbUtil, RepairOfASoundFileReportsNoFaultsAndChangesNothing)
     msgs.expect("No faults were found in the Rabbits Database", ui::vbOKOnly | ui::vbInformation,
                 "Repair Damaged Database");
     QStringList statuses;
-    EXPECT_TRUE(DatabaseUtil::Repair("Rabbits", [&](const QString& s) { statuses << s; }));
+    EXPECT_TRUE(test::repairNow("Rabbits", [&](const QString& s) { statuses << s; }));
     // The job's line from its start, then cleared.
     ASSERT_GE(statuses.size(), 2);
     EXPECT_EQ(statuses.first(), "Please Wait - Repairing Database: 0% (Esc stops)");
@@ -244,6 +246,36 @@ TEST_F(DbUtil, RepairRebuildsDamagedIndexesInPlace)
     EXPECT_FALSE(QFile::exists(file("C_Rabbits.mdb")));
 }
 
+// However a repair ends well (a sound file after its check, indexes
+// rebuilt, a file copied whole into a new one), its bar ends at 100%.
+TEST_F(DbUtil, ARepairThatEndsWellEndsAtAHundredPercent)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+        Outcome outcome;
+    } cases[] = {
+        {"sound", [](const QString&) {}, Outcome::Sound},
+        {"reindexed", [](const QString& path) { damageIndex(path); }, Outcome::Reindexed},
+        {"rebuilt",
+         [](const QString& path) { db::Database::open(path)->exec("CREATE VIEW Champions AS SELECT Name FROM Stock"); },
+         Outcome::Rebuilt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file("C_Rabbits.mdb"));
+        makeDatabase(file("Rabbits.mdb"), 30);
+        c.spoil(file("Rabbits.mdb"));
+        ui::JobControl job;
+        JobSteps steps(&job);
+        const RepairResult r = Repair_Database_File(file("Rabbits.mdb"), test::resourceDir() + "/EmptyStock.mdb",
+                                                    file("C_Rabbits.mdb"), &steps);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(job.progress(), 100);
+    }
+}
+
 TEST_F(DbUtil, RepairRecoversWhatCanBeReadOfADamagedTableIntoANewFile)
 {
     makeDatabase(file("Rabbits.mdb"), 200);
@@ -256,7 +288,7 @@ TEST_F(DbUtil, RepairRecoversWhatCanBeReadOfADamagedTableIntoANewFile)
 
     msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
     msgs.expectBox(containing("Database was damaged and has been recovered into a new file", "Repair Damaged Database", ui::vbExclamation));
-    EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
+    EXPECT_TRUE(test::repairNow("Rabbits"));
     EXPECT_TRUE(msgs.shown().back().text.contains("The damaged file has been kept as C_Rabbits.mdb"));
 
     EXPECT_TRUE(checkLivestockFile(file("Rabbits.mdb")));
@@ -281,7 +313,7 @@ TEST_F(DbUtil, RepairOfAFileThatIsNoDatabaseReportsTheErrorAndLosesNothing)
     const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
     msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
     msgs.expectBox(containing("Could not repair database - Error 3049\r", "Database Error", ui::vbCritical));
-    EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
+    EXPECT_FALSE(test::repairNow("Rabbits"));
     EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
 }
@@ -322,7 +354,7 @@ TEST_F(DbUtil, RepairOntoAFullDiskGivesTheRoomMessageAndChangesNothing)
         msgs.expect("Could not repair database - Error 61\rThere is not enough room on the disk in " + data +
                         " for a copy of Rabbits.mdb",
                     ui::vbOKOnly | ui::vbCritical, "Database Error");
-        EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
+        EXPECT_FALSE(test::repairNow("Rabbits"));
         msgs.verify();
         EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
         EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
@@ -358,7 +390,7 @@ TEST_F(DbUtil, RepairReportsAFileThatIsNoLivestockRegisterAndLeavesIt)
         msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
         msgs.expectBox(containing("The Rabbits Database is not a livestock database and cannot be repaired:\r\n",
                                   "Repair Damaged Database", ui::vbCritical));
-        EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
+        EXPECT_FALSE(test::repairNow("Rabbits"));
         msgs.verify();
         EXPECT_TRUE(msgs.shown().back().text.contains(c.finding)) << msgs.shown().back().text.toStdString();
         EXPECT_TRUE(msgs.shown().back().text.endsWith("The file has not been changed."));
@@ -388,7 +420,7 @@ TEST_F(DbUtil, RepairCopiesARegisterWithForeignObjectsIntoANewOneKeepingEveryRow
     msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
     msgs.expectBox(containing("The Rabbits Database is not damaged, but it held objects that are never part of a livestock database:\r\n",
                               "Repair Damaged Database", ui::vbExclamation));
-    EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
+    EXPECT_TRUE(test::repairNow("Rabbits"));
     const QString text = msgs.shown().back().text;
     for (const char* named : {"It has a trigger \"Wipe\".", "It has a view \"Champions\".",
                               "It has a table \"Notes2\" of its own.", "every record has been kept (39 animals)",
@@ -450,7 +482,7 @@ TEST_F(DbUtil, RepairCopiesEveryRowANewRegisterTakesAndNamesTheRowsLeftOut)
         msgs.expectBox(containing(damaged ? "Database was damaged and has been recovered into a new file"
                                           : "Database is not damaged, but it held objects that are never part of a livestock database",
                                   "Repair Damaged Database", ui::vbExclamation));
-        EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
+        EXPECT_TRUE(test::repairNow("Rabbits"));
         msgs.verify();
         const QString text = msgs.shown().back().text;
         EXPECT_TRUE(text.contains("Left out, as a livestock database does not take them:\r\n"
@@ -504,7 +536,7 @@ TEST_F(DbUtil, RepairRebuildsARegisterWithItsOwnIndexesAndRulesWithoutThem)
     msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
     msgs.expectBox(containing("The Rabbits Database is not damaged, but it held objects that are never part of a livestock database:\r\n",
                               "Repair Damaged Database", ui::vbExclamation));
-    EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
+    EXPECT_TRUE(test::repairNow("Rabbits"));
     const QString text = msgs.shown().back().text;
     for (const char* named : {"Its table \"Stock\" has a CHECK constraint of its own: CHECK (Name NOT LIKE '%x%')",
                               "It has an index \"Stock_Fancy\" on an expression of its own.",
@@ -552,7 +584,7 @@ TEST_F(DbUtil, RepairTellsAFilesOwnRulesApartFromDamage)
                                             : "The Rabbits Database is not damaged, but it held objects that are "
                                               "never part of a livestock database:\r\n",
                                   "Repair Damaged Database", ui::vbExclamation));
-        EXPECT_TRUE(DatabaseUtil::Repair("Rabbits"));
+        EXPECT_TRUE(test::repairNow("Rabbits"));
         msgs.verify();
         const QString text = msgs.shown().back().text;
         EXPECT_TRUE(text.contains("Its table \"Stock\" has a CHECK constraint of its own: " + c.rule))
@@ -595,14 +627,14 @@ TEST_F(DbUtil, AnythingButYesToTheQuestionsChangesNothing)
     const QByteArray before = test::fileBytes(file("Rabbits.mdb"));
     for (ui::MsgAnswer answer : {ui::vbNo, ui::vbCancel}) {
         msgs.expect("Are you sure you want to repair the Rabbits Database?", answer);
-        EXPECT_FALSE(DatabaseUtil::Repair("Rabbits"));
+        EXPECT_FALSE(test::repairNow("Rabbits"));
         msgs.expect("Are you sure you want to compact the Rabbits Database?", answer);
-        EXPECT_FALSE(DatabaseUtil::Compact("Rabbits"));
+        EXPECT_FALSE(test::compactNow("Rabbits"));
         msgs.expect("Remove all information from the Rabbits Database", ui::vbYesNoCancel, "Are you sure", answer);
-        EXPECT_FALSE(DatabaseUtil::Remove("Rabbits"));
+        EXPECT_FALSE(test::removeNow("Rabbits"));
         msgs.expect("Remove all information from the Rabbits Database", ui::vbYes);
         msgs.expect("All records will be lost? Are You Sure?", ui::vbYesNoCancel, "Are you sure", answer);
-        EXPECT_FALSE(DatabaseUtil::Remove("Rabbits"));
+        EXPECT_FALSE(test::removeNow("Rabbits"));
     }
     EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb"}));
@@ -615,7 +647,7 @@ TEST_F(DbUtil, ATypeNameThatCannotNameAFileTouchesNoFile)
     writeBytes(dir.filePath("x.mdb"), "outside");
     msgs.expect("Are you sure you want to compact the ../x Database?", ui::vbYes);
     msgs.expectBox(containing(QString(), "Database Error", ui::vbCritical));
-    EXPECT_FALSE(DatabaseUtil::Compact("../x"));
+    EXPECT_FALSE(test::compactNow("../x"));
     EXPECT_EQ(test::fileBytes(dir.filePath("x.mdb")), "outside");
     EXPECT_TRUE(files().isEmpty());
 }
@@ -668,12 +700,12 @@ TEST_F(DbUtil, RestoreFromARotatingBackupReplacesTheDatabase)
                 "Are you sure you want to continue?",
                 ui::vbYesNo, "Overwrite Existing Database", ui::vbYes);
     QStringList statuses;
-    EXPECT_EQ(DatabaseUtil::Restore("Rabbits", list[1], [&](const QString& s) { statuses << s; }),
+    EXPECT_EQ(test::restoreNow("Rabbits", list[1], [&](const QString& s) { statuses << s; }),
               DatabaseUtil::RestoreOutcome::Restored);
-    // The job's line from its start, then cleared.
-    ASSERT_GE(statuses.size(), 2);
+    // The job's line from its start, then cleared, and how it ended.
+    ASSERT_GE(statuses.size(), 3);
     EXPECT_EQ(statuses.first(), "Please Wait - Restoring Database: 0% (Esc stops)");
-    EXPECT_EQ(statuses.last(), "");
+    EXPECT_EQ(statuses.mid(statuses.size() - 2), QStringList({"", "Database restored"}));
     EXPECT_EQ(animalsIn(file("Rabbits.mdb")), 4);
     EXPECT_EQ(animalsIn(file("Rabbits_2.mdb")), 4);
     EXPECT_EQ(files(), QStringList({"Rabbits.mdb", "Rabbits_2.mdb"}));
@@ -695,7 +727,7 @@ TEST_F(DbUtil, RestoreFromTheDeviceFolder)
     // No such drive or folder.
     confirm();
     msgs.expect("Cannot access backup drive", ui::vbOKOnly | ui::vbCritical, "Restore Error");
-    EXPECT_EQ(DatabaseUtil::Restore("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
+    EXPECT_EQ(test::restoreNow("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
 
     // The folder is there, the copy is not (a copy under another letter case does not count).
     QDir().mkpath(device);
@@ -703,7 +735,7 @@ TEST_F(DbUtil, RestoreFromTheDeviceFolder)
     confirm();
     msgs.expect("Cannot restore from backup drive - backup not found", ui::vbOKOnly | ui::vbCritical,
                 "Restore Error");
-    EXPECT_EQ(DatabaseUtil::Restore("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
+    EXPECT_EQ(test::restoreNow("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
     EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
 
     // A damaged copy on the device is refused; the database stays.
@@ -711,14 +743,14 @@ TEST_F(DbUtil, RestoreFromTheDeviceFolder)
     damageTable(device + "/Rabbits.mdb");
     confirm();
     msgs.expectBox(containing("Could not restore database from " + device + "/Rabbits.mdb", "Restore Error", ui::vbCritical));
-    EXPECT_EQ(DatabaseUtil::Restore("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
+    EXPECT_EQ(test::restoreNow("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
     EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
     EXPECT_TRUE(partialFiles(data).isEmpty());
 
     // A sound copy replaces the database.
     makeDatabase(device + "/Rabbits.mdb", 3);
     confirm();
-    EXPECT_EQ(DatabaseUtil::Restore("Rabbits", entry), DatabaseUtil::RestoreOutcome::Restored);
+    EXPECT_EQ(test::restoreNow("Rabbits", entry), DatabaseUtil::RestoreOutcome::Restored);
     EXPECT_EQ(animalsIn(file("Rabbits.mdb")), 3);
 }
 
@@ -730,7 +762,7 @@ TEST_F(DbUtil, RestoreRefusesTheDatabaseItselfAndFilesThatAreNoLivestockDatabase
     const auto self = DatabaseUtil::Restore_List("Rabbits", data).first();
     msgs.answer(ui::vbYes).answer(ui::vbYes);
     msgs.expectBox(containing("The backup copy is the database itself.", "Restore Error"));
-    EXPECT_EQ(DatabaseUtil::Restore("Rabbits", self), DatabaseUtil::RestoreOutcome::Refused);
+    EXPECT_EQ(test::restoreNow("Rabbits", self), DatabaseUtil::RestoreOutcome::Refused);
     EXPECT_EQ(test::fileBytes(file("Rabbits.mdb")), before);
 
     writeBytes(file("Rabbits_1.mdb"), "not a database");
@@ -760,7 +792,7 @@ TEST_F(DbUtil, RemoveDeletesExactlyTheTypesOwnFilesAndSettings)
     msgs.expect("Remove all information from the Cats Database", ui::vbYesNoCancel, "Are you sure", ui::vbYes);
     msgs.expect("All records will be lost? Are You Sure?", ui::vbYesNoCancel, "Are you sure", ui::vbYes);
     QStringList statuses;
-    EXPECT_TRUE(DatabaseUtil::Remove("Cats", [&](const QString& s) { statuses << s; }));
+    EXPECT_TRUE(test::removeNow("Cats", [&](const QString& s) { statuses << s; }));
     EXPECT_EQ(statuses, QStringList({"Removing Database", "Removing Backup Databases",
                                      "Removing Compact Copy Databases", "Removing Registry For Database", ""}));
 
@@ -785,7 +817,7 @@ TEST_F(DbUtil, RemoveSparesTheDatabaseOfAnotherTypeWhoseNameLooksLikeACopy)
         writeBytes(file(name), name.toUtf8());
     EXPECT_EQ(Type_Files(data, "Cats", app().DatabaseList), QStringList({"Cats.mdb", "Cats_1.mdb"}));
     msgs.answer(ui::vbYes).answer(ui::vbYes);
-    EXPECT_TRUE(DatabaseUtil::Remove("Cats"));
+    EXPECT_TRUE(test::removeNow("Cats"));
     EXPECT_EQ(files(), QStringList({"C_Cats.mdb", "Cats_2.mdb"}));
 }
 
@@ -829,6 +861,7 @@ TEST_F(DbUtil, WindowEnablesItsCommandsOnlyForAChosenTypeAndShowsTheRestoreFrame
     w.LbDatabase->setCurrentRow(1);
     msgs.answer(ui::vbYes).answer(ui::vbYes);
     w.Comrestore_Click();
+    test::settleJobs();
     EXPECT_TRUE(w.FrmRestore->isHidden());
     EXPECT_TRUE(w.mnuFile->isEnabled());
     EXPECT_TRUE(w.CmdRepair->isEnabled());
@@ -848,6 +881,7 @@ TEST_F(DbUtil, WindowEnablesItsCommandsOnlyForAChosenTypeAndShowsTheRestoreFrame
 
     msgs.answer(ui::vbYes).answer(ui::vbYes);
     w.CmdRemove_Click();
+    test::settleJobs();
     EXPECT_EQ(w.Cmbdatabases->count(), 1);
     EXPECT_EQ(w.Cmbdatabases->itemText(0), "Cats");
     for (QPushButton* b : commands)

@@ -4,6 +4,7 @@
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
 #include "platform/ui/WindowLauncher.h"
+#include "support/JobEnd.h"
 #include "support/ScriptedDialogService.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -89,8 +90,8 @@ TEST_F(ImpExpTest, NoDriveSelectedIsReportedForBothCommands)
     test::ScriptedMessageService msgs;
     msgs.expect("A Drive Must Be Selected", ui::vbInformation, "Vantor Export");
     msgs.expect("A Drive Must Be Selected", ui::vbInformation, "Vantor Import");
-    EXPECT_FALSE(IE::Export_Databases("", app().DatabaseList, dataDir));
-    EXPECT_FALSE(IE::Import_Databases("", app().DatabaseList, dataDir));
+    EXPECT_FALSE(test::exportNow("", app().DatabaseList, dataDir));
+    EXPECT_FALSE(test::importNow("", app().DatabaseList, dataDir));
 }
 
 TEST_F(ImpExpTest, ExportCopiesEachPresentTypeAndReportsTheMissingOne)
@@ -104,12 +105,43 @@ TEST_F(ImpExpTest, ExportCopiesEachPresentTypeAndReportsTheMissingOne)
     msgs.expect("Cannot Find Database : Cavies", ui::vbInformation, "Database Not Exported");
     msgs.expect("The following database(s) have been exported : " + CrLf + "Rabbits.mdb" + CrLf + "Goats.mdb" + CrLf,
                 ui::vbInformation, "Database(s) Exported");
-    EXPECT_TRUE(IE::Export_Databases(drive, app().DatabaseList, dataDir));
+    EXPECT_TRUE(test::exportNow(drive, app().DatabaseList, dataDir));
 
     EXPECT_EQ(filesIn(drive), QStringList({"Goats.mdb", "rabbits.mdb"}));
     EXPECT_EQ(animalIn(drive + "/rabbits.mdb"), "Flopsy");
     EXPECT_EQ(animalIn(drive + "/Goats.mdb"), "Billy");
     EXPECT_EQ(filesIn(dataDir), QStringList({"Rabbits.mdb", "goats.MDB"}));  // nothing left behind
+}
+
+// A link on the drive where a register's copy goes (here to a breeder's
+// text file elsewhere) is refused before anything is written: the file it
+// names, the link and every other copy stay as they were.
+TEST_F(ImpExpTest, AnExportNeverWritesThroughALinkAtItsTarget)
+{
+    makeDatabase(dataDir + "/Rabbits.mdb", "Flopsy");
+    makeDatabase(dataDir + "/Cavies.mdb", "Cuddles");
+    makeDatabase(drive + "/Rabbits.mdb", "Old Copy");
+    const QString notes = base.filePath("notes.txt");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the litters of 2025\n");
+    }
+    ASSERT_TRUE(QFile::link(notes, drive + "/Cavies.mdb"));
+    const QByteArray oldCopy = test::fileBytes(drive + "/Rabbits.mdb");
+
+    test::ScriptedMessageService msgs;
+    msgs.expect("Error : " + QDir::toNativeSeparators(drive + "/Cavies.mdb") + " is a link to " +
+                    QDir::toNativeSeparators(notes) +
+                    ": Vantor never writes a copy through a link. Remove the link, or choose another folder. No "
+                    "database has been exported.(75)",
+                ui::vbCritical, "Error Exporting Database");
+    EXPECT_FALSE(test::exportNow(drive, app().DatabaseList, dataDir));
+
+    EXPECT_EQ(test::fileBytes(notes), QByteArray("the litters of 2025\n"));
+    EXPECT_TRUE(QFileInfo(drive + "/Cavies.mdb").isSymLink());
+    EXPECT_EQ(test::fileBytes(drive + "/Rabbits.mdb"), oldCopy);
+    EXPECT_EQ(filesIn(drive), QStringList({"Cavies.mdb", "Rabbits.mdb"}));
 }
 
 TEST_F(ImpExpTest, ExportToAMissingDriveStopsWithTheError)
@@ -119,7 +151,7 @@ TEST_F(ImpExpTest, ExportToAMissingDriveStopsWithTheError)
     test::ScriptedMessageService msgs;
     msgs.expect("Error : The folder " + QDir::toNativeSeparators(gone) + " cannot be found(75)", ui::vbCritical,
                 "Error Exporting Database");
-    EXPECT_FALSE(IE::Export_Databases(gone, app().DatabaseList, dataDir));
+    EXPECT_FALSE(test::exportNow(gone, app().DatabaseList, dataDir));
     EXPECT_FALSE(QFileInfo::exists(gone));
 }
 
@@ -138,7 +170,7 @@ TEST_F(ImpExpTest, ImportAsksOnceThenReplacesOnlyRegisteredTypes)
     msgs.expect(importQuestion("Rabbits.mdb" + CrLf), ui::vbQuestion | ui::vbYesNo, "Database Import", ui::vbYes);
     msgs.expect("The following database(s) have been imported : " + CrLf + "Rabbits.mdb" + CrLf, ui::vbInformation,
                 "Database(s) Imported");
-    EXPECT_TRUE(IE::Import_Databases(drive, app().DatabaseList, dataDir));
+    EXPECT_TRUE(test::importNow(drive, app().DatabaseList, dataDir));
 
     EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Imported");
     EXPECT_EQ(animalIn(dataDir + "/Cavies.mdb"), "Local Cavy");
@@ -153,7 +185,7 @@ TEST_F(ImpExpTest, ImportAnsweredNoReplacesNothing)
     makeDatabase(drive + "/Rabbits.mdb", "Imported");
     test::ScriptedMessageService msgs;
     msgs.expect(importQuestion("Rabbits.mdb" + CrLf), ui::vbQuestion | ui::vbYesNo, "Database Import", ui::vbNo);
-    EXPECT_FALSE(IE::Import_Databases(drive, app().DatabaseList, dataDir));
+    EXPECT_FALSE(test::importNow(drive, app().DatabaseList, dataDir));
     EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Local");
 }
 
@@ -165,7 +197,7 @@ TEST_F(ImpExpTest, ImportWithNothingOnTheDriveSaysSoWithoutAsking)
     msgs.expect("No database of a livestock type registered on this computer was found in " +
                     QDir::toNativeSeparators(drive) + CrLf + CrLf + "Nothing has been imported.",
                 ui::vbInformation, "Vantor Import");
-    EXPECT_FALSE(IE::Import_Databases(drive, app().DatabaseList, dataDir));
+    EXPECT_FALSE(test::importNow(drive, app().DatabaseList, dataDir));
     EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Local");
 }
 
@@ -213,7 +245,7 @@ TEST_F(ImpExpTest, ImportRefusesUnsoundFilesAndThenReplacesNothing)
         box.title = QStringLiteral("Error Importing Database");
         box.icon = ui::vbCritical;
         msgs.expectBox(box);
-        EXPECT_FALSE(IE::Import_Databases(drive, app().DatabaseList, dataDir));
+        EXPECT_FALSE(test::importNow(drive, app().DatabaseList, dataDir));
         msgs.verify();
         ASSERT_EQ(msgs.shown().size(), 2u);
         EXPECT_TRUE(msgs.shown()[1].text.startsWith("Error : ")) << msgs.shown()[1].text.toStdString();
@@ -233,13 +265,13 @@ TEST_F(ImpExpTest, TypeNamesThatAreNotFileNamesNeverReachTheFileSystem)
     msgs.expect("Cannot Find Database : ../Evil", ui::vbInformation, "Database Not Exported");
     msgs.expect("The following database(s) have been exported : " + CrLf + "Rabbits.mdb" + CrLf, ui::vbInformation,
                 "Database(s) Exported");
-    EXPECT_TRUE(IE::Export_Databases(drive, types, dataDir));
+    EXPECT_TRUE(test::exportNow(drive, types, dataDir));
 
     // On import the one outside the drive's folder is not looked at.
     msgs.expect(importQuestion("Rabbits.mdb" + CrLf), ui::vbQuestion | ui::vbYesNo, "Database Import", ui::vbYes);
     msgs.expect("The following database(s) have been imported : " + CrLf + "Rabbits.mdb" + CrLf, ui::vbInformation,
                 "Database(s) Imported");
-    EXPECT_TRUE(IE::Import_Databases(drive, types, dataDir));
+    EXPECT_TRUE(test::importNow(drive, types, dataDir));
     EXPECT_EQ(filesIn(dataDir), QStringList({"Rabbits.mdb"}));
     EXPECT_EQ(animalIn(base.filePath("Evil.mdb")), "Outside");
 }
@@ -322,7 +354,9 @@ TEST_F(ImpExpTest, WindowShowsItsTextsAndExportsToTheChosenFolder)
     msgs.expect("The following database(s) have been exported : " + CrLf + "Rabbits.mdb" + CrLf, ui::vbInformation,
                 "Database(s) Exported");
     window.cmdexport->click();
+    test::settleJobs();
     EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(window.windowTitle(), "Import/Export Database(s)");
     EXPECT_EQ(animalIn(drive + "/Rabbits.mdb"), "Flopsy");
 }
 
@@ -361,7 +395,9 @@ TEST_F(ImpExpTest, WindowImportsFromTheChosenFolderAndCancelledChoiceSelectsNoth
     msgs.expect("The following database(s) have been imported : " + CrLf + "Rabbits.mdb" + CrLf, ui::vbInformation,
                 "Database(s) Imported");
     window.cmdimport->click();
+    test::settleJobs();
     EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(window.windowTitle(), "Import/Export Database(s)");
     EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Imported");
 }
 
@@ -640,7 +676,7 @@ TEST_F(ImpExpTest, AnImportReplacesALinkAtTheRecordsNameAndNeverWritesThroughIt)
         msgs.expect(importQuestion("Rabbits.mdb" + CrLf), ui::vbQuestion | ui::vbYesNo, "Database Import", ui::vbYes);
         msgs.expect("The following database(s) have been imported : " + CrLf + "Rabbits.mdb" + CrLf,
                     ui::vbInformation, "Database(s) Imported");
-        EXPECT_TRUE(IE::Import_Databases(drive, {"Rabbits"}, dataDir));
+        EXPECT_TRUE(test::importNow(drive, {"Rabbits"}, dataDir));
         msgs.verify();
 
         EXPECT_EQ(animalIn(dataDir + "/Rabbits.mdb"), "Imported");
@@ -676,7 +712,7 @@ TEST_F(ImpExpTest, ExportOfARegisterWithALogIsTheRegisterAsReadOrRefused)
         msgs.expectBox(test::containing("Error : The latest changes to Rabbits.mdb are kept in Rabbits.mdb-wal beside "
                                         "it, which Vantor cannot read here",
                                         "Error Exporting Database", ui::vbCritical));
-        EXPECT_FALSE(IE::Export_Databases(drive, app().DatabaseList, medium));
+        EXPECT_FALSE(test::exportNow(drive, app().DatabaseList, medium));
         msgs.verify();
     }
     EXPECT_EQ(test::fileBytes(drive + "/Rabbits.mdb"), earlier);
@@ -695,7 +731,7 @@ TEST_F(ImpExpTest, ExportOfARegisterWithALogIsTheRegisterAsReadOrRefused)
         test::ScriptedMessageService msgs;
         msgs.expect("The following database(s) have been exported : " + CrLf + "Rabbits.mdb" + CrLf,
                     ui::vbInformation, "Database(s) Exported");
-        EXPECT_TRUE(IE::Export_Databases(drive, app().DatabaseList, medium));
+        EXPECT_TRUE(test::exportNow(drive, app().DatabaseList, medium));
     }
     EXPECT_EQ(test::animalsIn(drive + "/Rabbits.mdb"), r.animals);
     const QByteArray copy = test::fileBytes(drive + "/Rabbits.mdb");
@@ -733,7 +769,7 @@ TEST_F(ImpExpTest, ExportRemovesTheLeftoversOfAnExportStoppedHalfWay)
     test::ScriptedMessageService msgs;
     msgs.expect("The following database(s) have been exported : " + CrLf + "Rabbits.mdb" + CrLf, ui::vbInformation,
                 "Database(s) Exported");
-    EXPECT_TRUE(IE::Export_Databases(drive, app().DatabaseList, dataDir));
+    EXPECT_TRUE(test::exportNow(drive, app().DatabaseList, dataDir));
     QStringList expected{"Rabbits.mdb", "keep.txt", others, link};
     expected.sort();
     QStringList there = QDir(drive).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);

@@ -12,6 +12,7 @@
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
 #include "platform/settings/Settings.h"
+#include "support/JobEnd.h"
 #include "support/ScriptedMessageService.h"
 #include "support/fixtures.h"
 
@@ -223,7 +224,7 @@ TEST_F(Incoming, ImportRefusesAFileThatIsNotARegisterAndReplacesNothing)
         box.title = "Error Importing Database";
         box.icon = ui::vbCritical;
         msgs.expectBox(box);
-        EXPECT_FALSE(ImportExport::Import_Databases(drive, types, data));
+        EXPECT_FALSE(test::importNow(drive, types, data));
         msgs.verify();
         EXPECT_EQ(test::fileBytes(data + "/Rabbits.mdb"), before);
         EXPECT_EQ(animalsIn(data + "/Cavies.mdb"), QStringList{"Local Cavy"});
@@ -279,7 +280,7 @@ TEST_F(Incoming, ACrashJournalBesideTheOldFileNeverReachesTheFileThatReplacesIt)
         ScriptedMessageService msgs;
         msgs.answer(ui::vbYes);
         msgs.answer(ui::vbOK);
-        ASSERT_TRUE(ImportExport::Import_Databases(drive, {"Rabbits"}, data));
+        ASSERT_TRUE(test::importNow(drive, {"Rabbits"}, data));
         sound({"Imported"});
     }
 }
@@ -306,7 +307,7 @@ TEST_F(Incoming, ImportPutsBackWhatItReplacedWhenALaterFileCannotBeReplaced)
     box.title = "Error Importing Database";
     box.icon = ui::vbCritical;
     msgs.expectBox(box);
-    EXPECT_FALSE(ImportExport::Import_Databases(drive, types, data));
+    EXPECT_FALSE(test::importNow(drive, types, data));
     msgs.verify();
     EXPECT_TRUE(msgs.shown().back().text.startsWith("Error : ")) << msgs.shown().back().text.toStdString();
 
@@ -329,7 +330,7 @@ TEST_F(Incoming, ImportOfNothingSaysSoAndListsOnlyRegularFiles)
     msgs.expect("No database of a livestock type registered on this computer was found in " +
                     QDir::toNativeSeparators(drive) + CrLf + CrLf + "Nothing has been imported.",
                 ui::vbInformation, "Vantor Import");
-    EXPECT_FALSE(ImportExport::Import_Databases(drive, {"Rabbits", "Cavies", "Goats", "Pigs"}, data));
+    EXPECT_FALSE(test::importNow(drive, {"Rabbits", "Cavies", "Goats", "Pigs"}, data));
     EXPECT_EQ(animalsIn(data + "/Rabbits.mdb"), QStringList{"Local"});
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
 #include "platform/os/FileCopy.h"
+#include "support/JobEnd.h"
 #include "support/DataFixture.h"
 #include "support/LinkedFile.h"
 #include "support/RegisterFiles.h"
@@ -101,7 +102,7 @@ QString importFromDrive(Folders& f, test::ScriptedMessageService& msgs)
                     "Continue ?",
                 ui::vbYes);
     msgs.expect("The following database(s) have been imported : " + kCrLf + "Rabbits.mdb" + kCrLf);
-    return ImportExport::Import_Databases(f.drive, {"Rabbits"}, f.data) ? QString() : QString("import failed");
+    return test::importNow(f.drive, {"Rabbits"}, f.data) ? QString() : QString("import failed");
 }
 
 const Job kJobs[] = {
@@ -236,7 +237,7 @@ TEST(LinkedRegister, ALinkNamingNothingIsRefusedAndLeftAsItIs)
                              kCrLf + kCrLf + "Continue ?",
                          ui::vbYes);
              msgs.expectBox(test::containing("which does not exist(75)", "Error Importing Database"));
-             EXPECT_FALSE(ImportExport::Import_Databases(f.drive, {"Rabbits"}, f.data));
+             EXPECT_FALSE(test::importNow(f.drive, {"Rabbits"}, f.data));
          }},
     };
     for (const auto& job : jobs) {
@@ -285,7 +286,7 @@ void failedImportPutsBack(const QString& elsewhere)
                 ui::vbYes);
     msgs.expectBox(test::containing("No database has been imported: the databases on this computer are as they were.",
                                     "Error Importing Database"));
-    EXPECT_FALSE(ImportExport::Import_Databases(f.drive, {"Rabbits", "Cavies"}, f.data));
+    EXPECT_FALSE(test::importNow(f.drive, {"Rabbits", "Cavies"}, f.data));
 
     EXPECT_EQ(linkText(f.link), f.text);
     EXPECT_EQ(test::fileBytes(f.linked), before);
@@ -350,7 +351,7 @@ TEST(LinkedRegister, ARegisterThatCannotBePutBackIsKeptWhereTheMessageSays)
             "The following database(s) have been imported and could not be put back : " + kCrLf + "Rabbits.mdb" +
                 kCrLf + kCrLf + "Rabbits.mdb as it was before the import ",
             "Error Importing Database", ui::vbCritical));
-        EXPECT_FALSE(ImportExport::Import_Databases(f.drive, {"Rabbits", "Cavies"}, f.data));
+        EXPECT_FALSE(test::importNow(f.drive, {"Rabbits", "Cavies"}, f.data));
         os::setReplacementCheckHook({});
         msgs.verify();
         ASSERT_GT(intrusions, 0);
@@ -405,7 +406,7 @@ TEST(LinkedRegister, AnImportWithNoNameFreeToKeepTheRegisterReplacesNothing)
                                         "No database has been imported: the databases on this computer are as "
                                         "they were.",
                                     "Error Importing Database", ui::vbCritical));
-    EXPECT_FALSE(ImportExport::Import_Databases(f.drive, {"Rabbits"}, f.data));
+    EXPECT_FALSE(test::importNow(f.drive, {"Rabbits"}, f.data));
     msgs.verify();
     EXPECT_EQ(test::fileBytes(f.linked), before);
     EXPECT_EQ(QDir(f.data).entryList(kEverything, QDir::Name), QStringList{"Rabbits.mdb"});
@@ -476,7 +477,7 @@ TEST(LinkedRegister, AnImportKilledAtAnyStepLeavesEveryRegisterAsItWasOrImported
             ImportExport::setStepHook([&](const QString& s) { steps << s; });
             test::ScriptedMessageService msgs;
             msgs.answer(ui::vbYes).answer();
-            ImportExport::Import_Databases(f.drive, {"Rabbits", "Cavies"}, f.data);
+            test::importNow(f.drive, {"Rabbits", "Cavies"}, f.data);
             ImportExport::setStepHook({});
         }
         ASSERT_GE(steps.size(), 4) << c.name;
@@ -512,7 +513,7 @@ TEST(LinkedRegister, AnImportKilledAtAnyStepLeavesEveryRegisterAsItWasOrImported
                 [&] {
                     test::ScriptedMessageService msgs;
                     msgs.answer(ui::vbYes).answer();
-                    ImportExport::Import_Databases(f.drive, {"Rabbits", "Cavies"}, f.data);
+                    test::importNow(f.drive, {"Rabbits", "Cavies"}, f.data);
                 });
             ASSERT_TRUE(killed);
 
@@ -651,7 +652,7 @@ TEST(LinkedRegister, ANameThatIsNotValidTextIsReadButNeverReplaced)
              msgs.expectBox(test::containing("No database has been imported: the databases on this computer are as "
                                              "they were.",
                                              "Error Importing Database", ui::vbCritical));
-             const bool done = ImportExport::Import_Databases(f.drive, {"Rabbits"}, f.data);
+             const bool done = test::importNow(f.drive, {"Rabbits"}, f.data);
              return done || msgs.shown().empty() ? QString() : msgs.shown().back().text;
          }},
     };
@@ -736,7 +737,7 @@ const Stoppable kStoppable[] = {
          msgs.expectBox(test::containing(
              "No database has been imported: the databases on this computer are as they were.",
              "Error Importing Database", ui::vbCritical));
-         if (ImportExport::Import_Databases(f.drive, {"Rabbits"}, f.data))
+         if (test::importNow(f.drive, {"Rabbits"}, f.data))
              return QString();
          return msgs.shown().empty() ? QString("no message") : msgs.shown().back().text;
      }},
@@ -835,14 +836,14 @@ TEST(LinkedRegister, ARestoreOrImportOntoAFullDiskSaysSoAndChangesNothing)
             msgs.expectBox(test::containing("Error : " + noRoom + "Rabbits.mdb(61)" + kCrLf + kCrLf +
                                                 "No database has been imported",
                                             "Error Importing Database", ui::vbCritical));
-            EXPECT_FALSE(ImportExport::Import_Databases(f.drive, {"Rabbits"}, f.data));
+            EXPECT_FALSE(test::importNow(f.drive, {"Rabbits"}, f.data));
         } else {
             msgs.answer(ui::vbYes).answer(ui::vbYes);
             msgs.expect("Could not restore database from Rabbits_2.mdb" + kCrLf + kCrLf + noRoom +
                             "a copy of Rabbits_2.mdb" + kCrLf + kCrLf + "Your existing database has not been changed.",
                         ui::vbOKOnly | ui::vbCritical, "Restore Error");
             const DatabaseUtil::RestoreEntry entry{"Rabbits_2.mdb - 01/02/2026", f.data + "/Rabbits_2.mdb", false};
-            EXPECT_EQ(DatabaseUtil::Restore("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
+            EXPECT_EQ(test::restoreNow("Rabbits", entry), DatabaseUtil::RestoreOutcome::Refused);
         }
         msgs.verify();
 

@@ -9,6 +9,7 @@
 #include "admin/ImportExport.h"
 #include "foundation/AppState.h"
 #include "platform/settings/Settings.h"
+#include "support/JobEnd.h"
 #include "support/DataFixture.h"
 #include "support/RegisterFiles.h"
 #include "support/ScriptedMessageService.h"
@@ -93,7 +94,7 @@ TEST_F(JournalBesideATarget, TheOtherRegisterKeepsItsBytesWhateverCopyReplacesTh
         {"export", drive + "/Rabbits.mdb",
          [&](test::ScriptedMessageService& msgs) {
              msgs.expectBox(test::containing("have been exported", "Database(s) Exported"));
-             EXPECT_TRUE(ImportExport::Export_Databases(drive, {"Rabbits"}, data));
+             EXPECT_TRUE(test::exportNow(drive, {"Rabbits"}, data));
          }},
         {"device backup", stick + "/Rabbits.mdb",
          [&](test::ScriptedMessageService&) {

@@ -10,6 +10,7 @@
 #include "platform/settings/Settings.h"
 #include "shell/FmSelDatabase.h"
 #include "shell/LivestockDatabase.h"
+#include "support/JobEnd.h"
 #include "support/RegisterFiles.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -654,7 +655,7 @@ TEST_F(OpenDatabase, RegisterCarryingATriggerOrViewIsRefusedAndRepairedInTheUtil
                 EXPECT_TRUE(noneBound());
                 msgs.answer(ui::vbYes);
                 msgs.answer(ui::vbOK);
-                EXPECT_TRUE(admin::DatabaseUtil::Repair("Rabbits"));
+                EXPECT_TRUE(test::repairNow("Rabbits"));
                 return int(QDialog::Accepted);
             });
         }

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -338,16 +339,26 @@ void LockedCopy::backupInto(const QString& temp, const os::CopyProgress& progres
         sqlite3_finalize(st);
         return size;
     }();
+    // The pages written so far are flushed after each step, so that the
+    // flush at the end, which cannot be broken off, has little left to do.
+    const int flushFd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const qint64 stepPages = std::max<qint64>(16, (qint64(8) << 20) / std::max<qint64>(pageSize, 512));
     do {
         if (stop && stop->load()) {
             sqlite3_backup_finish(backup);
+            if (flushFd >= 0)
+                ::close(flushFd);
             fail(SQLITE_INTERRUPT, QStringLiteral("The copy of %1 was stopped").arg(fileNameOf(path_)));
         }
-        rc = sqlite3_backup_step(backup, 4096);
+        rc = sqlite3_backup_step(backup, int(stepPages));
+        if (flushFd >= 0 && rc == SQLITE_OK)
+            ::fdatasync(flushFd);
         const qint64 total = sqlite3_backup_pagecount(backup);
         if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE))
             progress((total - sqlite3_backup_remaining(backup)) * pageSize, total * pageSize);
     } while (rc == SQLITE_OK);
+    if (flushFd >= 0)
+        ::close(flushFd);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
         // The register's side (its log unreadable, a damaged page) or the
@@ -379,8 +390,27 @@ void LockedCopy::backupInto(const QString& temp, const os::CopyProgress& progres
     };
     if (one("PRAGMA journal_mode = DELETE").compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
         fail(SQLITE_IOERR, QStringLiteral("The copy of %1 could not be made a file of its own").arg(fileNameOf(path_)));
-    // A copy that is not sound never replaces an earlier one.
-    const QString check = one("PRAGMA quick_check");
+    // A copy that is not sound never replaces an earlier one. The check of
+    // a large copy takes a while: it looks at the stop as it goes.
+    if (stop)
+        sqlite3_progress_handler(
+            out, 1000, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool>*>(stop));
+    const QString check = [&] {
+        sqlite3_stmt* st = nullptr;
+        QStringList lines;
+        int step = sqlite3_prepare_v2(out, "PRAGMA quick_check", -1, &st, nullptr);
+        if (step == SQLITE_OK)
+            while ((step = sqlite3_step(st)) == SQLITE_ROW)
+                lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        if (stop && stop->load())
+            fail(SQLITE_INTERRUPT, QStringLiteral("The copy of %1 was stopped").arg(fileNameOf(path_)));
+        if (step != SQLITE_DONE)
+            failed(sqlite3_extended_errcode(out));
+        return lines.join(QLatin1Char('\n'));
+    }();
+    sqlite3_progress_handler(out, 0, nullptr, nullptr);
     if (check != QLatin1String("ok"))
         fail(SQLITE_CORRUPT, QStringLiteral("%1 as Vantor reads it is damaged (%2): a copy of it would be damaged "
                                             "too, so the earlier copy is kept")

@@ -1,5 +1,6 @@
 #include "FileCopy.h"
 
+#include "ByteCopy.h"
 #include "RegularFile.h"
 
 #include <QDir>
@@ -692,7 +693,16 @@ bool replaceWith(const Replacement& target, const std::function<bool(const QStri
     return true;
 }
 
-bool copyWith(const QString& src, const QString& dst, const QFileDevice::Permissions* permissions, QString* error)
+// Copies the open regular file `in` into `newFile` (see copyIntoNewFile).
+bool copyOpenFile(QFile& in, const QString& src, const QString& newFile, QFileDevice::Permissions permissions,
+                  QString* error, bool* noRoom, const CopyProgress& progress, const std::atomic<bool>* stop)
+{
+    return copyDescriptorIntoNewFile(in.handle(), in.size(), newFile, permissions, copyOf(src), progress, error,
+                                     noRoom, stop);
+}
+
+bool copyWith(const QString& src, const QString& dst, const QFileDevice::Permissions* permissions, QString* error,
+              const CopyProgress& progress, const std::atomic<bool>* stop)
 {
     QFile in;
     if (!openSource(in, src, error))
@@ -704,7 +714,14 @@ bool copyWith(const QString& src, const QString& dst, const QFileDevice::Permiss
     return replaceWith(
         target,
         [&](const QString& temp, QString* why) {
-            return writeNewFile(&in, QByteArray(), temp, mode, dst, copyOf(src), why, nullptr);
+            if (!copyOpenFile(in, src, temp, mode, why, nullptr, progress, stop))
+                return false;
+            // A stop after the last piece: the copy is not put in place.
+            if (stop && stop->load()) {
+                ::unlink(QFile::encodeName(temp).constData());
+                return fail(why, QStringLiteral("The copy of %1 was stopped").arg(src));
+            }
+            return true;
         },
         error);
 }
@@ -712,19 +729,20 @@ bool copyWith(const QString& src, const QString& dst, const QFileDevice::Permiss
 }  // namespace
 
 bool copyIntoNewFile(const QString& src, const QString& newFile, QFileDevice::Permissions permissions, QString* error,
-                     bool* noRoom)
+                     bool* noRoom, const CopyProgress& progress, const std::atomic<bool>* stop)
 {
     if (noRoom)
         *noRoom = false;
     QFile in;
     if (!openSource(in, src, error))
         return false;
-    return writeNewFile(&in, QByteArray(), newFile, permissions, newFile, copyOf(src), error, noRoom);
+    return copyOpenFile(in, src, newFile, permissions, error, noRoom, progress, stop);
 }
 
-bool copyFileAtomically(const QString& src, const QString& dst, QString* error)
+bool copyFileAtomically(const QString& src, const QString& dst, QString* error, const CopyProgress& progress,
+                        const std::atomic<bool>* stop)
 {
-    return copyWith(src, dst, nullptr, error);
+    return copyWith(src, dst, nullptr, error, progress, stop);
 }
 
 bool writeFileAtomically(const QByteArray& bytes, const QString& dst, QString* error)
@@ -738,10 +756,11 @@ bool writeFileAtomically(const QByteArray& bytes, const QString& dst, QString* e
         error);
 }
 
-bool copyPrivateFileAtomically(const QString& src, const QString& dst, QString* error)
+bool copyPrivateFileAtomically(const QString& src, const QString& dst, QString* error, const CopyProgress& progress,
+                               const std::atomic<bool>* stop)
 {
     const QFileDevice::Permissions mode = kPrivateFilePermissions;
-    return copyWith(src, dst, &mode, error);
+    return copyWith(src, dst, &mode, error, progress, stop);
 }
 
 bool writeFileUnderName(const QByteArray& bytes, const QString& dst, QFileDevice::Permissions permissions,

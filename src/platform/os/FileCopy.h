@@ -6,9 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 namespace vantor::os {
+
+// Told the bytes copied so far and the bytes to copy, now and then.
+using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
 // A fresh name beside `target` for its copy in the making:
 // ".<file name>.<uuid>.partial" in the same folder, so a rename puts it in
@@ -195,19 +199,24 @@ bool renameOver(const QString& from, const QString& target, QString* error = nul
 // in use. `from` is then as it was.
 bool renameToNewName(const QString& from, const QString& to, QString* error = nullptr, bool* taken = nullptr);
 
-// Copies the regular file `src` into `newFile`, a name no file has yet, in
-// the same folder as the file it is to replace (temporaryName of a
-// Replacement): created with `permissions` (never more open than that),
-// written, and flushed to disk. On failure nothing stays behind under
-// `newFile`; `error` says why and `noRoom`, when given, is set when the disk
-// was full.
 // Writes all of `data` to `fd` from its current offset; false with errno in
 // `code` when it cannot. A write that stops short is tried again, so a full
 // disk is reported as such rather than as a short count with no reason.
 bool writeAll(int fd, const char* data, qint64 size, int& code);
 
+// Copies the regular file `src` into `newFile`, a name no file has yet, in
+// the same folder as the file it is to replace (temporaryName of a
+// Replacement): created with `permissions` (never more open than that),
+// written, and flushed to disk (copyDescriptorIntoNewFile of ByteCopy.h:
+// blocks shared or copied in the kernel, in pieces). On failure nothing
+// stays behind under `newFile`; `error` says why and `noRoom`, when given,
+// is set when the disk was full. `progress` is told how far the copy is;
+// `stop`, when given, is looked at at least every tenth of a second: once
+// set, the copy ends as a failure with nothing left behind, and the caller,
+// who set it, reports a stop.
 bool copyIntoNewFile(const QString& src, const QString& newFile, QFileDevice::Permissions permissions,
-                     QString* error = nullptr, bool* noRoom = nullptr);
+                     QString* error = nullptr, bool* noRoom = nullptr, const CopyProgress& progress = {},
+                     const std::atomic<bool>* stop = nullptr);
 
 // Copies src to dst through a temporary file beside the file dst finally
 // names (a link at dst stays a link), flushed to disk and renamed over that
@@ -216,13 +225,17 @@ bool copyIntoNewFile(const QString& src, const QString& newFile, QFileDevice::Pe
 // permissions, from the moment its temporary file is created. A missing
 // folder is a failure (it is not created), and so is a dst that is a link
 // naming nothing. error, when given, receives a short reason on failure.
-bool copyFileAtomically(const QString& src, const QString& dst, QString* error = nullptr);
+// `progress` and `stop` as for copyIntoNewFile: a stop, up to the rename,
+// leaves dst as it was and no temporary file.
+bool copyFileAtomically(const QString& src, const QString& dst, QString* error = nullptr,
+                        const CopyProgress& progress = {}, const std::atomic<bool>* stop = nullptr);
 
 // The same, but the copy is readable and writable by its owner only (0600)
 // whatever src's permissions are: the temporary file is created so, and is
 // never readable by anyone else on its way. For copies of a livestock
 // register, which is the breeder's private file.
-bool copyPrivateFileAtomically(const QString& src, const QString& dst, QString* error = nullptr);
+bool copyPrivateFileAtomically(const QString& src, const QString& dst, QString* error = nullptr,
+                               const CopyProgress& progress = {}, const std::atomic<bool>* stop = nullptr);
 
 // Writes `bytes` as dst in the same way as copyFileAtomically (permissions 0644 less the umask).
 bool writeFileAtomically(const QByteArray& bytes, const QString& dst, QString* error = nullptr);
