@@ -391,12 +391,16 @@ void checkCompactedCopy(const QString& work, const QString& device, const QStrin
         [=](ui::JobOutcome outcome, const QString& error) {
             guarded(done, [&] {
                 report(progress, kIdle);
-                if (outcome != ui::JobOutcome::Finished || ui::programEnding())
-                    QFile::remove(work);
+                // Stopped, the compacted copy is whole, only not checked: it
+                // stays as the work copy always does (the next backup makes
+                // it anew), and the end does not wait for a large file to be
+                // removed. One that failed its check goes.
                 if (outcome == ui::JobOutcome::Stopped || ui::programEnding())
                     return done(Outcome::Stopped);
-                if (outcome == ui::JobOutcome::Failed)
+                if (outcome == ui::JobOutcome::Failed) {
+                    QFile::remove(work);
                     return notCompleted(databaseFile, failureText(error), done);
+                }
                 Copy_To_Device(work, device + QLatin1Char('/') + databaseFile, device, databaseFile, done, step,
                                progress, window);
             });
@@ -429,7 +433,7 @@ void Backup_To_Device(const QString& deviceSetting, DoneFn done, const StepFn& s
     // The compacted copy is made and checked beside the window, on
     // connections of its own; the window shows how far it has come. It
     // closes only when the work ends; the program's end stops the work,
-    // which then leaves no compacted copy behind.
+    // which then leaves no half-made compacted copy behind.
     const QString source = data.filePath(databaseFile);
     const bool started = startStep(
         window, kCompactingStep, progress,

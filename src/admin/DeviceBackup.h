@@ -61,7 +61,8 @@ constexpr int kIdle = -2;
 
 // Stopped: the program's end stopped the work; nothing was said, no half
 // copy stays on the device, and the earlier copy there is as it was (unless
-// it had to make room first).
+// it had to make room first). A compacted copy already whole stays in the
+// data folder, as it does after any backup.
 enum class Outcome { Copied, GivenUp, NotCompleted, Stopped };
 
 // How the backup ended, told on the windows' thread.

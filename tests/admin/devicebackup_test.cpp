@@ -780,8 +780,8 @@ TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupAtOnceAndLeavesTheDeviceAsI
         EXPECT_EQ(QDir(device).entryList(all, QDir::Name), onDeviceBefore);
         for (const QString& name : QDir(data).entryList(all))
             EXPECT_FALSE(os::isTemporaryName(name)) << name.toStdString();
-        // The compacted copy is left only once it is whole and checked.
-        EXPECT_EQ(QFile::exists(work()), c.step == Step::Copy);
+        // The compacted copy is left once it is whole.
+        EXPECT_EQ(QFile::exists(work()), c.step != Step::Compaction);
         EXPECT_FALSE(ui::jobsRunning());
     }
     EXPECT_EQ(db::Database::open(app().DatabaseFile, true)->integrityCheck(), "ok");

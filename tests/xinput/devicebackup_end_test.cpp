@@ -101,11 +101,10 @@ TEST(DeviceBackupEnd, SigtermDuringTheCheckOfTheCompactedCopyEndsTheProgramWithi
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_FALSE(said.contains("box: Backup")) << said.toStdString();
-    // The earlier copy stays, nothing half made stays beside it, and the
-    // compacted copy that was not checked is gone.
+    // The earlier copy stays, and nothing half made stays beside it or in
+    // the data folder (the whole compacted copy stays, as after any backup).
     EXPECT_EQ(test::fileBytes(earlier), "the earlier backup");
     EXPECT_EQ(QDir(stick).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Rabbits.mdb"});
-    EXPECT_FALSE(QFileInfo::exists(work));
     for (const QString& name : QDir(data).entryList(QDir::Files | QDir::Hidden | QDir::System))
         EXPECT_FALSE(os::isTemporaryName(name)) << name.toStdString();
     EXPECT_EQ(db::Database::open(data + "/Rabbits.mdb", true)->integrityCheck(), "ok");
