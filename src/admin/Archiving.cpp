@@ -8,7 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <sys/stat.h>
@@ -65,9 +67,10 @@ int Find_Status_Entry(const QList<StatusEntry>& entries, const QString& status)
 
 namespace {
 
-// Animals written by one statement: small enough that the progress moves
-// and a stop is seen between blocks even on a slow disk.
-constexpr qint64 kBlockAnimals = 10000;
+// Animals written by one statement: few enough that the bar moves often
+// and the look at the stop between blocks comes well within a tenth of a
+// second; SQLite's progress handler looks within a statement as well.
+constexpr qint64 kBlockAnimals = 2000;
 
 std::function<void(int, int)>& stepHook()
 {
@@ -117,6 +120,23 @@ int Apply_Archive_Status(db::Database& database, const QList<StatusEntry>& entri
         return -1;
 
     const StopHandler handler(database, stop);
+    // The changed pages stay in memory until the commit, never spilled into
+    // the file half way: a stop then only drops them, where pages written
+    // back would have to be put back from the journal first, taking the
+    // longer the further the work got.
+    database.exec(QStringLiteral("PRAGMA cache_spill = OFF"));
+    struct SpillAgain {
+        db::Database& database;
+        ~SpillAgain()
+        {
+            try {
+                database.exec(QStringLiteral("PRAGMA cache_spill = ON"));
+            } catch (const db::DbError& e) {
+                // Only the memory the connection may keep is at stake.
+                qWarning("cache_spill could not be set again: %s", qUtf8Printable(e.message()));
+            }
+        }
+    } spillAgain{database};
     try {
         db::Transaction tx(database);
         // Each distinct status (ASCII letter case ignored, as the column
@@ -138,27 +158,46 @@ int Apply_Archive_Status(db::Database& database, const QList<StatusEntry>& entri
                           {status, entries[entry].ticked ? QStringLiteral("Yes") : QStringLiteral("No")});
         }
 
-        const db::Snapshot range = database.query(QStringLiteral("SELECT min(\"Number\"), max(\"Number\") FROM Stock"));
-        const QVariantList bounds = range.rows().value(0);
-        const qint64 first = bounds.value(0).toLongLong();
-        const qint64 last = bounds.value(1).toLongLong();
-        const int steps = bounds.value(0).isNull() ? 0 : int((last - first) / kBlockAnimals + 1);
+        // The blocks follow the animals, not the numbers between them: each
+        // is the next kBlockAnimals animals in Number order (numbers may lie
+        // far apart, up to the largest a 64-bit number holds).
+        const QVariantList bounds =
+            database.query(QStringLiteral("SELECT min(\"Number\"), max(\"Number\"), count(*) FROM Stock")).rows().value(0);
+        const qint64 animals = bounds.value(2).toLongLong();
+        const qint64 blocks = (animals + kBlockAnimals - 1) / kBlockAnimals;
+        const int steps = int(std::min<qint64>(blocks, std::numeric_limits<int>::max()));
         // An animal whose flag is already the one it gets is left as it is:
         // the rows end the same, and only those that change are written.
         const QString update = QStringLiteral(
             "UPDATE Stock SET Archive = f.Flag FROM temp.ArchiveFlags AS f"
             " WHERE Stock.\"Number\" BETWEEN ?1 AND ?2 AND Stock.Status COLLATE NOCASE = f.Status"
             " AND Stock.Archive COLLATE BINARY IS NOT f.Flag");
+        const QString blockEnd = QStringLiteral(
+            "SELECT \"Number\" FROM Stock WHERE \"Number\" >= ?1 ORDER BY \"Number\" LIMIT 1 OFFSET ?2");
         int written = 0;
-        for (int step = 0; step < steps; ++step) {
-            if (hook)
-                hook(step, steps);
-            if (stopped(stop))
-                return -1;
-            const qint64 from = first + qint64(step) * kBlockAnimals;
-            written += database.exec(update, {from, from + kBlockAnimals - 1});
-            report(int(qint64(step + 1) * 100 / steps));
+        qint64 block = 0;
+        if (animals > 0) {
+            const qint64 last = bounds.value(1).toLongLong();
+            qint64 from = bounds.value(0).toLongLong();
+            for (;;) {
+                if (hook)
+                    hook(int(std::min<qint64>(block, steps)), steps);
+                if (stopped(stop))
+                    return -1;
+                const QVariant end = database.scalar(blockEnd, {from, kBlockAnimals - 1});
+                const qint64 to = end.isNull() ? last : end.toLongLong();
+                written += database.exec(update, {from, to});
+                ++block;
+                report(int(std::min<qint64>(block, blocks) * 100 / blocks));
+                if (to >= last)
+                    break;
+                from = to + 1;
+            }
         }
+        // Every animal was in a block: the last block reached the largest
+        // number. Anything else is no archive, and nothing is kept.
+        if (block != blocks)
+            throw db::DbError(QStringLiteral("The archive reached %1 of %2 blocks of animals").arg(block).arg(blocks));
         database.exec(QStringLiteral("DROP TABLE temp.ArchiveFlags"));
         if (hook)
             hook(steps, steps);

@@ -4,6 +4,7 @@
 
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
+#include "platform/db/InterruptOnStop.h"
 #include "platform/db/StepWatch.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
@@ -404,8 +405,12 @@ FileCheck checkLivestockFile(const QString& path, JobSteps* steps)
     try {
         auto db = db::Database::open(path, /*readOnly=*/true, db::SqlFunctionUse::Withheld);
         std::optional<db::StepWatch> watch;
+        // The check's first step walks every page of the file at once: the
+        // stop reaches it from beside.
+        std::optional<db::InterruptOnStop> interrupt;
         if (steps) {
             watch.emplace(db->handle(), [steps] { return steps->going(); });
+            interrupt.emplace(db->handle(), [steps] { return steps->stopRequested(); });
             steps->expectSteps(qint64(db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * kCheckStepsPerPage));
         }
         const QStringList problems = livestockSchemaProblems(*db);

@@ -6,8 +6,10 @@
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
+#include "platform/db/StepWatch.h"
 #include "admin/DatabaseUtil.h"
 #include "admin/StockTypes.h"
 
@@ -15,9 +17,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -52,10 +57,71 @@ void report(const ProgressFn& progress, int percent)
         progress(percent);
 }
 
-std::function<void(int)>& compactionHook()
+std::function<void(Step, int)>& stepHook()
 {
-    static std::function<void(int)> hook;
+    static std::function<void(Step, int)> hook;
     return hook;
+}
+
+// Tells the hook each new percentage of a step (on the worker).
+class StepPercent {
+public:
+    StepPercent(Step step, ui::JobControl& job) : step_(step), job_(job), hook_(stepHook())
+    {
+        if (hook_)
+            hook_(step_, 0);
+    }
+    void operator()(qint64 done, qint64 total)
+    {
+        const int now = total > 0 ? int(std::min<qint64>(100, std::max<qint64>(0, done) * 100 / total)) : 100;
+        job_.setProgress(now);
+        if (now == last_)
+            return;
+        last_ = now;
+        if (hook_)
+            hook_(step_, now);
+    }
+
+private:
+    Step step_;
+    ui::JobControl& job_;
+    std::function<void(Step, int)> hook_;
+    int last_ = 0;
+};
+
+// Starts one step of the backup as a job of `window`, which the window's
+// close and Esc do not stop; its bar shows the job's percentage.
+bool startStep(QWidget* window, const QString& caption, const ProgressFn& progress,
+               std::function<void(ui::JobControl&)> work, ui::JobEnded ended)
+{
+    report(progress, 0);
+    // The job's control, for the bar while it runs: the line is shown only
+    // until the job has returned, and the control lives until then.
+    auto control = std::make_shared<std::atomic<const ui::JobControl*>>(nullptr);
+    return ui::StartJob(
+        {window, caption,
+         [progress, control](const QString&) {
+             if (const ui::JobControl* job = control->load())
+                 report(progress, job->progress());
+         },
+         false},
+        [control, work = std::move(work)](ui::JobControl& job) {
+            control->store(&job);
+            work(job);
+        },
+        std::move(ended));
+}
+
+// Runs a continuation of the backup from the event loop: nothing it throws
+// may leave it, and the backup then ends as not completed.
+void guarded(const DoneFn& done, const std::function<void()>& next)
+{
+    try {
+        next();
+    } catch (const std::exception& e) {
+        qWarning("The backup to the device ended on an error: %s", e.what());
+        done(Outcome::NotCompleted);
+    }
 }
 
 // Copies `source` to `target` as os::copyPrivateFileAtomically does (a new
@@ -74,6 +140,12 @@ bool copyPrivately(const QString& source, const QString& target, const os::CopyP
     struct stat st {};
     if (::fstat(in.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
         *why = QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(source));
+        return false;
+    }
+    // Looked at again now: a link made at the target since the device was
+    // checked is refused as well.
+    if (const QString refusal = Link_Refusal(target); !refusal.isEmpty()) {
+        *why = refusal;
         return false;
     }
     const os::Replacement replaced(target);
@@ -127,7 +199,16 @@ DeviceSpace Device_Space(const QString& folder)
 
 void setSpaceProbe(SpaceProbe p) { probe() = std::move(p); }
 
-void setCompactionHook(std::function<void(int percent)> hook) { compactionHook() = std::move(hook); }
+void setStepHook(std::function<void(Step, int)> hook) { stepHook() = std::move(hook); }
+
+QString Link_Refusal(const QString& target)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return {};
+    return QStringLiteral("%1 is a link to %2: Vantor never writes a copy through a link")
+        .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(QFileInfo(target).symLinkTarget()));
+}
 
 QString Device_Folder(const QString& device)
 {
@@ -148,61 +229,51 @@ QString Read_Backup_Device()
         settings::GetSetting(app().AppRegName, QStringLiteral("Options"), QStringLiteral("BackupDrive"), QString()));
 }
 
-namespace {
-
-Outcome copyBackupFile(const QString& source, const QString& target, bool replaceFirst, const ProgressFn& progress,
-                       QWidget* window)
+void Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst, DoneFn done,
+                      const ProgressFn& progress, QWidget* window)
 {
-    for (;;) {
-        if (replaceFirst)
-            QFile::remove(target);
-        // A journal left beside an earlier copy belongs to that copy: it goes
-        // first (never opened) so that it is never rolled into the new one. The
-        // file is copied beside the window: a large register takes a while to
-        // write to a slow stick. The window closes only when the work ends;
-        // the program's end stops it.
-        bool copied = false;
-        QString why;
-        std::atomic<int> percent{0};
-        report(progress, 0);
-        const ui::JobOutcome outcome = ui::RunJob(
-            {window, QStringLiteral("Copying to the backup device"),
-             [&](const QString&) { report(progress, percent.load()); }, false},
-            [&](ui::JobControl& job) {
-                copied = os::clearStaleJournals(target, &why) &&
-                         copyPrivately(
-                             source, target,
-                             [&](qint64 done, qint64 total) {
-                                 percent = total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 100;
-                                 job.setProgress(done, total);
-                             },
-                             job.stopFlag(), &why);
-            },
-            &why);
+    if (replaceFirst)
+        QFile::remove(target);
+    // A journal left beside an earlier copy belongs to that copy: it goes
+    // first (never opened) so that it is never rolled into the new one. The
+    // file is copied beside the window: a large register takes a while to
+    // write to a slow stick. The window closes only when the work ends; the
+    // program's end stops it.
+    auto copied = std::make_shared<bool>(false);
+    auto why = std::make_shared<QString>();
+    const bool started = startStep(
+        window, QStringLiteral("Copying to the backup device"), progress,
+        [source, target, copied, why](ui::JobControl& job) {
+            StepPercent percent(Step::Copy, job);
+            *copied = os::clearStaleJournals(target, why.get()) &&
+                      copyPrivately(source, target, std::ref(percent), job.stopFlag(), why.get());
+        },
+        [=](ui::JobOutcome outcome, const QString& error) {
+            guarded(done, [&] {
+                report(progress, kIdle);
+                if (*copied)
+                    return done(Outcome::Copied);
+                if (outcome == ui::JobOutcome::Stopped || ui::programEnding())
+                    return done(Outcome::Stopped);
+                // The cause first (a full stick, a write-protected one, the
+                // finished copy removed by another program), then the question.
+                const QString cause = outcome == ui::JobOutcome::Failed ? error : *why;
+                const QString retry = QStringLiteral("Error Accessing Backup Media - Retry?");
+                if (ui::MsgBox(cause.isEmpty() ? retry : cause + kTwoLines + retry, ui::vbYesNo | ui::vbExclamation,
+                               QStringLiteral("Backup")) != ui::vbYes)
+                    return done(Outcome::GivenUp);
+                Copy_Backup_File(source, target, false, done, progress, window);
+            });
+        });
+    if (!started) {
         report(progress, kIdle);
-        if (copied)
-            return Outcome::Copied;
-        if (outcome == ui::JobOutcome::Stopped)
-            return Outcome::Stopped;
-        // The cause first (a full stick, a write-protected one, the finished
-        // copy removed by another program), then the question.
-        const QString retry = QStringLiteral("Error Accessing Backup Media - Retry?");
-        if (ui::MsgBox(why.isEmpty() ? retry : why + kTwoLines + retry, ui::vbYesNo | ui::vbExclamation,
-                       QStringLiteral("Backup")) != ui::vbYes)
-            return Outcome::GivenUp;
+        done(Outcome::NotCompleted);
     }
 }
 
-}  // namespace
-
-bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst, const ProgressFn& progress,
-                      QWidget* window)
-{
-    return copyBackupFile(source, target, replaceFirst, progress, window) == Outcome::Copied;
-}
-
-Outcome Copy_To_Device(const QString& source, const QString& target, const QString& device,
-                       const QString& databaseFile, const StepFn& step, const ProgressFn& progress, QWidget* window)
+void Copy_To_Device(const QString& source, const QString& target, const QString& device,
+                    const QString& databaseFile, DoneFn done, const StepFn& step, const ProgressFn& progress,
+                    QWidget* window)
 {
     show(step, databaseFile);
     const QString folder = QFileInfo(target).path();
@@ -222,20 +293,27 @@ Outcome Copy_To_Device(const QString& source, const QString& target, const QStri
             if (space.total == 0) {
                 if (askAgain(QStringLiteral("No Backup Device Detected")))
                     continue;
-                return Outcome::GivenUp;
+                return done(Outcome::GivenUp);
             }
             if (size > space.total) {
                 ui::MsgBox(databaseFile + QStringLiteral(" is To Large to Backup on Backup Device") + kTwoLines +
                                QStringLiteral("Sorry - You will have to backup database another way"),
                            ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Not Completed"));
-                return Outcome::GivenUp;
+                return done(Outcome::GivenUp);
             }
             const QString upper = device.toUpper();
             if (upper == QLatin1String("A:") || upper == QLatin1String("B:")) {
                 if (ui::MsgBox(QStringLiteral("Backing up ") + databaseFile + QStringLiteral(" to ") + device +
                                    kTwoLines + QStringLiteral("Load Floppy Disk or 'Cancel'"),
                                ui::vbOKCancel | ui::vbInformation, QStringLiteral("Automatic Backup")) != ui::vbOK)
-                    return Outcome::GivenUp;
+                    return done(Outcome::GivenUp);
+            }
+            // The copy is never written through a link: it would land
+            // wherever the link leads, beside or over another file.
+            if (const QString refusal = Link_Refusal(target); !refusal.isEmpty()) {
+                ui::MsgBox(databaseFile + QStringLiteral(" was not copied to the backup device") + kTwoLines + refusal,
+                           ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Not Completed"));
+                return done(Outcome::GivenUp);
             }
             // What a backup stopped half way (the program killed, the stick
             // pulled) left on the device goes before its room is counted.
@@ -259,22 +337,85 @@ Outcome Copy_To_Device(const QString& source, const QString& target, const QStri
                 if (size > space.free + earlier) {
                     if (askAgain(QStringLiteral("Not Enough Free Space on Backup Device Disk")))
                         continue;
-                    return Outcome::GivenUp;
+                    return done(Outcome::GivenUp);
                 }
                 // The new copy is written beside the earlier one when both
                 // fit; otherwise the earlier one has to make room first.
                 const bool replaceFirst = size > space.free;
-                return copyBackupFile(source, target, replaceFirst, progress, window);
+                return Copy_Backup_File(source, target, replaceFirst, done, progress, window);
             }
         }
         if (askAgain(QStringLiteral("No Backup Device Detected or Invalid Path Given")))
             continue;
-        return Outcome::GivenUp;
+        return done(Outcome::GivenUp);
     }
 }
 
-Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step, const ProgressFn& progress,
-                         QWidget* window)
+namespace {
+
+const QString kCompactingStep = QStringLiteral("Compacting Database");
+
+// Says why the compacted copy could not be made, and ends the backup.
+void notCompleted(const QString& databaseFile, const QString& failure, const DoneFn& done)
+{
+    ui::MsgBox(databaseFile + QStringLiteral(" could not be compacted for the backup") + kTwoLines + failure,
+               ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Not Completed"));
+    done(Outcome::NotCompleted);
+}
+
+QString failureText(const QString& error)
+{
+    return error.isEmpty() ? QStringLiteral("The copy was ended by an unexpected error.") : error;
+}
+
+const QString kNoStart = QStringLiteral("Another job of this window is still under way.");
+
+// The second step: the compacted copy `work` is checked as a file from
+// elsewhere would be, then goes to the device.
+void checkCompactedCopy(const QString& work, const QString& device, const QString& databaseFile, const DoneFn& done,
+                        const StepFn& step, const ProgressFn& progress, QWidget* window)
+{
+    show(step, kCheckingStep);
+    const bool started = startStep(
+        window, kCheckingStep, progress,
+        [work](ui::JobControl& job) {
+            StepPercent percent(Step::Check, job);
+            JobSteps steps(&job);
+            steps.stage(kCheckingStep, 0, 100);
+            const FileCheck check = checkLivestockFile(work, &steps);
+            if (check.stopped)
+                return;
+            if (!check)
+                throw db::DbError(check.problem);
+        },
+        [=](ui::JobOutcome outcome, const QString& error) {
+            guarded(done, [&] {
+                report(progress, kIdle);
+                // Stopped, the compacted copy is whole, only not checked: it
+                // stays as the work copy always does (the next backup makes
+                // it anew), and the end does not wait for a large file to be
+                // removed. One that failed its check goes.
+                if (outcome == ui::JobOutcome::Stopped || ui::programEnding())
+                    return done(Outcome::Stopped);
+                if (outcome == ui::JobOutcome::Failed) {
+                    QFile::remove(work);
+                    return notCompleted(databaseFile, failureText(error), done);
+                }
+                Copy_To_Device(work, device + QLatin1Char('/') + databaseFile, device, databaseFile, done, step,
+                               progress, window);
+            });
+        });
+    if (!started) {
+        report(progress, kIdle);
+        QFile::remove(work);
+        notCompleted(databaseFile, kNoStart, done);
+    }
+}
+
+}  // namespace
+
+void Backup_To_Device(const QString& deviceSetting, DoneFn done, const StepFn& step, const ProgressFn& progress,
+                      QWidget* window)
 {
     const AppState& a = app();
     const QString type = a.CurrentDatabase;
@@ -284,70 +425,44 @@ Outcome Backup_To_Device(const QString& deviceSetting, const StepFn& step, const
     const QDir data(a.DataFolder.isEmpty() ? os::dataFolder() : a.DataFolder);
     const QString work = data.filePath(Device_Work_Copy_Name(type));
 
-    show(step, QStringLiteral("Compacting Database"));
-    QString failure;
-    if (!isValidLivestockTypeName(type)) {
-        failure = invalidLivestockTypeNameMessage();
-    } else {
-        if (Look_Up_File(data.path(), Device_Work_Copy_Name(type)) == FileLookup::Found)
-            QFile::remove(work);
-        // The compacted copy is made and checked beside the window, on
-        // connections of its own; the window shows how far it has come. It
-        // closes only when the work ends; the program's end stops the work,
-        // which then leaves no compacted copy behind.
-        const QString source = data.filePath(databaseFile);
-        const std::function<void(int)> hook = compactionHook();
-        std::atomic<int> percent{0};
-        report(progress, 0);
-        QString error;
-        ui::JobOutcome outcome = ui::RunJob(
-            {window, QStringLiteral("Compacting Database"), [&](const QString&) { report(progress, percent.load()); },
-             false},
-            [&](ui::JobControl& job) {
-                if (hook)
-                    hook(0);
-                db::compactFileTo(
-                    source, work,
-                    [&](qint64 done, qint64 total) {
-                        const int now = total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 100;
-                        job.setProgress(now);
-                        if (now == percent.exchange(now))
-                            return;
-                        if (hook)
-                            hook(now);
-                    },
-                    &job.stopFlag());
-            },
-            &error);
-        if (outcome == ui::JobOutcome::Finished) {
-            // The check of the copy is a step of its own, with no measure.
-            show(step, kCheckingStep);
-            report(progress, kBusy);
-            outcome = ui::RunJob({window, kCheckingStep, {}, false},
-                                 [&](ui::JobControl&) {
-                                     if (hook)
-                                         hook(kBusy);
-                                     const FileCheck check = checkLivestockFile(work);
-                                     if (!check)
-                                         throw db::DbError(check.problem);
-                                 },
-                                 &error);
-        }
+    show(step, kCompactingStep);
+    if (!isValidLivestockTypeName(type))
+        return notCompleted(databaseFile, invalidLivestockTypeNameMessage(), done);
+    if (Look_Up_File(data.path(), Device_Work_Copy_Name(type)) == FileLookup::Found)
+        QFile::remove(work);
+    // The compacted copy is made and checked beside the window, on
+    // connections of its own; the window shows how far it has come. It
+    // closes only when the work ends; the program's end stops the work,
+    // which then leaves no half-made compacted copy behind.
+    const QString source = data.filePath(databaseFile);
+    const bool started = startStep(
+        window, kCompactingStep, progress,
+        [source, work](ui::JobControl& job) {
+            StepPercent percent(Step::Compaction, job);
+            try {
+                db::compactFileTo(source, work, std::ref(percent), &job.stopFlag());
+            } catch (const db::DbError& e) {
+                // Broken off by the stop: a stop, not a failure.
+                if (db::isInterrupted(e) && job.stopRequested())
+                    return;
+                throw;
+            }
+        },
+        [=](ui::JobOutcome outcome, const QString& error) {
+            guarded(done, [&] {
+                if (outcome == ui::JobOutcome::Finished && !ui::programEnding())
+                    return checkCompactedCopy(work, device, databaseFile, done, step, progress, window);
+                report(progress, kIdle);
+                QFile::remove(work);
+                if (outcome == ui::JobOutcome::Failed)
+                    return notCompleted(databaseFile, failureText(error), done);
+                done(Outcome::Stopped);
+            });
+        });
+    if (!started) {
         report(progress, kIdle);
-        if (outcome != ui::JobOutcome::Finished)
-            QFile::remove(work);
-        if (outcome == ui::JobOutcome::Stopped)
-            return Outcome::Stopped;
-        if (outcome == ui::JobOutcome::Failed)
-            failure = error.isEmpty() ? QStringLiteral("The copy was ended by an unexpected error.") : error;
+        notCompleted(databaseFile, kNoStart, done);
     }
-    if (!failure.isEmpty()) {
-        ui::MsgBox(databaseFile + QStringLiteral(" could not be compacted for the backup") + kTwoLines + failure,
-                   ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Not Completed"));
-        return Outcome::NotCompleted;
-    }
-    return Copy_To_Device(work, device + QLatin1Char('/') + databaseFile, device, databaseFile, step, progress,
-                          window);
 }
 
 }  // namespace vantor::admin::DeviceBackup

@@ -53,50 +53,65 @@ QString Chosen_Device(const QString& stored);
 // while the compacted copy is checked, then the database file name) so the
 // window can show it.
 using StepFn = std::function<void(const QString&)>;
-// Called on the window's thread with the progress of the step: a percentage
-// while the compacted copy is made and while it goes to the device, kBusy
-// while the copy is checked (no measure), kIdle when no work runs.
+// Called on the window's thread with the percentage of the step under way
+// (the compaction, the check of the compacted copy, the copy to the device),
+// and kIdle when no work runs.
 using ProgressFn = std::function<void(int percent)>;
-constexpr int kBusy = -1;
 constexpr int kIdle = -2;
 
 // Stopped: the program's end stopped the work; nothing was said, no half
 // copy stays on the device, and the earlier copy there is as it was (unless
-// it had to make room first).
+// it had to make room first). A compacted copy already whole stays in the
+// data folder, as it does after any backup.
 enum class Outcome { Copied, GivenUp, NotCompleted, Stopped };
+
+// How the backup ended, told on the windows' thread.
+using DoneFn = std::function<void(Outcome)>;
 
 // Compacts the current type's database (CurrentDatabase, DataFolder) into
 // "<type>_Compact.Mdb" and copies it to the device as "<type>.mdb". A failed
 // compaction is reported ("Backup Not Completed") and nothing is copied.
 //
 // The compaction, the check of the compacted copy and the copy to the device
-// are jobs beside the windows' thread (ui::RunJob), so `window` stays
-// painted, busy, and shows the progress; prompts and messages are shown on
-// the window's thread. Esc and the window's close do not stop the work (the
-// window closes when it ends); the program's end does. The call returns
-// when the backup has ended. Meanwhile the program's connection to the
+// are jobs beside the windows' thread (ui::StartJob), one after the other,
+// so `window` stays painted, busy, and shows the progress; prompts and
+// messages are shown on the window's thread between them. Esc and the
+// window's close do not stop the work (the window closes when it ends); the
+// program's end does, within a tenth of a second or so. Returns at once;
+// `done` runs on the windows' thread once the backup has ended (at once,
+// before the return, when nothing runs beside: no application object, or
+// no job could be started). Meanwhile the program's connection to the
 // database must neither write nor close it (the window is modal; the
 // program's end stops the jobs before it closes the database).
-Outcome Backup_To_Device(const QString& device, const StepFn& step = {}, const ProgressFn& progress = {},
-                         QWidget* window = nullptr);
+void Backup_To_Device(const QString& device, DoneFn done, const StepFn& step = {}, const ProgressFn& progress = {},
+                      QWidget* window = nullptr);
 
 // Checks the device and copies `source` to `target` (in `device`'s folder),
 // with the prompts for a missing device, a copy too large for it, a floppy
-// disk and too little free space. Returns when copied or given up.
-Outcome Copy_To_Device(const QString& source, const QString& target, const QString& device,
-                       const QString& databaseFile, const StepFn& step = {}, const ProgressFn& progress = {},
-                       QWidget* window = nullptr);
+// disk and too little free space; a target that is a symbolic link is
+// refused with a message. `done` hears Copied, GivenUp or Stopped.
+void Copy_To_Device(const QString& source, const QString& target, const QString& device,
+                    const QString& databaseFile, DoneFn done, const StepFn& step = {},
+                    const ProgressFn& progress = {}, QWidget* window = nullptr);
 
 // The copy with its retry prompt. With `replaceFirst` the earlier copy at
 // the target is deleted first (the device has room only in its place);
 // otherwise it stays until the new copy is complete. The progress hears the
-// percentage copied.
-bool Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst = false,
+// percentage copied. `done` hears Copied, GivenUp or Stopped.
+void Copy_Backup_File(const QString& source, const QString& target, bool replaceFirst, DoneFn done,
                       const ProgressFn& progress = {}, QWidget* window = nullptr);
 
-// For tests: called on the worker thread as the compaction begins (with 0),
-// with each new percentage of it, and with kBusy as the check of the copy
-// begins, so a test can hold the work up. Empty by default.
-void setCompactionHook(std::function<void(int percent)> hook);
+// Why the backup never writes to `target`: it is a symbolic link (the copy
+// would land wherever the link leads). Empty when it may.
+QString Link_Refusal(const QString& target);
+
+// The steps of the backup, for tests.
+enum class Step { Compaction, Check, Copy };
+
+// For tests: called on the worker thread as each step begins (with 0) and
+// with each new percentage of the compaction, of the check and of the copy
+// to the device, so a test can hold the work up or stop it at a known
+// point. Empty by default.
+void setStepHook(std::function<void(Step step, int percent)> hook);
 
 }  // namespace vantor::admin::DeviceBackup

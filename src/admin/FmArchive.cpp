@@ -14,12 +14,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
 
 #include <atomic>
+#include <exception>
+#include <memory>
 
 namespace vantor::admin {
 
@@ -231,25 +234,41 @@ bool FmArchive::Apply_Archive_Status()
     database->endRead();
     PbUpdate->setValue(0);
     FraUpdating->show();
-    std::atomic<int> percent{0};
-    int written = -1;
-    QString error;
-    const ui::JobOutcome outcome = ui::RunJob(
+    auto percent = std::make_shared<std::atomic<int>>(0);
+    auto written = std::make_shared<int>(-1);
+    const QPointer<FmArchive> self(this);
+    const bool started = ui::StartJob(
         {this, QStringLiteral("Updating the archive status"),
-         [this, &percent](const QString& line) {
-             sbStatus->showMessage(line);
-             PbUpdate->setValue(percent.load());
+         [self, percent](const QString& line) {
+             if (!self)
+                 return;
+             self->sbStatus->showMessage(line);
+             self->PbUpdate->setValue(percent->load());
          }},
-        [&](ui::JobControl& job) {
-            written = Archiving::Apply_Archive_Status_To(
+        [path, entries, percent, written](ui::JobControl& job) {
+            *written = Archiving::Apply_Archive_Status_To(
                 path, entries,
                 [&](int p) {
-                    percent = p;
+                    *percent = p;
                     job.setProgress(p);
                 },
                 &job.stopFlag());
         },
-        &error);
+        [this, written](ui::JobOutcome outcome, const QString& error) {
+            // From the event loop: nothing may leave it.
+            try {
+                Archive_Ended(*written, outcome, error);
+            } catch (const std::exception& e) {
+                qWarning("The end of the archive could not be shown: %s", e.what());
+            }
+        });
+    if (!started)
+        FraUpdating->hide();
+    return started;
+}
+
+void FmArchive::Archive_Ended(int written, ui::JobOutcome outcome, const QString& error)
+{
     sbStatus->clearMessage();
     // A commit that came just before a stop stands: the register has the
     // new flags, so the window ends as after a finished job.
@@ -257,17 +276,16 @@ bool FmArchive::Apply_Archive_Status()
         PbUpdate->setValue(100);
         rereadCurrentRows();
         accept();
-        return true;
+        return;
     }
     FraUpdating->hide();
     if (outcome == ui::JobOutcome::Failed) {
         ui::MsgBox(QStringLiteral("The archive status could not be updated: ") + error +
                        QStringLiteral("\r\n\r\nNo animal has been changed."),
                    ui::vbCritical, kCaption);
-        return false;
+        return;
     }
     sbStatus->showMessage(QStringLiteral("Stopped: no animal has been changed"));
-    return false;
 }
 
 }  // namespace vantor::admin

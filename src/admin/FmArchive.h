@@ -6,9 +6,10 @@
 // refills the main window's lists after it closes.
 //
 // Shown through the window launcher under "FmArchive" (see registerWindow).
-// The logic is in shell/Archiving.h.
+// The logic is in admin/Archiving.h.
 
 #include "admin/Archiving.h"
+#include "platform/ui/LongJob.h"
 
 #include <QDialog>
 
@@ -48,8 +49,14 @@ public:
     void CmdUpdate_Click();
     void CmdNACancel_Click();
     void Load_Status_List();
-    // Writes the flags; true when done (the window then closes).
+    // Starts writing the flags beside the window and returns at once; false
+    // when it could not start. Archive_Ended follows once the work has
+    // returned.
     bool Apply_Archive_Status();
+    // How the writing ended: `written` animals changed (-1 when nothing was
+    // written). Written, the window closes; stopped, it says so and stays;
+    // failed, the reason is shown and it stays.
+    void Archive_Ended(int written, ui::JobOutcome outcome, const QString& error);
 
     // ---- controls -----------------------------------------------------------
     QWidget* PicButtons = nullptr;

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 namespace vantor::admin {
 
@@ -93,20 +94,24 @@ void FmBackup::Form_Activate()
         return;
     }
     // Run from the event loop: nothing may leave it, and the window closes
-    // however the backup ends.
+    // however the backup ends, once it has ended.
+    auto finish = [this](DeviceBackup::Outcome outcome) {
+        outcome_ = outcome;
+        done_ = true;
+        accept();
+    };
     try {
-        outcome_ = DeviceBackup::Backup_To_Device(
-            BackupDevice,
+        DeviceBackup::Backup_To_Device(
+            BackupDevice, finish,
             [this](const QString& text) {
                 LblFile->setText(text);
                 LblFile->repaint();
             },
             [this](int percent) { Show_Progress(percent); }, this);
-    } catch (...) {
-        outcome_ = DeviceBackup::Outcome::NotCompleted;
+    } catch (const std::exception& e) {
+        qWarning("The backup to the device could not begin: %s", e.what());
+        finish(DeviceBackup::Outcome::NotCompleted);
     }
-    done_ = true;
-    accept();
 }
 
 void FmBackup::Show_Progress(int percent)
@@ -115,12 +120,7 @@ void FmBackup::Show_Progress(int percent)
         Progress->hide();
         return;
     }
-    if (percent == DeviceBackup::kBusy) {
-        Progress->setRange(0, 0);
-    } else {
-        Progress->setRange(0, 100);
-        Progress->setValue(std::clamp(percent, 0, 100));
-    }
+    Progress->setValue(std::clamp(percent, 0, 100));
     Progress->show();
 }
 

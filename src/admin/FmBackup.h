@@ -35,12 +35,13 @@ public:
     void Form_Load();
     // Shows the progress of the current step (DeviceBackup::ProgressFn).
     void Show_Progress(int percent);
-    // Runs the backup and closes the window; only the first call works.
+    // Starts the backup, which closes the window once it has ended; only the
+    // first call works.
     void Form_Activate();
     // No device chosen yet: asks for the folder to back up to and keeps it
     // as the backup device. False when none was chosen.
     bool Choose_Device();
-    // The outcome of the backup once Form_Activate has run.
+    // The outcome of the backup once it has ended.
     DeviceBackup::Outcome outcome() const { return outcome_; }
 
 protected:

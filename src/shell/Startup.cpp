@@ -230,6 +230,11 @@ void Prepare_Startup(StartupHost& host, const StartupInputs& in,
     for (const QString& purpose : {QStringLiteral("Exports"), QStringLiteral("Conversions")})
         os::removeTemporaryFilesIn(os::privateTempFolder(purpose));
     settings::removeUnfinishedWrites();
+    // And what jobs killed half way left beside the files the breeder chose
+    // (a printout into a file, a workbook, an export, the backup on a
+    // device), in the folders noted as they began; from here on new jobs
+    // note theirs.
+    os::takeUpUnfinishedTargets(QDir(*folder).filePath(QStringLiteral(".unfinished-targets")));
     const QString unfinished = admin::ImportExport::Finish_Interrupted_Import(*folder);
     if (!unfinished.isEmpty()) {
         ui::MsgBox(unfinished, ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Import Not Finished"));

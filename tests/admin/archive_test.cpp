@@ -9,6 +9,7 @@
 #include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
+#include "support/fixtures.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -21,7 +22,11 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
+#include <cstdio>
+#include <limits>
 #include <chrono>
 #include <thread>
 
@@ -68,6 +73,13 @@ void onWindowsThread(const std::function<void()>& action)
         Qt::QueuedConnection);
     for (int i = 0; i < 10000 && !done; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Waits (the event loop running) until the window's job has returned and
+// its end has been handed over.
+bool jobEnded(const QWidget& window)
+{
+    return QTest::qWaitFor([&] { return !ui::jobRunningFor(&window); }, 60000);
 }
 
 }  // namespace
@@ -186,6 +198,7 @@ TEST_F(ArchiveTest, WindowListsTicksAndArchivesOnOk)
     window.LstStatus->item(0)->setCheckState(Qt::Unchecked);  // untick Sold
     window.LstStatus->item(1)->setCheckState(Qt::Checked);    // tick Stud
     window.CmdUpdate->click();
+    ASSERT_TRUE(jobEnded(window));
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(archiveOf(a), "No");
     EXPECT_EQ(archiveOf(b), "Yes");
@@ -228,7 +241,9 @@ TEST_F(ArchiveTest, WindowReportsAFailedUpdateAndStaysOpen)
     box.title = QStringLiteral("Automatic Status Archive");
     box.icon = ui::vbCritical;
     msgs.expectBox(box);
-    EXPECT_FALSE(window.Apply_Archive_Status());
+    EXPECT_TRUE(window.Apply_Archive_Status());
+    ASSERT_TRUE(jobEnded(window));
+    msgs.verify();
     EXPECT_NE(window.result(), QDialog::Accepted);
     EXPECT_TRUE(window.isEnabled());
     EXPECT_EQ(archiveOf(a), "No");
@@ -248,16 +263,26 @@ TEST_F(ArchiveTest, WindowRegisteredWithTheLauncher)
     EXPECT_EQ(title, "Automatic Status Archive");
 }
 
+// Adds `animals` animals numbered from `first` on, every second one "Sold"
+// and the others "Stud", none archived.
+void addAnimals(db::Database& db, qint64 first, qint64 animals)
+{
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?2) "
+                           "INSERT INTO Stock (\"Number\", Name, Status, Archive, Breeder, Notes) "
+                           "SELECT ?1 + i, 'Doe ' || i, CASE i % 2 WHEN 0 THEN 'Sold' ELSE 'Stud' END, 'No', "
+                           "'Breeder ' || (i % 300), hex(randomblob(30)) FROM n"),
+            {first, animals});
+}
+
 // The archive is written beside the window: the window is busy meanwhile,
 // its bar moves, and the register gets its flags in one transaction.
 TEST_F(ArchiveTest, WindowWritesBesideItselfWhileBusyAndItsBarMoves)
 {
-    for (qint64 number : {1, 2, 15000, 25000})
-        db->exec(QStringLiteral("INSERT INTO Stock (\"Number\", Name, Status, Archive) VALUES (?1, 'x', 'Sold', 'No')"),
-                 {number});
+    addAnimals(*db, 1, 5000);
     FmArchive window;
     window.show();
-    window.LstStatus->item(0)->setCheckState(Qt::Checked);
+    for (int i = 0; i < window.LstStatus->count(); ++i)
+        window.LstStatus->item(i)->setCheckState(Qt::Checked);
     std::thread::id writer;
     bool busy = false;
     QList<int> bar;
@@ -272,15 +297,50 @@ TEST_F(ArchiveTest, WindowWritesBesideItselfWhileBusyAndItsBarMoves)
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
     });
     QTest::mouseClick(window.CmdUpdate, Qt::LeftButton);
+    ASSERT_TRUE(jobEnded(window));
     Archiving::setArchiveStepHook({});
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_NE(writer, std::this_thread::get_id());
     EXPECT_TRUE(busy);
-    ASSERT_EQ(bar.size(), 4);  // three blocks of numbers, then the commit
+    ASSERT_EQ(bar.size(), 4);  // three blocks of animals, then the commit
     EXPECT_EQ(bar.front(), 0);
     EXPECT_GT(bar.back(), bar.front());
     EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM Stock WHERE Archive = 'Yes'")).toInt(), 4);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM Stock WHERE Archive = 'Yes'")).toInt(), 5000);
+}
+
+// Numbers far apart, up to the largest a 64-bit number holds: every animal
+// gets its flag, at once, and the count of those written is right.
+TEST_F(ArchiveTest, NumbersFarApartAreAllWrittenAtOnce)
+{
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    const QList<QList<qint64>> registers = {
+        {1, qint64(1) << 45},
+        {1, 10'000'000'000},
+        {1, 2, 3, largest - 1, largest},
+        {7, 8, 9'000'000'000'000'000'000},
+    };
+    for (const QList<qint64>& numbers : registers) {
+        SCOPED_TRACE(numbers.last());
+        db->exec(QStringLiteral("DELETE FROM Stock"));
+        for (const qint64 number : numbers)
+            db->exec(QStringLiteral("INSERT INTO Stock (\"Number\", Name, Status, Archive) VALUES (?1, 'x', 'Sold', 'No')"),
+                     {number});
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(Archiving::Apply_Archive_Status(*db, {{"Sold", true}}), numbers.size());
+        EXPECT_LT(took.elapsed(), 500);
+        for (const qint64 number : numbers)
+            EXPECT_EQ(archiveOf(number), "Yes") << number;
+    }
+    // Blocks that end on the last animal and blocks that end short of it.
+    for (const qint64 animals : {2000, 4000, 4001}) {
+        db->exec(QStringLiteral("DELETE FROM Stock"));
+        addAnimals(*db, 1'000'000'000'000, animals);
+        EXPECT_EQ(Archiving::Apply_Archive_Status(*db, {{"Sold", true}, {"Stud", true}}), animals);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM Stock WHERE Archive = 'Yes'")).toLongLong(),
+                  animals);
+    }
 }
 
 // Esc, the window's close and the program's end stop the archive at its
@@ -288,9 +348,7 @@ TEST_F(ArchiveTest, WindowWritesBesideItselfWhileBusyAndItsBarMoves)
 // was, and only the close ends the window.
 TEST_F(ArchiveTest, AStoppedArchiveLeavesTheRegisterAsItWas)
 {
-    for (qint64 number : {1, 2, 15000, 15001, 25000})
-        db->exec(QStringLiteral("INSERT INTO Stock (\"Number\", Name, Status, Archive) VALUES (?1, 'x', ?2, 'No')"),
-                 {number, number % 2 ? QStringLiteral("Sold") : QStringLiteral("Stud")});
+    addAnimals(*db, 1, 5000);
     const QList<QVariantList> before = allRows();
     enum class By { Esc, Close, End };
     constexpr int kLast = -1;  // before the commit
@@ -328,6 +386,7 @@ TEST_F(ArchiveTest, AStoppedArchiveLeavesTheRegisterAsItWas)
             });
         });
         QTest::mouseClick(window.CmdUpdate, Qt::LeftButton);
+        ASSERT_TRUE(jobEnded(window));
         Archiving::setArchiveStepHook({});
         QCoreApplication::processEvents();  // what was put off: the close, the end
 
@@ -350,15 +409,70 @@ TEST_F(ArchiveTest, AStoppedArchiveLeavesTheRegisterAsItWas)
     window.show();
     window.LstStatus->item(0)->setCheckState(Qt::Checked);
     QTest::mouseClick(window.CmdUpdate, Qt::LeftButton);
+    ASSERT_TRUE(jobEnded(window));
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(archiveOf(1), "Yes");
+}
+
+// On a register where the archive takes seconds, a stop at the first
+// block, in the middle and before the commit comes through within half a
+// second: the job has returned, the register's file is as it was.
+TEST_F(ArchiveTest, AStopOnALargeRegisterComesThroughWithinHalfASecond)
+{
+    addAnimals(*db, 1, 300000);
+    const QString file = db->path();
+    const QByteArray before = test::fileBytes(file);
+    enum class By { Esc, Close, End };
+    constexpr int kMiddle = -2, kLast = -1;
+    const struct {
+        By by;
+        int step;
+    } cases[] = {{By::Esc, 0}, {By::Esc, kMiddle}, {By::Esc, kLast}, {By::Close, kMiddle}, {By::End, kLast}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "by " << int(c.by) << " at step " << c.step);
+        FmArchive window;
+        window.show();
+        for (int i = 0; i < window.LstStatus->count(); ++i)
+            window.LstStatus->item(i)->setCheckState(Qt::Checked);
+        QElapsedTimer sinceStop;
+        Archiving::setArchiveStepHook([&](int step, int steps) {
+            if (step != (c.step == kLast ? steps : c.step == kMiddle ? steps / 2 : c.step))
+                return;
+            onWindowsThread([&] {
+                sinceStop.start();
+                switch (c.by) {
+                case By::Esc:
+                    QTest::keyClick(&window, Qt::Key_Escape);
+                    break;
+                case By::Close:
+                    window.close();
+                    break;
+                case By::End:
+                    ui::endAfterJobs([] {});
+                    break;
+                }
+            });
+        });
+        QTest::mouseClick(window.CmdUpdate, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::jobRunningFor(&window); }, 60000));
+        const qint64 took = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+        Archiving::setArchiveStepHook({});
+        QCoreApplication::processEvents();
+        std::printf("stopped in %lld ms\n", took);
+        EXPECT_GE(took, 0);
+        EXPECT_LT(took, 500);
+        EXPECT_NE(window.result(), QDialog::Accepted);
+        EXPECT_TRUE(test::fileBytes(file) == before) << "the register changed";
+    }
+    auto check = db::Database::open(file, true);
+    EXPECT_EQ(check->integrityCheck(), "ok");
+    EXPECT_EQ(check->scalar(QStringLiteral("SELECT count(*) FROM Stock WHERE Archive = 'Yes'")).toInt(), 0);
 }
 
 // A stop asked while a statement runs breaks it off: nothing is changed.
 TEST_F(ArchiveTest, AStopDuringAStatementRollsBackEverything)
 {
-    for (int i = 0; i < 3000; ++i)
-        add(i % 2 ? "Sold" : "Stud", "No");
+    addAnimals(*db, 1, 1500);
     const QList<QVariantList> before = allRows();
     // The stop is asked by the first animal written: all animals are in
     // one block, so only a look within the statement can see it.
@@ -380,5 +494,5 @@ TEST_F(ArchiveTest, AStopDuringAStatementRollsBackEverything)
     // Without a stop the same connection writes them all.
     db->exec(QStringLiteral("DROP TRIGGER temp.AskStop"));
     stop = false;
-    EXPECT_EQ(Archiving::Apply_Archive_Status(*db, {{"Sold", true}, {"Stud", true}}, {}, &stop), 3000);
+    EXPECT_EQ(Archiving::Apply_Archive_Status(*db, {{"Sold", true}, {"Stud", true}}, {}, &stop), 1500);
 }

@@ -5,6 +5,7 @@
 #include "admin/Backups.h"
 #include "admin/DatabaseUtil.h"
 #include "admin/DeviceBackup.h"
+#include "admin/DeviceBackupRun.h"
 #include "admin/ImportExport.h"
 #include "admin/Registration.h"
 #include "foundation/AppState.h"
@@ -102,7 +103,7 @@ TEST_F(CopyModes, EveryCopyOfARegisterIsReadableAndWritableByItsOwnerOnly)
          },
          {"data/Rabbits_2.mdb"}},
         {"device backup",
-         [this] { EXPECT_EQ(DeviceBackup::Backup_To_Device(stick), DeviceBackup::Outcome::Copied); },
+         [this] { EXPECT_EQ(test::backUpToDevice(stick), DeviceBackup::Outcome::Copied); },
          {"data/Rabbits_Compact.Mdb", "stick/Rabbits.mdb"}},
         {"export",
          [this] {

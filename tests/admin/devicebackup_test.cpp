@@ -10,6 +10,7 @@
 #include "platform/ui/WindowLauncher.h"
 #include "admin/DatabaseUtil.h"
 #include "admin/DeviceBackup.h"
+#include "admin/DeviceBackupRun.h"
 #include "admin/FmBackup.h"
 #include "support/DataFixture.h"
 #include "support/ScriptedMessageService.h"
@@ -25,6 +26,7 @@
 #include <QImage>
 #include <QSet>
 #include <QLabel>
+#include <QMap>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -115,7 +117,7 @@ protected:
     }
     void TearDown() override
     {
-        DeviceBackup::setCompactionHook({});
+        DeviceBackup::setStepHook({});
         settings::setConfigHome(QString());
     }
 
@@ -144,12 +146,18 @@ protected:
     }
 
     QString work() const { return QDir(data).filePath("Rabbits_Compact.Mdb"); }
+    // The compacted copy put on the device by the copy alone.
+    Outcome copyBackupFile()
+    {
+        return test::runDeviceBackup(
+            [&](DeviceBackup::DoneFn done) { DeviceBackup::Copy_Backup_File(work(), onDevice(), false, done); });
+    }
     QString onDevice() const { return QDir(device).filePath("Rabbits.mdb"); }
     qint64 workSize()
     {
         // The size of the compacted copy, made once without a device.
         msgs.expect(kNoDevice, ui::vbCancel);
-        DeviceBackup::Backup_To_Device(dir.filePath("none"));
+        test::backUpToDevice(dir.filePath("none"));
         return QFileInfo(work()).size();
     }
 };
@@ -159,7 +167,7 @@ TEST_F(DeviceBackupTest, CompactedCopyGoesToTheDeviceFolder)
     for (const QString& setting : {device, device + "\\", device + "/"}) {
         QFile::remove(onDevice());
         QStringList steps;
-        EXPECT_EQ(DeviceBackup::Backup_To_Device(setting, [&](const QString& s) { steps << s; }), Outcome::Copied);
+        EXPECT_EQ(test::backUpToDevice(setting, [&](const QString& s) { steps << s; }), Outcome::Copied);
         EXPECT_EQ(steps, QStringList({"Compacting Database", "Checking Database", "Rabbits.mdb"}));
         EXPECT_EQ(animalsIn(onDevice()), 25);
         EXPECT_TRUE(checkLivestockFile(onDevice()));
@@ -174,13 +182,13 @@ TEST_F(DeviceBackupTest, MissingDeviceIsPromptedUntilCancelled)
 {
     msgs.expect(kNoDevice, ui::vbOKCancel | ui::vbInformation, "Backup", ui::vbOK);
     msgs.expect(kNoDevice, ui::vbCancel);
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(dir.filePath("gone")), Outcome::GivenUp);
+    EXPECT_EQ(test::backUpToDevice(dir.filePath("gone")), Outcome::GivenUp);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone")));
     EXPECT_TRUE(QFile::exists(work()));
 
     // A drive letter names no folder here: no device, and no floppy prompt first.
     msgs.expect(kNoDevice, ui::vbCancel);
-    EXPECT_EQ(DeviceBackup::Backup_To_Device("a:\\"), Outcome::GivenUp);
+    EXPECT_EQ(test::backUpToDevice("a:\\"), Outcome::GivenUp);
 }
 
 TEST_F(DeviceBackupTest, DeviceLoadedWhileThePromptIsUpGetsTheCopy)
@@ -192,7 +200,7 @@ TEST_F(DeviceBackupTest, DeviceLoadedWhileThePromptIsUpGetsTheCopy)
         QDir().mkpath(later);  // the user plugs the stick in, then OK
         return ui::vbOK;
     };
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(later), Outcome::Copied);
+    EXPECT_EQ(test::backUpToDevice(later), Outcome::Copied);
     EXPECT_EQ(acting.boxes, 1);
     EXPECT_EQ(animalsIn(later + "/Rabbits.mdb"), 25);
 }
@@ -202,7 +210,7 @@ TEST_F(DeviceBackupTest, FloppyDrivesAskForADiskInAnyLetterCase)
     ScriptedSpace space(1'440'000, 1'440'000);
     msgs.expect("Backing up Rabbits.mdb to a:\r\n\r\nLoad Floppy Disk or 'Cancel'", ui::vbOKCancel | ui::vbInformation,
                 "Automatic Backup", ui::vbCancel);
-    EXPECT_EQ(DeviceBackup::Backup_To_Device("a:\\"), Outcome::GivenUp);
+    EXPECT_EQ(test::backUpToDevice("a:\\"), Outcome::GivenUp);
     EXPECT_EQ(space.asked, QStringList({"a:"}));
 }
 
@@ -213,13 +221,13 @@ TEST_F(DeviceBackupTest, CopyTooLargeForTheDeviceIsNotAttempted)
     msgs.expect("Rabbits.mdb is To Large to Backup on Backup Device\r\n\r\n"
                 "Sorry - You will have to backup database another way",
                 ui::vbOKOnly | ui::vbCritical, "Backup Not Completed");
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::GivenUp);
+    EXPECT_EQ(test::backUpToDevice(device), Outcome::GivenUp);
     EXPECT_FALSE(QFile::exists(onDevice()));
 
     // Exactly as large as the device passes.
     space.space.total = size;
     space.space.free = size;
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
+    EXPECT_EQ(test::backUpToDevice(device), Outcome::Copied);
 }
 
 TEST_F(DeviceBackupTest, AnEarlierCopyCountsAsFreeSpace)
@@ -227,7 +235,7 @@ TEST_F(DeviceBackupTest, AnEarlierCopyCountsAsFreeSpace)
     const qint64 size = workSize();
     ScriptedSpace space(100 * size, size - 10);
     msgs.expect(kNoSpace, ui::vbOKCancel | ui::vbInformation, "Backup", ui::vbCancel);
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::GivenUp);
+    EXPECT_EQ(test::backUpToDevice(device), Outcome::GivenUp);
     EXPECT_FALSE(QFile::exists(onDevice()));
 
     // An older copy of 10 bytes makes up the difference and is replaced.
@@ -236,12 +244,12 @@ TEST_F(DeviceBackupTest, AnEarlierCopyCountsAsFreeSpace)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("0123456789");
     }
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
+    EXPECT_EQ(test::backUpToDevice(device), Outcome::Copied);
     EXPECT_EQ(animalsIn(onDevice()), 25);
 
     // A full copy on a full device is replaced in its own space.
     space.space.free = 0;
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
+    EXPECT_EQ(test::backUpToDevice(device), Outcome::Copied);
     EXPECT_EQ(animalsIn(onDevice()), 25);
 
     // Not enough even so: OK asks again, Cancel gives up; the old copy stays.
@@ -252,7 +260,7 @@ TEST_F(DeviceBackupTest, AnEarlierCopyCountsAsFreeSpace)
     }
     msgs.expect(kNoSpace, ui::vbOK);
     msgs.expect(kNoSpace, ui::vbCancel);
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::GivenUp);
+    EXPECT_EQ(test::backUpToDevice(device), Outcome::GivenUp);
     EXPECT_EQ(test::fileBytes(onDevice()), "0123456789");
 }
 
@@ -265,7 +273,7 @@ TEST_F(DeviceBackupTest, AFailingCopyOffersARetryUntilNoAndKeepsTheEarlierCopy)
     const QString cause = onDevice() + " is a folder, not a file: it cannot be replaced by a copy\r\n\r\n" + kRetry;
     msgs.expectBox(containing(cause, "Backup", ui::vbExclamation, ui::vbYes));
     msgs.expectBox(containing(cause, "Backup", ui::vbExclamation, ui::vbNo));
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::GivenUp);
+    EXPECT_EQ(test::backUpToDevice(device), Outcome::GivenUp);
     EXPECT_TRUE(QFileInfo(onDevice()).isDir());
     EXPECT_EQ(QDir(device).entryList(QDir::Files | QDir::Hidden), QStringList());
     msgs.verify();
@@ -278,7 +286,7 @@ TEST_F(DeviceBackupTest, AFailingCopyOffersARetryUntilNoAndKeepsTheEarlierCopy)
         QDir(onDevice()).removeRecursively();
         return ui::vbYes;
     };
-    EXPECT_TRUE(DeviceBackup::Copy_Backup_File(work(), onDevice()));
+    EXPECT_EQ(copyBackupFile(), Outcome::Copied);
     EXPECT_EQ(acting.boxes, 1);
     EXPECT_EQ(animalsIn(onDevice()), 25);
 }
@@ -287,7 +295,7 @@ TEST_F(DeviceBackupTest, AFailingCopyOffersARetryUntilNoAndKeepsTheEarlierCopy)
 // the box says so, and the earlier copy stays.
 TEST_F(DeviceBackupTest, ACopyRemovedByAnotherProgramIsNamedAsTheCause)
 {
-    ASSERT_TRUE(DeviceBackup::Backup_To_Device(device) == Outcome::Copied);
+    ASSERT_TRUE(test::backUpToDevice(device) == Outcome::Copied);
     const QByteArray earlier = test::fileBytes(onDevice());
     os::setReplacementCheckHook([&](const QString&) {
         for (const QString& name : QDir(device).entryList(QDir::Files | QDir::Hidden))
@@ -297,10 +305,45 @@ TEST_F(DeviceBackupTest, ACopyRemovedByAnotherProgramIsNamedAsTheCause)
     msgs.expectBox(containing("was removed by another program before it could be given the name " +
                                   QDir::toNativeSeparators(onDevice()),
                               "Backup", ui::vbExclamation, ui::vbNo));
-    EXPECT_EQ(DeviceBackup::Copy_Backup_File(work(), onDevice()), false);
+    EXPECT_EQ(copyBackupFile(), Outcome::GivenUp);
     os::setReplacementCheckHook({});
     msgs.verify();
     EXPECT_EQ(test::fileBytes(onDevice()), earlier);
+}
+
+// A link in the copy's place on the device is never written through, as
+// the rotating copy never is: the backup says why and gives up, and the
+// link and the file it names stay as they were. A link put there after the
+// device was looked at is refused by the copy itself.
+TEST_F(DeviceBackupTest, ALinkInTheCopysPlaceIsRefusedWithTheReason)
+{
+    QTemporaryDir elsewhere;
+    const QString named = elsewhere.filePath("Accounts.mdb");
+    {
+        QFile f(named);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the breeder's accounts");
+    }
+    const QString refusal = onDevice() + " is a link to " + named + ": Vantor never writes a copy through a link";
+    for (const QString& to : {named, elsewhere.filePath("missing.mdb")}) {
+        SCOPED_TRACE(to.toStdString());
+        QFile::remove(onDevice());
+        ASSERT_TRUE(QFile::link(to, onDevice()));
+        msgs.expect("Rabbits.mdb was not copied to the backup device\r\n\r\n" +
+                        QString(refusal).replace(named, to),
+                    ui::vbOKOnly | ui::vbCritical, "Backup Not Completed");
+        EXPECT_EQ(test::backUpToDevice(device), Outcome::GivenUp);
+        msgs.verify();
+        EXPECT_EQ(QFileInfo(onDevice()).symLinkTarget(), to);
+        EXPECT_EQ(QDir(device).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Rabbits.mdb"});
+    }
+    QFile::remove(onDevice());
+    ASSERT_TRUE(QFile::link(named, onDevice()));
+    msgs.expectBox(containing(refusal + "\r\n\r\n" + kRetry, "Backup", ui::vbExclamation, ui::vbNo));
+    EXPECT_EQ(copyBackupFile(), Outcome::GivenUp);
+    msgs.verify();
+    EXPECT_EQ(test::fileBytes(named), "the breeder's accounts");
+    EXPECT_TRUE(QFileInfo(onDevice()).isSymLink());
 }
 
 TEST_F(DeviceBackupTest, UnreadableDeviceOrSourceGivesTheInvalidPathPrompt)
@@ -309,7 +352,7 @@ TEST_F(DeviceBackupTest, UnreadableDeviceOrSourceGivesTheInvalidPathPrompt)
     space.space.error = true;
     msgs.expect(kBadPath, ui::vbOKCancel | ui::vbInformation, "Backup", ui::vbOK);
     msgs.expect(kBadPath, ui::vbCancel);
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::GivenUp);
+    EXPECT_EQ(test::backUpToDevice(device), Outcome::GivenUp);
     EXPECT_FALSE(QFile::exists(onDevice()));
 }
 
@@ -317,7 +360,7 @@ TEST_F(DeviceBackupTest, FailedCompactionIsReportedAndTouchesNoDevice)
 {
     ASSERT_NO_FATAL_FAILURE(spoilTheRegisterBesideAnEarlierCopy());
     msgs.expectBox(containing("Rabbits.mdb could not be compacted for the backup\r\n\r\n", "Backup Not Completed", ui::vbCritical));
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::NotCompleted);
+    EXPECT_EQ(test::backUpToDevice(device), Outcome::NotCompleted);
     EXPECT_EQ(test::fileBytes(onDevice()), "earlier backup");
     EXPECT_FALSE(QFile::exists(work()));
 }
@@ -334,7 +377,7 @@ TEST_F(DeviceBackupTest, WindowShowsTheDeviceRunsOnceAndCloses)
     EXPECT_EQ(w.LblBuDevice->text(), "Backing up to " + device);
     EXPECT_TRUE(w.LblBuDevice->font().bold());
     w.Form_Activate();
-    EXPECT_EQ(w.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.result() == int(QDialog::Accepted); }, 30000));
     EXPECT_EQ(w.outcome(), Outcome::Copied);
     EXPECT_EQ(w.LblFile->text(), "Rabbits.mdb");
     EXPECT_EQ(animalsIn(onDevice()), 25);
@@ -405,7 +448,7 @@ TEST_F(DeviceBackupTest, WhatBackupsStoppedHalfWayLeftGoesBeforeTheRoomIsCounted
     expected.sort();
     ASSERT_LT(stick.room(), size);
 
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(stick.path()), Outcome::Copied);
+    EXPECT_EQ(test::backUpToDevice(stick.path()), Outcome::Copied);
     msgs.verify();
     EXPECT_EQ(filesOn(stick.path()), expected);
     EXPECT_TRUE(QFileInfo(stick.filePath(folder)).isDir());
@@ -421,7 +464,7 @@ TEST_F(DeviceBackupTest, ABackupKilledAtAnyMomentLeavesTheNextOneACleanDevice)
     fillRegister();
     QElapsedTimer clock;
     clock.start();
-    ASSERT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
+    ASSERT_EQ(test::backUpToDevice(device), Outcome::Copied);
     const qint64 whole = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
     std::mt19937 random(45);
     int killed = 0, leftBehind = 0;
@@ -435,7 +478,7 @@ TEST_F(DeviceBackupTest, ABackupKilledAtAnyMomentLeavesTheNextOneACleanDevice)
                     if (target == onDevice())
                         ::raise(SIGKILL);
                 });
-            DeviceBackup::Backup_To_Device(device);
+            test::backUpToDevice(device);
             ::_exit(0);
         }
         if (!beforeTheRename) {
@@ -457,7 +500,7 @@ TEST_F(DeviceBackupTest, ABackupKilledAtAnyMomentLeavesTheNextOneACleanDevice)
             EXPECT_EQ(db::Database::open(onDevice(), true)->integrityCheck(), "ok") << "after kill " << i;
         }
         if (i % 5 == 4) {
-            ASSERT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
+            ASSERT_EQ(test::backUpToDevice(device), Outcome::Copied);
             EXPECT_EQ(filesOn(device), QStringList{"Rabbits.mdb"}) << "after kill " << i;
             EXPECT_EQ(animalsIn(onDevice()), 6025);
         }
@@ -477,7 +520,7 @@ TEST_F(DeviceBackupTest, CrashJournalBesideTheEarlierCopyNeverReachesTheNewOne)
     QFile::setPermissions(onDevice(), QFile::ReadOwner | QFile::WriteOwner);
     test::leaveHotJournal(onDevice());
     ScriptedSpace space(100'000'000, 100'000'000);
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
+    EXPECT_EQ(test::backUpToDevice(device), Outcome::Copied);
     EXPECT_FALSE(QFile::exists(onDevice() + "-journal"));
     EXPECT_EQ(animalsIn(onDevice()), 25);
     EXPECT_EQ(db::Database::open(onDevice(), true)->integrityCheck(), "ok");
@@ -539,8 +582,12 @@ TEST_F(DeviceBackupTest, WindowIsPaintedCentredAndShowsTheProgressWhileTheCopyIs
     settings::SaveSetting("Vantor", "Options", "BackupDrive", device);
     Hold hold;
     std::atomic<bool> heldMidway{false};
-    DeviceBackup::setCompactionHook([&](int percent) {
-        if (percent == 0 || percent == DeviceBackup::kBusy || (percent < 100 && !heldMidway.exchange(true)))
+    constexpr int kCheckBegins = -3;
+    DeviceBackup::setStepHook([&](DeviceBackup::Step step, int percent) {
+        if (step == DeviceBackup::Step::Check && percent == 0)
+            hold.wait(kCheckBegins);
+        else if (step == DeviceBackup::Step::Compaction &&
+                 (percent == 0 || (percent < 100 && !heldMidway.exchange(true))))
             hold.wait(percent);
     });
     ShownByTheReminder shown;
@@ -574,10 +621,11 @@ TEST_F(DeviceBackupTest, WindowIsPaintedCentredAndShowsTheProgressWhileTheCopyIs
             midway = w->Progress->value();
             ++checks;
             hold.go = true;
-        } else if (at == DeviceBackup::kBusy && checks == 2) {
-            // The check of the compacted copy names itself, with a busy bar.
+        } else if (at == kCheckBegins && checks == 2) {
+            // The check of the compacted copy names itself, with its bar
+            // back at the start of a percentage.
             stepAtCheck = w->LblFile->text();
-            busyAtCheck = w->Progress->isVisible() && w->Progress->maximum() == 0;
+            busyAtCheck = w->Progress->isVisible() && w->Progress->maximum() == 100 && w->Progress->value() == 0;
             ++checks;
             hold.go = true;
         }
@@ -617,58 +665,127 @@ TEST_F(DeviceBackupTest, WindowIsPaintedCentredAndShowsTheProgressWhileTheCopyIs
     EXPECT_EQ(db::Database::open(onDevice(), true)->integrityCheck(), "ok");
 }
 
-// The program's end stops the backup as the compaction begins, as the copy
-// is checked, and after the last piece of the copy to the device: nothing is
-// said, the earlier copy on the device is as it was, and no half file stays
-// on the device or in the data folder.
-TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupAndLeavesTheDeviceAsItWas)
+// A register large enough that each step of the backup takes a good while
+// here (the compaction about a second, the check some seconds, the walk
+// over every page that the check begins with alone more than half a
+// second): a stop the step does not look at shows as a late return.
+void growRegister(int animals)
 {
-    ASSERT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
+    auto db = db::Database::open(app().DatabaseFile);
+    db->exec(QStringLiteral(
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                 "INSERT INTO Stock (Name, Status, Breeder, Colour, \"Type\", Sire, Dam, Notes) "
+                 "SELECT 'Doe ' || i, 'S' || (i % 9), 'Breeder ' || (i % 300), 'Col' || (i % 20), 'T' || (i % 12), "
+                 "i / 3, i / 4, hex(randomblob(30)) FROM n"),
+             {animals});
+}
+
+using Clock = std::chrono::steady_clock;
+qint64 msSince(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// The program's end stops the backup at the start and in the middle of the
+// compaction and of the check of the compacted copy, and in the copy to the
+// device: the backup returns within half a second of the stop, says
+// nothing, the register is as it was, the earlier copy on the device is as
+// it was, and no half file stays on the device or in the data folder.
+TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupAtOnceAndLeavesTheDeviceAsItWas)
+{
+    growRegister(300000);
+    const int animals = animalsIn(app().DatabaseFile);
+    // A whole backup first: the earlier copy, and how long each step takes.
+    QString stepNow;
+    Clock::time_point stepBegan = Clock::now();
+    QMap<QString, qint64> took;
+    ASSERT_EQ(test::backUpToDevice(device,
+                                   [&](const QString& step) {
+                                       if (!stepNow.isEmpty())
+                                           took[stepNow] = msSince(stepBegan);
+                                       stepNow = step;
+                                       stepBegan = Clock::now();
+                                   }),
+              Outcome::Copied);
+    // Too small a register and a missed stop could pass unseen.
+    std::printf("compaction %lld ms, check %lld ms\n", took.value("Compacting Database"), took.value("Checking Database"));
+    ASSERT_GE(took.value("Compacting Database"), 600) << "the register is too small to tell";
+    ASSERT_GE(took.value("Checking Database"), 1500) << "the register is too small to tell";
     db::Database::open(app().DatabaseFile)->exec("INSERT INTO Stock (Name) VALUES ('Later')");
+    const QByteArray registerBytes = test::fileBytes(app().DatabaseFile);
     const QByteArray earlier = test::fileBytes(onDevice());
     const auto all = QDir::Files | QDir::Hidden | QDir::System;
     const QStringList onDeviceBefore = QDir(device).entryList(all, QDir::Name);
 
-    enum class At { Compaction, Check, CopyToDevice };
-    for (const At at : {At::Compaction, At::Check, At::CopyToDevice}) {
-        SCOPED_TRACE(int(at));
-        std::atomic<int> asked{0};
-        auto askStop = [&] {
-            if (asked++ > 0)
+    using DeviceBackup::Step;
+    constexpr int kBegins = -1;  // as the step's work begins (on the worker)
+    const struct {
+        const char* name;
+        Step step;
+        int percent;  // the stop comes once the bar shows this much of the step
+    } cases[] = {
+        {"compaction begins", Step::Compaction, kBegins}, {"compaction midway", Step::Compaction, 40},
+        {"check begins", Step::Check, kBegins},           {"check midway", Step::Check, 40},
+        {"copy midway", Step::Copy, kBegins},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends = 0;
+        std::atomic<bool> asked{false};
+        Clock::time_point stoppedAt;
+        int lastCompaction = 0;
+        // The program's end, asked on the windows' thread.
+        auto endNow = [&] {
+            if (asked.exchange(true))
                 return;
-            std::atomic<bool> done{false};
-            QMetaObject::invokeMethod(
-                qApp,
-                [&] {
-                    ui::stopAllJobs();
-                    done = true;
-                },
-                Qt::QueuedConnection);
-            for (int i = 0; i < 10000 && !done; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stoppedAt = Clock::now();
+            EXPECT_TRUE(ui::endAfterJobs([&] { ++ends; }));
         };
-        DeviceBackup::setCompactionHook([&](int percent) {
-            if ((at == At::Compaction && percent == 0) || (at == At::Check && percent == DeviceBackup::kBusy))
-                askStop();
+        // At the start of a step: the worker waits until the end is asked.
+        DeviceBackup::setStepHook([&](Step step, int percent) {
+            if (step == Step::Compaction)
+                lastCompaction = percent;
+            if (step != c.step || c.percent != kBegins || (step == Step::Copy ? percent < 1 : percent != 0))
+                return;
+            QMetaObject::invokeMethod(qApp, endNow, Qt::QueuedConnection);
+            for (int i = 0; i < 10000 && !asked; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
-        if (at == At::CopyToDevice)
-            os::setByteCopyHook([&](qint64) { askStop(); });
-        EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Stopped);
-        DeviceBackup::setCompactionHook({});
-        os::setByteCopyHook({});
+        const QString stepText = c.step == Step::Compaction ? "Compacting Database"
+                                 : c.step == Step::Check    ? "Checking Database"
+                                                            : "Rabbits.mdb";
+        QString shownStep;
+        Clock::time_point returned;
+        const Outcome outcome = test::backUpToDevice(
+            device, [&](const QString& step) { shownStep = step; },
+            [&](int percent) {
+                // Midway: the bar on the windows' thread has come so far.
+                if (c.percent != kBegins && shownStep == stepText && percent >= c.percent)
+                    endNow();
+            });
+        returned = Clock::now();
+        DeviceBackup::setStepHook({});
+        QCoreApplication::processEvents();  // what was put off: the end
 
-        EXPECT_EQ(asked, 1);
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(outcome, Outcome::Stopped);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - stoppedAt).count(), 500);
+        EXPECT_EQ(ends, 1);
+        if (c.step == Step::Compaction) {
+            EXPECT_LT(lastCompaction, 100) << "the compaction ran to its end";
+        }
         EXPECT_TRUE(msgs.shown().empty());
+        EXPECT_TRUE(test::fileBytes(app().DatabaseFile) == registerBytes) << "the register changed";
         EXPECT_EQ(test::fileBytes(onDevice()), earlier);
         EXPECT_EQ(QDir(device).entryList(all, QDir::Name), onDeviceBefore);
         for (const QString& name : QDir(data).entryList(all))
             EXPECT_FALSE(os::isTemporaryName(name)) << name.toStdString();
-        // The compacted copy is left only once it is whole and checked.
-        EXPECT_EQ(QFile::exists(work()), at == At::CopyToDevice);
+        // The compacted copy is left once it is whole.
+        EXPECT_EQ(QFile::exists(work()), c.step != Step::Compaction);
+        EXPECT_FALSE(ui::jobsRunning());
     }
-    // A backup after the stops is made as ever.
-    EXPECT_EQ(DeviceBackup::Backup_To_Device(device), Outcome::Copied);
-    EXPECT_EQ(animalsIn(onDevice()), 26);
+    EXPECT_EQ(db::Database::open(app().DatabaseFile, true)->integrityCheck(), "ok");
+    EXPECT_EQ(animalsIn(app().DatabaseFile), animals + 1);
 }
 
 // A compaction that fails on the worker is said on the window's thread and
@@ -678,7 +795,7 @@ TEST_F(DeviceBackupTest, FailureOnTheWorkerIsSaidAndTheWindowCloses)
     settings::SaveSetting("Vantor", "Options", "BackupDrive", device);
     ASSERT_NO_FATAL_FAILURE(spoilTheRegisterBesideAnEarlierCopy());
     std::thread::id workedOn;
-    DeviceBackup::setCompactionHook([&](int) { workedOn = std::this_thread::get_id(); });
+    DeviceBackup::setStepHook([&](DeviceBackup::Step, int) { workedOn = std::this_thread::get_id(); });
     msgs.expectBox(containing("Rabbits.mdb could not be compacted for the backup\r\n\r\n", "Backup Not Completed",
                               ui::vbCritical));
     ShownByTheReminder shown;

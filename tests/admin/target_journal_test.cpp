@@ -5,6 +5,7 @@
 
 #include "admin/Backups.h"
 #include "admin/DeviceBackup.h"
+#include "admin/DeviceBackupRun.h"
 #include "admin/ImportExport.h"
 #include "foundation/AppState.h"
 #include "platform/settings/Settings.h"
@@ -97,7 +98,7 @@ TEST_F(JournalBesideATarget, TheOtherRegisterKeepsItsBytesWhateverCopyReplacesTh
          }},
         {"device backup", stick + "/Rabbits.mdb",
          [&](test::ScriptedMessageService&) {
-             EXPECT_EQ(DeviceBackup::Backup_To_Device(stick), DeviceBackup::Outcome::Copied);
+             EXPECT_EQ(test::backUpToDevice(stick), DeviceBackup::Outcome::Copied);
          }},
     };
     for (const Case& c : cases) {

@@ -262,8 +262,9 @@ TEST_F(StartupTest, StartClearsLeftoverCopiesAndPutsAnUnusableSettingsFileAside)
     const QString store = settings::storeFile("Vantor");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
-    // Settings writes killed half way, now and by an earlier version (six
-    // random letters); and copies the breeder keeps.
+    // A settings write killed half way; what an earlier version may have
+    // left (six letters, kept: it cannot be told from a breeder's copy);
+    // and copies the breeder keeps.
     const QString storeFolder = QFileInfo(store).path();
     writeFile(storeFolder + "/.Vantor.json.0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77.partial", "{\"format\"");
     writeFile(storeFolder + "/Vantor.json.qXbRtZ", "{\"format\"");
@@ -290,7 +291,8 @@ TEST_F(StartupTest, StartClearsLeftoverCopiesAndPutsAnUnusableSettingsFileAside)
     EXPECT_TRUE(settings::SaveSetting("Vantor", "Options", "FormState", "2"));
     EXPECT_TRUE(QFileInfo(store).isFile());
     EXPECT_EQ(QDir(storeFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
-              QStringList({"Vantor.json", "Vantor.json.241216", "Vantor.json.backup", "Vantor.json.bad"}));
+              QStringList({"Vantor Development.json.aZkQvM", "Vantor.json", "Vantor.json.241216", "Vantor.json.backup",
+                           "Vantor.json.bad", "Vantor.json.qXbRtZ"}));
 }
 
 // A job killed mid-way leaves its copy in the making beside a register kept

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include <fcntl.h>
@@ -21,11 +23,174 @@
 
 namespace vantor::os {
 
-QString temporaryNameBeside(const QString& target)
+namespace {
+
+// The name itself, noted nowhere: for the record of unfinished targets and
+// the files the program keeps in its own folders (writeFileUnderName),
+// which the start clears in any case.
+QString partialNameBeside(const QString& target)
 {
     const QFileInfo info(target);
     return info.absoluteDir().filePath(
         QStringLiteral(".%1.%2.partial").arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+}
+
+// The largest record of unfinished targets read back: some hundreds of
+// folders.
+constexpr qint64 kMaxUnfinishedRecordBytes = 64 * 1024;
+
+// The copies in the making this run has named, and the record of their
+// folders. Shared by the threads that write.
+struct UnfinishedTargets {
+    std::mutex mutex;
+    QString record;                 // empty: no record kept
+    QStringList kept;               // folders an earlier run left noted
+    std::map<QString, bool> temps;  // a copy in the making -> seen on disk
+    QStringList written;            // the folders the record holds now
+};
+
+UnfinishedTargets& unfinished()
+{
+    static UnfinishedTargets targets;
+    return targets;
+}
+
+bool onDisk(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Removes `path` when it is a regular file of this user (removeOwnFile
+// without a word to the record).
+bool unlinkOwnFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return ::unlink(name.constData()) == 0;
+}
+
+bool writeUnderName(const QByteArray& bytes, const QString& dst, QFileDevice::Permissions permissions,
+                    QString* error);
+
+// Writes `folders` as the record (the lock held); none: the record goes.
+void writeRecord(UnfinishedTargets& u, const QStringList& folders)
+{
+    if (folders == u.written)
+        return;
+    if (folders.isEmpty()) {
+        if (!onDisk(u.record) || unlinkOwnFile(u.record))
+            u.written = folders;
+        return;
+    }
+    QString why;
+    if (writeUnderName(folders.join(QLatin1Char('\n')).toUtf8() + '\n', u.record, kPrivateFilePermissions, &why))
+        u.written = folders;
+    else
+        // The job goes on without its note: at worst what it leaves when
+        // killed stays where it is, as before the record was kept.
+        qWarning("The record of unfinished targets %s could not be written: %s", qUtf8Printable(u.record),
+                 qUtf8Printable(why));
+}
+
+// Forgets the copies seen on disk before and gone now, and writes the
+// record when its folders changed (the lock held).
+void settle(UnfinishedTargets& u)
+{
+    for (auto it = u.temps.begin(); it != u.temps.end();) {
+        if (onDisk(it->first)) {
+            it->second = true;
+            ++it;
+        } else if (it->second) {
+            it = u.temps.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (u.record.isEmpty())
+        return;
+    QStringList folders = u.kept;
+    for (const auto& entry : u.temps)
+        folders << QFileInfo(entry.first).absolutePath();
+    folders.removeDuplicates();
+    folders.sort();
+    writeRecord(u, folders);
+}
+
+}  // namespace
+
+QString temporaryNameBeside(const QString& target)
+{
+    const QString temp = partialNameBeside(target);
+    UnfinishedTargets& u = unfinished();
+    const std::lock_guard lock(u.mutex);
+    u.temps.emplace(temp, false);
+    settle(u);
+    return temp;
+}
+
+void temporaryNameGone(const QString& temp)
+{
+    UnfinishedTargets& u = unfinished();
+    const std::lock_guard lock(u.mutex);
+    const auto it = u.temps.find(temp);
+    if (it == u.temps.end())
+        return;
+    it->second = true;  // seen: gone once it is no longer there
+    settle(u);
+}
+
+void setUnfinishedTargetsRecord(const QString& path, const QStringList& keptFolders)
+{
+    UnfinishedTargets& u = unfinished();
+    const std::lock_guard lock(u.mutex);
+    u.record = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    // Names given before are not noted: the record begins here.
+    u.temps.clear();
+    u.kept = keptFolders;
+    u.written = keptFolders;
+    if (!u.record.isEmpty())
+        settle(u);
+}
+
+QStringList takeUpUnfinishedTargets(const QString& path)
+{
+    QStringList removed;
+    QStringList kept;
+    const QString record = QFileInfo(path).absoluteFilePath();
+    struct stat st {};
+    FileRefusal why;
+    std::optional<QByteArray> text;
+    // Only a record this user wrote is read: never through a link, and
+    // never a file of another user put there.
+    if (::lstat(QFile::encodeName(record).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        text = readRegularFile(record, kMaxUnfinishedRecordBytes, &why, LinkPolicy::Refuse);
+    if (text) {
+        for (const QByteArray& line : text->split('\n')) {
+            const QString folder = QString::fromUtf8(line);
+            if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || folder.contains(QChar(0)) ||
+                QDir::cleanPath(folder) != folder)
+                continue;
+            if (!QFileInfo(folder).isDir()) {
+                kept << folder;
+                continue;
+            }
+            for (const QString& name : removeTemporaryFilesIn(folder))
+                removed << QDir(folder).filePath(name);
+        }
+        kept.removeDuplicates();
+        kept.sort();
+        // The record is written anew below: what it held is dealt with.
+        UnfinishedTargets& u = unfinished();
+        const std::lock_guard lock(u.mutex);
+        u.record = record;
+        u.written = {QStringLiteral("(read back)")};
+        writeRecord(u, kept);
+    }
+    setUnfinishedTargetsRecord(record, kept);
+    return removed;
 }
 
 namespace {
@@ -232,11 +397,10 @@ QStringList removeTemporaryFilesIn(const QString& folder)
 
 bool removeOwnFile(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    if (!unlinkOwnFile(path))
         return false;
-    return ::unlink(name.constData()) == 0;
+    temporaryNameGone(path);
+    return true;
 }
 
 bool clearStaleJournals(const QString& path, QString* error)
@@ -410,6 +574,7 @@ bool Replacement::putInPlace(const QString& from, QString* error) const
     const QByteArray name = QFile::encodeName(file_);
     if (std::rename(QFile::encodeName(from).constData(), name.constData()) != 0)
         return fail(error, renameFailureText(errno, from, file_));
+    temporaryNameGone(from);
     syncFolder(folderOf(name));
     return true;
 }
@@ -443,6 +608,7 @@ bool renameToNewName(const QString& from, const QString& to, QString* error, boo
         return fail(error, QStringLiteral("%1 cannot be renamed %2: %3")
                                .arg(from, to, QString::fromLocal8Bit(std::strerror(code))));
     }
+    temporaryNameGone(from);
     syncFolder(folderOf(name));
     return true;
 }
@@ -467,6 +633,7 @@ bool writeNewFile(QFile* in, const QByteArray& bytes, const QString& newFile, QF
     auto abandon = [&](const QString& text) {
         out.close();
         out.remove();
+        temporaryNameGone(newFile);
         if (noRoom)
             *noRoom = isNoRoom(code);
         return fail(error, text);
@@ -520,6 +687,7 @@ bool replaceWith(const Replacement& target, const std::function<bool(const QStri
     QString why;
     if (!target.putInPlace(temp, &why)) {
         QFile::remove(temp);
+        temporaryNameGone(temp);
         return fail(error, QStringLiteral("Cannot put the copy in place of %1: %2").arg(dst, why));
     }
     return true;
@@ -598,7 +766,17 @@ bool copyPrivateFileAtomically(const QString& src, const QString& dst, QString* 
 bool writeFileUnderName(const QByteArray& bytes, const QString& dst, QFileDevice::Permissions permissions,
                         QString* error)
 {
-    const QString temp = temporaryNameBeside(dst);
+    return writeUnderName(bytes, dst, permissions, error);
+}
+
+namespace {
+
+bool writeUnderName(const QByteArray& bytes, const QString& dst, QFileDevice::Permissions permissions,
+                    QString* error)
+{
+    // The program's own file in its own folder, which the start clears of
+    // copies in the making: no note of the folder is needed.
+    const QString temp = partialNameBeside(dst);
     if (!writeNewFile(nullptr, bytes, temp, permissions, dst, QFileInfo(dst).fileName(), error, nullptr))
         return false;
     const QByteArray name = QFile::encodeName(QFileInfo(dst).absoluteFilePath());
@@ -610,5 +788,7 @@ bool writeFileUnderName(const QByteArray& bytes, const QString& dst, QFileDevice
     syncFolder(folderOf(name));
     return true;
 }
+
+}  // namespace
 
 }  // namespace vantor::os

@@ -16,8 +16,47 @@ using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
 // A fresh name beside `target` for its copy in the making:
 // ".<file name>.<uuid>.partial" in the same folder, so a rename puts it in
-// place, and a leftover is known by its form at the next start.
+// place, and a leftover is known by its form at the next start. Every copy
+// in the making the program writes takes its name from here (or from a
+// Replacement, which asks here). The folder is noted first in the record of
+// unfinished targets, when one is kept (setUnfinishedTargetsRecord), so
+// that the next start finds what a job killed half way left there.
 QString temporaryNameBeside(const QString& target);
+
+// ---- unfinished targets ----------------------------------------------------
+// A job that writes beside a chosen target (a printout into a file, a
+// workbook, an export, the backup on a device) leaves its copy in the making
+// there when the program is killed. The folders where such copies may stand
+// are noted in a small record (one absolute folder a line) before the first
+// copy is made there, and forgotten once no copy the program made there is
+// left: one renamed into place or removed by these functions
+// (temporaryNameGone) is gone at once, one removed elsewhere is found gone
+// at the next note (it was seen there before). The next start reads the
+// record back and removes what unfinished jobs left in those folders.
+
+// Starts noting folders in the record at `path` (the start does, in the data
+// folder, once it holds the single-instance lock); an empty path stops it.
+// `keptFolders` (an earlier run's, not cleared yet) stay noted with those
+// noted from now on; names given before the call are not noted.
+void setUnfinishedTargetsRecord(const QString& path, const QStringList& keptFolders = {});
+
+// Reads the record at `path` back (input from outside: a regular file of
+// this user of at most 64 KiB, never through a link; anything else is
+// ignored and left alone) and removes, in each folder it names, the copies
+// in the making that unfinished jobs left: removeTemporaryFilesIn, so only
+// regular files of this user whose names have the program's own form. The
+// record alone never decides what goes. A folder that cannot be reached now
+// (a stick not plugged in) stays noted for the next start. Then notes from
+// there on (setUnfinishedTargetsRecord). Returns the files removed, with
+// their folders. Run at start, while this program holds the single-instance
+// lock.
+QStringList takeUpUnfinishedTargets(const QString& path);
+
+// The copy in the making `temp` (a name temporaryNameBeside gave) is gone:
+// renamed into place or removed. Its folder's note goes with the last such
+// copy there. Called by the functions here that rename or remove one;
+// harmless for any other name.
+void temporaryNameGone(const QString& temp);
 
 // Whether the file name `name` (no folder) is one that temporaryNameBeside
 // gives, or a side file SQLite keeps beside such a copy (its journal,

@@ -332,46 +332,17 @@ void resetCache() { g_cache.clear(); }
 
 namespace {
 
-// Whether `letters`, the six after "<store>.json." in a name of the form an
-// earlier version left (it wrote through a temporary file named so, with
-// six random capital and small letters), can only be random: it switches
-// between capital and small letters at least four times in its six (aBcDeF,
-// xNhtTy, QwERtY). A breeder's name switches less often (backup, Backup,
-// OLDONE, OldOne, MyCopy, BAKold) or holds a digit or another sign (241216,
-// 2023v1); three short words each with its capital (UpToMe, ItIsMe) are a
-// breeder's too. Those are all left alone.
-bool randomLetters(const QString& letters)
-{
-    if (letters.size() != 6)
-        return false;
-    QString pattern;  // 'U' for a capital, 'l' for a small letter
-    for (const QChar c : letters) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            pattern += QLatin1Char('U');
-        else if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            pattern += QLatin1Char('l');
-        else
-            return false;
-    }
-    if (pattern == QLatin1String("UlUlUl"))
-        return false;
-    int switches = 0;
-    for (int i = 1; i < pattern.size(); ++i)
-        switches += pattern[i] != pattern[i - 1];
-    return switches >= 4;
-}
-
-// Whether the file name `name` (no folder) is one a write of a store file
-// cut short leaves: the program's own form ".<store>.json.<uuid>.partial"
-// (os::isTemporaryName), or the form an earlier version left,
-// "<store>.json.XXXXXX", where its six letters cannot be a breeder's word.
+// Whether the file name `name` (no folder) is the one a write of a store
+// file cut short leaves: the store's own name wrapped as this program makes
+// a copy in the making, ".<store>.json.<uuid>.partial", and nothing else
+// (no side file, no copy of a copy). Any other name may be a breeder's own
+// copy of the file and is left alone.
 bool isUnfinishedWriteName(const QString& name)
 {
-    if (os::isTemporaryName(name))
-        return true;
-    static const QRegularExpression earlier(QStringLiteral("^[^.].*\\.json\\.([A-Za-z]{6})$"));
-    const QRegularExpressionMatch m = earlier.match(name);
-    return m.hasMatch() && randomLetters(m.captured(1));
+    static const QRegularExpression own(QStringLiteral(
+        "^\\.([^/]+\\.json)\\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.partial$"));
+    const QRegularExpressionMatch m = own.match(name);
+    return m.hasMatch() && !os::isTemporaryName(m.captured(1));
 }
 
 }  // namespace

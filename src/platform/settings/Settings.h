@@ -103,13 +103,14 @@ QString storeDamage(const QString& app);
 QString moveDamagedStoreAside(const QString& app);
 
 // Removes what a write of a store file cut short (the program killed while
-// it wrote) left in the store folder, and only when each is a regular file
-// of this user (never a link or a folder): the program's own form
-// ".<app>.json.<uuid>.partial" (os::isTemporaryName), and the form an
-// earlier version left, "<app>.json.XXXXXX", only where its six letters
-// cannot be a word a breeder gave a copy of the file (Backup, OLDONE,
-// 241216, 2023v1 and backup stay; aBcDeF goes). Run at start, while this
-// program holds the single-instance lock. Returns the names removed.
+// it wrote) left in the store folder: the copy in the making of this
+// program's own form, ".<app>.json.<uuid>.partial" (".Vantor.json.<uuid>.partial",
+// ".Vantor Development.json.<uuid>.partial"), and only when it is a regular
+// file of this user (never a link or a folder). Every other name stays,
+// whatever it looks like ("Vantor.json.Backup", "Vantor.json.aBcDeF", what
+// an earlier version may have left): it may be a breeder's own copy. Run at
+// start, while this program holds the single-instance lock. Returns the
+// names removed.
 QStringList removeUnfinishedWrites();
 
 // ---- lower level: one store named by company folder and application --------

@@ -904,3 +904,144 @@ TEST(FileCopy, AFullDiskIsNamedAndLeavesTheOldFile)
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"Rabbits.mdb", "filler"}));
 }
+
+namespace {
+
+// Folders noted in the record at `path`, as the next start would read them.
+QStringList notedIn(const QString& path)
+{
+    QStringList folders = QString::fromUtf8(readAll(path)).split('\n', Qt::SkipEmptyParts);
+    return QFileInfo::exists(path) ? folders : QStringList();
+}
+
+// The record kept in a data folder of its own for the time of a test.
+struct KeptRecord {
+    QTemporaryDir data;
+    QString path = data.filePath(".unfinished-targets");
+    KeptRecord() { setUnfinishedTargetsRecord(path); }
+    ~KeptRecord() { setUnfinishedTargetsRecord(QString()); }
+};
+
+}  // namespace
+
+// A job's folder is noted before its copy in the making is named, and
+// forgotten once the copy is put in place or removed, by these functions or
+// by another hand (seen there first); the record goes with the last note.
+TEST(UnfinishedTargets, AFolderIsNotedWhileACopyInTheMakingMayStandThere)
+{
+    KeptRecord record;
+    QTemporaryDir stick, reports;
+    const QString backup = temporaryNameBeside(stick.filePath("Rabbits.mdb"));
+    EXPECT_EQ(notedIn(record.path), QStringList{stick.path()});
+    const QString pdf = temporaryNameBeside(reports.filePath("Details.pdf"));
+    QStringList both{stick.path(), reports.path()};
+    both.sort();
+    EXPECT_EQ(notedIn(record.path), both);
+
+    // The backup's copy written and put in place: its folder is forgotten.
+    writeFile(backup, "copy");
+    ASSERT_TRUE(renameOver(backup, stick.filePath("Rabbits.mdb")));
+    EXPECT_EQ(notedIn(record.path), QStringList{reports.path()});
+    // A whole copy made here notes and forgets its folder within the call.
+    writeFile(stick.filePath("a.txt"), "a");
+    ASSERT_TRUE(copyFileAtomically(stick.filePath("a.txt"), stick.filePath("b.txt")));
+    EXPECT_EQ(notedIn(record.path), QStringList{reports.path()});
+
+    // The printout's file, seen there, then removed by its own code: gone
+    // at the next note.
+    writeFile(pdf, "%PDF");
+    const QString other = temporaryNameBeside(stick.filePath("List.xlsx"));
+    QFile::remove(pdf);
+    removeOwnFile(other);  // never made: removing nothing changes nothing
+    temporaryNameGone(other);
+    EXPECT_EQ(notedIn(record.path), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(record.path));
+
+    // No record kept: nothing is written anywhere.
+    setUnfinishedTargetsRecord(QString());
+    temporaryNameBeside(stick.filePath("Rabbits.mdb"));
+    EXPECT_FALSE(QFileInfo::exists(record.path));
+}
+
+// A job killed half way: the next start removes what it left in the noted
+// folder (only regular files of this user of the program's own form), keeps
+// a folder it cannot reach for later, and leaves a folder nobody noted as
+// it is.
+TEST(UnfinishedTargets, TheNextStartRemovesWhatKilledJobsLeftInTheNotedFolders)
+{
+    QTemporaryDir data, chosen, unnoted;
+    const QString path = data.filePath(".unfinished-targets");
+    const QString unplugged = data.filePath("stick-not-plugged-in");
+    // The earlier run: noted, wrote half a file, killed.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setUnfinishedTargetsRecord(path, {unplugged});
+        QFile half(temporaryNameBeside(chosen.filePath("Details.pdf")));
+        if (half.open(QIODevice::WriteOnly))
+            half.write("%PDF-1.4 half");
+        half.flush();
+        ::raise(SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList left = QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    QStringList noted{chosen.path(), unplugged};
+    noted.sort();
+    ASSERT_EQ(notedIn(path), noted);
+
+    // Beside it: the breeder's files, and names of the program's form that
+    // are no regular files of this user.
+    const QString partialLink = QFileInfo(temporaryNameBeside(chosen.filePath("a.pdf"))).fileName();
+    const QString partialFolder = QFileInfo(temporaryNameBeside(chosen.filePath("b.pdf"))).fileName();
+    writeFile(chosen.filePath("Details.pdf"), "the breeder's");
+    ASSERT_TRUE(QFile::link(chosen.filePath("Details.pdf"), chosen.filePath(partialLink)));
+    ASSERT_TRUE(QDir(chosen.path()).mkdir(partialFolder));
+    const QString elsewhere = QFileInfo(temporaryNameBeside(unnoted.filePath("c.pdf"))).fileName();
+    writeFile(unnoted.filePath(elsewhere), "not noted");
+
+    EXPECT_EQ(takeUpUnfinishedTargets(path), QStringList{chosen.filePath(left.first())});
+    QStringList kept = QDir(chosen.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    kept.sort();
+    QStringList expected{"Details.pdf", partialLink, partialFolder};
+    expected.sort();
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(readAll(chosen.filePath("Details.pdf")), "the breeder's");
+    EXPECT_TRUE(QFileInfo::exists(unnoted.filePath(elsewhere)));
+    // The folder out of reach stays noted for the next start.
+    EXPECT_EQ(notedIn(path), QStringList{unplugged});
+    setUnfinishedTargetsRecord(QString());
+}
+
+// The record is input from outside: one that is a link, too large, or no
+// regular file is not read, and removes nothing.
+TEST(UnfinishedTargets, ARecordThatIsNoPlainSmallFileOfThisUserIsNotRead)
+{
+    QTemporaryDir data, chosen;
+    const QString leftover = temporaryNameBeside(chosen.filePath("List.xlsx"));
+    writeFile(leftover, "half a workbook");
+    const QString path = data.filePath(".unfinished-targets");
+    const QString elsewhere = data.filePath("elsewhere");
+    writeFile(elsewhere, (chosen.path() + "\n").toUtf8());
+    const std::vector<std::function<void()>> records = {
+        [&] { ASSERT_TRUE(QFile::link(elsewhere, path)); },
+        [&] { writeFile(path, (chosen.path() + "\n").toUtf8() + QByteArray(70 * 1024, '\n')); },
+        [&] { ASSERT_TRUE(QDir(data.path()).mkdir(".unfinished-targets")); },
+    };
+    for (const auto& make : records) {
+        make();
+        EXPECT_TRUE(takeUpUnfinishedTargets(path).isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(leftover));
+        QFile::remove(path);
+        QDir(data.path()).rmdir(".unfinished-targets");
+    }
+    // Lines that are no absolute folder are passed over.
+    writeFile(path, "relative/folder\n" + QByteArray(chosen.path().toUtf8()) + "/../" +
+                        QFileInfo(chosen.path()).fileName().toUtf8() + "\n\n");
+    EXPECT_TRUE(takeUpUnfinishedTargets(path).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    setUnfinishedTargetsRecord(QString());
+}

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -248,10 +249,10 @@ TEST_F(SettingsStore, AFailedWriteLeavesTheOldFileWholeAndTheValuesAsTheyWere)
 }
 
 // The start removes what a write cut short left in the store folder, and
-// nothing else: the program's own leftovers go (here one a write killed by
-// the system left, and names of the form an earlier version left whose
-// letters can only be random); the breeder's copies of the file stay,
-// whatever their names, and so does anything that is no regular file.
+// nothing else: the program's own copy in the making goes (here one a write
+// killed by the system left); every other name stays, whatever it looks
+// like (an earlier version's leftovers cannot be told from a breeder's
+// copies), and so does anything that is no regular file.
 TEST_F(SettingsStore, TheStartRemovesOnlyTheProgramsOwnUnfinishedWrites)
 {
     ASSERT_TRUE(SaveSetting(App, "Rabbits", "StudName", "Hillside"));
@@ -289,27 +290,27 @@ TEST_F(SettingsStore, TheStartRemovesOnlyTheProgramsOwnUnfinishedWrites)
         bool removed;
     } cases[] = {
         {killed.first(), true},
-        {QFileInfo(vantor::os::temporaryNameBeside(storeFile("Cavies"))).fileName(), true},
-        {"Vantor.json.aBcDeF", true},  // an earlier version's, six random letters
-        {"Vantor.json.xNhtTy", true},
-        {"Vantor.json.QwERtY", true},
-        {"Cavies.json.lXpyKv", true},
-        {"Vantor.json.Backup", false},  // the breeder's copies
+        {QFileInfo(vantor::os::temporaryNameBeside(storeFile("Vantor Development"))).fileName(), true},
+        {"Vantor.json.ToMyPC", false},  // six letters switching case often: a breeder's all the same
+        {"Vantor.json.OnMyPC", false},
+        {"Vantor.json.IsItOK", false},
+        {"Vantor.json.MeAndI", false},
+        {"Vantor.json.iPadOk", false},
+        {"Vantor.json.bAcKuP", false},
+        {"Vantor.json.aBcDeF", false},  // the form an earlier version wrote: left in place
+        {"Vantor.json.Backup", false},
         {"Vantor.json.OLDONE", false},
         {"Vantor.json.241216", false},
         {"Vantor.json.2023v1", false},
-        {"Vantor.json.backup", false},
-        {"Vantor.json.OldOne", false},
-        {"Vantor.json.MyCopy", false},
-        {"Vantor.json.BAKold", false},
-        {"Vantor.json.UpToMe", false},
-        {"Vantor.json.KLADLs", false},  // random, but word-like: in doubt, kept
         {"Vantor.json.aBcDeF.txt", false},
-        {"Vantor.json.aBcDe", false},
         {".Vantor.json.aBcDeF", false},
-        {"Vantor.txt.aBcDeF", false},
         {".Vantor.json.partial", false},
         {"notes.partial", false},
+        // Of the program's own form, but not what a store write leaves.
+        {killed.first() + "-journal", false},
+        {killed.first() + ".aB3dE9", false},
+        {QFileInfo(vantor::os::temporaryNameBeside(folder + "/Vantor.txt")).fileName(), false},
+        {"." + killed.first() + "." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".partial", false},
     };
     for (const auto& c : cases)
         if (!QFileInfo::exists(folder + "/" + c.name))
