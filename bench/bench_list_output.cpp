@@ -36,7 +36,6 @@
 #include "search/ResultLoader.h"
 #include "search/SearchPanels.h"
 #include "search/StockQuery.h"
-#include "platform/ui/EventPump.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -386,7 +385,7 @@ void BM_ListPrintoutOnWindow(benchmark::State& state)
         shown.start();
         list.search.Print_Search_Results(*surface, [&shown](int) {
             if (shown.elapsed() >= 100) {
-                ui::DoEvents();
+                QCoreApplication::processEvents();
                 shown.restart();
             }
             return true;

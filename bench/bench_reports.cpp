@@ -21,8 +21,8 @@
 #include "output/Reports.h"
 #include "platform/db/Database.h"
 #include "platform/print/QtPrintSurface.h"
-#include "platform/ui/EventPump.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
@@ -127,7 +127,7 @@ bool birthDateReportOnWindow(print::PrintSurface& p, const QDate& from, const QD
         cut(p, 102, name(m.sire), 73);
         cut(p, 176, shortDate(m.matingDate), 20);
         p.printLine();
-        ui::DoEvents();
+        QCoreApplication::processEvents();
     }
     return headed && p.endDoc();
 }

@@ -303,8 +303,8 @@ TEST_F(ProgramEnd, NoDescriptorOfTheRegisterIsOpenOnceTheLockIsFree)
         int signal;         // 0: the display goes away
     };
     const char* const reminder = "box: Automatic Backup Reminder";
-    for (const Case& c : {Case{"runjob", "working", SIGTERM}, Case{"startjob", "working", SIGHUP},
-                          Case{"opening", reminder, SIGTERM}, Case{"runjob", "working", 0},
+    for (const Case& c : {Case{"startjob", "working", SIGTERM}, Case{"startjob", "working", SIGHUP},
+                          Case{"opening", reminder, SIGTERM}, Case{"startjob", "working", 0},
                           Case{"opening", reminder, 0}}) {
         SCOPED_TRACE(std::string(c.mode) + (c.signal ? " signal" : " display"));
         XServer x;

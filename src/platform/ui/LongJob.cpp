@@ -5,7 +5,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTimer>
@@ -50,7 +49,6 @@ struct Running {
     std::thread worker;
     // StartJob's own: what runs once the work has returned, and what the
     // job keeps until then.
-    bool started = false;       // StartJob's (owned by startedJobs())
     quint64 serial = 0;         // StartJob's: which one its worker's end names
     bool hadWindow = false;     // the spec named a window (gone by the end?)
     JobEnded ended;
@@ -252,7 +250,6 @@ bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnd
 
     auto owned = std::make_unique<Running>();
     Running* job = owned.get();
-    job->started = true;
     static quint64 serials = 0;
     job->serial = ++serials;
     job->form = spec.window;
@@ -283,68 +280,6 @@ bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnd
             QCoreApplication::instance(), [serial] { finishStarted(serial); }, Qt::QueuedConnection);
     });
     return true;
-}
-
-JobOutcome RunJob(const JobSpec& spec, const std::function<void(JobControl&)>& work, QString* error)
-{
-    auto failed = [error](const QString& text) {
-        if (error)
-            *error = text;
-        return JobOutcome::Failed;
-    };
-
-    if (!QCoreApplication::instance()) {
-        JobControl control;
-        if (const auto why = runGuarded(work, control))
-            return failed(*why);
-        return control.stopRequested() ? JobOutcome::Stopped : JobOutcome::Finished;
-    }
-
-    Running job;
-    job.form = spec.window;
-    job.window = spec.window ? spec.window->window() : nullptr;
-    job.stoppable = spec.stoppable;
-    // An end already asked for stops this job as well.
-    if (pendingEnd() || programEnding())
-        job.control.requestStop();
-    addRunning(&job);
-
-    {
-        BusyGuard busy(spec.window);
-        QEventLoop loop;
-        std::atomic<bool> done{false};
-        auto showLine = [&] {
-            if (spec.show)
-                spec.show(jobLine(spec.caption, job.control.progress(), spec.stoppable));
-        };
-        showLine();
-        job.worker = std::thread([&] {
-            job.failure = runGuarded(work, job.control);
-            done = true;
-            // The loop lives until this thread has been joined, so the call
-            // posted to it is either handled or dropped with it.
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-            if (!done)
-                showLine();
-        });
-        timer.start(std::max(1, spec.tickMs));
-        loop.exec();
-        // A loop told to quit from elsewhere (the application leaving)
-        // comes back while the work still runs: the work is asked to stop,
-        // and the join below waits for that.
-        if (!done)
-            job.control.requestStop();
-        timer.stop();
-        join(job);
-    }
-    removeRunning(&job);
-
-    if (job.failure)
-        return failed(*job.failure);
-    return outcomeOf(job);
 }
 
 BackgroundJob::BackgroundJob(std::function<void(JobControl&)> work, QObject* context,

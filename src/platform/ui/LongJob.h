@@ -3,10 +3,9 @@
 // (copies, compacting, repair, archiving, import and export, reports,
 // printouts, the Excel copy, pictures decoded).
 //
-//   QString error;
-//   const ui::JobOutcome end = ui::RunJob(
+//   ui::StartJob(
 //       {form, QStringLiteral("Compacting the database"), [&](const QString& s) { statusBar(s); }},
-//       [&](ui::JobControl& job) {
+//       [=](ui::JobControl& job) {
 //           for (qint64 i = 0; i < n; ++i) {
 //               if (job.stopRequested())
 //                   return;            // after putting back what it changed
@@ -14,7 +13,7 @@
 //               ...
 //           }
 //       },
-//       &error);
+//       [=](ui::JobOutcome outcome, const QString& error) { /* the caller goes on here */ });
 //
 // The work runs on a worker thread, beside the windows' thread. While it
 // runs:
@@ -127,17 +126,9 @@ using JobEnded = std::function<void(JobOutcome outcome, const QString& error)>;
 // and `ended` run here, at once. Call on the windows' thread.
 bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnded ended = {});
 
-// Whether a job started by StartJob or RunJob runs for this window's
+// Whether a job started by StartJob runs for this window's
 // top-level window.
 bool jobRunningFor(const QWidget* window);
-
-// Runs `work` beside the windows' thread and returns once it has returned,
-// the windows' events handled meanwhile in a loop of its own. Being
-// replaced by StartJob: a job inside the loop of another unwinds last in,
-// first out. What it threw comes back as Failed with its text in `error`.
-// Without an application object the work runs here, at once. Call on the
-// windows' thread.
-JobOutcome RunJob(const JobSpec& spec, const std::function<void(JobControl&)>& work, QString* error = nullptr);
 
 // Work that runs beside the windows' thread while its window stays usable:
 // a search's reading, a picture decoded for a window that goes on taking
@@ -168,24 +159,23 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Whether any job runs, RunJob's or a BackgroundJob (windows' thread).
+// Whether any job runs, StartJob's or a BackgroundJob (windows' thread).
 bool jobsRunning();
-// Asks every running job, RunJob's and BackgroundJob, to stop; returns at
+// Asks every running job, StartJob's and BackgroundJob, to stop; returns at
 // once (windows' thread).
 void stopAllJobs();
-// Asks every job of a window (StartJob's and RunJob's) to stop; a
+// Asks every job of a window (StartJob's) to stop; a
 // BackgroundJob goes on. Returns at once (windows' thread).
 void stopWindowJobs();
 // Asks every running job to stop and blocks, without handling events, until
 // each has returned: for the program's end. What StartJob's jobs would have
 // handed to their callers is let go without being run (the end has begun:
 // a caller would go no further), and so is all it holds; their windows are
-// usable again. A RunJob's caller still returns from it when its loop next
-// runs (windows' thread).
+// usable again (windows' thread).
 void stopAndWaitForJobs();
 
 // Asks every BackgroundJob to stop and blocks, without handling events,
-// until each has returned; RunJob's jobs are left alone. Closing a database
+// until each has returned; a window's jobs are left alone. Closing a database
 // that such work reads (a search's reading) calls it (windows' thread).
 void stopAndWaitForBackgroundJobs();
 

@@ -238,37 +238,26 @@ private:
     QWidget* window_;
 };
 
-// A job of the main window that reads the register until it is stopped.
-// `runJob`: the caller waits for it in the job's own loop (RunJob) and holds
-// the connection in its frame; otherwise it returns at once (StartJob) and
+// A job of the main window that reads the register until it is stopped;
 // the connection goes with what the job hands over.
-void readUntilStopped(shell::FmStock& window, bool runJob)
+void readUntilStopped(shell::FmStock& window)
 {
-    auto reading = [](std::shared_ptr<db::Database>& held) {
-        return [&held](ui::JobControl& job) {
-            held = db::Database::open(os::dataFolder() + QStringLiteral("/Rabbits.mdb"));
+    auto held = std::make_shared<std::shared_ptr<db::Database>>();
+    ui::StartJob(
+        {&window, QStringLiteral("Reading")},
+        [held](ui::JobControl& job) {
+            *held = db::Database::open(os::dataFolder() + QStringLiteral("/Rabbits.mdb"));
             bool said = false;
             while (!job.stopRequested()) {
-                held->scalar(QStringLiteral("SELECT count(*) FROM Stock"));
+                (*held)->scalar(QStringLiteral("SELECT count(*) FROM Stock"));
                 if (!said) {
                     said = true;
                     say(QStringLiteral("working"));
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-        };
-    };
-    if (runJob) {
-        std::shared_ptr<db::Database> held;
-        const ui::JobOutcome outcome = ui::RunJob({&window, QStringLiteral("Reading")}, reading(held));
-        if (ui::programEnding())
-            return;
-        say(outcome == ui::JobOutcome::Stopped ? QStringLiteral("stopped") : QStringLiteral("finished"));
-        return;
-    }
-    auto held = std::make_shared<std::shared_ptr<db::Database>>();
-    ui::StartJob({&window, QStringLiteral("Reading")}, [held, reading](ui::JobControl& job) { reading(*held)(job); },
-                 [held](ui::JobOutcome, const QString&) { say(QStringLiteral("handed over")); });
+        },
+        [held](ui::JobOutcome, const QString&) { say(QStringLiteral("handed over")); });
 }
 
 }  // namespace
@@ -285,12 +274,11 @@ int main(int argc, char** argv)
         const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("start");
         const bool excel = mode == QLatin1String("excel");
         const bool printout = mode == QLatin1String("printout");
-        const bool runJob = mode == QLatin1String("runjob");
         const bool startJob = mode == QLatin1String("startjob");
         const bool opening = mode == QLatin1String("opening");
         // The window closed during the work ends the program without a pause.
-        pauseAtEnd = mode != QLatin1String("start") && !excel && !printout && !runJob && !startJob && !opening;
-        slowClose = runJob || startJob || opening;
+        pauseAtEnd = mode != QLatin1String("start") && !excel && !printout && !startJob && !opening;
+        slowClose = startJob || opening;
         const bool failingCopy = mode == QLatin1String("failingcopy");
         if (mode == QLatin1String("wait") || failingCopy) {
             // The copy is put in place only once the end has begun.
@@ -365,8 +353,8 @@ int main(int argc, char** argv)
             QTimer::singleShot(50, &window, [&] {
                 if (mode == QLatin1String("wait") || failingCopy)
                     return;
-                if (runJob || startJob) {
-                    readUntilStopped(window, runJob);
+                if (startJob) {
+                    readUntilStopped(window);
                     return;
                 }
                 if (excel || printout) {

@@ -5,12 +5,12 @@
 
 #include "platform/ui/BusyState.h"
 #include "platform/ui/CheckedText.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/ListKeys.h"
 #include "support/KeyDriver.h"
 #include "support/PressWays.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -634,7 +634,7 @@ TEST_P(PressSet, AClickDuringABusyRuleIsDroppedAndTheWindowLivesOn)
             QElapsedTimer clock;
             clock.start();
             while (clock.elapsed() < 50)
-                vantor::ui::DoEvents();
+                QCoreApplication::processEvents();
         };
         type("Club");
         QTest::mouseClick(handle, Qt::LeftButton, {}, ok);

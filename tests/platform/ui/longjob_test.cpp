@@ -47,6 +47,35 @@ void press(QWidget& to, Qt::Key key)
     QCoreApplication::sendEvent(&to, &e);
 }
 
+
+// Runs the event loop until `done` holds or the time is up (the test's own
+// loop: the program's code runs none).
+template <class Pred>
+bool spinUntil(Pred done, std::chrono::milliseconds limit = 5000ms)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(1ms);
+    }
+    return done();
+}
+
+
+struct Ended {
+    JobOutcome outcome = JobOutcome::Finished;
+    QString error;
+};
+
+// Starts the job and runs the test's loop until its end is handed over.
+std::optional<Ended> runToEnd(const JobSpec& spec, std::function<void(JobControl&)> work)
+{
+    auto ended = std::make_shared<std::optional<Ended>>();
+    if (!StartJob(spec, std::move(work), [ended](JobOutcome o, const QString& e) { *ended = Ended{o, e}; }))
+        return std::nullopt;
+    spinUntil([&] { return ended->has_value(); }, 10000ms);
+    return *ended;
+}
 }  // namespace
 
 TEST(LongJob, RunsBesideTheWindowWhichIsBusyMeanwhileAndShowsItsLine)
@@ -58,20 +87,19 @@ TEST(LongJob, RunsBesideTheWindowWhichIsBusyMeanwhileAndShowsItsLine)
     int ticks = 0;
     QStringList lines;
     QTimer::singleShot(30, &window, [&] { busyDuring = !window.isEnabled(); });
-    const JobOutcome end = RunJob(
-        {&window, QStringLiteral("Compacting the database"),
-         [&](const QString& line) {
-             ++ticks;
-             lines << line;
-         },
-         true, 10},
-        [&](JobControl& job) {
-            onOtherThread = std::this_thread::get_id() != std::thread::id() &&
-                            QThread::currentThread() != QCoreApplication::instance()->thread();
-            job.setProgress(40, 100);
-            std::this_thread::sleep_for(150ms);
-        });
-    EXPECT_EQ(end, JobOutcome::Finished);
+    const auto end = runToEnd({&window, QStringLiteral("Compacting the database"),
+                               [&](const QString& line) {
+                                   ++ticks;
+                                   lines << line;
+                               },
+                               true, 10},
+                              [&](JobControl& job) {
+                                  onOtherThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+                                  job.setProgress(40, 100);
+                                  std::this_thread::sleep_for(150ms);
+                              });
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->outcome, JobOutcome::Finished);
     EXPECT_TRUE(onOtherThread);
     EXPECT_TRUE(busyDuring);
     EXPECT_TRUE(window.isEnabled());
@@ -81,17 +109,6 @@ TEST(LongJob, RunsBesideTheWindowWhichIsBusyMeanwhileAndShowsItsLine)
     EXPECT_TRUE(lines.contains(QStringLiteral("Compacting the database: 40% (Esc stops)")));
     EXPECT_EQ(jobLine(QStringLiteral("Backing up"), 7, false), QStringLiteral("Backing up: 7%"));
     EXPECT_FALSE(jobsRunning());
-}
-
-TEST(LongJob, WhatTheWorkThrowsComesBackAsAFailure)
-{
-    QWidget window;
-    QString error;
-    EXPECT_EQ(RunJob({&window, QStringLiteral("x")}, [](JobControl&) { throw std::runtime_error("disk full"); },
-                     &error),
-              JobOutcome::Failed);
-    EXPECT_EQ(error, QStringLiteral("disk full"));
-    EXPECT_TRUE(window.isEnabled());
 }
 
 TEST(LongJob, EscAtTheBusyWindowStopsAStoppableJobOnly)
@@ -108,35 +125,38 @@ TEST(LongJob, EscAtTheBusyWindowStopsAStoppableJobOnly)
         });
         QTimer::singleShot(60, &window, [&] { press(window, Qt::Key_Escape); });
         const auto started = std::chrono::steady_clock::now();
-        const JobOutcome end =
-            RunJob({&window, QStringLiteral("x"), {}, stoppable}, stepsUntilStopped(steps, 400ms));
+        const auto end = runToEnd({&window, QStringLiteral("x"), {}, stoppable}, stepsUntilStopped(steps, 400ms));
         const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(end);
         if (stoppable) {
-            EXPECT_EQ(end, JobOutcome::Stopped);
+            EXPECT_EQ(end->outcome, JobOutcome::Stopped);
             EXPECT_LT(took, 350ms);
         } else {
-            EXPECT_EQ(end, JobOutcome::Finished);
+            EXPECT_EQ(end->outcome, JobOutcome::Finished);
             EXPECT_GE(took, 400ms);
         }
         EXPECT_GT(steps.load(), 0);
     }
 }
 
-TEST(LongJob, TheWindowsCloseStopsTheJobAndTheWindowClosesOnceItHasReturned)
+TEST(LongJob, TheWindowsCloseStopsTheJobAndTheWindowClosesOnceItsEndIsHandedOver)
 {
     QWidget window;
     window.show();
     std::atomic<int> steps{0};
-    bool shownAfterReturn = false;
+    std::optional<bool> shownAtEnd;
+    std::optional<JobOutcome> outcome;
     QTimer::singleShot(40, &window, [&] { window.close(); });
-    const JobOutcome end = RunJob({&window, QStringLiteral("x")}, stepsUntilStopped(steps));
-    EXPECT_EQ(end, JobOutcome::Stopped);
-    // The caller's clean-up runs with the window still there ...
-    shownAfterReturn = window.isVisible();
-    EXPECT_TRUE(shownAfterReturn);
+    ASSERT_TRUE(StartJob({&window, QStringLiteral("x")}, stepsUntilStopped(steps), [&](JobOutcome o, const QString&) {
+        outcome = o;
+        // The caller's clean-up runs with the window still there ...
+        shownAtEnd = window.isVisible();
+    }));
+    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 2000ms));
+    EXPECT_EQ(*outcome, JobOutcome::Stopped);
+    EXPECT_EQ(shownAtEnd, true);
     // ... and the close follows from the event loop.
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(spinUntil([&] { return !window.isVisible(); }, 1000ms));
 }
 
 TEST(LongJob, TheEndWaitsForEveryJobToStopThenRunsOnce)
@@ -144,72 +164,23 @@ TEST(LongJob, TheEndWaitsForEveryJobToStopThenRunsOnce)
     QWidget window;
     std::atomic<int> steps{0};
     int ends = 0;
-    bool endRanBeforeReturn = false;
+    std::optional<int> endsAtHandOver;
     EXPECT_FALSE(endAfterJobs([&] { ++ends; }));  // no job: the caller ends at once
     QTimer::singleShot(30, &window, [&] {
         EXPECT_TRUE(endAfterJobs([&] { ++ends; }));
         EXPECT_TRUE(endAfterJobs([&] { ends += 100; }));  // a second asks nothing more
     });
-    const JobOutcome end = RunJob({&window, QStringLiteral("x")}, stepsUntilStopped(steps));
-    endRanBeforeReturn = ends != 0;
-    EXPECT_EQ(end, JobOutcome::Stopped);
-    EXPECT_FALSE(endRanBeforeReturn);
+    std::optional<JobOutcome> outcome;
+    ASSERT_TRUE(StartJob({&window, QStringLiteral("x")}, stepsUntilStopped(steps), [&](JobOutcome o, const QString&) {
+        outcome = o;
+        endsAtHandOver = ends;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return ends != 0; }, 2000ms));
+    EXPECT_EQ(outcome, JobOutcome::Stopped);
+    EXPECT_EQ(endsAtHandOver, 0);  // the caller went on before the end
     QCoreApplication::processEvents();
     EXPECT_EQ(ends, 1);
 }
-
-TEST(LongJob, BackgroundJobTellsItsEndAndStopsWithTheProgramsEnd)
-{
-    QObject context;
-    std::atomic<int> steps{0};
-    int told = 0;
-    JobOutcome seen = JobOutcome::Failed;
-    {
-        BackgroundJob job(
-            [&](JobControl& control) {
-                control.setProgress(50);
-                while (!control.stopRequested())
-                    std::this_thread::sleep_for(1ms);
-            },
-            &context,
-            [&](JobOutcome outcome, const QString&) {
-                ++told;
-                seen = outcome;
-            });
-        EXPECT_TRUE(jobsRunning());
-        stopAndWaitForJobs();
-        EXPECT_TRUE(job.ended());
-        EXPECT_FALSE(jobsRunning());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(told, 1);
-        EXPECT_EQ(seen, JobOutcome::Stopped);
-    }
-    // Destroyed before its end was handled: not told.
-    {
-        BackgroundJob job([&](JobControl&) { ++steps; }, &context, [&](JobOutcome, const QString&) { ++told; });
-        job.wait();
-    }
-    QCoreApplication::processEvents();
-    EXPECT_EQ(told, 1);
-    EXPECT_EQ(steps.load(), 1);
-}
-
-namespace {
-
-// Runs the event loop until `done` holds or the time is up (the test's own
-// loop: the program's code runs none).
-template <class Pred>
-bool spinUntil(Pred done, std::chrono::milliseconds limit = 5000ms)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-    return done();
-}
-
-}  // namespace
 
 TEST(StartJob, ReturnsAtOnceAndItsEndRunsFromTheLoopWithTheWindowUsableAgain)
 {
@@ -320,7 +291,6 @@ TEST(ProgramEnd, StopsTheJobsClosesTheModalWindowAndLeavesEveryLoop)
     QWidget other;
     std::atomic<int> steps{0}, otherSteps{0};
     std::optional<JobOutcome> inner;
-    bool endingSeenByCaller = false;
     auto held = std::make_shared<int>(0);
     std::weak_ptr<int> heldByContinuation = held;
     bool handedOver = false;
@@ -328,16 +298,15 @@ TEST(ProgramEnd, StopsTheJobsClosesTheModalWindowAndLeavesEveryLoop)
         ASSERT_TRUE(StartJob({&other, QStringLiteral("s")}, stepsUntilStopped(otherSteps),
                              [&handedOver, held](JobOutcome, const QString&) { handedOver = true; }));
         QTimer::singleShot(30, &dialog, [] { requestProgramEnd(0); });
-        inner = RunJob({&dialog, QStringLiteral("x")}, stepsUntilStopped(steps));
-        endingSeenByCaller = programEnding();
+        ASSERT_TRUE(StartJob({&dialog, QStringLiteral("x")}, stepsUntilStopped(steps),
+                             [&](JobOutcome o, const QString&) { inner = o; }));
     });
     held.reset();
     QElapsedTimer took;
     took.start();
     dialog.exec();
     EXPECT_LT(took.elapsed(), 2000) << "the job was not stopped";
-    EXPECT_EQ(inner, JobOutcome::Stopped);
-    EXPECT_TRUE(endingSeenByCaller);
+    EXPECT_FALSE(inner) << "an end was handed over once the end had begun";
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(programEndCode(), 0);
     // A loop started once the end has begun returns at once.

@@ -1,7 +1,6 @@
 #include "platform/ui/AppExit.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/Clock.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/VbError.h"
 #include "platform/ui/WindowLauncher.h"
@@ -49,14 +48,6 @@ TEST(BusyState, GuardEnablesTheFormEvenWhenAnErrorLeavesTheScope)
     }
     EXPECT_TRUE(form.isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-}
-
-TEST(EventPump, DoEventsRunsWhatIsWaiting)
-{
-    bool ran = false;
-    QTimer::singleShot(0, [&] { ran = true; });
-    DoEvents();
-    EXPECT_TRUE(ran);
 }
 
 TEST(Clock, FixedClockIsUsedWhileInstalled)
