@@ -169,26 +169,17 @@ void FmImpExp::showJobLine(const QString& line)
     setWindowTitle(line.isEmpty() ? kCaption : kCaption + QStringLiteral(" - ") + line);
 }
 
-void FmImpExp::cmdexport_Click()
-{
-    QPointer<FmImpExp> self(this);
-    ImportExport::Export_Databases(
-        Selected_Root(drvexp), app().DatabaseList, dataFolder(), this,
-        [self](const QString& line) {
-            if (self)
-                self->showJobLine(line);
-        },
-        [self](bool done) {
-            if (self && done)
-                self->accept();
-        });
-}
+void FmImpExp::cmdexport_Click() { runTransfer(&ImportExport::Export_Databases, Selected_Root(drvexp)); }
 
-void FmImpExp::cmdimport_Click()
+void FmImpExp::cmdimport_Click() { runTransfer(&ImportExport::Import_Databases, Selected_Root(drvimp)); }
+
+// Starts the export or import; the window shows its line meanwhile and
+// closes once the databases have gone across.
+void FmImpExp::runTransfer(Transfer transfer, const QString& root)
 {
     QPointer<FmImpExp> self(this);
-    ImportExport::Import_Databases(
-        Selected_Root(drvimp), app().DatabaseList, dataFolder(), this,
+    transfer(
+        root, app().DatabaseList, dataFolder(), this,
         [self](const QString& line) {
             if (self)
                 self->showJobLine(line);

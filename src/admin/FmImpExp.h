@@ -10,6 +10,8 @@
 // Shown through the window launcher under "FmImpExp" (see registerWindow).
 // The logic is in shell/ImportExport.h.
 
+#include "admin/ImportExport.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -63,6 +65,9 @@ private:
     // A job's line ("Exporting Databases: 40% (Esc stops)") in the title;
     // empty gives the title back.
     void showJobLine(const QString& line);
+    using Transfer = void (*)(const QString&, const QStringList&, const QString&, QWidget*,
+                              const ImportExport::StatusFn&, const ImportExport::Ended&);
+    void runTransfer(Transfer transfer, const QString& root);
 };
 
 }  // namespace vantor::admin
