@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -79,7 +80,14 @@ void BM_BirthDateReport(benchmark::State& state)
         auto pdf = print::QtPrintSurface::forPdf(dir.filePath("report.pdf"));
         bench::FreezeMeter meter;
         meter.start();
-        if (!output::Print_Birth_Date_Report(*pdf, From, To, {&window, {}, [](const QString&) {}}))
+        // The report hands its end over from the event loop, which runs here
+        // as the program's would (the meter's timer firing in it).
+        std::optional<bool> printed;
+        output::Print_Birth_Date_Report(*pdf, From, To, {&window, {}, [](const QString&) {}},
+                                        [&printed](bool done) { printed = done; });
+        while (!printed)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (!*printed)
             state.SkipWithError("the report was not printed");
         freeze = meter.stop();
     }
