@@ -69,6 +69,7 @@ void GeneticCheck::finish()
     QMutexLocker lock(&mutex_);
     ended_ = true;
     current_.reset();
+    db_.reset();
     if ((result_.stopped || !result_.failure.isEmpty()) && result_.done < animals_.size())
         result_.stoppedAt = text(animals_.at(result_.done)[1]);
 }
@@ -82,7 +83,12 @@ void GeneticCheck::step(const std::function<bool()>& stop)
         result_.done = done;
     };
     try {
-        const std::shared_ptr<db::Database> db = db::Database::open(file_);
+        // One connection for the whole walk, each step using it in turn:
+        // opening one for every step cost as much as the walk itself when
+        // every few animals bring a question.
+        if (!db_)
+            db_ = db::Database::open(file_);
+        const std::shared_ptr<db::Database> db = db_;
         if (!read_) {
             // Every animal first, in name order; the walk then writes.
             sqlite3_progress_handler(db->handle(), 1000, stopAsked, const_cast<std::function<bool()>*>(&stop));

@@ -4,8 +4,8 @@
 // entered before genetics was switched on are coded from their colours and
 // every animal is completed from its parents and offspring.
 //
-// The walk runs in steps beside the windows' thread, each on a connection
-// of its own: a step reads (the first reads the animals), codes and writes
+// The walk runs in steps beside the windows' thread, one at a time, on a
+// connection of its own that the steps share: a step reads (the first reads the animals), codes and writes
 // until the walk ends, is asked to stop, or comes to something the user must
 // be told or asked. Then it commits what it did and returns; the caller
 // tells and asks on the windows' thread (unknownGenes(), treatment()),
@@ -37,6 +37,10 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace vantor::db {
+class Database;
+}
 
 namespace vantor::genetics {
 
@@ -103,6 +107,7 @@ private:
     void finish();
 
     QString file_;
+    std::shared_ptr<db::Database> db_;  // the walk's own connection, while it runs
     Definition definition_;
     QString maleTerm_, femaleTerm_, appName_, mapSection_;
     int matchColour_ = 0;
