@@ -50,7 +50,7 @@ struct Running {
     // StartJob's own: what runs once the work has returned, and what the
     // job keeps until then.
     quint64 serial = 0;         // StartJob's: which one its worker's end names
-    bool hadWindow = false;     // the spec named a window (gone by the end?)
+    bool hadWindow = false;     // the JobSpec named a window (gone by the end?)
     JobEnded ended;
     std::optional<BusyGuard> busy;
     std::unique_ptr<QTimer> timer;

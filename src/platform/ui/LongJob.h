@@ -111,12 +111,12 @@ QString jobLine(const QString& caption, int percent, bool stoppable);
 using JobEnded = std::function<void(JobOutcome outcome, const QString& error)>;
 
 // Starts `work` beside the windows' thread and returns at once: no event
-// loop runs inside it. While the work runs the spec's window is busy and
+// loop runs inside it. While the work runs the JobSpec's window is busy and
 // its line shown, as above. Once the work has returned (finished, stopped
 // or failed) the window is made usable again and `ended` runs on the
 // windows' thread, from the event loop, whatever other job started after
 // this one; a close of the window put off meanwhile follows it. `ended`
-// is not run when the spec's window is gone by then (the work is still
+// is not run when the JobSpec's window is gone by then (the work is still
 // waited for by the end), nor once the program's end has begun (it is let
 // go unrun, and what it holds with it). What the work threw comes back as Failed with
 // its text. One job at a time per window: while a job of the same
