@@ -4,6 +4,7 @@
 // within a second; the earlier copy on the device is as it was and nothing
 // half made stays on the device or in the data folder.
 
+#include "support/ProcessState.h"
 #include "platform/db/Database.h"
 #include "platform/os/FileCopy.h"
 #include "platform/settings/Settings.h"
@@ -25,17 +26,6 @@
 
 namespace vantor::test {
 namespace {
-
-// Whether the process `pid` still runs (not yet ended, nor a zombie).
-bool running(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
-}
 
 TEST(DeviceBackupEnd, SigtermDuringTheCheckOfTheCompactedCopyEndsTheProgramWithinASecond)
 {
@@ -92,7 +82,7 @@ TEST(DeviceBackupEnd, SigtermDuringTheCheckOfTheCompactedCopyEndsTheProgramWithi
     QElapsedTimer since;
     since.start();
     ::kill(pid_t(program.processId()), SIGTERM);
-    while (running(program.processId()) && since.elapsed() < 30000)
+    while (processRunning(program.processId()) && since.elapsed() < 30000)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const qint64 took = since.elapsed();
     program.waitForFinished(30000);

@@ -6,6 +6,7 @@
 // process ends at once; while any part of it runs, its lock is held, so a
 // second start is refused; nothing half made or handed over stays behind.
 
+#include "support/ProcessState.h"
 #include "platform/db/Database.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/settings/Settings.h"
@@ -92,17 +93,6 @@ protected:
         return false;
     }
 
-    // Whether the process `pid` still runs (not yet ended, nor a zombie).
-    static bool running(qint64 pid)
-    {
-        QFile stat(QString("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray line = stat.readAll();
-        const int close = line.lastIndexOf(')');
-        return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
-    }
-
     // Sends `keys` through the X server to the window that has the keyboard.
     static void key(const QString& keys)
     {
@@ -136,7 +126,7 @@ protected:
         while (since.elapsed() < ms) {
             if (!checked && lock.tryLock()) {
                 checked = true;
-                if (running(pid)) {
+                if (processRunning(pid)) {
                     EXPECT_FALSE(registerOpenIn(pid)) << "the lock was let go with the register open";
                     settings::setConfigHome(tmp.filePath("config"));  // read again from the file
                     EXPECT_EQ(settings::GetSetting("Vantor", "Options", "FormState"), QString("0"))
@@ -144,7 +134,7 @@ protected:
                 }
                 lock.unlock();
             }
-            if (!running(pid)) {
+            if (!processRunning(pid)) {
                 ended = since.elapsed();
                 break;
             }

@@ -1,6 +1,7 @@
 // The LibreOffice runner against stand-in converters: small shell scripts
 // that hang, or finish having written the wrong thing.
 
+#include "support/ProcessState.h"
 #include "platform/office/DocxFixture.h"
 #include "platform/office/LibreOffice.h"
 #include "platform/os/Folders.h"
@@ -95,17 +96,6 @@ QByteArray wholePdf(int pages = 1)
     return pdf;
 }
 
-// Running, not merely waiting to be reaped by whoever took it over.
-bool running(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
-}
-
 TEST_F(LibreOfficeRunner, AHungConverterEndsWithEveryProcessItStartedEveryTime)
 {
     const QString pids = dir.filePath("pids");
@@ -127,7 +117,7 @@ TEST_F(LibreOfficeRunner, AHungConverterEndsWithEveryProcessItStartedEveryTime)
             if (pid.trimmed().isEmpty())
                 continue;
             ++seen;
-            EXPECT_FALSE(running(pid_t(pid.trimmed().toLongLong()))) << "trial " << trial << ": " << pid.data();
+            EXPECT_FALSE(test::processRunning(pid_t(pid.trimmed().toLongLong()))) << "trial " << trial << ": " << pid.data();
         }
         EXPECT_EQ(seen, 2) << "trial " << trial;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.pdf")));
@@ -166,7 +156,7 @@ TEST_F(LibreOfficeRunner, HelpersThatMovedToAGroupOrSessionOfTheirOwnAreEndedEve
             const QList<QByteArray> started = fileBytes(pids).trimmed().split('\n');
             EXPECT_EQ(started.size(), 4);
             for (const QByteArray& pid : started)
-                EXPECT_FALSE(running(pid_t(pid.toLongLong()))) << pid.data();
+                EXPECT_FALSE(test::processRunning(pid_t(pid.toLongLong()))) << pid.data();
             int subreaper = -1;
             ::prctl(PR_GET_CHILD_SUBREAPER, &subreaper);
             EXPECT_EQ(subreaper, 0) << "the program's own setting is back";
