@@ -1,5 +1,8 @@
 #include "platform/ui/MessageService.h"
 
+#include "platform/ui/AppExit.h"
+
+#include <QThread>
 #include <QApplication>
 #include <QInputDialog>
 #include <QFontMetrics>
@@ -240,13 +243,29 @@ std::optional<QString> QtMessageService::showInput(const InputBoxRequest& box)
     return text;
 }
 
+namespace {
+
+// A signal to end that came before the event loop saw it is taken first:
+// nobody is at the screen for a box raised meanwhile, so what it says goes
+// where the end's messages go, never to a box the end would close unread.
+void takeSignalBeforeABox()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread())
+        takeEndSignal();
+}
+
+}  // namespace
+
 MsgAnswer MsgBox(const QString& text, MsgStyle style, const QString& title)
 {
+    takeSignalBeforeABox();
     return MessageService::instance().message({text, title, style});
 }
 
 std::optional<QString> InputBoxOpt(const QString& prompt, const QString& title, const QString& defaultText)
 {
+    takeSignalBeforeABox();
     return MessageService::instance().input({prompt, title, defaultText});
 }
 
