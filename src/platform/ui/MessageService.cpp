@@ -2,7 +2,6 @@
 
 #include "platform/ui/AppExit.h"
 
-#include <QThread>
 #include <QApplication>
 #include <QInputDialog>
 #include <QFontMetrics>
@@ -11,6 +10,7 @@
 #include <QSpacerItem>
 #include <QPushButton>
 #include <QShortcut>
+#include <QThread>
 #include <QWindow>
 #include <utility>
 
