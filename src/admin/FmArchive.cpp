@@ -254,14 +254,7 @@ bool FmArchive::Apply_Archive_Status()
                 },
                 &job.stopFlag());
         },
-        [this, written](ui::JobOutcome outcome, const QString& error) {
-            // From the event loop: nothing may leave it.
-            try {
-                Archive_Ended(*written, outcome, error);
-            } catch (const std::exception& e) {
-                qWarning("The end of the archive could not be shown: %s", e.what());
-            }
-        });
+        [this, written](ui::JobOutcome outcome, const QString& error) { Archive_Ended(*written, outcome, error); });
     if (!started)
         FraUpdating->hide();
     return started;

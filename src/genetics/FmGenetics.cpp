@@ -758,10 +758,8 @@ bool FmGenetics::Find_Colour_Matings(std::function<void(bool found)> done)
             walk->found = findColourMatings(walk->definition, walk->colour, walk->sires, walk->dams, 0,
                                             &walk->pairsDone, &job.stopFlag());
         },
-        [self, walk, done](ui::JobOutcome end, const QString& error) {
-            if (!self)
-                return;
-            const bool found = self->coloursFound(end, error, std::move(walk->found));
+        [this, walk, done](ui::JobOutcome end, const QString& error) {
+            const bool found = coloursFound(end, error, std::move(walk->found));
             if (done)
                 done(found);
         });

@@ -79,18 +79,21 @@ protected:
 
 QtMessageHandler earlierMessageHandler = nullptr;
 
-// Asks every job of a window to stop, hides every modal window (its exec
-// returns) and leaves every event loop of the windows' thread.
+// Asks every job of a window to stop; once each has returned (the windows
+// painted meanwhile), hides every modal window (its exec returns) and
+// leaves every event loop of the windows' thread. No window goes while its
+// job still reads it.
 void unwindLoops(int code)
 {
-    stopWindowJobs();
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->isModal())
-                window->hide();
-    }
-    if (QCoreApplication::instance())
-        QCoreApplication::exit(code);
+    stopWindowJobsThen([code] {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window->isModal())
+                    window->hide();
+        }
+        if (QCoreApplication::instance())
+            QCoreApplication::exit(code);
+    });
 }
 
 // The main window's end (the register closed, the settings written), as

@@ -42,9 +42,10 @@ void clearProgramEnd(const void* owner);
 [[noreturn]] void EndProgram(int code = 1);
 
 // The end that unwinds: a signal, File > Exit. Every job of a window is
-// asked to stop, every modal window is closed (its exec returns) and every
-// event loop is left, the program's own included; a loop started after it
-// returns at once. Each caller then sees programEnding() and goes no further,
+// asked to stop; once each has returned (within a tenth of a second, the
+// windows painted meanwhile), every modal window is closed (its exec
+// returns) and every event loop is left, the program's own included; a loop
+// started after that returns at once. Each caller then sees programEnding() and goes no further,
 // until main() is reached, which unloads the main window (the register and
 // every connection closed), destroys everything and only then lets go of
 // the lock. Work beside the windows that no caller waits for (a search's

@@ -2,7 +2,9 @@
 
 #include "platform/ui/AppExit.h"
 #include "platform/ui/BusyState.h"
+#include "platform/ui/MessageService.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -38,29 +40,53 @@ QString jobLine(const QString& caption, int percent, bool stoppable)
 
 namespace {
 
-// One job under way. Touched on the windows' thread only, but for the
-// control, which the worker shares.
-struct Running {
+// One job of a window, from StartJob until its end has been handed over
+// (or let go by its window's going or the program's end). Touched on the
+// windows' thread only, but for the control, which the worker shares.
+struct WindowJob {
     JobControl control;
     QPointer<QWidget> form;    // the busy form
     QPointer<QWidget> window;  // its top-level window
+    bool hadWindow = false;    // the JobSpec named a window (gone by the end?)
     bool stoppable = true;
     bool closeAsked = false;
+    quint64 serial = 0;  // which one its worker's end names
     std::thread worker;
-    // StartJob's own: what runs once the work has returned, and what the
-    // job keeps until then.
-    quint64 serial = 0;         // StartJob's: which one its worker's end names
-    bool hadWindow = false;     // the JobSpec named a window (gone by the end?)
     JobEnded ended;
     std::optional<BusyGuard> busy;
     std::unique_ptr<QTimer> timer;
     std::optional<QString> failure;
+
+    JobOutcome outcome() const
+    {
+        if (failure)
+            return JobOutcome::Failed;
+        return control.stopRequested() ? JobOutcome::Stopped : JobOutcome::Finished;
+    }
+    bool belongsTo(const QWidget* top) const { return top && window == top; }
 };
 
-std::vector<Running*>& running()
+// The window jobs under way, in the order they started.
+std::vector<std::unique_ptr<WindowJob>>& windowJobs()
 {
-    static std::vector<Running*> jobs;
+    static std::vector<std::unique_ptr<WindowJob>> jobs;
     return jobs;
+}
+
+// The windows whose close was put off during a job, while the job's
+// continuation runs: no job starts for them, and they close once it has
+// returned.
+std::vector<QPointer<QWidget>>& closesDue()
+{
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+// What runs once every window job has returned (the end's unwinding).
+std::vector<std::function<void()>>& afterWindowJobs()
+{
+    static std::vector<std::function<void()>> waiting;
+    return waiting;
 }
 
 }  // namespace
@@ -73,22 +99,9 @@ struct BackgroundJob::State {
 
 namespace {
 
-std::vector<BackgroundJob*>& background()
+std::vector<BackgroundJob*>& backgroundJobs()
 {
     static std::vector<BackgroundJob*> jobs;
-    return jobs;
-}
-
-std::function<void()>& pendingEnd()
-{
-    static std::function<void()> end;
-    return end;
-}
-
-// The jobs StartJob started, until their end has been handed over.
-std::vector<std::unique_ptr<Running>>& startedJobs()
-{
-    static std::vector<std::unique_ptr<Running>> jobs;
     return jobs;
 }
 
@@ -104,14 +117,8 @@ std::optional<QString> runGuarded(const std::function<void(JobControl&)>& work, 
     return std::nullopt;
 }
 
-void join(Running& job)
-{
-    if (job.worker.joinable())
-        job.worker.join();
-}
-
 // Esc aimed at a job's busy window, and a close of that window, while jobs
-// run. Installed on the application while at least one job runs.
+// run. Installed on the application while at least one window job runs.
 class JobKeys : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -123,14 +130,14 @@ public:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget)
             return QObject::eventFilter(watched, event);
-        for (Running* job : running()) {
+        for (const auto& job : windowJobs()) {
             if (!job->window || widget->window() != job->window)
                 continue;
             if (type == QEvent::Close) {
                 if (widget != job->window)
                     continue;
                 // The window goes once the job has returned and its caller
-                // has cleaned up: the close is put off, not lost.
+                // has gone on: the close is put off, not lost.
                 job->closeAsked = true;
                 if (job->stoppable)
                     job->control.requestStop();
@@ -159,65 +166,101 @@ JobKeys* jobKeys()
     return keys;
 }
 
-void addRunning(Running* job)
+// Takes a job off the list (its work has returned): it no longer makes its
+// window busy, and the wait cursor stays only while another window's job
+// still does.
+std::unique_ptr<WindowJob> takeJob(std::vector<std::unique_ptr<WindowJob>>::iterator at)
 {
-    if (running().empty())
-        QCoreApplication::instance()->installEventFilter(jobKeys());
-    running().push_back(job);
-}
-
-// Takes the job off the running list and hands on what was put off while
-// it ran: the window's close, the program's end.
-void removeRunning(Running* job)
-{
-    auto& jobs = running();
-    jobs.erase(std::remove(jobs.begin(), jobs.end(), job), jobs.end());
-    QCoreApplication* application = QCoreApplication::instance();
-    if (jobs.empty())
-        application->removeEventFilter(jobKeys());
-    if (job->closeAsked && job->window) {
-        QPointer<QWidget> window = job->window;
-        QTimer::singleShot(0, window, [window] {
-            if (window)
-                window->close();
-        });
-    }
-    if (jobs.empty() && pendingEnd()) {
-        QTimer::singleShot(0, application, [] {
-            if (std::function<void()> end = std::exchange(pendingEnd(), {}))
-                end();
-        });
-    }
-}
-
-JobOutcome outcomeOf(const Running& job)
-{
-    if (job.failure)
-        return JobOutcome::Failed;
-    return job.control.stopRequested() ? JobOutcome::Stopped : JobOutcome::Finished;
-}
-
-// Runs on the windows' thread once a started job's work has returned.
-void finishStarted(quint64 serial)
-{
-    auto& owned = startedJobs();
-    const auto it =
-        std::find_if(owned.begin(), owned.end(), [serial](const auto& job) { return job->serial == serial; });
-    if (it == owned.end())
-        return;  // let go by the end, which waited for it
-    std::unique_ptr<Running> job = std::move(*it);
-    owned.erase(it);
+    auto& jobs = windowJobs();
+    std::unique_ptr<WindowJob> job = std::move(*at);
+    jobs.erase(at);
     if (job->timer)
         job->timer->stop();
-    join(*job);
+    if (job->worker.joinable())
+        job->worker.join();
     job->busy.reset();
-    removeRunning(job.get());
-    const JobOutcome outcome = outcomeOf(*job);
-    const QString error = job->failure.value_or(QString());
+    if (jobs.empty()) {
+        QCoreApplication::instance()->removeEventFilter(jobKeys());
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !QApplication::overrideCursor()) {
+        for (const auto& other : jobs)
+            if (other->busy) {
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                break;
+            }
+    }
+    return job;
+}
+
+// Once no window job runs, what waited for that (the end's unwinding) runs.
+void runAfterWindowJobs()
+{
+    if (!windowJobs().empty())
+        return;
+    for (std::function<void()>& next : std::exchange(afterWindowJobs(), {}))
+        next();
+}
+
+// The caller's continuation, from the event loop: nothing it throws leaves
+// it; what it threw is shown and its window is usable.
+void handOver(WindowJob& job)
+{
+    try {
+        job.ended(job.outcome(), job.failure.value_or(QString()));
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromUtf8(e.what()), vbOKOnly | vbCritical, job.window ? job.window->windowTitle() : QString());
+    } catch (...) {
+        MsgBox(QStringLiteral("The work could not be finished for a reason it did not give."), vbOKOnly | vbCritical,
+               job.window ? job.window->windowTitle() : QString());
+    }
+}
+
+// Runs on the windows' thread once a job's work has returned.
+void finishJob(quint64 serial)
+{
+    auto& jobs = windowJobs();
+    const auto at = std::find_if(jobs.begin(), jobs.end(), [serial](const auto& job) { return job->serial == serial; });
+    if (at == jobs.end())
+        return;  // let go already: its window went, or the end waited for it
+    std::unique_ptr<WindowJob> job = takeJob(at);
     // Once the program's end has begun the caller would go no further:
-    // what the job hands over is let go unrun, as the end lets it go.
-    if (job->ended && (!job->hadWindow || job->form) && !programEnding())
-        job->ended(outcome, error);
+    // what the job hands over is let go unrun. So is a caller's whose
+    // window has gone.
+    const bool toCaller = job->ended && (!job->hadWindow || job->form) && !programEnding();
+    // A close put off during the job comes once the caller has gone on:
+    // until then the window stays, and takes no other job.
+    const QPointer<QWidget> closing = job->closeAsked ? job->window : nullptr;
+    if (closing)
+        closesDue().push_back(closing);
+    if (toCaller)
+        handOver(*job);
+    job.reset();  // and what the continuation held with it
+    if (closing) {
+        auto& due = closesDue();
+        due.erase(std::find(due.begin(), due.end(), closing));
+        if (closing && !programEnding())
+            closing->close();
+    }
+    runAfterWindowJobs();
+}
+
+// Asks each window job that `mine` picks to stop, waits for its work to
+// return and lets it go without handing anything over.
+template <class Pick>
+void stopAndLetGo(Pick mine)
+{
+    auto& jobs = windowJobs();
+    for (const auto& job : jobs)
+        if (mine(*job))
+            job->control.requestStop();
+    for (auto at = jobs.begin(); at != jobs.end();) {
+        if (!mine(**at)) {
+            ++at;
+            continue;
+        }
+        const auto index = at - jobs.begin();
+        takeJob(at);
+        at = jobs.begin() + index;
+    }
 }
 
 }  // namespace
@@ -227,10 +270,7 @@ bool jobRunningFor(const QWidget* window)
     if (!window)
         return false;
     const QWidget* top = window->window();
-    for (const Running* job : running())
-        if (job->window && job->window == top)
-            return true;
-    return false;
+    return std::any_of(windowJobs().begin(), windowJobs().end(), [top](const auto& job) { return job->belongsTo(top); });
 }
 
 bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnded ended)
@@ -245,11 +285,17 @@ bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnd
         }
         return true;
     }
-    if (spec.window && jobRunningFor(spec.window))
-        return false;
+    if (spec.window) {
+        if (jobRunningFor(spec.window))
+            return false;
+        const QWidget* top = spec.window->window();
+        const auto& due = closesDue();
+        if (std::find(due.begin(), due.end(), top) != due.end())
+            return false;  // its close is under way
+    }
 
-    auto owned = std::make_unique<Running>();
-    Running* job = owned.get();
+    auto owned = std::make_unique<WindowJob>();
+    WindowJob* job = owned.get();
     static quint64 serials = 0;
     job->serial = ++serials;
     job->form = spec.window;
@@ -257,10 +303,11 @@ bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnd
     job->hadWindow = spec.window != nullptr;
     job->stoppable = spec.stoppable;
     job->ended = std::move(ended);
-    if (pendingEnd() || programEnding())
+    if (programEnding() || !afterWindowJobs().empty())
         job->control.requestStop();
-    addRunning(job);
-    startedJobs().push_back(std::move(owned));
+    if (windowJobs().empty())
+        QCoreApplication::instance()->installEventFilter(jobKeys());
+    windowJobs().push_back(std::move(owned));
 
     job->busy.emplace(spec.window);
     auto showLine = [job, caption = spec.caption, show = spec.show, stoppable = spec.stoppable] {
@@ -275,11 +322,28 @@ bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnd
     job->worker = std::thread([job, serial = job->serial, work = std::move(work)] {
         job->failure = runGuarded(work, job->control);
         // Handed to the windows' thread; the job lives until it is taken
-        // there (or the end joins it and lets it go).
+        // there (or is let go after a wait for it).
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [serial] { finishStarted(serial); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [serial] { finishJob(serial); }, Qt::QueuedConnection);
     });
     return true;
+}
+
+void waitForWindowJobs(const QWidget* window)
+{
+    if (!window)
+        return;
+    const QWidget* top = window->window();
+    stopAndLetGo([top](const WindowJob& job) { return job.belongsTo(top); });
+    runAfterWindowJobs();
+}
+
+void stopWindowJobsThen(std::function<void()> next)
+{
+    for (const auto& job : windowJobs())
+        job->control.requestStop();
+    afterWindowJobs().push_back(std::move(next));
+    runAfterWindowJobs();
 }
 
 BackgroundJob::BackgroundJob(std::function<void(JobControl&)> work, QObject* context,
@@ -289,19 +353,11 @@ BackgroundJob::BackgroundJob(std::function<void(JobControl&)> work, QObject* con
     QPointer<QObject> target = context;
     const bool tell = bool(ended) && context;
     state_->worker = std::thread([state = state_, work = std::move(work), target, tell, ended = std::move(ended)] {
-        QString error;
-        JobOutcome outcome = JobOutcome::Finished;
-        try {
-            work(state->control);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-            outcome = JobOutcome::Failed;
-        } catch (...) {
-            error = QStringLiteral("The work failed for a reason it did not give.");
-            outcome = JobOutcome::Failed;
-        }
-        if (outcome == JobOutcome::Finished && state->control.stopRequested())
-            outcome = JobOutcome::Stopped;
+        const std::optional<QString> failure = runGuarded(work, state->control);
+        const JobOutcome outcome = failure                          ? JobOutcome::Failed
+                                   : state->control.stopRequested() ? JobOutcome::Stopped
+                                                                    : JobOutcome::Finished;
+        const QString error = failure.value_or(QString());
         state->ended = true;
         if (tell && target) {
             // Queued to the context's thread; dropped with the context, and
@@ -316,14 +372,14 @@ BackgroundJob::BackgroundJob(std::function<void(JobControl&)> work, QObject* con
                 Qt::QueuedConnection);
         }
     });
-    background().push_back(this);
+    backgroundJobs().push_back(this);
 }
 
 BackgroundJob::~BackgroundJob()
 {
     stop();
     wait();
-    auto& jobs = background();
+    auto& jobs = backgroundJobs();
     jobs.erase(std::remove(jobs.begin(), jobs.end(), this), jobs.end());
 }
 
@@ -343,64 +399,43 @@ int BackgroundJob::progress() const { return state_->control.progress(); }
 
 bool jobsRunning()
 {
-    if (!running().empty())
+    if (!windowJobs().empty())
         return true;
-    for (const BackgroundJob* job : background())
-        if (!job->ended())
-            return true;
-    return false;
+    return std::any_of(backgroundJobs().begin(), backgroundJobs().end(),
+                       [](const BackgroundJob* job) { return !job->ended(); });
 }
 
 void stopAllJobs()
 {
-    for (Running* job : running())
+    for (const auto& job : windowJobs())
         job->control.requestStop();
-    for (BackgroundJob* job : background())
+    for (BackgroundJob* job : backgroundJobs())
         job->stop();
-}
-
-void stopWindowJobs()
-{
-    for (Running* job : running())
-        job->control.requestStop();
 }
 
 void stopAndWaitForJobs()
 {
-    stopAllJobs();
-    for (Running* job : std::vector<Running*>(running()))
-        join(*job);
-    // StartJob's jobs, their work returned: what they would hand over goes
-    // with them, unrun.
-    std::vector<std::unique_ptr<Running>> started = std::move(startedJobs());
-    startedJobs().clear();
-    for (auto& job : started) {
-        if (job->timer)
-            job->timer->stop();
-        job->busy.reset();
-        job->closeAsked = false;
-        removeRunning(job.get());
-    }
-    started.clear();
-    for (BackgroundJob* job : std::vector<BackgroundJob*>(background()))
-        job->wait();
+    stopAndLetGo([](const WindowJob&) { return true; });
+    stopAndWaitForBackgroundJobs();
+    runAfterWindowJobs();
 }
 
 void stopAndWaitForBackgroundJobs()
 {
-    for (BackgroundJob* job : background())
+    for (BackgroundJob* job : backgroundJobs())
         job->stop();
-    for (BackgroundJob* job : std::vector<BackgroundJob*>(background()))
+    for (BackgroundJob* job : std::vector<BackgroundJob*>(backgroundJobs()))
         job->wait();
 }
 
 bool endAfterJobs(std::function<void()> end)
 {
-    if (running().empty())
+    if (windowJobs().empty())
         return false;
-    if (!pendingEnd())
-        pendingEnd() = std::move(end);
-    stopAllJobs();
+    if (afterWindowJobs().empty())
+        stopWindowJobsThen(std::move(end));
+    else
+        stopAllJobs();
     return true;
 }
 

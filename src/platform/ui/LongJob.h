@@ -27,11 +27,14 @@
 //   writing as they were before it began (a transaction rolled back, its
 //   temporary files removed) and returns. Its caller then hands nothing
 //   over and opens nothing.
-// - a close of the window is put off until the job has returned, so the
-//   caller's own clean-up runs first; the window then closes. The program's
-//   end asks every job to stop and lets each caller return; the main
-//   window's unload waits for every job to stop (never for the whole job).
-// The single-instance lock is let go only once no job runs.
+// - a close of the window is put off until the job has returned and its
+//   caller's continuation has returned too (its boxes answered); the window
+//   then closes. Until then no other job starts for it.
+// The program's end asks every job to stop and hides the modal windows only
+// once each has returned; the main window's unload waits for every job to
+// stop (never for the whole job). A window is destroyed only after its jobs
+// have returned (waitForWindowJobs). The single-instance lock is let go only
+// once no job runs.
 
 #include <QPointer>
 #include <QString>
@@ -115,15 +118,17 @@ using JobEnded = std::function<void(JobOutcome outcome, const QString& error)>;
 // its line shown, as above. Once the work has returned (finished, stopped
 // or failed) the window is made usable again and `ended` runs on the
 // windows' thread, from the event loop, whatever other job started after
-// this one; a close of the window put off meanwhile follows it. `ended`
-// is not run when the JobSpec's window is gone by then (the work is still
-// waited for by the end), nor once the program's end has begun (it is let
-// go unrun, and what it holds with it). What the work threw comes back as Failed with
-// its text. One job at a time per window: while a job of the same
-// top-level window runs, StartJob refuses (returns false, runs nothing,
-// and `ended` is never called). Once the program's end has begun, a job
-// starts already asked to stop. Without an application object the work
-// and `ended` run here, at once. Call on the windows' thread.
+// this one; a close of the window put off meanwhile follows once `ended`
+// has returned. What `ended` throws is shown (a critical box) and goes no
+// further. `ended` is not run when the JobSpec's window is gone by then,
+// nor once the program's end has begun (it is let go unrun, and what it
+// holds with it). What the work threw comes back as Failed with its text.
+// One job at a time per window: while a job of the same top-level window
+// runs, or its put-off close waits for a continuation, StartJob refuses
+// (returns false, runs nothing, and `ended` is never called). Once the
+// program's end has begun, a job starts already asked to stop. Without an
+// application object the work and `ended` run here, at once. Call on the
+// windows' thread.
 bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnded ended = {});
 
 // Whether a job started by StartJob runs for this window's
@@ -164,9 +169,20 @@ bool jobsRunning();
 // Asks every running job, StartJob's and BackgroundJob, to stop; returns at
 // once (windows' thread).
 void stopAllJobs();
-// Asks every job of a window (StartJob's) to stop; a
-// BackgroundJob goes on. Returns at once (windows' thread).
-void stopWindowJobs();
+// Before a window goes: asks every job of `window`'s top-level window
+// (StartJob's) to stop and blocks, without handling events, until each has
+// returned (they stop within a tenth of a second). What they would have
+// handed over is let go unrun, with all it holds. Whatever owns a window
+// calls it before the window is destroyed, so no work outlives what it
+// reads (the window launcher does so for every modal window). Windows'
+// thread.
+void waitForWindowJobs(const QWidget* window);
+// The end's first step: asks every job of a window (StartJob's) to stop
+// and runs `next` from the event loop once each has returned (at once when
+// none runs), with nothing handed over to their callers, since the end has
+// begun. The windows stay painted meanwhile. A BackgroundJob goes on.
+// Windows' thread.
+void stopWindowJobsThen(std::function<void()> next);
 // Asks every running job to stop and blocks, without handling events, until
 // each has returned: for the program's end. What StartJob's jobs would have
 // handed to their callers is let go without being run (the end has begun:
@@ -179,10 +195,9 @@ void stopAndWaitForJobs();
 // that such work reads (a search's reading) calls it (windows' thread).
 void stopAndWaitForBackgroundJobs();
 
-// Runs `end` from the event loop once every job of a window has stopped and
-// returned to its caller: every job is asked to stop. Returns false (and
-// does nothing) when no job runs, so the caller goes on at once. (The
-// program's own end unwinds instead: AppExit.h, requestProgramEnd.)
+// Runs `end` once every job of a window has stopped and returned to its
+// caller: every job is asked to stop. Returns false (and does nothing) when
+// no job runs, so the caller goes on at once.
 bool endAfterJobs(std::function<void()> end);
 
 }  // namespace vantor::ui

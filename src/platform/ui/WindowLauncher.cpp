@@ -1,5 +1,6 @@
 #include "platform/ui/WindowLauncher.h"
 
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
 
 #include <QDialog>
@@ -86,7 +87,11 @@ int QtWindowLauncher::exec(const QString&, QDialog& window)
     window.setWindowModality(Qt::ApplicationModal);
     // Over a parent kept busy (disabled) the window itself takes input.
     window.setEnabled(true);
-    return window.exec();
+    const int result = window.exec();
+    // The window goes after this (its owner destroys it): a job still
+    // reading it stops and returns first.
+    waitForWindowJobs(&window);
+    return result;
 }
 
 int ShowModal(const QString& name, QWidget* parent)

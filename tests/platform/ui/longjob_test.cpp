@@ -4,8 +4,13 @@
 #include "platform/ui/LongJob.h"
 
 #include "platform/ui/AppExit.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/WindowLauncher.h"
+#include "support/ScriptedMessageService.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -139,24 +144,35 @@ TEST(LongJob, EscAtTheBusyWindowStopsAStoppableJobOnly)
     }
 }
 
-TEST(LongJob, TheWindowsCloseStopsTheJobAndTheWindowClosesOnceItsEndIsHandedOver)
+TEST(LongJob, TheWindowsCloseStopsTheJobAndTheWindowClosesOnceItsContinuationHasReturned)
 {
     QWidget window;
     window.show();
     std::atomic<int> steps{0};
-    std::optional<bool> shownAtEnd;
     std::optional<JobOutcome> outcome;
+    bool shownAtEnd = false, shownAfterItsBox = false, secondStarted = true, returned = false;
     QTimer::singleShot(40, &window, [&] { window.close(); });
     ASSERT_TRUE(StartJob({&window, QStringLiteral("x")}, stepsUntilStopped(steps), [&](JobOutcome o, const QString&) {
         outcome = o;
         // The caller's clean-up runs with the window still there ...
         shownAtEnd = window.isVisible();
+        // ... through a box it shows (a loop of the box's own) ...
+        QEventLoop box;
+        QTimer::singleShot(100, &box, &QEventLoop::quit);
+        box.exec();
+        shownAfterItsBox = window.isVisible();
+        // ... and no other job starts for a window about to close.
+        secondStarted = StartJob({&window, QStringLiteral("y")}, [](JobControl&) {});
+        returned = true;
     }));
-    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 2000ms));
+    ASSERT_TRUE(spinUntil([&] { return returned; }, 2000ms));
     EXPECT_EQ(*outcome, JobOutcome::Stopped);
-    EXPECT_EQ(shownAtEnd, true);
-    // ... and the close follows from the event loop.
+    EXPECT_TRUE(shownAtEnd);
+    EXPECT_TRUE(shownAfterItsBox) << "the put-off close came inside the continuation";
+    EXPECT_FALSE(secondStarted);
+    // The close follows once the continuation has returned.
     EXPECT_TRUE(spinUntil([&] { return !window.isVisible(); }, 1000ms));
+    EXPECT_FALSE(jobsRunning());
 }
 
 TEST(LongJob, TheEndWaitsForEveryJobToStopThenRunsOnce)
@@ -281,10 +297,10 @@ TEST(StartJob, StopsFailsAndOutlivesItsWindow)
     }
 }
 
-// The end that unwinds, asked for while a job runs in the loop of a modal
-// window's job: the job is stopped and returns to its caller, the window's
-// exec returns, a loop started afterwards returns at once; what a started
-// job would hand over is let go unrun, and its window is usable again.
+// The end that unwinds, asked for while a modal window's job runs: every
+// window's job is stopped and has returned before the window's exec
+// returns, a loop started afterwards returns at once; what a started job
+// would hand over is let go unrun, and its window is usable again.
 TEST(ProgramEnd, StopsTheJobsClosesTheModalWindowAndLeavesEveryLoop)
 {
     QDialog dialog;
@@ -315,15 +331,15 @@ TEST(ProgramEnd, StopsTheJobsClosesTheModalWindowAndLeavesEveryLoop)
     took.restart();
     loop.exec();
     EXPECT_LT(took.elapsed(), 1000);
-    // The unload's wait: the started job stops, its continuation goes unrun
-    // with what it holds, its window is usable again.
-    EXPECT_TRUE(jobsRunning());
-    stopAndWaitForJobs();
+    // The end waited for every window's job, not the dialog's alone: each
+    // stopped, its continuation let go unrun with what it holds, its window
+    // usable again.
     EXPECT_FALSE(jobsRunning());
     QCoreApplication::processEvents();
     EXPECT_FALSE(handedOver);
     EXPECT_TRUE(heldByContinuation.expired());
     EXPECT_TRUE(other.isEnabled());
+    EXPECT_GT(otherSteps.load(), 0);
 
     // Back to no end, and to loops that run, for the tests that follow.
     resetProgramEnd();
@@ -335,4 +351,150 @@ TEST(ProgramEnd, StopsTheJobsClosesTheModalWindowAndLeavesEveryLoop)
     });
     again.exec();
     EXPECT_TRUE(ran);
+}
+
+namespace {
+
+// A window that says when it is hidden and destroyed, so work on another
+// thread can tell whether its window was still there.
+class WatchedWindow : public QDialog {
+public:
+    WatchedWindow(std::atomic<bool>& hidden, std::atomic<bool>& destroyed) : hidden_(hidden), destroyed_(destroyed) {}
+    ~WatchedWindow() override { destroyed_ = true; }
+
+protected:
+    void hideEvent(QHideEvent* e) override
+    {
+        hidden_ = true;
+        QDialog::hideEvent(e);
+    }
+
+private:
+    std::atomic<bool>& hidden_;
+    std::atomic<bool>& destroyed_;
+};
+
+}  // namespace
+
+// A modal window's job reads its window until it has returned: the end
+// hides the window only after that, and neither the end nor the window's
+// own done() destroys it meanwhile.
+TEST(ProgramEnd, AModalWindowGoesOnlyAfterItsJobHasReturned)
+{
+    enum class Ends { ByTheEnd, ByItsOwnDone };
+    for (const Ends how : {Ends::ByTheEnd, Ends::ByItsOwnDone}) {
+        SCOPED_TRACE(how == Ends::ByTheEnd ? "the end" : "its own done()");
+        std::atomic<bool> hidden{false}, destroyed{false}, hiddenDuring{true}, destroyedDuring{true}, sawStop{false};
+        WatchedWindow* shown = nullptr;
+        WindowRegistry::add(QStringLiteral("LongJobWatched"), QStringLiteral("Watched"), [&](QWidget* parent) {
+            auto* window = new WatchedWindow(hidden, destroyed);
+            window->setParent(parent, window->windowFlags());
+            shown = window;
+            QTimer::singleShot(0, window, [&, window] {
+                ASSERT_TRUE(StartJob({window, QStringLiteral("x")}, [&](JobControl& job) {
+                    while (!job.stopRequested())
+                        std::this_thread::sleep_for(2ms);
+                    sawStop = true;
+                    // A slow last step, still reading the window.
+                    std::this_thread::sleep_for(60ms);
+                    hiddenDuring = hidden.load();
+                    destroyedDuring = destroyed.load();
+                }));
+                QTimer::singleShot(30, window, [how, window] {
+                    if (how == Ends::ByTheEnd)
+                        requestProgramEnd(0);
+                    else
+                        window->done(QDialog::Rejected);
+                });
+            });
+            return window;
+        });
+        ShowModal(QStringLiteral("LongJobWatched"));
+        WindowRegistry::remove(QStringLiteral("LongJobWatched"));
+        EXPECT_NE(shown, nullptr);
+        EXPECT_TRUE(sawStop);
+        if (how == Ends::ByTheEnd) {
+            EXPECT_FALSE(hiddenDuring) << "the end hid the window while its job ran";
+        }
+        EXPECT_FALSE(destroyedDuring) << "the window was destroyed while its job ran";
+        EXPECT_TRUE(destroyed);
+        EXPECT_FALSE(jobsRunning());
+        resetProgramEnd();
+    }
+}
+
+TEST(StartJob, TheWaitCursorStaysWhileAnyWindowsJobRuns)
+{
+    QWidget first, second;
+    std::atomic<bool> releaseSecond{false};
+    bool firstEnded = false, secondEnded = false;
+    std::optional<Qt::CursorShape> betweenEnds;
+    ASSERT_TRUE(StartJob({&first, QStringLiteral("a")}, [](JobControl&) { std::this_thread::sleep_for(20ms); },
+                         [&](JobOutcome, const QString&) { firstEnded = true; }));
+    ASSERT_TRUE(StartJob(
+        {&second, QStringLiteral("b")},
+        [&](JobControl&) {
+            while (!releaseSecond)
+                std::this_thread::sleep_for(1ms);
+        },
+        [&](JobOutcome, const QString&) { secondEnded = true; }));
+    ASSERT_TRUE(spinUntil([&] { return firstEnded; }));
+    if (const QCursor* cursor = QApplication::overrideCursor())
+        betweenEnds = cursor->shape();
+    releaseSecond = true;
+    ASSERT_TRUE(spinUntil([&] { return secondEnded; }));
+    EXPECT_EQ(betweenEnds, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(StartJob, WhatTheContinuationThrowsIsShownAndGoesNoFurther)
+{
+    vantor::test::ScriptedMessageService messages;
+    messages.expectBox(vantor::test::containing(QStringLiteral("The list could not be shown."), QStringLiteral("Sums"),
+                                                MsgIcon::Critical));
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Sums"));
+    bool thrown = false;
+    ASSERT_TRUE(StartJob({&window, QStringLiteral("x")}, [](JobControl&) {}, [&](JobOutcome, const QString&) {
+        thrown = true;
+        throw std::runtime_error("The list could not be shown.");
+    }));
+    ASSERT_TRUE(spinUntil([&] { return thrown && messages.pending() == 0; }));
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_FALSE(jobsRunning());
+}
+
+// The unload's wait asks every job to stop and is over as soon as each has
+// seen it: never the whole job's time.
+TEST(ProgramEnd, TheUnloadsWaitEndsOnceEveryJobSawTheStop)
+{
+    QWidget window;
+    std::atomic<bool> windowSawStop{false}, backgroundSawStop{false};
+    const auto untilStopped = [](std::atomic<bool>& saw) {
+        return [&saw](JobControl& job) {
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (std::chrono::steady_clock::now() < until) {
+                if (job.stopRequested()) {
+                    saw = true;
+                    return;
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+        };
+    };
+    bool handedOver = false;
+    ASSERT_TRUE(StartJob({&window, QStringLiteral("x")}, untilStopped(windowSawStop),
+                         [&](JobOutcome, const QString&) { handedOver = true; }));
+    BackgroundJob background(untilStopped(backgroundSawStop));
+    std::this_thread::sleep_for(20ms);
+    QElapsedTimer took;
+    took.start();
+    stopAndWaitForJobs();
+    EXPECT_LT(took.elapsed(), 500);
+    EXPECT_TRUE(windowSawStop);
+    EXPECT_TRUE(backgroundSawStop);
+    EXPECT_FALSE(jobsRunning());
+    EXPECT_TRUE(window.isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(handedOver);
 }
