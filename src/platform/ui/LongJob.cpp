@@ -73,12 +73,20 @@ std::vector<std::unique_ptr<WindowJob>>& windowJobs()
     return jobs;
 }
 
-// The windows whose close was put off during a job, while the job's
-// continuation runs: no job starts for them, and they close once it has
-// returned.
-std::vector<QPointer<QWidget>>& closesDue()
+// A window whose close was put off during a job, while the job's
+// continuation runs: it closes once that has returned. A close that stopped
+// the job refuses every job for the window meanwhile; one that came to a
+// job that must not be broken off waits for the end of the work, so the
+// next step the continuation starts takes the close over.
+struct CloseDue {
+    QPointer<QWidget> window;
+    bool stopped = false;    // the close asked the job to stop
+    bool handedOn = false;   // a job started meanwhile closes the window instead
+};
+
+std::vector<CloseDue>& closesDue()
 {
-    static std::vector<QPointer<QWidget>> windows;
+    static std::vector<CloseDue> windows;
     return windows;
 }
 
@@ -230,14 +238,17 @@ void finishJob(quint64 serial)
     // until then the window stays, and takes no other job.
     const QPointer<QWidget> closing = job->closeAsked ? job->window : nullptr;
     if (closing)
-        closesDue().push_back(closing);
+        closesDue().push_back({closing, job->stoppable});
     if (toCaller)
         handOver(*job);
     job.reset();  // and what the continuation held with it
     if (closing) {
         auto& due = closesDue();
-        due.erase(std::find(due.begin(), due.end(), closing));
-        if (closing && !programEnding())
+        const auto entry = std::find_if(due.begin(), due.end(), [&](const CloseDue& d) { return d.window == closing; });
+        const bool handedOn = entry != due.end() && entry->handedOn;
+        if (entry != due.end())
+            due.erase(entry);
+        if (closing && !handedOn && !programEnding())
             closing->close();
     }
     runAfterWindowJobs();
@@ -285,13 +296,18 @@ bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnd
         }
         return true;
     }
+    CloseDue* closeDue = nullptr;
     if (spec.window) {
         if (jobRunningFor(spec.window))
             return false;
         const QWidget* top = spec.window->window();
-        const auto& due = closesDue();
-        if (std::find(due.begin(), due.end(), top) != due.end())
-            return false;  // its close is under way
+        auto& due = closesDue();
+        const auto entry = std::find_if(due.begin(), due.end(), [top](const CloseDue& d) { return d.window == top; });
+        if (entry != due.end()) {
+            if (entry->stopped || spec.stoppable)
+                return false;  // the window is closing: no new work
+            closeDue = &*entry;
+        }
     }
 
     auto owned = std::make_unique<WindowJob>();
@@ -303,6 +319,12 @@ bool StartJob(const JobSpec& spec, std::function<void(JobControl&)> work, JobEnd
     job->hadWindow = spec.window != nullptr;
     job->stoppable = spec.stoppable;
     job->ended = std::move(ended);
+    if (closeDue) {
+        // The next step of work that must not be broken off: the window
+        // closes once it has ended.
+        closeDue->handedOn = true;
+        job->closeAsked = true;
+    }
     if (programEnding() || !afterWindowJobs().empty())
         job->control.requestStop();
     if (windowJobs().empty())

@@ -29,7 +29,9 @@
 //   over and opens nothing.
 // - a close of the window is put off until the job has returned and its
 //   caller's continuation has returned too (its boxes answered); the window
-//   then closes. Until then no other job starts for it.
+//   then closes. Until then no other job starts for it, but the next step
+//   of work that must not be broken off (stoppable false), which the close
+//   waits for: that step takes the close over.
 // The program's end asks every job to stop and hides the modal windows only
 // once each has returned; the main window's unload waits for every job to
 // stop (never for the whole job). A window is destroyed only after its jobs
@@ -124,7 +126,8 @@ using JobEnded = std::function<void(JobOutcome outcome, const QString& error)>;
 // nor once the program's end has begun (it is let go unrun, and what it
 // holds with it). What the work threw comes back as Failed with its text.
 // One job at a time per window: while a job of the same top-level window
-// runs, or its put-off close waits for a continuation, StartJob refuses
+// runs, or its put-off close waits for a continuation (but for the next
+// step of work that must not be broken off, as above), StartJob refuses
 // (returns false, runs nothing, and `ended` is never called). Once the
 // program's end has begun, a job starts already asked to stop. Without an
 // application object the work and `ended` run here, at once. Call on the

@@ -175,6 +175,31 @@ TEST(LongJob, TheWindowsCloseStopsTheJobAndTheWindowClosesOnceItsContinuationHas
     EXPECT_FALSE(jobsRunning());
 }
 
+// Work that must not be broken off: a close waits for its last step, which
+// the continuation of the step before starts.
+TEST(LongJob, AClosePutOffDuringWorkThatMustNotBeBrokenOffWaitsForItsLastStep)
+{
+    QWidget window;
+    window.show();
+    std::optional<JobOutcome> first, second;
+    bool secondStarted = false, shownAtSecondsEnd = false;
+    const auto step = [](JobControl&) { std::this_thread::sleep_for(60ms); };
+    QTimer::singleShot(20, &window, [&] { window.close(); });
+    ASSERT_TRUE(StartJob({&window, QStringLiteral("one"), {}, false}, step, [&](JobOutcome o, const QString&) {
+        first = o;
+        secondStarted = StartJob({&window, QStringLiteral("two"), {}, false}, step, [&](JobOutcome o2, const QString&) {
+            second = o2;
+            shownAtSecondsEnd = window.isVisible();
+        });
+    }));
+    ASSERT_TRUE(spinUntil([&] { return second.has_value() || (first && !secondStarted); }, 2000ms));
+    EXPECT_EQ(first, JobOutcome::Finished);
+    EXPECT_TRUE(secondStarted);
+    EXPECT_EQ(second, JobOutcome::Finished);
+    EXPECT_TRUE(shownAtSecondsEnd);
+    EXPECT_TRUE(spinUntil([&] { return !window.isVisible(); }, 1000ms));
+}
+
 TEST(LongJob, TheEndWaitsForEveryJobToStopThenRunsOnce)
 {
     QWidget window;
