@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/LockedCopy.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
@@ -295,6 +296,10 @@ void Backup_Reminder(QWidget* parent)
             QStringLiteral("It is time to Backup your database : ") + app().CurrentDatabase +
                 QStringLiteral(".mdb \r\r(Note: This option can be disabled from the Options Menu)"),
             ui::vbOKCancel | ui::vbInformation, QStringLiteral("Automatic Backup Reminder"));
+        // A reminder the program's end closed was not seen: the counter
+        // stays, and it comes again at the next opening.
+        if (ui::programEnding())
+            return;
         if (answer == ui::vbOK && o.AutoFloppyBackup)
             ui::ShowModal(QStringLiteral("FmBackup"), parent);
         count = 1;
@@ -315,7 +320,6 @@ void Rotating_Backup()
         saveCounter(QStringLiteral("BackupCount"), QString::number(count));
         return;
     }
-    saveCounter(QStringLiteral("BackupCount"), QStringLiteral("0"));
 
     const int keep = o.KeepBackUps;
     int n = counter(QStringLiteral("BackUpCycle"), "1") + 1;
@@ -327,9 +331,16 @@ void Rotating_Backup()
         const ui::MsgAnswer answer =
             ui::MsgBox(QStringLiteral("Backup ") + a.CurrentDatabase + QStringLiteral(" Database Now?"),
                        ui::vbYesNo, QStringLiteral("Automatic Database Backup"));
-        if (answer == ui::vbNo)
+        // A question the program's end closed was answered by nobody: the
+        // counter stays, and it is asked again at the next opening.
+        if (ui::programEnding())
             return;
+        if (answer == ui::vbNo) {
+            saveCounter(QStringLiteral("BackupCount"), QStringLiteral("0"));
+            return;
+        }
     }
+    saveCounter(QStringLiteral("BackupCount"), QStringLiteral("0"));
 
     // One copy at a time: one still in the making (of an earlier opening)
     // ends first.

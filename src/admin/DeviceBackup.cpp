@@ -165,11 +165,18 @@ bool copyPrivately(const QString& source, const QString& target, const os::CopyP
     return true;
 }
 
+// True to look at the device again: OK, and the program's end has not
+// begun (once it has, nobody is there to put a stick in).
 bool askAgain(const QString& first)
 {
     return ui::MsgBox(first + kTwoLines + kLoadAnother, ui::vbOKCancel | ui::vbInformation,
-                      QStringLiteral("Backup")) == ui::vbOK;
+                      QStringLiteral("Backup")) == ui::vbOK &&
+           !ui::programEnding();
 }
+
+// How a backup given up at a question ended: stopped when the program's
+// end came meanwhile.
+Outcome givenUp() { return ui::programEnding() ? Outcome::Stopped : Outcome::GivenUp; }
 
 }  // namespace
 
@@ -260,8 +267,9 @@ void Copy_Backup_File(const QString& source, const QString& target, bool replace
                 const QString cause = outcome == ui::JobOutcome::Failed ? error : *why;
                 const QString retry = QStringLiteral("Error Accessing Backup Media - Retry?");
                 if (ui::MsgBox(cause.isEmpty() ? retry : cause + kTwoLines + retry, ui::vbYesNo | ui::vbExclamation,
-                               QStringLiteral("Backup")) != ui::vbYes)
-                    return done(Outcome::GivenUp);
+                               QStringLiteral("Backup")) != ui::vbYes ||
+                    ui::programEnding())
+                    return done(givenUp());
                 Copy_Backup_File(source, target, false, done, progress, window);
             });
         });
@@ -293,27 +301,28 @@ void Copy_To_Device(const QString& source, const QString& target, const QString&
             if (space.total == 0) {
                 if (askAgain(QStringLiteral("No Backup Device Detected")))
                     continue;
-                return done(Outcome::GivenUp);
+                return done(givenUp());
             }
             if (size > space.total) {
                 ui::MsgBox(databaseFile + QStringLiteral(" is To Large to Backup on Backup Device") + kTwoLines +
                                QStringLiteral("Sorry - You will have to backup database another way"),
                            ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Not Completed"));
-                return done(Outcome::GivenUp);
+                return done(givenUp());
             }
             const QString upper = device.toUpper();
             if (upper == QLatin1String("A:") || upper == QLatin1String("B:")) {
                 if (ui::MsgBox(QStringLiteral("Backing up ") + databaseFile + QStringLiteral(" to ") + device +
                                    kTwoLines + QStringLiteral("Load Floppy Disk or 'Cancel'"),
-                               ui::vbOKCancel | ui::vbInformation, QStringLiteral("Automatic Backup")) != ui::vbOK)
-                    return done(Outcome::GivenUp);
+                               ui::vbOKCancel | ui::vbInformation, QStringLiteral("Automatic Backup")) != ui::vbOK ||
+                    ui::programEnding())
+                    return done(givenUp());
             }
             // The copy is never written through a link: it would land
             // wherever the link leads, beside or over another file.
             if (const QString refusal = Link_Refusal(target); !refusal.isEmpty()) {
                 ui::MsgBox(databaseFile + QStringLiteral(" was not copied to the backup device") + kTwoLines + refusal,
                            ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Not Completed"));
-                return done(Outcome::GivenUp);
+                return done(givenUp());
             }
             // What a backup stopped half way (the program killed, the stick
             // pulled) left on the device goes before its room is counted.
@@ -337,7 +346,7 @@ void Copy_To_Device(const QString& source, const QString& target, const QString&
                 if (size > space.free + earlier) {
                     if (askAgain(QStringLiteral("Not Enough Free Space on Backup Device Disk")))
                         continue;
-                    return done(Outcome::GivenUp);
+                    return done(givenUp());
                 }
                 // The new copy is written beside the earlier one when both
                 // fit; otherwise the earlier one has to make room first.
@@ -347,7 +356,7 @@ void Copy_To_Device(const QString& source, const QString& target, const QString&
         }
         if (askAgain(QStringLiteral("No Backup Device Detected or Invalid Path Given")))
             continue;
-        return done(Outcome::GivenUp);
+        return done(givenUp());
     }
 }
 

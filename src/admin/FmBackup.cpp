@@ -4,6 +4,7 @@
 #include "foundation/ClsResizer.h"
 #include "foundation/FormLayout.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WindowLauncher.h"
 
@@ -131,7 +132,8 @@ bool FmBackup::Choose_Device()
     request.initialDir = QDir::homePath();
     request.parent = this;
     const std::optional<QString> folder = ui::DialogService::instance().chooseFolder(request);
-    if (!folder || !QDir::isAbsolutePath(*folder) || !QFileInfo(*folder).isDir())
+    // A dialog the program's end closed chose nothing.
+    if (!folder || ui::programEnding() || !QDir::isAbsolutePath(*folder) || !QFileInfo(*folder).isDir())
         return false;
     // Kept as the options window keeps a chosen folder: the next backup and
     // the restore list use it.

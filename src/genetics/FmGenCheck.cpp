@@ -5,6 +5,7 @@
 #include "foundation/FormLayout.h"
 #include "genetics/GeneticCheck.h"
 #include "genetics/MGenes.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
@@ -192,10 +193,19 @@ void FmGenCheck::stepEnded(bool stopped, const QString& error)
             gs.MatchColourText = t->colourKey();
             // Anything but Ok (also a dialog that could not be shown) is a cancel.
             const bool ok = ui::ShowModal(QStringLiteral("FmColourMatch"), this) == QDialog::Accepted;
-            walk_->answerColour(ok ? gs.MatchColourText : QString(), gs.SaveColourMatch);
+            // Once the program's end has begun nobody answered: the walk
+            // ends here, remembering nothing and writing nothing more.
+            if (ui::programEnding())
+                walk_->stop();
+            else
+                walk_->answerColour(ok ? gs.MatchColourText : QString(), gs.SaveColourMatch);
         } else {
-            t->answerUpdate(ui::MsgBox(t->questionText(), ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton1,
-                                       t->questionTitle()) == ui::vbYes);
+            const bool yes = ui::MsgBox(t->questionText(), ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton1,
+                                        t->questionTitle()) == ui::vbYes;
+            if (ui::programEnding())
+                walk_->stop();
+            else
+                t->answerUpdate(yes);
         }
     }
     if (walk_->ended())

@@ -6,6 +6,7 @@
 #include "genetics/Treatment.h"
 #include "platform/os/Folders.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
 
@@ -91,8 +92,10 @@ void finishExamination(TreatmentContext& c, const Examination& e, bool silent, c
         treatment::saveGenes(c, app().CurrentStockNo);
         return;
     }
-    if (ui::MsgBox(treatment::updateQuestion(e), ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton1, questionTitle) ==
-        ui::vbYes) {
+    const bool yes = ui::MsgBox(treatment::updateQuestion(e), ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton1,
+                                questionTitle) == ui::vbYes;
+    // Once the program's end has begun nobody confirmed the change.
+    if (yes && !ui::programEnding()) {
         *c.work = e.pairs;
         treatment::saveGenes(c, app().CurrentStockNo);
     } else {
@@ -253,6 +256,11 @@ void Check_Stock_Genetics(const QString& colour, const QString& breed, long numb
     AppState& a = app();
     if (!a.GeneticsLoaded)
         return;
+    // Once the program's end has begun nobody is there to answer the
+    // treatment's questions: it is not begun, and one under way goes no
+    // further than the answer it waits for (which then writes nothing).
+    if (ui::programEnding())
+        return;
     a.CurrentStockNo = number;
     TreatmentContext c = windowsContext();
     Treatment t(colour, breed, number, sex);
@@ -261,6 +269,8 @@ void Check_Stock_Genetics(const QString& colour, const QString& breed, long numb
     // Each question is put as the treatment comes to it; the work runs on
     // between them, on this thread, without letting other events in.
     while (!t.run(c)) {
+        if (ui::programEnding())
+            return;
         if (t.question() == Treatment::Question::ColourMatch) {
             if (!matching)
                 gs.SaveColourMatch = false;
@@ -268,14 +278,19 @@ void Check_Stock_Genetics(const QString& colour, const QString& breed, long numb
             gs.MatchColourText = t.colourKey();
             // Anything but Ok (also a dialog that could not be shown) is a cancel.
             const bool ok = ui::ShowModal(QStringLiteral("FmColourMatch")) == QDialog::Accepted;
+            if (ui::programEnding())
+                return;
             // An answer to be remembered is kept before the genes are
             // written, so that it stays even when the register cannot take them.
             const QString keep = t.answerColour(*c.def, ok ? gs.MatchColourText : QString(), gs.SaveColourMatch);
             if (!keep.isEmpty())
                 settings::SaveSetting(a.AppRegName, mapSection(), t.colourKey(), keep);
         } else if (t.question() == Treatment::Question::UpdateGenotype) {
-            t.answerUpdate(ui::MsgBox(t.questionText(), ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton1,
-                                      t.questionTitle()) == ui::vbYes);
+            const bool yes = ui::MsgBox(t.questionText(), ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton1,
+                                        t.questionTitle()) == ui::vbYes;
+            if (ui::programEnding())
+                return;
+            t.answerUpdate(yes);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "foundation/DataHolding.h"
 #include "foundation/MStockText.h"
 #include "platform/db/DataControl.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/DateBox.h"
 #include "platform/ui/MessageService.h"
 #include "register/LitterPanel.h"
@@ -219,8 +220,13 @@ bool NewLitterEntry::Create_Litter_Automatically()
             return false;
         }
         if (a.GeneticsOn && !text(c_.NlColour).isEmpty()) {
-            for (long number : numbers)
+            // Once the program's end has begun (during a young's question)
+            // the later young are not treated: nobody would answer for them.
+            for (long number : numbers) {
+                if (ui::programEnding())
+                    break;
                 NewAnimal::Check_Stock_Genetics(text(c_.NlColour), text(c_.NlType), number, QString());
+            }
         }
     }
 

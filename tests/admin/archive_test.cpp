@@ -4,6 +4,7 @@
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
 #include "platform/db/Database.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 #include "platform/ui/WindowLauncher.h"
 #include "support/DataFixture.h"
@@ -345,7 +346,8 @@ TEST_F(ArchiveTest, NumbersFarApartAreAllWrittenAtOnce)
 
 // Esc, the window's close and the program's end stop the archive at its
 // first block, in the middle and before its commit: the register is as it
-// was, and only the close ends the window.
+// was, and only the close ends the window (the end leaves it to the
+// program's unload, and hands the window nothing).
 TEST_F(ArchiveTest, AStoppedArchiveLeavesTheRegisterAsItWas)
 {
     addAnimals(*db, 1, 5000);
@@ -363,7 +365,6 @@ TEST_F(ArchiveTest, AStoppedArchiveLeavesTheRegisterAsItWas)
         window.show();
         for (int i = 0; i < window.LstStatus->count(); ++i)
             window.LstStatus->item(i)->setCheckState(Qt::Checked);
-        int ends = 0;
         int stoppedAt = -2;
         Archiving::setArchiveStepHook([&](int step, int steps) {
             if (step != (c.step == kLast ? steps : c.step))
@@ -380,7 +381,7 @@ TEST_F(ArchiveTest, AStoppedArchiveLeavesTheRegisterAsItWas)
                     window.close();
                     break;
                 case By::End:
-                    EXPECT_TRUE(ui::endAfterJobs([&] { ++ends; }));
+                    ui::requestProgramEnd(0);
                     break;
                 }
             });
@@ -396,8 +397,9 @@ TEST_F(ArchiveTest, AStoppedArchiveLeavesTheRegisterAsItWas)
         EXPECT_EQ(allRows(), before);
         EXPECT_FALSE(db->inTransaction());
         EXPECT_EQ(window.isVisible(), c.by != By::Close);
-        EXPECT_EQ(ends, c.by == By::End ? 1 : 0);
+        EXPECT_EQ(ui::programEnding(), c.by == By::End);
         EXPECT_FALSE(ui::jobsRunning());
+        ui::resetProgramEnd();
         if (c.by == By::Esc) {
             EXPECT_TRUE(window.isEnabled());
             EXPECT_TRUE(window.FraUpdating->isHidden());
@@ -448,7 +450,7 @@ TEST_F(ArchiveTest, AStopOnALargeRegisterComesThroughWithinHalfASecond)
                     window.close();
                     break;
                 case By::End:
-                    ui::endAfterJobs([] {});
+                    ui::requestProgramEnd(0);
                     break;
                 }
             });
@@ -463,6 +465,7 @@ TEST_F(ArchiveTest, AStopOnALargeRegisterComesThroughWithinHalfASecond)
         EXPECT_LT(took, 500);
         EXPECT_NE(window.result(), QDialog::Accepted);
         EXPECT_TRUE(test::fileBytes(file) == before) << "the register changed";
+        ui::resetProgramEnd();
     }
     auto check = db::Database::open(file, true);
     EXPECT_EQ(check->integrityCheck(), "ok");

@@ -7,6 +7,7 @@
 #include "admin/DatabaseUtil.h"
 #include "admin/OptionsLogic.h"
 #include "platform/os/ByteCopy.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 #include "support/DataFixture.h"
 #include "support/LoggedRegister.h"
@@ -333,6 +334,50 @@ TEST_F(Backups, PromptAnsweredNoMakesNoCopyUntilAnotherFullPeriod)
     openOnce();  // due again
     EXPECT_EQ(get("Rabbits", "BackUpCycle"), "2");
     EXPECT_EQ(animalsIn(copyPath(2)), 1);
+}
+
+// The reminder and the rotating copy's question closed by the program's end
+// (a signal, File > Exit while they are up) were seen by nobody: whatever
+// the box would have said, nothing starts and no counter moves, so each
+// comes again at the next opening.
+TEST_F(Backups, QuestionsClosedByTheEndLeaveTheirCountersAndStartNothing)
+{
+    put("Options", "RemindBackup", "1");
+    put("Options", "RemindEvery", "1");
+    put("Options", "AutoFloppyBackup", "1");
+    put("Options", "AutoBackup", "1");
+    put("Options", "BackUpEvery", "1");
+    put("Options", "PromptBackup", "1");
+    put("Rabbits", "FloppyBackupCount", "4");
+    put("Rabbits", "BackupCount", "3");
+    // The end comes while each box is up; the box then gives its first
+    // answer, as a box that answered for the breeder would.
+    struct EndingMessages : ui::MessageService {
+        QStringList titles;
+        ui::MessageService* previous = ui::MessageService::install(this);
+        ~EndingMessages() override { ui::MessageService::install(previous); }
+        ui::MsgAnswer showMessage(const ui::MessageBoxRequest& box) override
+        {
+            titles << box.title;
+            ui::requestProgramEnd(0);
+            return ui::answersOf(box.style.buttons).front();
+        }
+        std::optional<QString> showInput(const ui::InputBoxRequest&) override { return std::nullopt; }
+    };
+    {
+        EndingMessages ending;
+        Backup_Reminder(nullptr);
+        ui::resetProgramEnd();
+        Rotating_Backup();
+        waitForRotatingBackup();
+        ui::resetProgramEnd();
+        EXPECT_EQ(ending.titles, QStringList({"Automatic Backup Reminder", "Automatic Database Backup"}));
+    }
+    EXPECT_TRUE(windows.launched().isEmpty());
+    EXPECT_EQ(get("Rabbits", "FloppyBackupCount"), "4");
+    EXPECT_EQ(get("Rabbits", "BackupCount"), "3");
+    EXPECT_FALSE(QFile::exists(copyPath(2)));
+    EXPECT_EQ(get("Rabbits", "BackUpCycle"), "<absent>");
 }
 
 TEST_F(Backups, FailedCopyLosesNothingAndSaysSo)

@@ -13,6 +13,7 @@
 #include "platform/os/ByteCopy.h"
 #include "platform/os/FileCopy.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 #include "support/DbJobEnd.h"
 #include "support/RegisterFiles.h"
@@ -82,9 +83,8 @@ public:
                     window_->close();
                     break;
                 case Way::End:
-                    // As File > Exit and a signal end the program: every job
-                    // is asked to stop, and the end runs once they have.
-                    ui::endAfterJobs([this] { endRan_ = true; });
+                    // As File > Exit and a signal end the program.
+                    ui::requestProgramEnd(0);
                     break;
                 }
                 askedAt_ = std::chrono::steady_clock::now();
@@ -95,7 +95,6 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     bool reached() const { return reached_; }
-    bool endRan() const { return endRan_; }
     // How long ago the stop was asked for.
     std::chrono::milliseconds sinceAsked() const
     {
@@ -107,7 +106,6 @@ private:
     Way way_;
     QString at_;
     std::atomic<bool> reached_{false};
-    bool endRan_ = false;
     std::chrono::steady_clock::time_point askedAt_;
 };
 
@@ -227,7 +225,9 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
         std::function<void()> ready;  // the files before the job
         QStringList points;           // start, middle, inside a copy ("bytes"), last
         bool importSteps;             // its points are ImportExport's steps
-        std::function<void(QWidget&, test::ScriptedMessageService&, Statuses&)> run;
+        // `ends`: the program's end stops it, and what the job hands over
+        // (the result, the message that says it stopped) is let go unrun.
+        std::function<void(QWidget&, test::ScriptedMessageService&, Statuses&, bool ends)> run;
         QString stoppedLine;  // the status line a stopped job leaves; empty: a message says it
         bool damaged = false;
     };
@@ -247,7 +247,7 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
          },
          {"copy", "copy going", "bytes", "keep"},
          false,
-         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines) {
+         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines, bool) {
              msgs.expect("Are you sure you want to compact the Rabbits Database?", ui::vbYes);
              EXPECT_FALSE(test::compactNow("Rabbits", status(lines), &window));
          },
@@ -259,19 +259,21 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
          },
          {"check", "copy Stock", "bytes", "keep"},
          false,
-         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines) {
+         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines, bool) {
              msgs.expect("Are you sure you want to repair the Rabbits Database?", ui::vbYes);
              EXPECT_FALSE(test::repairNow("Rabbits", status(lines), &window));
          },
          "Repair stopped - the database has not been changed", true},
         {"restore", backupRecorded, {"copy", "bytes", "check going", "replace"}, false,
-         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines) {
+         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines, bool ends) {
              msgs.expect("Restore Database Rabbits_1.mdb?", ui::vbYes);
              msgs.expectBox(yesTo("This Backup will overwrite your existing Rabbits Database"));
              const QList<DatabaseUtil::RestoreEntry> list = DatabaseUtil::Restore_List("Rabbits", QString());
              ASSERT_EQ(list.size(), 1);
-             EXPECT_EQ(test::restoreNow("Rabbits", list.first(), status(lines), &window),
-                       DatabaseUtil::RestoreOutcome::Cancelled);
+             const DatabaseUtil::RestoreOutcome outcome = test::restoreNow("Rabbits", list.first(), status(lines), &window);
+             if (!ends) {
+                 EXPECT_EQ(outcome, DatabaseUtil::RestoreOutcome::Cancelled);
+             }
          },
          "Restore stopped - the database has not been changed"},
         {"export",
@@ -282,8 +284,9 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
          },
          {"copy Rabbits.mdb", "bytes", "copy Cavies.mdb", "replace"},
          true,
-         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines) {
-             msgs.expectBox(test::containing("Export stopped - no database has been exported.", "Vantor Export"));
+         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines, bool ends) {
+             if (!ends)
+                 msgs.expectBox(test::containing("Export stopped - no database has been exported.", "Vantor Export"));
              EXPECT_FALSE(test::exportNow(drive, app().DatabaseList, data, &window, status(lines)));
          },
          {}},
@@ -297,9 +300,10 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
          },
          {"copy Rabbits.mdb", "bytes", "check Cavies.mdb", "replace"},
          true,
-         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines) {
+         [&](QWidget& window, test::ScriptedMessageService& msgs, Statuses& lines, bool ends) {
              msgs.expectBox(yesTo("will be imported"));
-             msgs.expectBox(test::containing("Import stopped - no database has been imported.", "Vantor Import"));
+             if (!ends)
+                 msgs.expectBox(test::containing("Import stopped - no database has been imported.", "Vantor Import"));
              EXPECT_FALSE(test::importNow(drive, app().DatabaseList, data, &window, status(lines)));
          },
          {}},
@@ -338,7 +342,7 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
                 Statuses lines;
                 {
                     test::ScriptedMessageService msgs;
-                    job.run(window, msgs, lines);
+                    job.run(window, msgs, lines, way == Way::End);
                     EXPECT_LT(stop.sinceAsked().count(), 500) << "the job returned this long after the stop";
                     msgs.verify();
                 }
@@ -350,13 +354,17 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
                 if (way == Way::Close) {
                     EXPECT_FALSE(window.isVisible()) << "closed once the job had returned";
                 }
-                if (way == Way::End) {
-                    EXPECT_TRUE(stop.endRan()) << "the end runs once the job has returned";
-                }
-                // The job's line went; what stays says the job stopped.
+                // The job's line went; what stays says the job stopped. The
+                // end hands nothing over: the line stays the job's own.
                 ASSERT_FALSE(lines.isEmpty());
                 EXPECT_TRUE(lines.first().endsWith("% (Esc stops)")) << lines.first().toStdString();
-                EXPECT_EQ(lines.last(), job.stoppedLine);
+                if (way == Way::End) {
+                    EXPECT_TRUE(lines.last().endsWith("% (Esc stops)")) << lines.last().toStdString();
+                    EXPECT_FALSE(ui::jobsRunning());
+                    ui::resetProgramEnd();
+                } else {
+                    EXPECT_EQ(lines.last(), job.stoppedLine);
+                }
 
                 const auto dataAfter = filesIn(data);
                 const auto driveAfter = filesIn(drive);

@@ -6,6 +6,7 @@
 #include "platform/os/ByteCopy.h"
 #include "platform/os/FileCopy.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 #include "platform/ui/WindowLauncher.h"
 #include "admin/DatabaseUtil.h"
@@ -39,6 +40,7 @@
 #include <csignal>
 #include <random>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <sys/wait.h>
@@ -686,31 +688,40 @@ qint64 msSince(Clock::time_point t)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-// The program's end stops the backup at the start and in the middle of the
-// compaction and of the check of the compacted copy, and in the copy to the
-// device: the backup returns within half a second of the stop, says
-// nothing, the register is as it was, the earlier copy on the device is as
-// it was, and no half file stays on the device or in the data folder.
+// The program's end (as File > Exit and a signal end it) stops the backup
+// at the start and in the middle of the compaction and of the check of the
+// compacted copy, and in the copy to the device: the backup's work returns
+// within half a second of the end, hands nothing over (the end lets its
+// caller go no further) and says nothing; the register is as it was, the
+// earlier copy on the device is as it was, and no half file stays on the
+// device or in the data folder.
 TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupAtOnceAndLeavesTheDeviceAsItWas)
 {
-    growRegister(300000);
-    const int animals = animalsIn(app().DatabaseFile);
     // A whole backup first: the earlier copy, and how long each step takes.
-    QString stepNow;
-    Clock::time_point stepBegan = Clock::now();
+    // Too small a register and a missed stop could pass unseen: it grows
+    // until each step lasts long enough, however fast the machine.
     QMap<QString, qint64> took;
-    ASSERT_EQ(test::backUpToDevice(device,
-                                   [&](const QString& step) {
-                                       if (!stepNow.isEmpty())
-                                           took[stepNow] = msSince(stepBegan);
-                                       stepNow = step;
-                                       stepBegan = Clock::now();
-                                   }),
-              Outcome::Copied);
-    // Too small a register and a missed stop could pass unseen.
-    std::printf("compaction %lld ms, check %lld ms\n", took.value("Compacting Database"), took.value("Checking Database"));
-    ASSERT_GE(took.value("Compacting Database"), 600) << "the register is too small to tell";
-    ASSERT_GE(took.value("Checking Database"), 1500) << "the register is too small to tell";
+    int grown = 0;
+    while (took.value("Compacting Database") < 600 || took.value("Checking Database") < 1500) {
+        ASSERT_LT(grown, 4800000) << "the register never grew slow enough to tell";
+        const int more = grown == 0 ? 300000 : grown;
+        growRegister(more);
+        grown += more;
+        took.clear();
+        QString stepNow;
+        Clock::time_point stepBegan = Clock::now();
+        ASSERT_EQ(test::backUpToDevice(device,
+                                       [&](const QString& step) {
+                                           if (!stepNow.isEmpty())
+                                               took[stepNow] = msSince(stepBegan);
+                                           stepNow = step;
+                                           stepBegan = Clock::now();
+                                       }),
+                  Outcome::Copied);
+        std::printf("%d animals: compaction %lld ms, check %lld ms\n", grown, took.value("Compacting Database"),
+                    took.value("Checking Database"));
+    }
+    const int animals = animalsIn(app().DatabaseFile);
     db::Database::open(app().DatabaseFile)->exec("INSERT INTO Stock (Name) VALUES ('Later')");
     const QByteArray registerBytes = test::fileBytes(app().DatabaseFile);
     const QByteArray earlier = test::fileBytes(onDevice());
@@ -722,7 +733,7 @@ TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupAtOnceAndLeavesTheDeviceAsI
     const struct {
         const char* name;
         Step step;
-        int percent;  // the stop comes once the bar shows this much of the step
+        int percent;  // the end comes once the bar shows this much of the step
     } cases[] = {
         {"compaction begins", Step::Compaction, kBegins}, {"compaction midway", Step::Compaction, 40},
         {"check begins", Step::Check, kBegins},           {"check midway", Step::Check, 40},
@@ -730,16 +741,15 @@ TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupAtOnceAndLeavesTheDeviceAsI
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int ends = 0;
         std::atomic<bool> asked{false};
-        Clock::time_point stoppedAt;
+        Clock::time_point endedAt;
         int lastCompaction = 0;
         // The program's end, asked on the windows' thread.
         auto endNow = [&] {
             if (asked.exchange(true))
                 return;
-            stoppedAt = Clock::now();
-            EXPECT_TRUE(ui::endAfterJobs([&] { ++ends; }));
+            endedAt = Clock::now();
+            ui::requestProgramEnd(0);
         };
         // At the start of a step: the worker waits until the end is asked.
         DeviceBackup::setStepHook([&](Step step, int percent) {
@@ -755,22 +765,23 @@ TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupAtOnceAndLeavesTheDeviceAsI
                                  : c.step == Step::Check    ? "Checking Database"
                                                             : "Rabbits.mdb";
         QString shownStep;
-        Clock::time_point returned;
-        const Outcome outcome = test::backUpToDevice(
-            device, [&](const QString& step) { shownStep = step; },
+        std::optional<Outcome> handedOver;
+        DeviceBackup::Backup_To_Device(
+            device, [&](Outcome o) { handedOver = o; }, [&](const QString& step) { shownStep = step; },
             [&](int percent) {
                 // Midway: the bar on the windows' thread has come so far.
                 if (c.percent != kBegins && shownStep == stepText && percent >= c.percent)
                     endNow();
             });
-        returned = Clock::now();
+        // The windows' events, as the program's loop handles them, until the
+        // end has come and the work has returned.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked && !ui::jobsRunning(); }, 120000));
+        const Clock::time_point returned = Clock::now();
         DeviceBackup::setStepHook({});
-        QCoreApplication::processEvents();  // what was put off: the end
+        QCoreApplication::processEvents();
 
-        ASSERT_TRUE(asked);
-        EXPECT_EQ(outcome, Outcome::Stopped);
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - stoppedAt).count(), 500);
-        EXPECT_EQ(ends, 1);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - endedAt).count(), 500);
+        EXPECT_FALSE(handedOver) << "the backup went on after the end";
         if (c.step == Step::Compaction) {
             EXPECT_LT(lastCompaction, 100) << "the compaction ran to its end";
         }
@@ -782,7 +793,7 @@ TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupAtOnceAndLeavesTheDeviceAsI
             EXPECT_FALSE(os::isTemporaryName(name)) << name.toStdString();
         // The compacted copy is left once it is whole.
         EXPECT_EQ(QFile::exists(work()), c.step != Step::Compaction);
-        EXPECT_FALSE(ui::jobsRunning());
+        ui::resetProgramEnd();
     }
     EXPECT_EQ(db::Database::open(app().DatabaseFile, true)->integrityCheck(), "ok");
     EXPECT_EQ(animalsIn(app().DatabaseFile), animals + 1);

@@ -7,7 +7,9 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/settings/Settings.h"
 #include "shell/MainWindowFixture.h"
+#include "support/ProcessState.h"
 #include "support/fixtures.h"
+#include <QElapsedTimer>
 
 #include <QDir>
 #include <QFile>
@@ -356,6 +358,46 @@ TEST_F(ProgramEnd, NoDescriptorOfTheRegisterIsOpenOnceTheLockIsFree)
         }
         EXPECT_FALSE(QFileInfo::exists(data + "/vantor.lock"));
     }
+}
+
+// The device backup finds no device, and its question ("No Backup Device
+// Detected", OK looks again) is answered OK just as the system asks the
+// program to end: nobody is there to put a stick in, so the backup asks no
+// more and the program ends within a second; the question went to nobody
+// after the end.
+TEST_F(ProgramEnd, ASignalWhileNoBackupDeviceDetectedIsAnsweredEndsTheProgramWithinASecond)
+{
+    settings::SaveSetting("Vantor", "Options", "RemindBackup", "1");
+    settings::SaveSetting("Vantor", "Options", "RemindEvery", "1");
+    settings::SaveSetting("Vantor", "Options", "AutoFloppyBackup", "1");
+    settings::SaveSetting("Vantor", "Options", "AutoBackup", "0");
+    settings::SaveSetting("Vantor", "Options", "BackupDrive", tmp.filePath("no stick"));
+
+    QProcess program;
+    start(program, "nodevice");
+    QStringList said;
+    const QString question =
+        "box: Backup: No Backup Device Detected /  / Load another and click 'OK' or 'Cancel'";
+    ASSERT_TRUE(waitForLine(program, question, said)) << said.join('\n').toStdString();
+    QElapsedTimer since;
+    since.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    while (test::processRunning(program.processId()) && since.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const qint64 took = since.elapsed();
+    if (program.state() == QProcess::Running && test::processRunning(program.processId()))
+        program.kill();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    while (program.canReadLine())
+        said << QString::fromUtf8(program.readLine()).trimmed();
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_LT(took, 1000) << "the end took " << took << " ms\n" << said.join('\n').toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+    EXPECT_EQ(said.count(question), 1) << said.join('\n').toStdString();
+    EXPECT_FALSE(errors.contains("No Backup Device Detected")) << errors.left(2000).toStdString();
+    EXPECT_TRUE(said.contains("end 0")) << said.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data + "/vantor.lock"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/office/XlsxCells.h"
 #include "platform/office/XlsxWriter.h"
 #include "platform/os/Folders.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 #include "support/RecordingOpener.h"
 #include "support/ScriptedDialogService.h"
@@ -606,7 +607,7 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
                         } else if (way == Close) {
                             window.close();
                         } else {
-                            ui::stopAllJobs();
+                            ui::requestProgramEnd(0);
                         }
                         asked = true;
                     },
@@ -628,16 +629,25 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
                 packingsAtEnd = office::packingsUnderWay();
                 r = result;
             });
-            ASSERT_TRUE(QTest::qWaitFor([&] { return r.has_value(); }, 60000));
+            // The program's end hands nothing over: the wait is for the
+            // copy's work to return.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return r.has_value() || (way == End && asked && !ui::jobsRunning()); }, 60000));
+            if (way == End)
+                endedAt = Clock::now();
             office::setPackingHook({});
             ASSERT_TRUE(asked);
-            EXPECT_EQ(r->status, ExcelResult::Cancelled) << r->error.toStdString();
-            EXPECT_TRUE(r->error.isEmpty()) << r->error.toStdString();
+            if (way == End) {
+                EXPECT_FALSE(r.has_value()) << "the copy went on after the end";
+            } else {
+                EXPECT_EQ(r->status, ExcelResult::Cancelled) << r->error.toStdString();
+                EXPECT_TRUE(r->error.isEmpty()) << r->error.toStdString();
+            }
             EXPECT_TRUE(opener.opened().isEmpty());
             EXPECT_TRUE(window.isEnabled());
             const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt);
             EXPECT_LT(back.count(), 500) << "back " << back.count() << " ms after the stop";
-            if (point == Packing) {
+            if (point == Packing && way != End) {
                 EXPECT_EQ(packingsAtEnd, 1) << "the copy came back only once its packing had ended";
             }
             // The close put off while the job ran follows it.
@@ -649,6 +659,8 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
             // What a packing under way wrote goes when it ends.
             EXPECT_TRUE(QTest::qWaitFor([] { return office::packingsUnderWay() == 0; }, 30000));
             EXPECT_TRUE(exportsLeftNow().isEmpty()) << exportsLeftNow().join(' ').toStdString();
+            if (way == End)
+                ui::resetProgramEnd();
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "genetics/FmGenetics.h"
 #include "genetics/GenePicture.h"
 #include "genetics/ResultListModel.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 #include "platform/os/Folders.h"
 #include "support/AltKeys.h"
@@ -310,8 +311,9 @@ TEST_F(GeneticsWindow, MatingsForAColourWithBreedFilter)
 
 // The matings are sought beside the window: Esc aimed at it, its close and
 // the program's end each stop the walk (here as it begins); nothing is shown
-// then, no message comes, and the colour can be chosen again. The close
-// closes the window once the walk has returned.
+// then and no message comes. After Esc the colour can be chosen again; the
+// close closes the window once the walk has returned; the end hands the
+// window nothing (it goes with the program).
 TEST_F(GeneticsWindow, TheMatingsWalkStopsOnEscTheWindowsCloseAndTheEnd)
 {
     buck("Rex Buck", {{1, 3}, {1, 1}, {1, 2}}, "Rex");
@@ -321,7 +323,7 @@ TEST_F(GeneticsWindow, TheMatingsWalkStopsOnEscTheWindowsCloseAndTheEnd)
              QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
          }},
         {"close", [](FmGenetics& w) { QCoreApplication::postEvent(&w, new QCloseEvent); }},
-        {"end", [](FmGenetics&) { ui::stopAllJobs(); }},
+        {"end", [](FmGenetics&) { ui::requestProgramEnd(0); }},
     };
     for (const auto& [name, stop] : stops) {
         SCOPED_TRACE(name);
@@ -339,6 +341,11 @@ TEST_F(GeneticsWindow, TheMatingsWalkStopsOnEscTheWindowsCloseAndTheEnd)
         calculate(w);
         EXPECT_GE(shown, 1);
         EXPECT_EQ(w.resultModel(1)->rowCount(), 0);
+        if (std::string(name) == "end") {
+            EXPECT_TRUE(w.isVisible());
+            ui::resetProgramEnd();
+            continue;
+        }
         EXPECT_FALSE(w.FrmProgress->isVisible());
         EXPECT_FALSE(w.CmbColour->property("locked").toBool());
         EXPECT_TRUE(w.isEnabled());

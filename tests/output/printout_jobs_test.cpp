@@ -12,6 +12,7 @@
 #include "output_fixture.h"
 #include "platform/print/PdfCheck.h"
 #include "platform/print/QtPrintSurface.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/DateBox.h"
 #include "platform/ui/LongJob.h"
 #include "support/ScanPng.h"
@@ -80,7 +81,7 @@ protected:
                     else if (by == StopBy::Close)
                         window.close();
                     else
-                        ui::stopAllJobs();
+                        ui::requestProgramEnd(0);
                 },
                 Qt::BlockingQueuedConnection);
         });
@@ -176,6 +177,12 @@ TEST_F(BirthDateJobTest, AStoppedReportPrintsNothingAndLeavesTheFileAsItWas)
             EXPECT_TRUE(fired);
             expectUntouched();
             EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Matings").toLongLong(), matings);
+            if (by == StopBy::End) {
+                // The end hands the window nothing: it goes with the program.
+                EXPECT_TRUE(w.isVisible());
+                ui::resetProgramEnd();
+                continue;
+            }
             EXPECT_TRUE(w.choosing()) << "back to the choice of report";
             EXPECT_EQ(w.windowTitle(), "Reports Menu");
             QCoreApplication::processEvents();
@@ -261,6 +268,10 @@ TEST_F(DetailsJobTest, AStoppedPrintoutPrintsNothingAndLeavesTheFileAsItWas)
             printFromTheWindow(w);
             EXPECT_TRUE(fired);
             expectUntouched();
+            if (by == StopBy::End) {
+                ui::resetProgramEnd();
+                continue;
+            }
             EXPECT_EQ(w.windowTitle(), "Print Details") << "the job's line goes with it";
         }
 }

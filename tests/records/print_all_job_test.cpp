@@ -7,6 +7,7 @@
 #include "foundation/MStockPrint.h"
 #include "platform/print/PdfCheck.h"
 #include "platform/print/QtPrintSurface.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 #include "records/FmImages.h"
 #include "records_fixture.h"
@@ -95,7 +96,7 @@ TEST_F(PrintAllJobTest, AStoppedPrintoutPrintsNothingAndLeavesTheFileAsItWas)
                         else if (by == By::Close)
                             w.close();
                         else
-                            ui::stopAllJobs();
+                            ui::requestProgramEnd(0);
                     },
                     Qt::BlockingQueuedConnection);
             });
@@ -106,9 +107,13 @@ TEST_F(PrintAllJobTest, AStoppedPrintoutPrintsNothingAndLeavesTheFileAsItWas)
             EXPECT_EQ(folder(), QStringList{"pictures.pdf"}) << "no file in the making is left";
             EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
             EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Images").toInt(), 8);
-            EXPECT_EQ(w.windowTitle(), "Images");
             QCoreApplication::processEvents();
             EXPECT_EQ(w.isVisible(), by != By::Close);
+            if (by == By::End) {
+                ui::resetProgramEnd();
+            } else {
+                EXPECT_EQ(w.windowTitle(), "Images");
+            }
         }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/print/PdfCheck.h"
 #include "platform/print/QtPrintSurface.h"
 #include "platform/print/RecordingSurface.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 #include "search/ResultLoader.h"
 #include "search_fixture.h"
@@ -344,7 +345,7 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowStoppedPrintsNothing)
                         else if (by == By::Close)
                             window.close();
                         else
-                            ui::stopAllJobs();
+                            ui::requestProgramEnd(0);
                     },
                     Qt::BlockingQueuedConnection);
             });
@@ -355,10 +356,15 @@ TEST_F(ResultListTest, PrintoutBesideTheWindowStoppedPrintsNothing)
             EXPECT_EQ(before(), QByteArray("the list before"));
             EXPECT_EQ(folder(), QStringList{"list.pdf"});
             EXPECT_EQ(results.Model().rowCount(), rows);
-            EXPECT_EQ(host.hint, "Click on name to show details or on Column heading to sort");
             QCoreApplication::processEvents();
             EXPECT_EQ(window.isVisible(), by != By::Close);
             host.form = nullptr;
+            // The end hands the list nothing: it goes with the program.
+            if (by == By::End) {
+                ui::resetProgramEnd();
+                continue;
+            }
+            EXPECT_EQ(host.hint, "Click on name to show details or on Column heading to sort");
         }
 
     // Run to its end: the whole list, a page at a time, its line moving.

@@ -8,6 +8,7 @@
 //   });
 //   const auto restored = test::endOf<RestoreOutcome>([&](auto done) { ... });
 
+#include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 
 #include <QCoreApplication>
@@ -25,13 +26,16 @@ namespace vantor::test {
 
 // Starts what `start` starts, handing it the continuation, and waits (at
 // most `limitMs`) until that has run; what it was handed, or T{} (and a
-// failure) when it did not run in time.
+// failure) when it did not run in time. Once the program's end has begun
+// the continuation is let go unrun: the wait ends, with T{}, as soon as no
+// job runs any more.
 template <class T = bool>
 T endOf(const std::function<void(std::function<void(std::type_identity_t<T>)>)>& start, int limitMs = 300000)
 {
     const auto result = std::make_shared<std::optional<T>>();
     start([result](T value) { *result = std::move(value); });
-    const bool ran = QTest::qWaitFor([&] { return result->has_value(); }, limitMs);
+    const bool ran = QTest::qWaitFor(
+        [&] { return result->has_value() || (ui::programEnding() && !ui::jobsRunning()); }, limitMs);
     EXPECT_TRUE(ran) << "the job's continuation did not run";
     return result->has_value() ? std::move(**result) : T{};
 }

@@ -61,14 +61,15 @@ extern "C" void noteEndSignal(int signal)
     errno = saved;
 }
 
-// Once the display is gone no box can be shown: what the end has to say is
-// written to the standard error, and the first button answers.
+// Once the display is gone, or the system asked for the end, no box is
+// shown: what the end has to say is written to the standard error, and the
+// box answers as its Escape would (nobody is there to choose).
 class NoDisplayMessages : public MessageService {
 protected:
     MsgAnswer showMessage(const MessageBoxRequest& box) override
     {
         std::fprintf(stderr, "Vantor: %s: %s\n", qUtf8Printable(box.title), qUtf8Printable(box.text));
-        return answersOf(box.style.buttons).front();
+        return escapeAnswer(box.style.buttons);
     }
     std::optional<QString> showInput(const InputBoxRequest& box) override
     {

@@ -65,6 +65,20 @@ QList<MsgAnswer> answersOf(MsgButtons buttons)
     return {A::OK};
 }
 
+MsgAnswer escapeAnswer(MsgButtons buttons)
+{
+    using A = MsgAnswer;
+    switch (buttons) {
+    case MsgButtons::OKOnly: return A::OK;
+    case MsgButtons::OKCancel: return A::Cancel;
+    case MsgButtons::AbortRetryIgnore: return A::Abort;
+    case MsgButtons::YesNoCancel: return A::Cancel;
+    case MsgButtons::YesNo: return A::No;
+    case MsgButtons::RetryCancel: return A::Cancel;
+    }
+    return A::Cancel;
+}
+
 QString toString(MsgButtons b)
 {
     switch (b) {
@@ -104,18 +118,25 @@ QString toString(MsgAnswer a)
     return "?";
 }
 
+// Once the program's end has begun nobody answers for the breeder: a box
+// the end closed, and every box asked after it, answers as its Escape
+// would, whichever service showed it; an input box is cancelled.
 MsgAnswer MessageService::message(MessageBoxRequest box)
 {
     if (box.title.isEmpty())
         box.title = appTitle();
-    return showMessage(box);
+    const MsgAnswer answer = showMessage(box);
+    return programEnding() ? escapeAnswer(box.style.buttons) : answer;
 }
 
 std::optional<QString> MessageService::input(InputBoxRequest box)
 {
     if (box.title.isEmpty())
         box.title = appTitle();
-    return showInput(box);
+    std::optional<QString> text = showInput(box);
+    if (programEnding())
+        return std::nullopt;
+    return text;
 }
 
 MessageService& MessageService::instance()
@@ -206,11 +227,9 @@ MsgAnswer QtMessageService::showMessage(const MessageBoxRequest& box)
                     : box.style.defaultButton == MsgDefault::Button2 ? 1
                                                                      : 0;
     mb.setDefaultButton(toQt(answers.value(def, answers.first())));
-    // Escape gives Cancel where there is one, as the program expects.
-    if (answers.contains(MsgAnswer::Cancel))
-        mb.setEscapeButton(QMessageBox::Cancel);
-    else if (answers.size() == 1)
-        mb.setEscapeButton(toQt(answers.first()));
+    // Escape gives the box's escape answer (Cancel where there is one), as
+    // the program expects.
+    mb.setEscapeButton(toQt(escapeAnswer(box.style.buttons)));
     // The box is never narrower than its title (with room for the title
     // bar's buttons), so the title is not cut.
     if (auto* grid = qobject_cast<QGridLayout*>(mb.layout())) {
@@ -230,7 +249,9 @@ MsgAnswer QtMessageService::showMessage(const MessageBoxRequest& box)
     for (MsgAnswer a : answers)
         if (r == toQt(a))
             return a;
-    return answers.contains(MsgAnswer::Cancel) ? MsgAnswer::Cancel : answers.last();
+    // A box the program's end hid, or one whose loop the end had left
+    // already, returns without a button: nobody answered it.
+    return escapeAnswer(box.style.buttons);
 }
 
 std::optional<QString> QtMessageService::showInput(const InputBoxRequest& box)

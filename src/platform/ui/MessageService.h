@@ -72,6 +72,11 @@ QString appTitle();  // "Vantor"
 
 // The answers a box with these buttons can give, in button order.
 QList<MsgAnswer> answersOf(MsgButtons buttons);
+// What Escape answers in a box with these buttons: Cancel where there is
+// one, else No, else Abort; OK for a box that has only OK. A box that the
+// program's end closes, and every box asked once the end has begun,
+// answers this: nobody chose its other buttons.
+MsgAnswer escapeAnswer(MsgButtons buttons);
 QString toString(MsgButtons b);
 QString toString(MsgIcon i);
 QString toString(MsgAnswer a);
@@ -93,8 +98,11 @@ public:
     virtual ~MessageService() = default;
 
     // Show a box; an empty title becomes appTitle() before the box is shown.
+    // Once the program's end has begun (programEnding()) the box answers
+    // its escapeAnswer, whatever was clicked.
     MsgAnswer message(MessageBoxRequest box);
-    // Ask for a line of text; nullopt when cancelled.
+    // Ask for a line of text; nullopt when cancelled, and once the program's
+    // end has begun.
     std::optional<QString> input(InputBoxRequest box);
 
     // The installed service (the Qt one when none was installed).

@@ -30,6 +30,10 @@
 //   vantor_end_probe opening    the toolkit's own boxes; says "box: <title>" once the
 //                               opening shows one (the backup reminder, the register
 //                               open meanwhile) and goes on only once it is answered
+//   vantor_end_probe nodevice   the backup reminder at the opening is answered OK and
+//                               starts the device backup; its "No Backup Device
+//                               Detected" question is said and then answered OK as the
+//                               signal to end comes (it waits for one)
 // In these three the register takes a tenth of a second to close at the end.
 //
 // Once the end has begun it says "end <code>" (before "ending"); a job the
@@ -137,6 +141,21 @@ protected:
     {
         say(QStringLiteral("input: ") + box.title + QStringLiteral(": ") + box.prompt);
         return std::nullopt;
+    }
+};
+
+// The breeder who answers OK to the device question just as the system
+// asks the program to end: the question waits, once said, for the signal.
+class DeviceQuestionAnsweredAtTheEnd : public PrintedMessages {
+protected:
+    ui::MsgAnswer showMessage(const ui::MessageBoxRequest& box) override
+    {
+        const ui::MsgAnswer answer = PrintedMessages::showMessage(box);
+        if (!box.text.startsWith(QLatin1String("No Backup Device Detected")))
+            return answer;
+        while (!ui::programEnding())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return ui::vbOK;
     }
 };
 
@@ -276,8 +295,9 @@ int main(int argc, char** argv)
         const bool printout = mode == QLatin1String("printout");
         const bool startJob = mode == QLatin1String("startjob");
         const bool opening = mode == QLatin1String("opening");
+        const bool noDevice = mode == QLatin1String("nodevice");
         // The window closed during the work ends the program without a pause.
-        pauseAtEnd = mode != QLatin1String("start") && !excel && !printout && !startJob && !opening;
+        pauseAtEnd = mode != QLatin1String("start") && !excel && !printout && !startJob && !opening && !noDevice;
         slowClose = startJob || opening;
         const bool failingCopy = mode == QLatin1String("failingcopy");
         if (mode == QLatin1String("wait") || failingCopy) {
@@ -298,7 +318,10 @@ int main(int argc, char** argv)
 
         app::wireProgram();
         PrintedMessages messages;
-        if (!failingCopy && !opening)
+        DeviceQuestionAnsweredAtTheEnd deviceQuestion;
+        if (noDevice)
+            ui::MessageService::install(&deviceQuestion);
+        else if (!failingCopy && !opening)
             ui::MessageService::install(&messages);
         NotedExit exits;
         ui::AppExit::install(&exits);
@@ -351,7 +374,7 @@ int main(int argc, char** argv)
         code = app::runProgram(window, inputs, [&] {
             say(QStringLiteral("started"));
             QTimer::singleShot(50, &window, [&] {
-                if (mode == QLatin1String("wait") || failingCopy)
+                if (mode == QLatin1String("wait") || failingCopy || noDevice)
                     return;
                 if (startJob) {
                     readUntilStopped(window);

@@ -1,10 +1,13 @@
 #include "platform/ui/MessageService.h"
+#include "platform/ui/AppExit.h"
 #include "support/ScriptedMessageService.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
 #include <QFontMetrics>
@@ -159,4 +162,60 @@ TEST(QtMessageBox, ALongTitleIsNotCut)
     });
     EXPECT_EQ(MsgBox("Backup now", vbOKOnly, title), vbOK);
     EXPECT_GE(width, QFontMetrics(QApplication::font()).horizontalAdvance(title) + 60);
+}
+
+// Escape answers No, Cancel or the box's escape button, OK where OK is all
+// there is; a box the program's end closes answers the same, and so does
+// every box asked once the end has begun (at once: the end left every
+// loop), whichever service asks it and whatever it was scripted to say.
+TEST(QtMessages, EscapeAndTheProgramsEndGiveTheSameAnswerAndNothingElse)
+{
+    const struct {
+        MsgButtons buttons;
+        MsgAnswer escape;
+    } cases[] = {{vbOKOnly, vbOK},        {vbOKCancel, vbCancel}, {vbAbortRetryIgnore, vbAbort},
+                 {vbYesNoCancel, vbCancel}, {vbYesNo, vbNo},     {vbRetryCancel, vbCancel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toString(c.buttons).toStdString());
+        EXPECT_EQ(escapeAnswer(c.buttons), c.escape);
+        // The box's own Escape.
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, Qt::Key_Escape);
+            if (box->isVisible()) {
+                ADD_FAILURE() << "Escape did not answer";
+                box->close();
+            }
+        });
+        EXPECT_EQ(MsgBox("Go on?", c.buttons | vbDefaultButton1), c.escape);
+        // Closed by the end while it is up.
+        QTimer::singleShot(0, [] { requestProgramEnd(0); });
+        QTimer unanswered;
+        unanswered.setSingleShot(true);
+        QObject::connect(&unanswered, &QTimer::timeout, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "the end did not close the box";
+                box->close();
+            }
+        });
+        unanswered.start(5000);
+        EXPECT_EQ(MsgBox("Go on?", c.buttons | vbDefaultButton1), c.escape);
+        // Asked once the end has begun.
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(MsgBox("And now?", c.buttons), c.escape);
+        EXPECT_LT(took.elapsed(), 1000);
+        {
+            ScriptedMessageService msgs;
+            msgs.answer(answersOf(c.buttons).front());
+            EXPECT_EQ(MsgBox("Scripted", c.buttons), c.escape);
+            msgs.expectInput(QString("typed"));
+            EXPECT_EQ(InputBoxOpt("Name?"), std::nullopt);
+        }
+        resetProgramEnd();
+    }
+    // The end over, the breeder's answers count again.
+    clickLater("Yes");
+    EXPECT_EQ(MsgBox("Delete?", vbYesNo), vbYes);
 }
