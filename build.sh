@@ -9,7 +9,7 @@ packages=(build-essential cmake ninja-build pkg-config sqlite3 libsqlite3-dev
   qt6-base-dev libgl1-mesa-dev libgtest-dev libbenchmark-dev
   libxlsxwriter-dev libzip-dev zlib1g-dev libpng-dev libexif-dev libpugixml-dev libicu-dev fonts-liberation2
   poppler-utils xvfb xauth imagemagick locales libreoffice-writer-nogui libreoffice-calc-nogui python3-openpyxl
-  openbox xdotool x11-xkb-utils x11-xserver-utils xkb-data)
+  openbox xdotool x11-xkb-utils x11-xserver-utils xkb-data libxcb1-dev)
 
 install_packages() {
   local missing=()

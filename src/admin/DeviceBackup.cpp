@@ -213,8 +213,9 @@ QString Link_Refusal(const QString& target)
     struct stat st {};
     if (::lstat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
         return {};
-    return QStringLiteral("%1 is a link to %2: Vantor never writes a copy through a link")
-        .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(QFileInfo(target).symLinkTarget()));
+    return QStringLiteral("%1 is a link to %2.").arg(QDir::toNativeSeparators(target),
+                                                     QDir::toNativeSeparators(QFileInfo(target).symLinkTarget())) +
+           kTwoLines + QStringLiteral("Vantor never writes a copy through a link.");
 }
 
 QString Device_Folder(const QString& device)
@@ -320,7 +321,7 @@ void Copy_To_Device(const QString& source, const QString& target, const QString&
             // The copy is never written through a link: it would land
             // wherever the link leads, beside or over another file.
             if (const QString refusal = Link_Refusal(target); !refusal.isEmpty()) {
-                ui::MsgBox(databaseFile + QStringLiteral(" was not copied to the backup device") + kTwoLines + refusal,
+                ui::MsgBox(databaseFile + QStringLiteral(" was not copied to the backup device.") + kTwoLines + refusal,
                            ui::vbOKOnly | ui::vbCritical, QStringLiteral("Backup Not Completed"));
                 return done(givenUp());
             }

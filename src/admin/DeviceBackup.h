@@ -102,7 +102,8 @@ void Copy_Backup_File(const QString& source, const QString& target, bool replace
                       const ProgressFn& progress = {}, QWidget* window = nullptr);
 
 // Why the backup never writes to `target`: it is a symbolic link (the copy
-// would land wherever the link leads). Empty when it may.
+// would land wherever the link leads), in two sentences, a paragraph each.
+// Empty when it may.
 QString Link_Refusal(const QString& target);
 
 // The steps of the backup, for tests.

@@ -45,6 +45,13 @@ void showError(const VbError& e, const QString& title)
                ui::vbCritical, title);
 }
 
+// A refusal before anything is written says its reason in words, a
+// sentence a paragraph, without an error number.
+void showRefusal(const QStringList& sentences, const QString& title)
+{
+    ui::MsgBox(sentences.join(kCrLf + kCrLf), ui::vbCritical, title);
+}
+
 // Fails with "Disk full" when the volume of `folder` has less room than
 // `bytes` (when the room can be told); `what` names what is to go there.
 void requireRoom(const QString& folder, qint64 bytes, const QString& what)
@@ -420,9 +427,9 @@ void Export_Databases(const QString& root, const QStringList& types, const QStri
         return notDone();
     }
     if (!QFileInfo(root).isDir()) {
-        showError(VbError(kErrFileAccess,
-                          QStringLiteral("The folder %1 cannot be found").arg(QDir::toNativeSeparators(root))),
-                  QStringLiteral("Error Exporting Database"));
+        showRefusal({QStringLiteral("The folder %1 cannot be found.").arg(QDir::toNativeSeparators(root)),
+                     QStringLiteral("No database has been exported.")},
+                    QStringLiteral("Error Exporting Database"));
         return notDone();
     }
     // The registers found, each with the name it gets on the drive; a type
@@ -460,12 +467,13 @@ void Export_Databases(const QString& root, const QStringList& types, const QStri
     for (const Export& e : state->exports) {
         if (!QFileInfo(e.target).isSymLink())
             continue;
-        showError(VbError(kErrFileAccess,
-                          QStringLiteral("%1 is a link to %2: Vantor never writes a copy through a link. Remove the "
-                                         "link, or choose another folder. No database has been exported.")
-                              .arg(QDir::toNativeSeparators(e.target),
-                                   QDir::toNativeSeparators(QFileInfo(e.target).symLinkTarget()))),
-                  QStringLiteral("Error Exporting Database"));
+        showRefusal({QStringLiteral("%1 is a link to %2.")
+                         .arg(QDir::toNativeSeparators(e.target),
+                              QDir::toNativeSeparators(QFileInfo(e.target).symLinkTarget())),
+                     QStringLiteral("Vantor never writes a copy through a link. Remove the link, or choose another "
+                                    "folder."),
+                     QStringLiteral("No database has been exported.")},
+                    QStringLiteral("Error Exporting Database"));
         return notDone();
     }
 

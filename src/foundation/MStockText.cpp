@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -275,6 +276,23 @@ void Set_Date_Mask(ui::DateBox& box)
 }
 
 // ---- Text ----------------------------------------------------------------
+
+QString decimalText(double value, int decimals)
+{
+    QLocale locale;
+    if (locale.zeroDigit() == QLatin1String("0")) {
+        QString text = QString::number(value, 'f', decimals);
+        text.replace(QLatin1Char('.'), locale.decimalPoint());
+        return text;
+    }
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
+}
+
+QString percentText(double percent)
+{
+    return decimalText(percent, 2) + QLatin1Char('%');
+}
 
 long Leading_Number(const QString& text)
 {

@@ -100,6 +100,14 @@ long Leading_Number(const QString& text);
 // long run of digits stops growing once it reaches 100000.
 int Signed_Leading_Number(const QString& text);
 
+// A decimal number as the program shows one on screen: `decimals` places
+// after the regional decimal point ("6,25" in de_DE, "6.25" in en_GB), no
+// group separators, and the digits 0 to 9 where the region writes them so.
+QString decimalText(double value, int decimals);
+
+// A percentage shown on screen: two places and "%" ("6,25%", "6.25%").
+QString percentText(double percent);
+
 // "" stays ""; anything else gets '*' before and after it.
 QString Wildcard_Text(const QString& text);
 

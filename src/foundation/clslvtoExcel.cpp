@@ -123,7 +123,7 @@ bool writeListWorkbook(const QString& path, const QString& heading, const QAbstr
     }
     // Dates, numbers and percentages become cells of their kind, as the
     // model says for each column (or as each cell reads, strictly).
-    const office::XlsxCellWriter cells(app().DateFormat);
+    const office::XlsxCellWriter cells(app().DateFormat, QLocale().decimalPoint());
     std::vector<office::XlsxColumnKind> kinds(std::size_t(columns), office::XlsxColumnKind::Auto);
     for (int c = 0; c < columns; ++c) {
         const QVariant kind = model.headerData(c, Qt::Horizontal, office::XlsxColumnKindRole);

@@ -4,6 +4,7 @@
 #include "foundation/ClsResizer.h"
 #include "foundation/DataHolding.h"
 #include "foundation/FormLayout.h"
+#include "foundation/MStockText.h"
 #include "foundation/clslvtoExcel.h"
 #include "genetics/GenePicture.h"
 #include "genetics/MGenes.h"
@@ -82,7 +83,7 @@ QTableView* resultView(QWidget* parent, const QString& name, const QRect& g)
     return v;
 }
 
-QString pct(double percent) { return QString::number(percent, 'f', 2) + QLatin1Char('%'); }
+QString pct(double percent) { return MStock::percentText(percent); }
 
 // The breed box lists the breeds of the register distinct as the register
 // compares them (letter case of A to Z ignored); the filter takes the same.

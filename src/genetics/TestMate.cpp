@@ -1,5 +1,6 @@
 #include "genetics/TestMate.h"
 
+#include "foundation/MStockText.h"
 #include "genetics/MGenes.h"
 
 #include <algorithm>
@@ -257,7 +258,7 @@ QString sumGeneticCode(const Definition& d, const ColourSum& s)
 QString percentText(double weight, long long total)
 {
     const double share = total > 0 ? weight / double(total) : 0.0;
-    return QString::number(share * 100.0, 'f', 2) + QLatin1Char('%');
+    return MStock::percentText(share * 100.0);
 }
 
 std::vector<ColourMating> findColourMatings(const Definition& d, int colourIndex,

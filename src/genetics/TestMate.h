@@ -98,7 +98,8 @@ QString rowGeneticCode(const Definition& d, const MateResult& r, const MateRow& 
 // The genetic code of a colour sum: the colour's own definition code ("_"
 // for any allele); empty for "Unknown".
 QString sumGeneticCode(const Definition& d, const ColourSum& s);
-// A share of the total as the percent text "6.25%".
+// A share of the total as the percent text shown ("6.25%", "6,25%" where
+// the region writes a decimal comma).
 QString percentText(double weight, long long total);
 
 // ---- matings that can give one colour ------------------------------------------

@@ -158,7 +158,7 @@ StatsGrid Litter_Breakdown(const Litters& l, const std::vector<OffspringRec>& of
     QStringList average{QStringLiteral("Average")}, total{QStringLiteral("Totals")};
     for (int c = 0; c < cols; ++c) {
         total << QString::number(totals[std::size_t(c)]);
-        average << QString::number(n ? double(totals[std::size_t(c)]) / double(n) : 0.0, 'f', 2);
+        average << MStock::decimalText(n ? double(totals[std::size_t(c)]) / double(n) : 0.0, 2);
     }
     g.rows.push_back(average);
     g.bold.push_back(false);

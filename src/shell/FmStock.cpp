@@ -16,6 +16,7 @@
 #include "platform/ui/LongJob.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/FocusWatch.h"
+#include "platform/ui/KeyboardHandback.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/ListKeys.h"
 #include "platform/ui/WindowLauncher.h"
@@ -105,6 +106,8 @@ FmStock::FmStock(QWidget* parent) : QMainWindow(parent)
     // Alt with a letter no shortcut takes types nothing; Enter presses the
     // focused button.
     ui::Install_Key_Rules();
+    // The window under one that closes takes the keyboard back.
+    ui::installKeyboardHandback();
     // F1 in a modal window opens its help page.
     ui::Install_Help_Key();
 

@@ -326,12 +326,12 @@ TEST_F(DeviceBackupTest, ALinkInTheCopysPlaceIsRefusedWithTheReason)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("the breeder's accounts");
     }
-    const QString refusal = onDevice() + " is a link to " + named + ": Vantor never writes a copy through a link";
+    const QString refusal = onDevice() + " is a link to " + named + ".\r\n\r\nVantor never writes a copy through a link.";
     for (const QString& to : {named, elsewhere.filePath("missing.mdb")}) {
         SCOPED_TRACE(to.toStdString());
         QFile::remove(onDevice());
         ASSERT_TRUE(QFile::link(to, onDevice()));
-        msgs.expect("Rabbits.mdb was not copied to the backup device\r\n\r\n" +
+        msgs.expect("Rabbits.mdb was not copied to the backup device.\r\n\r\n" +
                         QString(refusal).replace(named, to),
                     ui::vbOKOnly | ui::vbCritical, "Backup Not Completed");
         EXPECT_EQ(test::backUpToDevice(device), Outcome::GivenUp);

@@ -131,10 +131,9 @@ TEST_F(ImpExpTest, AnExportNeverWritesThroughALinkAtItsTarget)
     const QByteArray oldCopy = test::fileBytes(drive + "/Rabbits.mdb");
 
     test::ScriptedMessageService msgs;
-    msgs.expect("Error : " + QDir::toNativeSeparators(drive + "/Cavies.mdb") + " is a link to " +
-                    QDir::toNativeSeparators(notes) +
-                    ": Vantor never writes a copy through a link. Remove the link, or choose another folder. No "
-                    "database has been exported.(75)",
+    msgs.expect(QDir::toNativeSeparators(drive + "/Cavies.mdb") + " is a link to " + QDir::toNativeSeparators(notes) +
+                    ".\r\n\r\nVantor never writes a copy through a link. Remove the link, or choose another "
+                    "folder.\r\n\r\nNo database has been exported.",
                 ui::vbCritical, "Error Exporting Database");
     EXPECT_FALSE(test::exportNow(drive, app().DatabaseList, dataDir));
 
@@ -149,8 +148,9 @@ TEST_F(ImpExpTest, ExportToAMissingDriveStopsWithTheError)
     makeDatabase(dataDir + "/Rabbits.mdb", "Flopsy");
     const QString gone = base.filePath("unplugged");
     test::ScriptedMessageService msgs;
-    msgs.expect("Error : The folder " + QDir::toNativeSeparators(gone) + " cannot be found(75)", ui::vbCritical,
-                "Error Exporting Database");
+    msgs.expect("The folder " + QDir::toNativeSeparators(gone) +
+                    " cannot be found.\r\n\r\nNo database has been exported.",
+                ui::vbCritical, "Error Exporting Database");
     EXPECT_FALSE(test::exportNow(gone, app().DatabaseList, dataDir));
     EXPECT_FALSE(QFileInfo::exists(gone));
 }

@@ -325,6 +325,88 @@ TEST_F(ExportFixture, WorkbookLocaleRoundTripASpreadsheetProgramReadsTheDatesNum
     }
 }
 
+// Days before 1 March 1900, where the spreadsheet programs count a serial
+// number differently, and a percentage as the lists show it in the run's
+// locale ("6,25%" with a decimal comma): both readers see the same day and
+// the same share.
+void writeEarlyDates(const QString& path)
+{
+    app().DateFormat = "dd/MM/yyyy";
+    struct Reset {
+        ~Reset() { app().DateFormat.clear(); }
+    } reset;
+    using K = office::XlsxColumnKind;
+    QStandardItemModel model(0, 2);
+    const std::pair<const char*, K> columns[] = {{"DOB", K::Date}, {"Share", K::Percent}};
+    for (int c = 0; c < 2; ++c) {
+        auto* h = new QStandardItem(columns[c].first);
+        h->setData(int(columns[c].second), office::XlsxColumnKindRole);
+        model.setHorizontalHeaderItem(c, h);
+    }
+    const QString regional = QLocale().decimalPoint();
+    for (const auto& [dob, share] : {std::pair{"01/01/1900", "6.25%"}, {"28/02/1900", "0.97%"},
+                                     {"01/03/1900", "100.00%"}, {"31/12/1899", "0.00%"}})
+        model.appendRow({new QStandardItem(dob), new QStandardItem(QString(share).replace(".", regional))});
+    QString error;
+    ASSERT_TRUE(writeListWorkbook(path, QString(), model, &error)) << error.toStdString();
+}
+
+TEST_F(ExportFixture, WorkbookLocaleRoundTripDaysBefore1March1900AndRegionalPercentagesReadAlikeEverywhere)
+{
+    ASSERT_NO_FATAL_FAILURE(expectTheRunsLocale());
+    ASSERT_TRUE(test::openpyxlReads()) << "python3 with openpyxl is not installed (build.sh installs it)";
+    const QString path = dir.filePath("early.xlsx");
+    writeEarlyDates(path);
+    struct Want {
+        const char* address;
+        const char* text;    // a text cell's text; nullptr for a date or number
+        const char* value;   // the date or the share
+        const char* shown;   // as the spreadsheet program shows it (in en_GB)
+    };
+    const Want wants[] = {
+        {"A2", "01/01/1900", "", "01/01/1900"},  {"B2", nullptr, "0.0625", "6.25%"},
+        {"A3", "28/02/1900", "", "28/02/1900"},  {"B3", nullptr, "0.0097", "0.97%"},
+        {"A4", nullptr, "1900-03-01", "01/03/1900"}, {"B4", nullptr, "1", "100.00%"},
+        {"A5", "31/12/1899", "", "31/12/1899"},  {"B5", nullptr, "0", "0.00%"},
+    };
+    const auto py = test::readXlsxWithOpenpyxl(path);
+    ASSERT_TRUE(py.error.isEmpty()) << py.error.toStdString();
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.address);
+        const auto cell = py.cells.value(w.address);
+        if (w.text) {
+            EXPECT_EQ(cell.type, "s");
+            EXPECT_EQ(cell.value, w.text);
+        } else {
+            EXPECT_EQ(cell.type, QString(w.address).startsWith('A') ? "d" : "n");
+            EXPECT_EQ(cell.value, w.value);
+        }
+    }
+    if (!test::libreOfficeReads())
+        GTEST_SKIP() << "LibreOffice with its spreadsheet part is not installed";
+    const auto office = test::readXlsxWithLibreOffice(path);
+    ASSERT_TRUE(office.error.isEmpty()) << office.error.toStdString();
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.address);
+        const auto cell = office.cells.value(w.address);
+        QString shown = QString::fromUtf8(w.shown);
+        if (w.text) {
+            EXPECT_EQ(cell.type, "string");
+        } else if (QString(w.address).startsWith('A')) {
+            EXPECT_EQ(cell.type, "date");
+            EXPECT_EQ(cell.value, w.value);
+            if (inCommaLocaleRun())
+                shown.replace('/', '.');
+        } else {
+            EXPECT_EQ(cell.type, "percentage");
+            EXPECT_EQ(cell.value, w.value);
+            if (inCommaLocaleRun())
+                shown.replace('.', ',');
+        }
+        EXPECT_EQ(cell.shown, shown);
+    }
+}
+
 TEST_F(ExportFixture, WithoutTitleHeadersStartTheSheetAndEmptyListGivesHeadersOnly)
 {
     auto model = colourList();

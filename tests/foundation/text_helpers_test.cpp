@@ -109,6 +109,33 @@ TEST_F(TextHelpers, ShortDatesNameTheirCenturyInEveryRegion)
     QLocale::setDefault(before);
 }
 
+// Percentages and decimals on screen take the default locale's decimal
+// point, never a group separator.
+TEST_F(TextHelpers, PercentagesAndDecimalsShowTheRegionalDecimalPoint)
+{
+    const struct {
+        QLocale locale;
+        const char* percent;
+        const char* hundred;
+        const char* tiny;
+        const char* average;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "6.25%", "100.00%", "0.00%", "1234.50"},
+        {QLocale(QLocale::German, QLocale::Germany), "6,25%", "100,00%", "0,00%", "1234,50"},
+        {QLocale::c(), "6.25%", "100.00%", "0.00%", "1234.50"},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(M::percentText(6.25), c.percent);
+        EXPECT_EQ(M::percentText(100), c.hundred);
+        EXPECT_EQ(M::percentText(0.004), c.tiny);
+        EXPECT_EQ(M::decimalText(1234.5, 2), c.average);
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(TextHelpers, TwoDigitYearsFollowTheShortenedWindow)
 {
     EXPECT_EQ(M::Expand_Two_Digit_Year(41), 1941);

@@ -160,8 +160,8 @@ std::optional<double> shownNumber(QStringView text, int* decimals)
     return value;
 }
 
-XlsxCellWriter::XlsxCellWriter(const QString& dateFormat)
-    : dateFormat_(dateFormat), dateLength_(fixedDateLength(dateFormat))
+XlsxCellWriter::XlsxCellWriter(const QString& dateFormat, const QString& decimalPoint)
+    : dateFormat_(dateFormat), decimalPoint_(decimalPoint), dateLength_(fixedDateLength(dateFormat))
 {
     // Only a four-digit year says which century a date is in.
     fullYear_ = !dateFormat.isEmpty() && dateFormat.contains(QStringLiteral("yyyy"));
@@ -170,6 +170,7 @@ XlsxCellWriter::XlsxCellWriter(const QString& dateFormat)
     // A two-digit year names 1941..2039 only: a date of another year shows
     // its four digits.
     fullYearCell_.numberFormat = dateFormat.isEmpty() ? QString() : xlsxDateFormat(fourDigitYear(dateFormat));
+    earlyDateText_ = dateFormat.isEmpty() ? QStringLiteral("yyyy-MM-dd") : fourDigitYear(dateFormat);
     for (int d = 0; d <= kMaxDecimals; ++d) {
         numberCells_[std::size_t(d)] = numberCell(d, false);
         percentCells_[std::size_t(d)] = numberCell(d, true);
@@ -188,21 +189,27 @@ QDate XlsxCellWriter::shownDate(const QString& text) const
     return date;
 }
 
-bool XlsxCellWriter::writeNumber(XlsxWriter& book, int row, int column, QStringView text, bool percent) const
+bool XlsxCellWriter::writeNumber(XlsxWriter& book, int row, int column, QStringView text, bool percent,
+                                 bool regional) const
 {
     if (percent) {
         if (!text.endsWith(u'%'))
             return false;
         text.chop(1);
     }
+    // In a column of numbers, one shown with the regional decimal point
+    // ("55,40") reads as the same number written with a point.
+    QString plain = text.toString();
+    if (regional && decimalPoint_ != QLatin1String(".") && !decimalPoint_.isEmpty() && !plain.contains(u'.'))
+        plain.replace(decimalPoint_, QStringLiteral("."));
     int decimals = 0;
-    const std::optional<double> value = shownNumber(text, &decimals);
+    const std::optional<double> value = shownNumber(plain, &decimals);
     if (!value)
         return false;
     const XlsxCellFormat& format = (percent ? percentCells_ : numberCells_)[std::size_t(decimals)];
     // The share read as the decimal it shows ("55.40e-2"): the double nearest
     // 0.554, where dividing by 100 would store 0.55399999999999999.
-    const double stored = percent ? QLocale::c().toDouble(text.toString() + QStringLiteral("e-2")) : *value;
+    const double stored = percent ? QLocale::c().toDouble(plain + QStringLiteral("e-2")) : *value;
     return book.setNumber(row, column, stored, format);
 }
 
@@ -215,21 +222,29 @@ void XlsxCellWriter::write(XlsxWriter& book, int row, int column, const QString&
     case XlsxColumnKind::Text:
         break;
     case XlsxColumnKind::Number:
-        if (writeNumber(book, row, column, text, false))
+        if (writeNumber(book, row, column, text, false, true))
             return;
         break;
     case XlsxColumnKind::Percent:
-        if (writeNumber(book, row, column, text, true))
+        if (writeNumber(book, row, column, text, true, true))
             return;
         break;
     case XlsxColumnKind::Date:
     case XlsxColumnKind::Auto: {
         const QDate date = value.metaType().id() == QMetaType::QDate ? value.toDate() : shownDate(text);
+        // Before 1 March 1900 the spreadsheet programs count the days
+        // differently (one takes 1900 for a leap year, another does not):
+        // such a date is a text, in the program's date format with its four
+        // digits of year, and reads the same everywhere.
+        if (date.isValid() && date < QDate(1900, 3, 1)) {
+            book.setText(row, column, date.toString(earlyDateText_));
+            return;
+        }
         const bool otherCentury = date.isValid() && (date.year() < 1941 || date.year() > 2039);
         if (date.isValid() && book.setDate(row, column, date, otherCentury ? fullYearCell_ : dateCell_))
             return;
         if (kind == XlsxColumnKind::Auto &&
-            (writeNumber(book, row, column, text, true) || writeNumber(book, row, column, text, false)))
+            (writeNumber(book, row, column, text, true, false) || writeNumber(book, row, column, text, false, false)))
             return;
         break;
     }

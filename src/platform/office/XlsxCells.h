@@ -15,10 +15,16 @@
 //     before the point), an optional "." and digits, at most 15 digits in
 //     all ("12", "-5", "0.5", "2.750");
 //   - a percentage: such a number and "%" ("55.40%" is 0.554).
+// In a column the model says holds numbers or percentages, where the lists
+// show decimals with a regional decimal point other than "." (a comma:
+// "55,40%"), a number shown with it reads as well.
 // Anything else stays a text cell, exactly as shown: "007", "+5", "-0",
-// "1,5", "1e3", " 12", "=A1", "12 kg". A number or percentage keeps the
-// decimals it was shown with (its number format has as many); a date is
-// shown in a number format made from the program's date format.
+// "1,5" (with the point "."), "1e3", " 12", "=A1", "12 kg". A number or
+// percentage keeps the decimals it was shown with (its number format has as
+// many); a date is shown in a number format made from the program's date
+// format. A date before 1 March 1900, where spreadsheet programs disagree
+// on the day a serial number names, is a text cell in the program's date
+// format with a four-digit year.
 
 #include "platform/office/XlsxWriter.h"
 
@@ -54,8 +60,9 @@ std::optional<double> shownNumber(QStringView text, int* decimals = nullptr);
 
 class XlsxCellWriter {
 public:
-    // `dateFormat`: the Qt format the program shows dates in.
-    explicit XlsxCellWriter(const QString& dateFormat);
+    // `dateFormat`: the Qt format the program shows dates in;
+    // `decimalPoint`: the one it shows decimals with.
+    explicit XlsxCellWriter(const QString& dateFormat, const QString& decimalPoint = QStringLiteral("."));
 
     // Writes `text`, as the list shows it, into the cell as `kind` and
     // `value` (the model's XlsxValueRole) say. An empty text writes nothing.
@@ -66,10 +73,13 @@ public:
     QDate shownDate(const QString& text) const;
 
 private:
-    bool writeNumber(XlsxWriter& book, int row, int column, QStringView text, bool percent) const;
+    // `regional`: the regional decimal point reads as a point.
+    bool writeNumber(XlsxWriter& book, int row, int column, QStringView text, bool percent, bool regional) const;
 
     static constexpr int kMaxDecimals = 15;
     QString dateFormat_;
+    QString decimalPoint_;
+    QString earlyDateText_;  // the Qt format of a date written as text
     bool fullYear_ = false;
     int dateLength_ = 0;  // characters of every date shown, 0 when it varies
     bool digitFirst_ = false;  // every date shown begins with a digit

@@ -1,6 +1,9 @@
 #include "platform/ui/DateBox.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -197,11 +200,41 @@ void DateBox::focusInEvent(QFocusEvent* e)
         selectAll();
     else if (reason == Qt::MouseFocusReason)
         moveToFirstEmpty();
+    else if (selectsOnEntry_ && reason == Qt::ActiveWindowFocusReason && awayInOtherProgram_ &&
+             rect().contains(mapFromGlobal(QCursor::pos())))
+        activatedUnderPointer();
+    awayInOtherProgram_ = false;
+}
+
+void DateBox::activatedUnderPointer()
+{
+    // The window came back with the box keeping its keyboard, the pointer
+    // on the box: the click that brought it back is a first click, and
+    // selects the date as one does. The press follows the activation (it
+    // is then taken as the press that entered the box), or, where the
+    // window manager gave the press first, is still held.
+    pressEntered_ = true;
+    if (QApplication::mouseButtons() & Qt::LeftButton) {
+        if (isEmpty())
+            moveToFirstEmpty();
+        else
+            selectAll();
+    }
+}
+
+void DateBox::keyPressEvent(QKeyEvent* e)
+{
+    // A key before any press: the window came back by the keyboard.
+    pressEntered_ = false;
+    QLineEdit::keyPressEvent(e);
 }
 
 void DateBox::focusOutEvent(QFocusEvent* e)
 {
     pressEntered_ = false;
+    // The keyboard went to another program, not to a window of this one
+    // (a message box, which gives it back when answered).
+    awayInOtherProgram_ = e->reason() == Qt::ActiveWindowFocusReason && !QApplication::activeWindow();
     QLineEdit::focusOutEvent(e);
 }
 

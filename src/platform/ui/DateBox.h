@@ -49,8 +49,10 @@ public:
     // A box that selects on entry: entered by a click, Tab, Shift+Tab or an
     // access key while it holds a date (or part of one), it selects it all,
     // so that a date typed replaces it whole; a click in the box that
-    // already has the keyboard places the cursor, to mend one digit. Off
-    // unless set.
+    // already has the keyboard places the cursor, to mend one digit. The
+    // click on the box that brings its window back (the box kept the
+    // window's keyboard while another program had it) is a first click too,
+    // and selects the date; the next places the cursor. Off unless set.
     void setSelectsOnEntry(bool on) { selectsOnEntry_ = on; }
     bool selectsOnEntry() const { return selectsOnEntry_; }
 
@@ -62,13 +64,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void moveToFirstEmpty();
+    void activatedUnderPointer();
     QString mask_;
     std::function<QString(const QString&)> adapter_;
     bool selectsOnEntry_ = false;
     bool pressEntered_ = false;  // the next left press (or the one held) is the one that entered the box
+    bool awayInOtherProgram_ = false;  // the box kept its window's keyboard while another program had it
 };
 
 // A masked box of digit places only ("####"), for counts and other whole

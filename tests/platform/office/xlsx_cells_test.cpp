@@ -140,3 +140,52 @@ TEST(XlsxCells, EachKindOfColumnWritesItsCellsAndLeavesTheRestText)
     EXPECT_EQ(sheet.text("D5"), serial(QDate(2024, 10, 9)));
     EXPECT_FALSE(sheet.cells.contains("C5"));
 }
+
+// With a regional decimal comma, a column of numbers or percentages reads
+// "2,5" and "6,25%" as it reads "2.5" and "6.25%"; a column that says
+// nothing keeps "1,5" a text. A day before 1 March 1900 is a text in the
+// date format with four digits of year; from that day on a date.
+TEST(XlsxCells, RegionalDecimalsInColumnsOfNumbersAndEarlyDaysAsText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("regional.xlsx");
+    {
+        XlsxWriter book(path);
+        const XlsxCellWriter comma("dd.MM.yy", ",");
+        using K = XlsxColumnKind;
+        const std::pair<const char*, K> cells[] = {
+            {"6,25%", K::Percent}, {"2,5", K::Number}, {"1,5", K::Auto}, {"0.97%", K::Percent}, {"1,2,5", K::Number},
+        };
+        for (int c = 0; c < int(std::size(cells)); ++c)
+            comma.write(book, 0, c, QString::fromUtf8(cells[c].first), cells[c].second);
+        const QDate days[] = {{1900, 1, 1}, {1900, 2, 28}, {1900, 3, 1}, {1899, 12, 31}};
+        for (int c = 0; c < int(std::size(days)); ++c)
+            comma.write(book, 1, c, days[c].toString("dd.MM.yy"), K::Date, days[c]);
+        const XlsxCellWriter point("dd/MM/yyyy");
+        point.write(book, 2, 0, "6,25%", K::Percent);
+        point.write(book, 2, 1, "28/02/1900", K::Date);
+        point.write(book, 2, 2, "01/03/1900", K::Auto);
+        QString error;
+        ASSERT_TRUE(book.save(&error)) << error.toStdString();
+    }
+    const auto sheet = test::readXlsx(path);
+    ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+    const struct {
+        const char* address;
+        bool text;
+        QString value;
+    } wants[] = {
+        {"A1", false, "0.0625"},     {"B1", false, "2.5"},        {"C1", true, "1,5"},
+        {"D1", false, "0.0097"},     {"E1", true, "1,2,5"},       {"A2", true, "01.01.1900"},
+        {"B2", true, "28.02.1900"},  {"C2", false, serial(QDate(1900, 3, 1))},
+        {"D2", true, "31.12.1899"},  {"A3", true, "6,25%"},       {"B3", true, "28/02/1900"},
+        {"C3", false, serial(QDate(1900, 3, 1))},
+    };
+    for (const auto& w : wants) {
+        SCOPED_TRACE(w.address);
+        const test::XlsxCell cell = sheet.cells.value(w.address);
+        EXPECT_EQ(cell.isString, w.text);
+        EXPECT_EQ(cell.text, w.value);
+    }
+    EXPECT_EQ(sheet.cells.value("C2").numberFormat, "dd\\.mm\\.yyyy");
+}

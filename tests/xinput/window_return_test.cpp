@@ -1,0 +1,249 @@
+// Coming back to a window: after Export to a folder and its message the
+// main window has the keyboard again, its access keys acting without a
+// click; a date box that kept its window's keyboard while another program
+// had it selects its date on the click that brings the window back, so the
+// date typed replaces it whole. And the Test Mate list shows its
+// percentages with the regional decimal separator (run once more under
+// de_DE), sorted by the number.
+
+#include "ProgramFixture.h"
+
+#include "admin/FmArchive.h"
+#include "admin/FmImpExp.h"
+#include "foundation/AppState.h"
+#include "genetics/FmGenetics.h"
+#include "genetics/MGenes.h"
+#include "genetics/ResultListModel.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+
+#include <xcb/xcb.h>
+
+namespace vantor::test {
+namespace {
+
+// A window of another program: a plain X window on a connection of its
+// own, which the window manager manages as any program's, in the screen's
+// lower right corner, clear of the program's windows.
+class OtherProgramWindow {
+public:
+    OtherProgramWindow()
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection_))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        const int16_t x = int16_t(screen->width_in_pixels - 220), y = int16_t(screen->height_in_pixels - 180);
+        const uint32_t values[] = {screen->white_pixel};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, x, y, 180, 120, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        const char title[] = "Another program";
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            sizeof title - 1, title);
+        // Where it asked to be (USPosition, USSize), and it takes the keyboard.
+        const uint32_t sizeHints[18] = {1 | 2, uint32_t(x), uint32_t(y), 180, 120};
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, sizeHints);
+        const uint32_t wmHints[9] = {1, 1};
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                            9, wmHints);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ~OtherProgramWindow()
+    {
+        if (window_) {
+            xcb_destroy_window(connection_, window_);
+            xcb_flush(connection_);
+        }
+        xcb_disconnect(connection_);
+    }
+    OtherProgramWindow(const OtherProgramWindow&) = delete;
+    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+
+    bool made() const { return window_ != 0; }
+    QString id() const { return QString::number(window_); }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t window_ = 0;
+};
+
+// 11122026 as a date box with the regional mask shows it.
+QString typedDate()
+{
+    QString shown = app().EmptyDateMask;
+    const QString digits = QStringLiteral("11122026");
+    for (qsizetype i = 0, d = 0; i < shown.size() && d < digits.size(); ++i)
+        if (shown.at(i) == QLatin1Char('_'))
+            shown[i] = digits.at(d++);
+    return shown;
+}
+
+}  // namespace
+
+// The export's message answered with Enter closes Import/Export; the main
+// window has the keyboard at once, and Alt+A opens Auto Archive.
+TEST_F(ProgramTest, AfterExportAndItsMessageTheMainWindowsAccessKeysActWithoutAClick)
+{
+    registerRabbits();
+    QTemporaryDir stick;
+    ASSERT_TRUE(stick.isValid());
+    const auto impExp = [] { return activeModal<admin::FmImpExp>(); };
+    Script s;
+    start(s);
+    s.act("Import/Export from the File menu", [this] { w->mnuImpExp->trigger(); })
+        .waitFor("Import/Export with the keyboard", [impExp] { return impExp() != nullptr; })
+        .act("the stick as the export's drive",
+             [impExp, &stick] { admin::FmImpExp::Add_Drive(impExp()->drvexp, "Stick", stick.path()); })
+        .click([impExp] { return impExp() ? impExp()->cmdexport : nullptr; });
+    waitForBox(s, "have been exported");
+    s.key({"Return"})
+        .waitFor("Import/Export closed", [] { return !QApplication::activeModalWidget(); })
+        .waitUpTo(3000, "the main window with the keyboard", [this] { return isActive(w.get()); })
+        .act("the main window has the keyboard",
+             [this] { ASSERT_TRUE(isActive(w.get())) << "active: " << QApplication::activeWindow(); })
+        .key({"alt+a"})
+        .waitUpTo(5000, "Auto Archive", [] { return activeModal<admin::FmArchive>() != nullptr; })
+        .act("Auto Archive open, and closed again", [] {
+            auto* archive = activeModal<admin::FmArchive>();
+            ASSERT_NE(archive, nullptr) << "shown: " << modalShown();
+            archive->reject();
+        })
+        .waitFor("the main window back", [this] { return isActive(w.get()); });
+    s.run();
+    EXPECT_TRUE(QFileInfo::exists(stick.filePath("Rabbits.mdb")));
+}
+
+// The date of birth holds a date and keeps the keyboard of the main window
+// while another program is active; the click in the middle of the box that
+// brings the window back selects the date, and 11122026 typed replaces it
+// whole. A second click places the cursor. Twice over.
+TEST_F(ProgramTest, TheClickThatBringsTheWindowBackSelectsTheDateInTheBox)
+{
+    registerRabbits();
+    OtherProgramWindow other;
+    ASSERT_TRUE(other.made()) << "no window of another program";
+    const auto dob = [this] { return record().RDOB; };
+    Script s;
+    start(s);
+    openNewAnimal(s, true);
+    s.click(dob, QPoint(4, 8))
+        .waitFor("the date of birth with the keyboard", [dob] { return dob()->hasFocus(); })
+        .type("01012020", 30)
+        .waitFor("the first date typed", [dob] { return !dob()->isEmpty() && dob()->firstEmptyPosition() == dob()->text().size(); });
+    for (int run = 1; run <= 2; ++run) {
+        s.command("xdotool", {"windowactivate", "--sync", other.id()}, "the other program activated")
+            .waitFor("the program without the keyboard", [this] { return !QApplication::activeWindow(); })
+            .click(dob)
+            .waitFor("the window back with the date box's keyboard",
+                     [this, dob] { return isActive(w.get()) && dob()->hasFocus(); })
+            .quiet(150, "the click taken up")
+            .act(QString("the date selected whole (run %1)").arg(run),
+                 [dob] { EXPECT_EQ(dob()->selectedText().toStdString(), dob()->text().toStdString()); })
+            .type("11122026", 30)
+            .waitUpTo(3000, "the date typed", [dob] { return dob()->text() == typedDate(); })
+            .act(QString("the date as typed (run %1)").arg(run),
+                 [dob] { EXPECT_EQ(dob()->text().toStdString(), typedDate().toStdString()); })
+            .click(dob)
+            .quiet(150, "the second click taken up")
+            .act(QString("the second click places the cursor (run %1)").arg(run), [dob] {
+                EXPECT_FALSE(dob()->hasSelectedText());
+                EXPECT_TRUE(dob()->hasFocus());
+            });
+    }
+    s.run();
+}
+
+// The Test Mate list of two rabbits with genes: every percentage shown with
+// the regional decimal separator ("25,00%" in de_DE, "25.00%" in en_GB);
+// a click on its heading sorts the list by the number.
+TEST_F(ProgramTest, TestMatePercentagesShownInTheRegionalForm)
+{
+    registerRabbits();
+    {
+        auto db = db::Database::open(registerFile(), false);
+        auto number = [&](const char* name) {
+            return db->scalar("SELECT \"Number\" FROM Stock WHERE Name = ?", {QString(name)}).toLongLong();
+        };
+        const qlonglong sire = number("Hillside Bracken"), dam = number("Meadow Bluebell");
+        db->exec("INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (?, 1, 1, 3), (?, 4, 1, 2), (?, 1, 2, 3), "
+                 "(?, 4, 1, 2)",
+                 {sire, sire, dam, dam});
+    }
+    const bool german = qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("de_DE"));
+    const QString point = german ? QStringLiteral(",") : QStringLiteral(".");
+    const auto genetics = [] { return activeModal<genetics::FmGenetics>(); };
+    const auto percents = [genetics] {
+        QStringList texts;
+        QTableView* list = genetics()->Lv[0];
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            texts << list->model()->index(r, 2).data(Qt::DisplayRole).toString();
+        return texts;
+    };
+    Script s;
+    start(s);
+    s.act("colour genetics on", [] {
+        ASSERT_TRUE(app().GeneticsOn);
+        genetics::MGenes::Ensure_Genetics_Loaded();
+    });
+    s.key({"alt+g"})
+        .waitFor("the genetics window", [genetics] { return genetics() != nullptr; })
+        .key({"alt+t"})
+        .waitFor("the Test Mate panel", [genetics] { return genetics() && genetics()->CmbSire->isVisible(); })
+        .act("the sire and the dam", [genetics] {
+            genetics::FmGenetics* g = genetics();
+            g->CmbSire->setCurrentIndex(g->CmbSire->findText("Hillside Bracken"));
+            g->CmbDam->setCurrentIndex(g->CmbDam->findText("Meadow Bluebell"));
+        })
+        .key({"alt+c"})
+        .waitUpTo(10000, "the results", [genetics] {
+            return genetics() && genetics()->Lv[0]->isVisible() && genetics()->Lv[0]->model()->rowCount() > 1;
+        })
+        .act("the percentages shown", [genetics, percents, point, german] {
+            ASSERT_NE(genetics(), nullptr) << "shown: " << modalShown();
+            if (german) {
+                EXPECT_EQ(QLocale().decimalPoint(), ",") << "the de_DE run is not in a comma locale";
+            }
+            const QRegularExpression shown("^\\d{1,3}" + QRegularExpression::escape(point) + "\\d\\d%$");
+            const QStringList texts = percents();
+            ASSERT_GT(texts.size(), 1);
+            for (const QString& t : texts)
+                EXPECT_TRUE(shown.match(t).hasMatch()) << t.toStdString();
+        });
+    const auto percentHeading = [genetics]() -> QPoint {
+        QHeaderView* h = genetics() ? genetics()->Lv[0]->horizontalHeader() : nullptr;
+        return h ? h->mapToGlobal(QPoint(h->sectionViewportPosition(2) + h->sectionSize(2) / 2, h->height() / 2))
+                 : QPoint(-1, -1);
+    };
+    const auto byNumber = [percents, point](bool ascending) {
+        std::vector<double> numbers;
+        for (QString t : percents())
+            numbers.push_back(t.chopped(1).replace(point, ".").toDouble());
+        return ascending ? std::is_sorted(numbers.begin(), numbers.end())
+                         : std::is_sorted(numbers.rbegin(), numbers.rend());
+    };
+    for (const bool ascending : {true, false}) {
+        s.clickAt(percentHeading)
+            .waitUpTo(3000, "sorted by the percentage",
+                      [genetics, ascending] {
+                          return genetics() && genetics()->resultModel(0)->sortColumn() == 2 &&
+                                 genetics()->resultModel(0)->ascending() == ascending;
+                      })
+            .act(ascending ? "sorted up by the number" : "sorted down by the number", [byNumber, ascending, percents] {
+                EXPECT_TRUE(byNumber(ascending)) << percents().join(" ").toStdString();
+            });
+    }
+    s.act("the genetics window closed", [genetics] {
+        if (genetics())
+            genetics()->reject();
+    });
+    s.run();
+}
+
+}  // namespace vantor::test
