@@ -173,6 +173,11 @@ void startWaiting(const QString& cmd, const QString& caption, Waiting work, std:
         });
     if (!started)
         throw CommandError{kFileAccess, QStringLiteral("The window is still busy with other work.")};
+    // The file dialog the command asked through has just closed, and the
+    // window manager need not give the keyboard back to a window that is
+    // busy by then: the window asks for it, so that Esc reaches the job.
+    if (window && window->isVisible())
+        window->activateWindow();
 }
 
 // The merged document for LibreOffice: its own private folder, made here

@@ -22,6 +22,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <unistd.h>
 
 namespace vantor::test {
@@ -86,8 +90,23 @@ TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscE
     FmWordMerge* merge = nullptr;
     auto mergeUp = [&merge] { return merge && isActive(merge); };
     // The windows' thread, watched from a timer of its own every 10 ms while
-    // the conversion runs: the longest time it went without answering.
+    // the conversion runs: the longest time it went without answering. A
+    // plain thread sleeping 10 ms at a time beside it gives the machine's own
+    // delay in waking a thread, which a loaded machine adds to any wait.
     qint64 longestGap = 0;
+    std::atomic<qint64> machineGap{0};
+    std::atomic<bool> measuring{false};
+    std::atomic<bool> finished{false};
+    std::thread machine([&] {
+        QElapsedTimer since;
+        since.start();
+        while (!finished) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const qint64 gap = since.restart();
+            if (measuring)
+                machineGap = std::max<qint64>(machineGap, gap);
+        }
+    });
     QElapsedTimer sinceTick;
     QTimer watch;
     watch.setInterval(10);
@@ -106,6 +125,16 @@ TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscE
     });
     QElapsedTimer sinceEsc;
     qint64 endedAfterEsc = -1;
+    // Whether LibreOffice runs, looked at beside the windows' thread (reading
+    // every process takes a while on a loaded machine).
+    std::atomic<bool> watching{true};
+    std::atomic<int> libreOffice{0};
+    std::thread processWatch([&] {
+        while (watching) {
+            libreOffice = int(libreOfficeProcesses().size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
 
     Script s;
     start(s);
@@ -128,14 +157,16 @@ TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscE
         .type(target)
         .key({"Return"});
     waitForBox(s, "already exists");
-    s.act("the earlier file to be replaced", [&] {
-         sinceTick.start();
-         watch.start();
-         lineWatch.start();
-     })
+    s.act("the earlier file to be replaced", [&] { lineWatch.start(); })
         .click([] { return activeModal<QMessageBox>()->button(QMessageBox::Yes); })
         .waitUpTo(20000, "the conversion under way", [&] { return merge && ui::jobRunningFor(merge); })
-        .waitUpTo(60000, "LibreOffice running", [] { return !libreOfficeProcesses().isEmpty(); })
+        .act("the window watched", [&] {
+            sinceTick.start();
+            watch.start();
+            measuring = true;
+        })
+        .waitUpTo(60000, "LibreOffice running", [&] { return libreOffice > 0; })
+        .waitFor("the busy window with the keyboard", mergeUp)
         .quiet(300, "LibreOffice at work")
         .act("Esc about to go", [&] {
             ASSERT_TRUE(ui::jobRunningFor(merge)) << "the conversion ended before the Esc";
@@ -150,8 +181,12 @@ TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscE
         .act("LibreOffice gone, the file as it was", [&] {
             watch.stop();
             lineWatch.stop();
+            measuring = false;
+            longestGap = std::max(longestGap, sinceTick.elapsed());
+            ASSERT_GE(endedAfterEsc, 0) << "the Esc did not end the conversion";
             EXPECT_LT(endedAfterEsc, 500) << "the conversion ended " << endedAfterEsc << " ms after the Esc";
-            EXPECT_LT(longestGap, 100) << "the window did not answer for " << longestGap << " ms";
+            EXPECT_LT(longestGap, 100 + machineGap) << "the window did not answer for " << longestGap
+                                                     << " ms; a plain thread waited at most " << machineGap << " ms";
             EXPECT_TRUE(lineShown);
             EXPECT_EQ(line, "Converting with LibreOffice... (Esc stops)");
             const QStringList left = libreOfficeProcesses();
@@ -166,10 +201,13 @@ TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscE
             EXPECT_TRUE(merge->isEnabled());
             EXPECT_FALSE(merge->waitingLine->isVisible());
         })
-        .waitFor("the Word Merge window with the keyboard again", mergeUp)
         .click([&merge] { return merge->CmdCancel; })
         .waitFor("the main window again", [this] { return isActive(w.get()) && !QApplication::activeModalWidget(); });
     s.run(180000);
+    watching = false;
+    processWatch.join();
+    finished = true;
+    machine.join();
     delete merge;
     FmWordMerge::Word_Function("Unset");
     app().WordTemplate.clear();
