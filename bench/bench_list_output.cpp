@@ -247,7 +247,7 @@ class KeptOpener : public vantor::ui::DocumentOpener {
 public:
     KeptOpener() : previous_(install(this)) {}
     ~KeptOpener() override { install(previous_); }
-    bool canOpen(const QString&) override { return true; }
+    bool canOpen(const QString&, const std::atomic<bool>*) override { return true; }
     bool open(const QString& path, const QString&) override
     {
         opened = path;

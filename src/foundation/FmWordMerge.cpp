@@ -11,6 +11,7 @@
 #include "platform/print/PrintSurface.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/DocumentOpener.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/VbError.h"
 #include "platform/ui/WindowLauncher.h"
@@ -20,10 +21,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace vantor {
 
@@ -61,16 +67,6 @@ office::DocxDocument& documentOf(WordLayerState& s)
     return *s.WordDoc;
 }
 
-// The merged document as a .docx in a private folder of its own.
-QString writeMerged(office::DocxDocument& doc, const QString& folder, const QString& name)
-{
-    const QString path = QDir(folder).filePath(name);
-    QString error;
-    if (!doc.save(path, &error))
-        throw CommandError{kFileAccess, error};
-    return path;
-}
-
 void openTemplate(WordLayerState& s)
 {
     if (!s.WordApp)
@@ -104,6 +100,122 @@ void openTemplate(WordLayerState& s)
     s.WordDoc = std::move(doc);
 }
 
+// The message a failed command shows.
+void showCommandError(const QString& cmd, const CommandError& e)
+{
+    ui::MsgBox(QStringLiteral("An Error occurred contacting Word during: ") + cmd + QStringLiteral("\r\nError : ") +
+                   QString::number(e.number) + QStringLiteral("\r\n") + e.description,
+               ui::vbOKOnly | ui::vbCritical, QStringLiteral("Word Application Error"));
+}
+
+void showSessionClosed(const QString& cmd)
+{
+    ui::MsgBox(QStringLiteral("Word has been closed - you cannot ") + cmd, ui::vbOKOnly | ui::vbInformation,
+               QStringLiteral("Word Error"));
+}
+
+// Runs `step` of the command `cmd`, showing its failure; false when it failed.
+bool guarded(const QString& cmd, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const SessionClosed&) {
+        showSessionClosed(cmd);
+        return false;
+    } catch (const CommandError& e) {
+        showCommandError(cmd, e);
+        return false;
+    }
+    return true;
+}
+
+// A wait on another program (LibreOffice, the desktop's question for the
+// program of a type) beside the windows' thread: what `work` returns, a
+// failure or none, once it is over.
+using Waiting = std::function<std::optional<CommandError>(const std::atomic<bool>& stop)>;
+
+// Runs `work` as a job of the merge window the command came from: the
+// window stays painted and shows `caption`; Esc, its close and the
+// program's end stop the wait (a stop says nothing: what the command would
+// have written stays as it was). A failure shows the command's message;
+// otherwise `then` goes on on the windows' thread. `keep` (the merged
+// document's folder) stays until the job has ended.
+void startWaiting(const QString& cmd, const QString& caption, Waiting work, std::function<void()> then = {},
+                  std::shared_ptr<QTemporaryDir> keep = {})
+{
+    QPointer<FmWordMerge> window = wordLayer().Window;
+    ui::JobSpec spec;
+    spec.window = window;
+    spec.caption = caption;
+    spec.show = [window, caption](const QString&) {
+        if (window)
+            window->showWaiting(caption + QStringLiteral(" (Esc stops)"));
+    };
+    auto failure = std::make_shared<std::optional<CommandError>>();
+    const bool started = ui::StartJob(
+        spec, [work = std::move(work), failure](ui::JobControl& job) { *failure = work(job.stopFlag()); },
+        [cmd, window, failure, then = std::move(then), keep](ui::JobOutcome end, const QString& error) {
+            if (window)
+                window->showWaiting(QString());
+            switch (end) {
+            case ui::JobOutcome::Stopped:
+                return;
+            case ui::JobOutcome::Failed:
+                showCommandError(cmd, CommandError{kFileAccess, error});
+                return;
+            case ui::JobOutcome::Finished:
+                break;
+            }
+            if (*failure)
+                showCommandError(cmd, **failure);
+            else if (then)
+                then();
+        });
+    if (!started)
+        throw CommandError{kFileAccess, QStringLiteral("The window is still busy with other work.")};
+    // The file dialog the command asked through has just closed, and the
+    // window manager need not give the keyboard back to a window that is
+    // busy by then: the window asks for it, so that Esc reaches the job.
+    if (window && window->isVisible())
+        window->activateWindow();
+}
+
+// The merged document for LibreOffice: its own private folder, made here
+// and kept until the job has ended, and the document, held by the job,
+// which writes it there beside the windows' thread.
+struct MergedCopy {
+    std::shared_ptr<QTemporaryDir> folder;
+    std::shared_ptr<const office::DocxDocument> document;
+    QString path;
+
+    // Written on the job's worker: the failure, or none.
+    std::optional<CommandError> write() const
+    {
+        QString error;
+        if (!document->save(path, &error))
+            return CommandError{kFileAccess, error};
+        return std::nullopt;
+    }
+};
+
+MergedCopy mergedCopy(WordLayerState& s, const QString& name)
+{
+    documentOf(s);
+    MergedCopy copy;
+    copy.folder = std::make_shared<QTemporaryDir>(privateFolder(QStringLiteral("Merge")) + QStringLiteral("/XXXXXX"));
+    if (!copy.folder->isValid())
+        throw CommandError{kFileAccess, QStringLiteral("No private folder for the document could be made.")};
+    copy.document = s.WordDoc;
+    copy.path = QDir(copy.folder->path()).filePath(name);
+    return copy;
+}
+
+const QString& convertingCaption()
+{
+    static const QString caption = QStringLiteral("Converting with LibreOffice...");
+    return caption;
+}
+
 void saveDocument(WordLayerState& s)
 {
     office::DocxDocument& doc = documentOf(s);
@@ -116,15 +228,23 @@ void saveDocument(WordLayerState& s)
             throw CommandError{kFileAccess, error};
         return;
     }
-    QTemporaryDir work(privateFolder(QStringLiteral("Merge")) + QStringLiteral("/XXXXXX"));
-    const QString docx = writeMerged(doc, work.path(), QStringLiteral("merged.docx"));
-    if (!office::LibreOffice::convert(docx, format, s.SavePath, &error))
-        throw CommandError{kNoConverter, error};
+    const MergedCopy merged = mergedCopy(s, QStringLiteral("merged.docx"));
+    startWaiting(
+        QStringLiteral("Save"), convertingCaption(),
+        [merged, format, target = s.SavePath](const std::atomic<bool>& stop) -> std::optional<CommandError> {
+            if (std::optional<CommandError> failed = merged.write())
+                return failed;
+            QString why;
+            if (!office::LibreOffice::convert(merged.path, format, target, &why, 120000, &stop))
+                return CommandError{kNoConverter, why};
+            return std::nullopt;
+        },
+        {}, merged.folder);
 }
 
 void printDocument(WordLayerState& s)
 {
-    office::DocxDocument& doc = documentOf(s);
+    documentOf(s);
     if (!office::LibreOffice::available())
         throw CommandError{kNoConverter, QStringLiteral("LibreOffice is needed to print and was not found.")};
     // Printed where every printout goes: into a PDF file when the printer
@@ -148,26 +268,29 @@ void printDocument(WordLayerState& s)
             return;
         pdf = *chosen;
     }
-    QTemporaryDir work(privateFolder(QStringLiteral("Merge")) + QStringLiteral("/XXXXXX"));
-    const QString docx = writeMerged(doc, work.path(), QStringLiteral("Merged Document.docx"));
-    QString error;
-    const bool done = pdf.isEmpty() ? office::LibreOffice::print(docx, &error)
-                                    : office::LibreOffice::convert(docx, QStringLiteral("pdf"), pdf, &error);
-    if (!done)
-        throw CommandError{kNoConverter, error};
+    const MergedCopy merged = mergedCopy(s, QStringLiteral("Merged Document.docx"));
+    startWaiting(
+        QStringLiteral("Print"), convertingCaption(),
+        [merged, pdf](const std::atomic<bool>& stop) -> std::optional<CommandError> {
+            if (std::optional<CommandError> failed = merged.write())
+                return failed;
+            const QString docx = merged.path;
+            QString why;
+            const bool done = pdf.isEmpty()
+                                  ? office::LibreOffice::print(docx, &why, 120000, &stop)
+                                  : office::LibreOffice::convert(docx, QStringLiteral("pdf"), pdf, &why, 120000, &stop);
+            if (!done)
+                return CommandError{kNoConverter, why};
+            return std::nullopt;
+        },
+        {}, merged.folder);
 }
 
-void activateDocument(WordLayerState& s)
+// No program for .docx here: the merged document is kept where the user
+// says.
+void saveActivated(const QString& path)
 {
-    office::DocxDocument& doc = documentOf(s);
-    const QString name =
-        QStringLiteral("Merged %1.docx").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmsszzz")));
-    const QString path = writeMerged(doc, privateFolder(QStringLiteral("Merged")), name);
-    ui::DocumentOpener& opener = ui::DocumentOpener::instance();
-    const QString mime = QString::fromLatin1(ui::docxMimeType);
-    if (opener.canOpen(mime) && opener.open(path, mime))
-        return;
-    // No program for .docx here: keep the document where the user says.
+    office::DocxDocument& doc = documentOf(wordLayer());
     ui::FileDialogRequest ask;
     ask.title = QStringLiteral("Save Merged Document");
     ask.fileName = QStringLiteral("Merged Document.docx");
@@ -181,6 +304,37 @@ void activateDocument(WordLayerState& s)
     QString error;
     if (!doc.save(chosen->files.first(), &error))
         throw CommandError{kFileAccess, error};
+}
+
+void activateDocument(WordLayerState& s)
+{
+    documentOf(s);
+    const QString name =
+        QStringLiteral("Merged %1.docx").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmsszzz")));
+    const QString path = QDir(privateFolder(QStringLiteral("Merged"))).filePath(name);
+    std::shared_ptr<const office::DocxDocument> document = s.WordDoc;
+    // The merged copy is written, and the desktop asked whether it has a
+    // program for .docx (another program answers), beside the windows'
+    // thread.
+    auto canOpen = std::make_shared<bool>(false);
+    const QString mime = QString::fromLatin1(ui::docxMimeType);
+    const QString cmd = QStringLiteral("Activate");
+    startWaiting(
+        cmd, QStringLiteral("Looking for the program for Word documents..."),
+        [document, path, canOpen, mime](const std::atomic<bool>& stop) -> std::optional<CommandError> {
+            QString error;
+            if (!document->save(path, &error))
+                return CommandError{kFileAccess, error};
+            *canOpen = ui::DocumentOpener::instance().canOpen(mime, &stop);
+            if (stop)
+                QFile::remove(path);
+            return std::nullopt;
+        },
+        [canOpen, mime, path, cmd] {
+            if (*canOpen && ui::DocumentOpener::instance().open(path, mime))
+                return;
+            guarded(cmd, [path] { saveActivated(path); });
+        });
 }
 
 bool samePath(const QString& a, const QString& b)
@@ -263,13 +417,10 @@ bool FmWordMerge::Word_Function(QString& WFunction, QString& WHeader, QString& W
             // Built in: nothing to look for.
         }
     } catch (const SessionClosed&) {
-        ui::MsgBox(QStringLiteral("Word has been closed - you cannot ") + cmd, ui::vbOKOnly | ui::vbInformation,
-                   QStringLiteral("Word Error"));
+        showSessionClosed(cmd);
         return false;
     } catch (const CommandError& e) {
-        ui::MsgBox(QStringLiteral("An Error occurred contacting Word during: ") + cmd + QStringLiteral("\r\nError : ") +
-                       QString::number(e.number) + QStringLiteral("\r\n") + e.description,
-                   ui::vbOKOnly | ui::vbCritical, QStringLiteral("Word Application Error"));
+        showCommandError(cmd, e);
         return false;
     }
     return true;
@@ -309,6 +460,11 @@ FmWordMerge::FmWordMerge(QWidget* parent) : QDialog(parent)
     Line1->setFrameShadow(QFrame::Sunken);
     Line1->setGeometry(left, 1485 / 15, 2175 / 15, 2);
     CmdCancel = button(QStringLiteral("CmdCancel"), QStringLiteral("E&xit"), 1590);
+    waitingLine = new QLabel(this);
+    waitingLine->setObjectName(QStringLiteral("waitingLine"));
+    waitingLine->setWordWrap(true);
+    waitingLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    waitingLine->setVisible(false);
     connect(CmdPrint, &QPushButton::clicked, this, &FmWordMerge::CmdPrint_Click);
     connect(CmdSave, &QPushButton::clicked, this, &FmWordMerge::CmdSave_Click);
     connect(CmdWord, &QPushButton::clicked, this, &FmWordMerge::CmdWord_Click);
@@ -317,6 +473,25 @@ FmWordMerge::FmWordMerge(QWidget* parent) : QDialog(parent)
 }
 
 FmWordMerge::~FmWordMerge() { wordLayer().SaveFormats.clear(); }
+
+void FmWordMerge::showWaiting(const QString& text)
+{
+    const int designed = 2085 / 15;
+    if (text.isEmpty()) {
+        waitingLine->setVisible(false);
+        setFixedSize(width(), designed);
+        return;
+    }
+    if (waitingLine->isVisible() && waitingLine->text() == text)
+        return;
+    const int left = CmdCancel->x();
+    const int lineWidth = CmdCancel->width();
+    waitingLine->setText(text);
+    const int lineHeight = waitingLine->heightForWidth(lineWidth);
+    waitingLine->setGeometry(left, designed - 4, lineWidth, lineHeight);
+    setFixedSize(width(), designed + lineHeight + 2);
+    waitingLine->setVisible(true);
+}
 
 void FmWordMerge::ProcessAction(quint8 PAction)
 {
@@ -366,7 +541,11 @@ void FmWordMerge::Build_Save_Filter()
     s.FilterBuilt = true;
 }
 
-void FmWordMerge::CmdPrint_Click() { Word_Function(QStringLiteral("Print")); }
+void FmWordMerge::CmdPrint_Click()
+{
+    wordLayer().Window = this;
+    Word_Function(QStringLiteral("Print"));
+}
 
 void FmWordMerge::CmdSave_Click()
 {
@@ -403,10 +582,15 @@ void FmWordMerge::CmdSave_Click()
                    QStringLiteral("File not saved"));
         return;
     }
+    s.Window = this;
     Word_Function(QStringLiteral("Save"));
 }
 
-void FmWordMerge::CmdWord_Click() { Word_Function(QStringLiteral("Activate")); }
+void FmWordMerge::CmdWord_Click()
+{
+    wordLayer().Window = this;
+    Word_Function(QStringLiteral("Activate"));
+}
 
 void FmWordMerge::CmdCancel_Click() { accept(); }
 

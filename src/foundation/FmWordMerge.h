@@ -19,6 +19,10 @@
 // "Save" writes the chosen format (.docx itself; .doc, .odt, .rtf and .pdf
 // through LibreOffice), "Print" prints through LibreOffice, "Activate" opens
 // a copy with the desktop's program for .docx (or asks where to save it),
+// each wait on LibreOffice or on the desktop's answer a job of the merge
+// window the command came from (its line shows in the window, Esc and its
+// close stop it; the command returns once the job has started, and what it
+// has to say comes when the job has ended),
 // "Quit" drops the document, "Unset" ends the session, "Exists" is true.
 // Command names are compared exactly; any other name does nothing and
 // returns true. Failures show one message each (title "Word Error" when the
@@ -32,6 +36,7 @@
 // deleted when the picture cannot be read.
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +44,7 @@
 
 class QPushButton;
 class QFrame;
+class QLabel;
 
 namespace vantor {
 
@@ -46,15 +52,21 @@ namespace office {
 class DocxDocument;
 }
 
+class FmWordMerge;
+
 // What the layer holds between commands; it outlives the window.
 struct WordLayerState {
     bool WordApp = false;                         // a session is running
-    std::unique_ptr<office::DocxDocument> WordDoc;  // the opened template
+    // The opened template. Shared with a job that writes the merged
+    // document beside the windows' thread, which keeps it until it ends.
+    std::shared_ptr<office::DocxDocument> WordDoc;
     QString SaveFilter;
     QStringList SaveFormats;  // 1-based: entry n belongs to the n-th filter pair
     bool FilterBuilt = false;
     QString SavePath;
     int SaveFilterIndex = 1;
+    // The merge window a command came from: its jobs belong to it.
+    QPointer<FmWordMerge> Window;
     WordLayerState();
     ~WordLayerState();
 };
@@ -86,6 +98,11 @@ public:
     QPushButton* CmdWord = nullptr;
     QPushButton* CmdCancel = nullptr;
     QFrame* Line1 = nullptr;
+    // The line of a job under way (a conversion), below the buttons; the
+    // window grows to show it and shrinks back when it ends.
+    QLabel* waitingLine = nullptr;
+    // Shows `text` as that line; empty hides it.
+    void showWaiting(const QString& text);
 
     // Registers the window with the window launcher under "FmWordMerge".
     static void registerWindow();

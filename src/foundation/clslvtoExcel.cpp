@@ -324,7 +324,8 @@ void clslvtoExcel::CreateExcel(QWidget* parent, std::function<void(int percent)>
             malloc_trim(0);
             // Asking the desktop starts a program of its own: here too.
             if (copy->written)
-                copy->canOpen = ui::DocumentOpener::instance().canOpen(QString::fromLatin1(ui::xlsxMimeType));
+                copy->canOpen =
+                    ui::DocumentOpener::instance().canOpen(QString::fromLatin1(ui::xlsxMimeType), &job.stopFlag());
         },
         [copy, ready, done, parent = QPointer<QWidget>(parent), heading](ui::JobOutcome end, const QString& error) {
             if (ready)

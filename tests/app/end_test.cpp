@@ -400,4 +400,75 @@ TEST_F(ProgramEnd, ASignalWhileNoBackupDeviceDetectedIsAnsweredEndsTheProgramWit
     EXPECT_FALSE(QFileInfo::exists(data + "/vantor.lock"));
 }
 
+// The system ends the program while the Word Merge window waits on
+// LibreOffice for the merged document's PDF: the converter, its process
+// group and a helper in a session of its own are ended before the lock
+// goes, and the file chosen stays as it was.
+TEST_F(ProgramEnd, ASignalDuringTheMergesConversionEndsLibreOfficeBeforeTheLockGoes)
+{
+    const QString pids = tmp.filePath("pids");
+    const QString soffice = tmp.filePath("hanging-soffice");
+    {
+        QFile script(soffice);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nP='" + pids.toUtf8() + "'\n"
+                     "setsid sh -c 'echo $$ >> \"$0\"; exec sleep 300' \"$P\" &\n"
+                     "sleep 300 &\necho $! >> \"$P\"\n"
+                     "echo $$ >> \"$P\"\nexec sleep 300\n");
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const QString target = tmp.filePath("Greenacre.pdf");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 the breeder's earlier copy");
+    }
+    QProcessEnvironment env;
+    env.insert("VANTOR_PROBE_SOFFICE", soffice);
+    env.insert("VANTOR_PROBE_PDF", target);
+    QProcess first;
+    start(first, "wordmerge", env);
+    QStringList said;
+    ASSERT_TRUE(waitForLine(first, "converting", said)) << said.join('\n').toStdString();
+    auto started = [&] {
+        QFile f(pids);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split('\n') : QList<QByteArray>();
+    };
+    for (int i = 0; i < 2000 && started().size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(started().size(), 3);
+    ::kill(pid_t(first.processId()), SIGTERM);
+
+    // At the moment the lock comes free, nothing of the run is left.
+    os::SingleInstanceLock lock(data);
+    bool free = false;
+    QStringList runningAtFree;
+    for (int i = 0; i < 400000 && !free; ++i) {
+        free = lock.tryLock();
+        if (free) {
+            for (const QByteArray& pid : started())
+                if (test::processRunning(pid.toLongLong()))
+                    runningAtFree << QString::fromLatin1(pid);
+            lock.unlock();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+    ASSERT_TRUE(free);
+    EXPECT_TRUE(runningAtFree.isEmpty()) << "still running as the lock went: " << runningAtFree.join(' ').toStdString();
+
+    ASSERT_TRUE(first.waitForFinished(60000));
+    while (first.canReadLine())
+        said << QString::fromUtf8(first.readLine()).trimmed();
+    const QString errors = QString::fromUtf8(first.readAllStandardError());
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(first.exitCode(), 0) << errors.toStdString();
+    for (const QString& line : said)
+        EXPECT_FALSE(line.startsWith("box:")) << "said after the end: " << line.toStdString();
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "%PDF-1.4 the breeder's earlier copy");
+    EXPECT_EQ(QDir(tmp.path()).entryList({"*.partial"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 }  // namespace

@@ -12,9 +12,16 @@
 #include "support/ScriptedDialogService.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
+#include "support/JobEnd.h"
+#include "support/ProcessState.h"
 #include "support/fixtures.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -119,6 +126,7 @@ TEST_F(WordMergeFixture, MergeReplacesOccurrenceByOccurrenceAndFillsThePictureBo
     const QString saved = dir.filePath("Merged.docx");
     dialogs.chooseFile(saved, 0);
     w.CmdSave_Click();
+    settleJobs();
     office::DocxDocument again;
     ASSERT_TRUE(again.open(saved));
     EXPECT_EQ(again.paragraphs().first(), "Hillside");
@@ -173,6 +181,7 @@ TEST_F(WordMergeFixture, SavingOverTheTemplateIsRefusedByItsRealPath)
     QDir().mkpath(dir.filePath("sub"));
     const QByteArray before = fileBytes(templ);
     w.CmdSave_Click();
+    settleJobs();
     EXPECT_EQ(fileBytes(templ), before);
     messages.verify();
 }
@@ -189,6 +198,7 @@ TEST_F(WordMergeFixture, SaveTypesAreDocxAloneWithoutLibreOffice)
     chooseTemplate(w, templ);
     messages.expectBox(containing("LibreOffice is needed to print", "Word Application Error", ui::MsgIcon::Critical));
     w.CmdPrint_Click();
+    settleJobs();
     messages.verify();
 }
 
@@ -199,14 +209,20 @@ TEST_F(WordMergeFixture, ActivateOpensACopyOrAsksWhereToSaveIt)
     {
         RecordingOpener opener(true);
         w.CmdWord_Click();
+        settleJobs();
         ASSERT_EQ(opener.opened().size(), 1);
         EXPECT_EQ(opener.mimeTypes().first(), ui::docxMimeType);
+        // The desktop is asked beside the windows' thread, with the job's stop.
+        ASSERT_EQ(opener.asks().size(), 1u);
+        EXPECT_FALSE(opener.asks()[0].onWindowsThread);
+        EXPECT_TRUE(opener.asks()[0].withStop);
         EXPECT_TRUE(QFileInfo(opener.opened().first()).absolutePath().startsWith(QDir(dir.filePath("tmp")).absolutePath()));
     }
     RecordingOpener none(false);
     const QString target = dir.filePath("Kept.docx");
     dialogs.chooseFile(target);
     w.CmdWord_Click();
+    settleJobs();
     office::DocxDocument kept;
     EXPECT_TRUE(kept.open(target));
     messages.verify();
@@ -225,6 +241,7 @@ TEST_F(WordMergeFixture, OtherFormatsGoThroughLibreOffice)
     const QString pdf = dir.filePath("Merged.pdf");
     dialogs.chooseFile(pdf, pdfIndex - 1);
     w.CmdSave_Click();
+    settleJobs();
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
@@ -251,6 +268,7 @@ TEST_F(WordMergeFixture, PrintWithNoPrinterOffersAPdf)
     ASSERT_TRUE(FmWordMerge::Word_Function("Replace", "Header.StudName", "Greenacre Stud"));
     dialogs.cancel();
     w.CmdPrint_Click();
+    settleJobs();
     ASSERT_EQ(dialogs.requests().size(), 2u);
     EXPECT_EQ(dialogs.requests()[1].file.title, "No printer is installed - Save the printout as a PDF file");
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.pdf"}).isEmpty());
@@ -258,6 +276,7 @@ TEST_F(WordMergeFixture, PrintWithNoPrinterOffersAPdf)
     const QString pdf = dir.filePath("Merged");
     dialogs.chooseFile(pdf);
     w.CmdPrint_Click();
+    settleJobs();
     QFile f(pdf + ".pdf");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
@@ -274,6 +293,7 @@ TEST_F(WordMergeFixture, PrintWithNoPrinterOffersAPdf)
     messages.expectBox(containing("An Error occurred contacting Word during: Print\r\nError : 429\r\n",
                                   "Word Application Error", ui::MsgIcon::Critical));
     w.CmdPrint_Click();
+    settleJobs();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("Again.pdf")));
     messages.verify();
 }
@@ -316,8 +336,79 @@ TEST_F(WordMergeFixture, ASaveWhoseConverterWroteALinkFailsAndWritesNothing)
     messages.expectBox(containing("The pdf file LibreOffice wrote cannot be taken: it is a symbolic link.",
                                   "Word Application Error", ui::MsgIcon::Critical));
     w.CmdSave_Click();
+    settleJobs();
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(fileBytes(accounts), "%PDF-1.4 the user's own file");
+    messages.verify();
+}
+
+// A save through LibreOffice is a job of the merge window: the click
+// returns at once, the window shows the line and goes on painting; Esc
+// aimed at it, and its close, end LibreOffice with every process it started
+// within half a second, say nothing and leave the chosen file as it was.
+// The close then goes through.
+TEST_F(WordMergeFixture, AConversionIsAJobOfTheWindowThatEscAndItsCloseStop)
+{
+    const QString pids = dir.filePath("pids");
+    const QString soffice = dir.filePath("hanging-soffice");
+    {
+        QFile script(soffice);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nP='" + pids.toUtf8() + "'\n"
+                     "setsid sh -c 'echo $$ >> \"$0\"; exec sleep 300' \"$P\" &\n"
+                     "echo $$ >> \"$P\"\nexec sleep 300\n");
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    office::LibreOffice::setProgram(soffice);
+    const QString target = dir.filePath("Greenacre.pdf");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 the breeder's earlier copy");
+    }
+    FmWordMerge w;
+    chooseTemplate(w, templ);
+    FmWordMerge::Build_Save_Filter();
+    const int pdfIndex = int(wordLayer().SaveFormats.indexOf("pdf"));
+    ASSERT_GT(pdfIndex, 1);
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "the window's close" : "Esc");
+        w.show();
+        QFile::remove(pids);
+        dialogs.chooseFile(target, pdfIndex - 1);
+        w.CmdSave_Click();
+        EXPECT_TRUE(ui::jobRunningFor(&w)) << "the click returned with the conversion under way";
+        EXPECT_FALSE(w.isEnabled());
+        EXPECT_TRUE(w.waitingLine->isVisible());
+        EXPECT_EQ(w.waitingLine->text(), "Converting with LibreOffice... (Esc stops)");
+        EXPECT_GE(w.height(), w.waitingLine->geometry().bottom());
+        // The windows' thread goes on meanwhile.
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fileBytes(pids).count('\n') == 2; }, 20000));
+        EXPECT_GT(ticks, 0);
+        QElapsedTimer clock;
+        clock.start();
+        if (byClose) {
+            w.close();
+        } else {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&w, &esc);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::jobRunningFor(&w); }, 5000));
+        EXPECT_LT(clock.elapsed(), 500);
+        for (const QByteArray& pid : fileBytes(pids).trimmed().split('\n'))
+            EXPECT_FALSE(test::processRunning(pid.toLongLong())) << pid.data();
+        EXPECT_EQ(fileBytes(target), "%PDF-1.4 the breeder's earlier copy");
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.partial"}, QDir::Files | QDir::Hidden), QStringList());
+        QTest::qWait(50);
+        EXPECT_FALSE(w.waitingLine->isVisible());
+        EXPECT_EQ(w.height(), 2085 / 15);
+        EXPECT_TRUE(w.isEnabled());
+        EXPECT_EQ(w.isVisible(), !byClose) << "a close put off during the job comes after it";
+    }
     messages.verify();
 }
 
@@ -364,6 +455,7 @@ TEST_F(WordMergeFixture, SaveStartsInTheDocumentsFolderAndWritesTheTypeItsNameSa
     const QString typed = dir.filePath("damson.pdf");
     dialogs.chooseFile(typed, 0);
     w.CmdSave_Click();
+    settleJobs();
     const auto& request = dialogs.requests().back().file;
     EXPECT_EQ(request.initialDir, Documents_Folder());
     EXPECT_FALSE(Documents_Folder().isEmpty());
@@ -378,6 +470,7 @@ TEST_F(WordMergeFixture, SaveStartsInTheDocumentsFolderAndWritesTheTypeItsNameSa
     messages.expect(QDir::toNativeSeparators(typed + ".docx") + " already exists.\r\nDo you want to replace it?",
                     ui::vbYesNo | ui::vbExclamation, "Save Merged Template", ui::vbNo);
     w.CmdSave_Click();
+    settleJobs();
     EXPECT_EQ(fileBytes(typed + ".docx"), before);
     messages.verify();
 }
@@ -393,6 +486,7 @@ TEST_F(WordMergeFixture, ABareNameTakesTheTypeChosenInTheDialog)
     ASSERT_GT(rtf, 1);
     dialogs.chooseFile(dir.filePath("damson"), rtf - 1);
     w.CmdSave_Click();
+    settleJobs();
     EXPECT_TRUE(dialogs.requests().back().file.defaultSuffix.isEmpty());
     QFile f(dir.filePath("damson.rtf"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -441,6 +535,7 @@ TEST_F(WordMergeFixture, PrintIntoTheSetUpsFileAsksForItsFile)
     office::LibreOffice::setProgram(soffice);
     dialogs.cancel();
     w.CmdPrint_Click();
+    settleJobs();
     ASSERT_EQ(dialogs.requests().size(), 2u);
     EXPECT_EQ(dialogs.requests()[1].file.title, "Print to File");
     EXPECT_EQ(dialogs.requests()[1].file.fileName, last);
@@ -455,6 +550,7 @@ TEST_F(WordMergeFixture, PrintIntoTheSetUpsFileAsksForItsFile)
     const QString chosen = dir.filePath("Greenacre.pdf");
     dialogs.chooseFile(chosen);
     w.CmdPrint_Click();
+    settleJobs();
     QFile f(chosen);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));

@@ -1,5 +1,8 @@
 #include "RecordingOpener.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace vantor::test {
 
 RecordingOpener::RecordingOpener(bool registered)
@@ -9,7 +12,12 @@ RecordingOpener::RecordingOpener(bool registered)
 
 RecordingOpener::~RecordingOpener() { ui::DocumentOpener::install(previous_); }
 
-bool RecordingOpener::canOpen(const QString&) { return registered_; }
+bool RecordingOpener::canOpen(const QString&, const std::atomic<bool>* stop)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    asks_.push_back({app && QThread::currentThread() == app->thread(), stop != nullptr});
+    return registered_;
+}
 
 bool RecordingOpener::open(const QString& path, const QString& mimeType)
 {

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace vantor::test {
 
 class RecordingOpener : public ui::DocumentOpener {
@@ -19,13 +21,21 @@ public:
     void setRegistered(bool registered) { registered_ = registered; }
     const QStringList& opened() const { return opened_; }
     const QStringList& mimeTypes() const { return mimeTypes_; }
+    // Each question whether a program is registered: on which thread it was
+    // asked and whether it was handed a stop (read once the asking is over).
+    struct Ask {
+        bool onWindowsThread = false;
+        bool withStop = false;
+    };
+    const std::vector<Ask>& asks() const { return asks_; }
 
-    bool canOpen(const QString& mimeType) override;
+    bool canOpen(const QString& mimeType, const std::atomic<bool>* stop) override;
     bool open(const QString& path, const QString& mimeType) override;
 
 private:
     bool registered_;
     QStringList opened_, mimeTypes_;
+    std::vector<Ask> asks_;
     ui::DocumentOpener* previous_;
 };
 

@@ -49,10 +49,14 @@ QString runOutput(const QString& log)
     return QString::fromLocal8Bit(f.read(kTail)).trimmed();
 }
 
+bool stopSet(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
+enum class RunEnd { Ended, TimedOut, Stopped };
+
 // Waits until `leader` has ended, at most `timeoutMs`, without reaping it:
 // while it waits to be reaped its id stays taken, and so does the id of the
-// process group it leads.
-bool waitForEnd(pid_t leader, int timeoutMs)
+// process group it leads. Looks at `stop` at least every 20 ms.
+RunEnd waitForEnd(pid_t leader, int timeoutMs, const std::atomic<bool>* stop)
 {
     QElapsedTimer clock;
     clock.start();
@@ -61,20 +65,23 @@ bool waitForEnd(pid_t leader, int timeoutMs)
         if (::waitid(P_PID, id_t(leader), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
             if (errno == EINTR)
                 continue;
-            return true;  // not ours to wait for any more: nothing to wait for
+            return RunEnd::Ended;  // not ours to wait for any more: nothing to wait for
         }
         if (info.si_pid == leader)
-            return true;
+            return RunEnd::Ended;
+        if (stopSet(stop))
+            return RunEnd::Stopped;
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0)
-            return false;
+            return RunEnd::TimedOut;
         ::usleep(useconds_t(std::min<qint64>(pause, left)) * 1000);
     }
 }
 
 // Runs soffice with `args` after the private-profile arguments. Whatever the
-// outcome, no process the run started is left running.
-bool run(const QStringList& args, QString* error, int timeoutMs)
+// outcome, no process the run started is left running. Runs on a job's
+// worker: `stop` ends it, with every process it started.
+bool run(const QStringList& args, QString* error, int timeoutMs, const std::atomic<bool>* stop)
 {
     auto fail = [error](const QString& text) {
         if (error)
@@ -97,6 +104,11 @@ bool run(const QStringList& args, QString* error, int timeoutMs)
                     QStringLiteral("--nologo"), QStringLiteral("--nodefault"), QStringLiteral("--nolockcheck")};
     all << args;
 
+    // No other program of ours starts while the run is under way (the guard
+    // would take it for one of the run's).
+    const std::unique_lock<std::timed_mutex> turn = os::takeRunTurn(stop);
+    if (!turn.owns_lock() || stopSet(stop))
+        return fail(LibreOffice::stoppedText());
     // Every process of the run stays below the program, whatever group or
     // session it moves to; the guard ends what is left when it goes.
     os::ProcessTreeGuard tree;
@@ -110,15 +122,25 @@ bool run(const QStringList& args, QString* error, int timeoutMs)
     // stays in it.
     p.setChildProcessModifier([] { ::setpgid(0, 0); });
     p.start(soffice, all);
-    if (!p.waitForStarted(30000)) {
-        // Still starting after all that time: it ends with what it started.
-        // (One that could not start at all is reaped already and started
-        // nothing.)
+    QElapsedTimer starting;
+    starting.start();
+    bool started = false;
+    bool stopped = false;
+    while (!(started = p.waitForStarted(20)) && p.state() != QProcess::NotRunning) {
+        if ((stopped = stopSet(stop)) || starting.elapsed() >= 30000)
+            break;
+    }
+    if (!started) {
+        // Still starting after all that time, or stopped meanwhile: it ends
+        // with what it started. (One that could not start at all is reaped
+        // already and started nothing.)
         if (p.state() != QProcess::NotRunning && p.processId() > 0) {
             ::kill(-pid_t(p.processId()), SIGKILL);
             tree.endAll(pid_t(p.processId()));
         }
         p.waitForFinished(5000);
+        if (stopped)
+            return fail(LibreOffice::stoppedText());
         return fail(QStringLiteral("LibreOffice could not be started: %1").arg(p.errorString()));
     }
     const pid_t leader = pid_t(p.processId());
@@ -129,14 +151,16 @@ bool run(const QStringList& args, QString* error, int timeoutMs)
     // QProcess reap the leader. (QProcess holds its child by a process
     // descriptor and reaps it only in its own waits and event handling,
     // neither of which runs in between.)
-    const bool finished = waitForEnd(leader, timeoutMs);
+    const RunEnd end = waitForEnd(leader, timeoutMs, stop);
     ::kill(-leader, SIGKILL);
     // Then whatever of the run went elsewhere: a helper that outlived the
     // program, one in a group or session of its own, or the whole run past
     // its time.
     tree.endAll(leader);
     p.waitForFinished(5000);
-    if (!finished)
+    if (end == RunEnd::Stopped)
+        return fail(LibreOffice::stoppedText());
+    if (end == RunEnd::TimedOut)
         return fail(QStringLiteral("LibreOffice did not finish in time."));
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return fail(QStringLiteral("LibreOffice failed: %1").arg(runOutput(log)));
@@ -226,8 +250,10 @@ QString LibreOffice::program()
 
 void LibreOffice::setProgram(const QString& path) { programSetting() = path; }
 
+QString LibreOffice::stoppedText() { return QStringLiteral("LibreOffice was stopped."); }
+
 bool LibreOffice::convert(const QString& input, const QString& format, const QString& output, QString* error,
-                          int timeoutMs)
+                          int timeoutMs, const std::atomic<bool>* stop)
 {
     // soffice names its output after the input: convert a private copy with
     // a plain name in a private folder, then put the result in place.
@@ -268,15 +294,24 @@ bool LibreOffice::convert(const QString& input, const QString& format, const QSt
     if (format == QLatin1String("txt"))
         filter = QStringLiteral("txt:Text (encoded):UTF8");
     if (!run({QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir.path(), source}, error,
-             timeoutMs))
+             timeoutMs, stop))
         return false;
     const std::optional<QByteArray> converted = takeOutput(outDir, QStringLiteral("document.") + format, format, error);
-    return converted && os::writeFileAtomically(*converted, QFileInfo(output).absoluteFilePath(), error);
+    if (!converted)
+        return false;
+    // Stopped once the run was over: the chosen file stays as it was.
+    if (stopSet(stop)) {
+        if (error)
+            *error = stoppedText();
+        return false;
+    }
+    // Written beside the chosen file and renamed over it once complete.
+    return os::writeFileAtomically(*converted, QFileInfo(output).absoluteFilePath(), error);
 }
 
-bool LibreOffice::print(const QString& input, QString* error, int timeoutMs)
+bool LibreOffice::print(const QString& input, QString* error, int timeoutMs, const std::atomic<bool>* stop)
 {
-    return run({QStringLiteral("-p"), QFileInfo(input).absoluteFilePath()}, error, timeoutMs);
+    return run({QStringLiteral("-p"), QFileInfo(input).absoluteFilePath()}, error, timeoutMs, stop);
 }
 
 }  // namespace vantor::office

@@ -2,9 +2,15 @@
 // Converting and printing documents with LibreOffice (soffice) run without a
 // window: an argument list (never a command line), absolute paths, a private
 // profile folder of the program's own (the user's LibreOffice settings are
-// never touched) and a time limit.
+// never touched) and a time limit. A run waits for LibreOffice, so it goes
+// beside the windows' thread (a job) and is handed the job's stop: once the
+// stop is set, every process the run started is ended at once (within a few
+// hundredths of a second) and the run fails with stoppedText(), leaving the
+// output file as it was.
 
 #include <QString>
+
+#include <atomic>
 
 namespace vantor::office {
 
@@ -25,15 +31,20 @@ public:
     // one made for it), does not carry the signature of the asked type, or
     // is not whole (a PDF without its trailer or without a page, a package
     // whose zip directory does not read). A run past its time ends with
-    // every process it started; so does any run.
+    // every process it started; so does any run, and one whose `stop` was
+    // set. The new file is written beside `output` under a temporary name
+    // and renamed over it only once complete.
     static bool convert(const QString& input, const QString& format, const QString& output,
-                        QString* error = nullptr, int timeoutMs = 120000);
+                        QString* error = nullptr, int timeoutMs = 120000, const std::atomic<bool>* stop = nullptr);
     // True when `bytes` begin as a file of `format` does (PDF, RTF, the old
     // binary Word format, an OpenDocument text or a Word package); plain
     // text has no signature and always passes.
     static bool hasSignatureOf(const QByteArray& bytes, const QString& format);
     // Prints `input` on the default printer.
-    static bool print(const QString& input, QString* error = nullptr, int timeoutMs = 120000);
+    static bool print(const QString& input, QString* error = nullptr, int timeoutMs = 120000,
+                      const std::atomic<bool>* stop = nullptr);
+    // The error of a run ended by its stop.
+    static QString stoppedText();
 };
 
 }  // namespace vantor::office

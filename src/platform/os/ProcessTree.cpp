@@ -1,19 +1,19 @@
 #include "platform/os/ProcessTree.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QList>
 #include <QSet>
-#include <QString>
-#include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <csignal>
 #include <optional>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -33,38 +33,62 @@ struct ProcessInfo {
 
 std::optional<ProcessInfo> readProcess(pid_t pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    // Read with plain system calls: a run's end reads every process of the
+    // system a few times over, and must be quick on a loaded machine.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;  // gone meanwhile
+    char buffer[1024];
+    ssize_t size = 0;
+    do
+        size = ::read(fd, buffer, sizeof buffer - 1);
+    while (size < 0 && errno == EINTR);
+    ::close(fd);
+    if (size <= 0)
+        return std::nullopt;
+    buffer[size] = '\0';
     // "pid (name) state ppid pgrp ...": the name may hold blanks and
     // parentheses, so the fields are counted after its last ')'.
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    if (fields.size() < 20)
+    const char* close = std::strrchr(buffer, ')');
+    if (!close || close[1] != ' ')
         return std::nullopt;
     ProcessInfo info;
     info.pid = pid;
-    info.state = fields[0].isEmpty() ? '?' : fields[0].at(0);
-    info.parent = pid_t(fields[1].toLongLong());
-    info.started = fields[19].toULongLong();
-    return info;
+    const char* field = close + 2;
+    info.state = *field ? *field : '?';
+    // Fields from the state on: 0 state, 1 parent, ..., 19 start time.
+    for (int index = 0; index < 20; ++index) {
+        if (index == 1)
+            info.parent = pid_t(std::strtoll(field, nullptr, 10));
+        if (index == 19) {
+            info.started = std::strtoull(field, nullptr, 10);
+            return info;
+        }
+        field = std::strchr(field, ' ');
+        if (!field)
+            return std::nullopt;
+        ++field;
+    }
+    return std::nullopt;
 }
 
 std::vector<ProcessInfo> allProcesses()
 {
     std::vector<ProcessInfo> out;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool numeric = false;
-        const pid_t pid = pid_t(entry.toLongLong(&numeric));
-        if (!numeric)
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return out;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long long pid = std::strtoll(entry->d_name, &end, 10);
+        if (pid <= 0 || !end || *end != '\0')
             continue;
-        if (const auto info = readProcess(pid))
+        if (const auto info = readProcess(pid_t(pid)))
             out.push_back(*info);
     }
+    ::closedir(proc);
     return out;
 }
 
@@ -87,6 +111,16 @@ void killSeen(const ProcessInfo& seen)
 }
 
 }  // namespace
+
+std::unique_lock<std::timed_mutex> takeRunTurn(const std::atomic<bool>* stop)
+{
+    static std::timed_mutex turn;
+    std::unique_lock<std::timed_mutex> lock(turn, std::defer_lock);
+    while (!lock.try_lock_for(std::chrono::milliseconds(5)))
+        if (stop && stop->load())
+            return lock;
+    return lock;
+}
 
 ProcessTreeGuard::ProcessTreeGuard()
 {

@@ -3,17 +3,29 @@
 // so that none outlives the run: not one that put itself in a process group
 // or a session of its own, nor one whose parent ended and left it behind.
 
+#include <atomic>
+#include <mutex>
+
 #include <sys/types.h>
 
 namespace vantor::os {
+
+// Runs of other programs take turns, whichever thread waits on them: while a
+// ProcessTreeGuard lives, every child the program starts counts as one of
+// its run's, and its endAll would end it. Each run (and each short query of
+// another program, as xdg-mime) holds a turn from before it starts until
+// every process it started is gone. Waits for the turn, looking at `stop`
+// (when given) every few milliseconds: the lock comes back not owning the
+// turn when `stop` was set first.
+std::unique_lock<std::timed_mutex> takeRunTurn(const std::atomic<bool>* stop = nullptr);
 
 // While a guard lives, the program is the child subreaper: a process of the
 // run whose parent ends is handed to the program instead of to init, and so
 // stays among its descendants, whatever group or session it moved to.
 //
 // Make the guard on the thread that starts the run, before the run starts,
-// and let the run start no other process meanwhile (a run is waited for on
-// the user-interface thread, where every process of the program starts).
+// while holding a turn (takeRunTurn), so that no other process of the
+// program starts meanwhile.
 class ProcessTreeGuard {
 public:
     ProcessTreeGuard();

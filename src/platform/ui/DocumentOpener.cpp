@@ -1,10 +1,15 @@
 #include "platform/ui/DocumentOpener.h"
 
+#include "platform/os/ProcessTree.h"
+
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <mutex>
 
 namespace vantor::ui {
 
@@ -33,16 +38,33 @@ DocumentOpener* DocumentOpener::install(DocumentOpener* opener)
     return previous;
 }
 
-bool DesktopDocumentOpener::canOpen(const QString& mimeType)
+bool DesktopDocumentOpener::canOpen(const QString& mimeType, const std::atomic<bool>* stop)
 {
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty())
         return false;
+    auto stopped = [stop] { return stop && stop->load(); };
+    // A run of another program may be under way on another job: the query
+    // waits its turn, so that run's end does not take the query for its own.
+    const std::unique_lock<std::timed_mutex> turn = os::takeRunTurn(stop);
+    if (!turn.owns_lock() || stopped())
+        return false;
     QProcess query;
+    query.setStandardInputFile(QProcess::nullDevice());
     query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!query.waitForFinished(5000)) {
-        query.kill();
-        query.waitForFinished(1000);
+    // Looked at every 10 ms: the stop ends the query at once.
+    QElapsedTimer clock;
+    clock.start();
+    bool finished = false;
+    while (!(finished = query.waitForFinished(10)) && query.state() != QProcess::NotRunning) {
+        if (stopped() || clock.elapsed() >= 5000)
+            break;
+    }
+    if (!finished) {
+        if (query.state() != QProcess::NotRunning) {
+            query.kill();
+            query.waitForFinished(1000);
+        }
         return false;
     }
     return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&

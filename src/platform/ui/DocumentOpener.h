@@ -5,14 +5,19 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace vantor::ui {
 
 class DocumentOpener {
 public:
     virtual ~DocumentOpener() = default;
 
-    // True when the desktop has a program registered for `mimeType`.
-    virtual bool canOpen(const QString& mimeType) = 0;
+    // True when the desktop has a program registered for `mimeType`. Asking
+    // may wait on another program: call it beside the windows' thread (a
+    // job), handing it the job's stop, which ends the wait within a few
+    // hundredths of a second (the answer is then false).
+    virtual bool canOpen(const QString& mimeType, const std::atomic<bool>* stop = nullptr) = 0;
     // Hands the file to that program; false when it could not be started.
     virtual bool open(const QString& path, const QString& mimeType) = 0;
 
@@ -23,10 +28,11 @@ public:
 };
 
 // Asks xdg-mime which program handles the type (none when xdg-mime is
-// missing or names none) and opens through QDesktopServices.
+// missing, names none, or takes more than 5 s) and opens through
+// QDesktopServices.
 class DesktopDocumentOpener : public DocumentOpener {
 public:
-    bool canOpen(const QString& mimeType) override;
+    bool canOpen(const QString& mimeType, const std::atomic<bool>* stop = nullptr) override;
     bool open(const QString& path, const QString& mimeType) override;
 };
 

@@ -27,6 +27,11 @@
 //                               one) until it is stopped; says "working" once it reads
 //   vantor_end_probe startjob   the same with a job that returns at once (StartJob), its
 //                               connection held by what it hands to its caller
+//   vantor_end_probe wordmerge  starts, opens the Word Merge window over the main window
+//                               with the shipped pedigree template and saves the merged
+//                               document as the PDF file named in VANTOR_PROBE_PDF through
+//                               the converter named in VANTOR_PROBE_SOFFICE; says
+//                               "converting" once the window is busy with it
 //   vantor_end_probe opening    the toolkit's own boxes; says "box: <title>" once the
 //                               opening shows one (the backup reminder, the register
 //                               open meanwhile) and goes on only once it is answered
@@ -43,6 +48,7 @@
 
 #include "app/Run.h"
 #include "app/Wiring.h"
+#include "app/probe/MergeProbe.h"
 #include "platform/db/Database.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
@@ -56,6 +62,7 @@
 #include "shell/FmStock.h"
 #include "support/fixtures.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <QAbstractButton>
@@ -162,7 +169,7 @@ protected:
 // Says what would be handed to the desktop's program, and hands nothing.
 class SaidOpener : public ui::DocumentOpener {
 public:
-    bool canOpen(const QString&) override { return true; }
+    bool canOpen(const QString&, const std::atomic<bool>*) override { return true; }
     bool open(const QString& path, const QString&) override
     {
         say(QStringLiteral("opened ") + path);
@@ -296,8 +303,10 @@ int main(int argc, char** argv)
         const bool startJob = mode == QLatin1String("startjob");
         const bool opening = mode == QLatin1String("opening");
         const bool noDevice = mode == QLatin1String("nodevice");
+        const bool wordMerge = mode == QLatin1String("wordmerge");
         // The window closed during the work ends the program without a pause.
-        pauseAtEnd = mode != QLatin1String("start") && !excel && !printout && !startJob && !opening && !noDevice;
+        pauseAtEnd = mode != QLatin1String("start") && !excel && !printout && !startJob && !opening && !noDevice &&
+                     !wordMerge;
         slowClose = startJob || opening;
         const bool failingCopy = mode == QLatin1String("failingcopy");
         if (mode == QLatin1String("wait") || failingCopy) {
@@ -378,6 +387,11 @@ int main(int argc, char** argv)
                     return;
                 if (startJob) {
                     readUntilStopped(window);
+                    return;
+                }
+                if (mode == QLatin1String("wordmerge")) {
+                    probe::saveMergeDuringEnd(&window, [](const QString& line) { say(line); },
+                                              [](const QString& name) { pressInModalWindow(name); });
                     return;
                 }
                 if (excel || printout) {

@@ -5,6 +5,7 @@
 #include "platform/office/DocxFixture.h"
 #include "platform/office/LibreOffice.h"
 #include "platform/os/Folders.h"
+#include "platform/os/ProcessTree.h"
 #include "support/SpecialFiles.h"
 
 #include <QDir>
@@ -14,7 +15,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -122,6 +128,78 @@ TEST_F(LibreOfficeRunner, AHungConverterEndsWithEveryProcessItStartedEveryTime)
         EXPECT_EQ(seen, 2) << "trial " << trial;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.pdf")));
     }
+}
+
+// A run whose stop is set (Esc, the window's close, the program's end) ends
+// within half a second with every process it started, helpers that
+// went to a group or session of their own included, and the chosen file
+// stays as it was; so does printing. A stop set while another run holds the
+// turn ends the wait for it.
+TEST_F(LibreOfficeRunner, AStoppedRunEndsAtOnceWithEveryProcessItStarted)
+{
+    const QString pids = dir.filePath("pids");
+    const QByteArray helper = placed("helper", "#!/bin/sh\necho $$ >> \"$1\"\nexec sleep 300\n");
+    QFile::setPermissions(dir.filePath("helper"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    converter("H=" + helper + "; P='" + pids.toUtf8() + "'\n"
+              "\"$H\" \"$P\" &\n"
+              "setsid \"$H\" \"$P\" &\n"
+              "( setsid \"$H\" \"$P\" & )\n"
+              "while [ $(wc -l < \"$P\") -lt 3 ]; do sleep 0.01; done\n"
+              "sleep 300\n");
+    const QString chosen = dir.filePath("Greenacre.pdf");
+    const QByteArray before = "%PDF-1.4 the breeder's earlier copy";
+    {
+        QFile f(chosen);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    for (const bool printing : {false, true}) {
+        SCOPED_TRACE(printing ? "printing" : "converting");
+        QFile::remove(pids);
+        std::atomic<bool> stop{false};
+        QElapsedTimer clock;
+        std::atomic<qint64> stoppedAt{0};
+        clock.start();
+        // The stop comes once every helper has said who it is.
+        std::thread esc([&] {
+            while (fileBytes(pids).count('\n') < 3 && clock.elapsed() < 20000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            stoppedAt = clock.elapsed();
+            stop = true;
+        });
+        QString error;
+        const bool done = printing ? LibreOffice::print(input, &error, 60000, &stop)
+                                   : LibreOffice::convert(input, "pdf", chosen, &error, 60000, &stop);
+        const qint64 returnedAt = clock.elapsed();
+        esc.join();
+        EXPECT_FALSE(done);
+        EXPECT_EQ(error, LibreOffice::stoppedText());
+        EXPECT_LT(returnedAt - stoppedAt, 500) << "the run ended " << returnedAt - stoppedAt << " ms after the stop";
+        const QList<QByteArray> started = fileBytes(pids).trimmed().split('\n');
+        EXPECT_EQ(started.size(), 3);
+        for (const QByteArray& pid : started)
+            EXPECT_FALSE(test::processRunning(pid_t(pid.toLongLong()))) << pid.data();
+        EXPECT_EQ(fileBytes(chosen), before);
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.partial"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Another run holds the turn: the stop ends the wait for it, and nothing
+    // is started.
+    const QString ran = dir.filePath("ran");
+    converter("touch '" + ran.toUtf8() + "'\n");
+    auto held = std::make_unique<std::unique_lock<std::timed_mutex>>(os::takeRunTurn());
+    std::atomic<bool> stop{false};
+    std::thread esc([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop = true;
+    });
+    QString error;
+    EXPECT_FALSE(LibreOffice::convert(input, "pdf", chosen, &error, 60000, &stop));
+    esc.join();
+    held.reset();
+    EXPECT_EQ(error, LibreOffice::stoppedText());
+    EXPECT_FALSE(QFileInfo::exists(ran));
+    EXPECT_EQ(fileBytes(chosen), before);
 }
 
 // Helpers that leave the converter's process group, its session, or their

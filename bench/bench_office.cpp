@@ -1,0 +1,204 @@
+// The merged pedigree saved as a PDF file through LibreOffice from the Word
+// Merge window: the program's save (a job beside the window's thread, the
+// window's longest freeze noted), the same conversion run on the window's
+// thread as the program ran it before, the save stopped by Esc, and the
+// plain twin: the merged document written and `soffice --convert-to pdf` run
+// on it and waited for, with a private profile as the program keeps one.
+
+#include "FreezeMeter.h"
+
+#include "foundation/AppState.h"
+#include "foundation/FmWordMerge.h"
+#include "platform/office/DocxDocument.h"
+#include "platform/office/LibreOffice.h"
+#include "platform/os/Folders.h"
+#include "platform/ui/LongJob.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+using namespace vantor;
+
+namespace {
+
+QString pedigreeTemplate() { return QDir(QStringLiteral(VANTOR_BENCH_RESOURCE_DIR)).filePath(QStringLiteral("Pedigree.docx")); }
+
+// The shipped pedigree template opened and merged with a stud name, the
+// save's type set to PDF, the merge window shown.
+struct MergeSession {
+    QTemporaryDir dir;
+    FmWordMerge window;
+    QString pdf = dir.filePath(QStringLiteral("Merged.pdf"));
+
+    MergeSession()
+    {
+        os::setTempFolder(dir.filePath(QStringLiteral("tmp")));
+        app().WordTemplate = pedigreeTemplate();
+        FmWordMerge::Word_Function(QStringLiteral("Set"));
+        FmWordMerge::Word_Function(QStringLiteral("Open"));
+        FmWordMerge::Word_Function(QStringLiteral("Replace"), QStringLiteral("Header.StudName"),
+                                   QStringLiteral("Greenacre Stud"));
+        FmWordMerge::Build_Save_Filter();
+        WordLayerState& s = wordLayer();
+        s.SavePath = pdf;
+        s.SaveFilterIndex = int(s.SaveFormats.indexOf(QStringLiteral("pdf")));
+        s.Window = &window;
+        window.show();
+    }
+    ~MergeSession()
+    {
+        FmWordMerge::Word_Function(QStringLiteral("Unset"));
+        app().WordTemplate.clear();
+        os::setTempFolder(QString());
+    }
+    bool ready() const { return wordLayer().WordDoc && wordLayer().SaveFilterIndex > 1; }
+    bool saved() const
+    {
+        QFile f(pdf);
+        return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
+    }
+    // Runs the window's event loop until its job has ended.
+    void waitForJob()
+    {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!ui::jobRunningFor(&window))
+                loop.quit();
+        });
+        poll.start(2);
+        loop.exec();
+    }
+};
+
+bool skipWithoutLibreOffice(benchmark::State& state)
+{
+    if (office::LibreOffice::available())
+        return false;
+    state.SkipWithError("LibreOffice is not installed");
+    return true;
+}
+
+void BM_MergeToPdf(benchmark::State& state)
+{
+    if (skipWithoutLibreOffice(state))
+        return;
+    MergeSession merge;
+    if (!merge.ready()) {
+        state.SkipWithError("the template was not opened");
+        return;
+    }
+    bench::FreezeMeter freeze;
+    qint64 longest = 0;
+    for (auto _ : state) {
+        QFile::remove(merge.pdf);
+        freeze.start();
+        FmWordMerge::Word_Function(QStringLiteral("Save"));
+        merge.waitForJob();
+        longest = std::max(longest, freeze.stop());
+        if (!merge.saved())
+            state.SkipWithError("no PDF was written");
+    }
+    state.counters["freezeMs"] = double(longest);
+}
+BENCHMARK(BM_MergeToPdf)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// As the program converted before: on the window's thread, frozen throughout.
+void BM_MergeToPdfOnWindowsThread(benchmark::State& state)
+{
+    if (skipWithoutLibreOffice(state))
+        return;
+    MergeSession merge;
+    if (!merge.ready()) {
+        state.SkipWithError("the template was not opened");
+        return;
+    }
+    bench::FreezeMeter freeze;
+    qint64 longest = 0;
+    for (auto _ : state) {
+        QFile::remove(merge.pdf);
+        freeze.start();
+        const QString docx = merge.dir.filePath(QStringLiteral("merged.docx"));
+        wordLayer().WordDoc->save(docx);
+        office::LibreOffice::convert(docx, QStringLiteral("pdf"), merge.pdf);
+        longest = std::max(longest, freeze.stop());
+        if (!merge.saved())
+            state.SkipWithError("no PDF was written");
+    }
+    state.counters["freezeMs"] = double(longest);
+}
+BENCHMARK(BM_MergeToPdfOnWindowsThread)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Esc a second into the conversion: the time from Esc until the job has
+// returned, LibreOffice ended with every process it started.
+void BM_MergeToPdfStoppedByEsc(benchmark::State& state)
+{
+    if (skipWithoutLibreOffice(state))
+        return;
+    MergeSession merge;
+    if (!merge.ready()) {
+        state.SkipWithError("the template was not opened");
+        return;
+    }
+    qint64 longestStop = 0;
+    for (auto _ : state) {
+        QFile::remove(merge.pdf);
+        QElapsedTimer sinceEsc;
+        FmWordMerge::Word_Function(QStringLiteral("Save"));
+        QTimer::singleShot(1000, &merge.window, [&] {
+            sinceEsc.start();
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&merge.window, &esc);
+        });
+        merge.waitForJob();
+        if (!sinceEsc.isValid() || merge.saved())
+            state.SkipWithError("the conversion ended before the Esc");
+        else
+            longestStop = std::max(longestStop, sinceEsc.elapsed());
+    }
+    state.counters["stopMs"] = double(longestStop);
+}
+BENCHMARK(BM_MergeToPdfStoppedByEsc)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The twin: the merged document written, then soffice run on it the plain
+// way and waited for.
+void BM_MergeToPdfRaw(benchmark::State& state)
+{
+    if (skipWithoutLibreOffice(state))
+        return;
+    MergeSession merge;
+    if (!merge.ready()) {
+        state.SkipWithError("the template was not opened");
+        return;
+    }
+    const QString profile = merge.dir.filePath(QStringLiteral("profile"));
+    const QString out = merge.dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    for (auto _ : state) {
+        const QString docx = merge.dir.filePath(QStringLiteral("merged.docx"));
+        wordLayer().WordDoc->save(docx);
+        QProcess soffice;
+        soffice.start(office::LibreOffice::program(),
+                      {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                       QStringLiteral("--outdir"), out, docx});
+        soffice.waitForFinished(-1);
+        QFile f(QDir(out).filePath(QStringLiteral("merged.pdf")));
+        if (!f.open(QIODevice::ReadOnly) || f.read(5) != "%PDF-")
+            state.SkipWithError("no PDF was written");
+    }
+}
+BENCHMARK(BM_MergeToPdfRaw)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
