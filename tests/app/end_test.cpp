@@ -437,7 +437,10 @@ TEST_F(ProgramEnd, TheEndDuringAModalWindowsJobStopsItBeforeTheWindowGoes)
             ::kill(pid_t(first.processId()), c.signal);
         else
             x.kill();
-        ASSERT_TRUE(waitForLine(first, "ending", said)) << said.join('\n').toStdString();
+        ASSERT_TRUE(waitForLine(first, "ending", said))
+            << said.join('\n').toStdString()
+            << (first.exitStatus() == QProcess::CrashExit ? "\ncrashed\n" : "\n")
+            << first.readAllStandardError().toStdString();
         EXPECT_TRUE(said.contains(QString("end %1").arg(exitCode))) << said.join('\n').toStdString();
         ASSERT_NO_FATAL_FAILURE(checkEndInOrder(first, true));
 
