@@ -4,6 +4,7 @@
 // the program's own start-up, windows and end (tests/app/probe); the one
 // that ends waits in the middle of closing the register until told to go on.
 
+#include "platform/db/Database.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/settings/Settings.h"
 #include "shell/MainWindowFixture.h"
@@ -52,10 +53,15 @@ protected:
         ASSERT_TRUE(QDir().mkpath(data));
         QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_NO_FATAL_FAILURE(test::registerTestType(data, "Rabbits", {"Ring No"}));
+        ASSERT_TRUE(QDir().mkpath(runtime()));
+        QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void TearDown() override { settings::setConfigHome(QString()); }
 
     QString registerFile() const { return data + "/Rabbits.mdb"; }
+    QString runtime() const { return tmp.filePath("runtime"); }
+    // Where the program keeps its workbooks until they are handed over.
+    QString exports() const { return runtime() + "/Vantor/Exports"; }
 
     // Started with `mode`; `extra` goes over the environment (the
     // offscreen platform unless it says otherwise).
@@ -65,6 +71,7 @@ protected:
         env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
         env.insert("XDG_DATA_HOME", tmp.filePath("share"));
         env.insert("HOME", tmp.filePath("home"));
+        env.insert("XDG_RUNTIME_DIR", runtime());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert(extra);
         p.setProcessEnvironment(env);
@@ -469,6 +476,106 @@ TEST_F(ProgramEnd, ASignalDuringTheMergesConversionEndsLibreOfficeBeforeTheLockG
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "%PDF-1.4 the breeder's earlier copy");
     EXPECT_EQ(QDir(tmp.path()).entryList({"*.partial"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A buck and a doe that differ at every locus of the rabbits' genetics, each
+// heterozygous (test mated: some hundred thousand genotypes), and `animals`
+// more with the status "Sold" and no sex, the first of them archived (the
+// Auto Archive window then offers to archive every sold animal).
+void fillRegister(const QString& file, int animals)
+{
+    auto db = db::Database::open(file, false);
+    db->exec("BEGIN");
+    // Allele pairs per gene Id (1 to 10) of the rabbits' definition set.
+    const std::pair<int, int> buck[] = {{1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2},
+                                        {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}};
+    const std::pair<int, int> doe[] = {{2, 3}, {1, 2}, {3, 4}, {1, 2}, {3, 4},
+                                       {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}};
+    const auto parent = [&db](const QString& name, const QString& sex, const std::pair<int, int>* genes) {
+        db->exec("INSERT INTO Stock (Name, Sex, Type, Archive) VALUES (?, ?, 'Rex', 'No')", {name, sex});
+        const qlonglong number = db->scalar("SELECT max(\"Number\") FROM Stock").toLongLong();
+        for (int id = 1; id <= 10; ++id)
+            db->exec("INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (?, ?, ?, ?)",
+                     {number, id, genes[id - 1].first, genes[id - 1].second});
+    };
+    parent("Bucky", "Buck", buck);
+    parent("Doris", "Doe", doe);
+    db->exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?)"
+             " INSERT INTO Stock (Name, Status, Archive, Breeder)"
+             " SELECT printf('Sold %07d', i), 'Sold', CASE WHEN i = 0 THEN 'Yes' ELSE 'No' END,"
+             " printf('Breeder %d', i % 97) FROM n",
+             {animals});
+    db->exec("COMMIT");
+}
+
+// The system ends the program while a job of a modal window reads that
+// window (the Genetics window's Excel copy reads its result list) or writes
+// the register on a connection of its own (Auto Archive's update): the job
+// is stopped and has returned before the window goes, and the end runs in
+// order, the settings written and the register closed before the lock is
+// let go. Nothing is handed over, nothing half made stays in the program's
+// folder, and the archive changes no animal.
+TEST_F(ProgramEnd, TheEndDuringAModalWindowsJobStopsItBeforeTheWindowGoes)
+{
+    ASSERT_NO_FATAL_FAILURE(fillRegister(registerFile(), 150000));
+    const auto archived = [this] {
+        auto db = db::Database::open(registerFile(), false);
+        return db->scalar("SELECT count(*) FROM Stock WHERE Archive = 'Yes'").toLongLong();
+    };
+    struct Case {
+        const char* mode;
+        int signal;  // 0: the display goes away
+    };
+    for (const Case& c : {Case{"genetics", SIGTERM}, Case{"genetics", SIGHUP}, Case{"genetics", 0},
+                          Case{"archive", SIGTERM}, Case{"archive", SIGHUP}, Case{"archive", 0}}) {
+        SCOPED_TRACE(std::string(c.mode) + (c.signal ? " signal " + std::to_string(c.signal) : " display"));
+        const int exitCode = c.signal ? 0 : 1;
+        XServer x;
+        QProcessEnvironment env;
+        if (!c.signal) {
+            if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+                GTEST_SKIP() << "Xvfb is not installed";
+            ASSERT_TRUE(x.start());
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", x.display());
+        }
+        settings::DeleteSetting("Vantor", "Options", "FormState");
+
+        QProcess first;
+        start(first, c.mode, env);
+        QStringList said;
+        ASSERT_TRUE(waitForLine(first, "busy", said)) << said.join('\n').toStdString();
+        const qsizetype beforeEnd = said.size();
+        if (c.signal)
+            ::kill(pid_t(first.processId()), c.signal);
+        else
+            x.kill();
+        ASSERT_TRUE(waitForLine(first, "ending", said))
+            << said.join('\n').toStdString()
+            << (first.exitStatus() == QProcess::CrashExit ? "\ncrashed\n" : "\n")
+            << first.readAllStandardError().toStdString();
+        EXPECT_TRUE(said.contains(QString("end %1").arg(exitCode))) << said.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(checkEndInOrder(first, true));
+
+        ASSERT_TRUE(first.waitForFinished(60000));
+        while (first.canReadLine())
+            said << QString::fromUtf8(first.readLine()).trimmed();
+        const QString errors = QString::fromUtf8(first.readAllStandardError());
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(first.exitCode(), exitCode) << errors.toStdString();
+        if (c.signal) {
+            EXPECT_TRUE(said.contains("left the event loop")) << said.join('\n').toStdString();
+        }
+        // The end came while the job ran, and what it would have handed
+        // over was let go.
+        EXPECT_FALSE(said.contains("work ended before the end")) << said.join('\n').toStdString();
+        for (const QString& line : said.mid(beforeEnd))
+            EXPECT_FALSE(line.startsWith("opened") || line.startsWith("box:")) << said.join('\n').toStdString();
+        const QStringList left = QDir(exports()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+        EXPECT_EQ(archived(), 1);
+        EXPECT_FALSE(QFileInfo::exists(data + "/vantor.lock"));
+    }
 }
 
 }  // namespace

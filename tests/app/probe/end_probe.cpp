@@ -22,6 +22,13 @@
 //   vantor_end_probe printout   the same, printing the list to the PDF file named in
 //                               VANTOR_PROBE_PDF (the file asked for when printing into a
 //                               file is that one)
+//   vantor_end_probe genetics   starts, opens the Genetics window from the main menu, test
+//                               mates the first sire and dam listed (every genotype, not
+//                               only the colours) and copies the result list to Excel; says
+//                               "busy" once the Genetics window is busy with the copy
+//   vantor_end_probe archive    starts, opens Auto Archive from the main menu and updates
+//                               the archive status as the window offers it; says "busy"
+//                               once the Auto Archive window is busy with it
 //   vantor_end_probe runjob     starts, then a job of the main window reads the register
 //                               on a connection of its caller's (as an archive run holds
 //                               one) until it is stopped; says "working" once it reads
@@ -70,6 +77,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -228,6 +236,29 @@ void clickWhenReady(QWidget* window, const QString& name, std::function<void()> 
     timer->start(20);
 }
 
+// Clicks the button `name` of the modal window named `window` once that
+// window is the one on top and the button is there and usable, then runs
+// `next` with the window.
+void clickInModalWhenReady(const QString& window, const QString& name, std::function<void(QWidget*)> next = {})
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, window, name, next] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != window)
+            return;
+        auto* b = modal->findChild<QAbstractButton*>(name);
+        if (!b || !b->isVisible() || !b->isEnabled())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        say(QStringLiteral("pressed ") + name);
+        if (next)
+            QTimer::singleShot(0, modal, [next, modal] { next(modal); });
+        b->click();
+    });
+    timer->start(20);
+}
+
 // Presses the control `name` (a button, or a menu entry) of the modal window
 // once it is up.
 void pressInModalWindow(const QString& name)
@@ -304,6 +335,8 @@ int main(int argc, char** argv)
         const bool opening = mode == QLatin1String("opening");
         const bool noDevice = mode == QLatin1String("nodevice");
         const bool wordMerge = mode == QLatin1String("wordmerge");
+        const bool genetics = mode == QLatin1String("genetics");
+        const bool archive = mode == QLatin1String("archive");
         // The window closed during the work ends the program without a pause.
         pauseAtEnd = mode != QLatin1String("start") && !excel && !printout && !startJob && !opening && !noDevice &&
                      !wordMerge;
@@ -339,7 +372,7 @@ int main(int argc, char** argv)
         SaidDialogs dialogs;
         ui::DialogService::install(&dialogs);
         shell::FmStock::Set_Word_Probe([] { return false; });
-        shell::FmStock::Set_Excel_Probe([excel] { return excel; });
+        shell::FmStock::Set_Excel_Probe([excel, genetics] { return excel || genetics; });
         if (printout)
             print::setPrinter(print::QtPrintSurface::forPdf(qEnvironmentVariable("VANTOR_PROBE_PDF")));
 
@@ -359,15 +392,23 @@ int main(int argc, char** argv)
         if (opening)
             boxes.start(5);
 
-        // The work of the main window: "busy" once it runs for the window,
-        // and a word if it ends by itself, before the window was closed or
-        // the end began.
+        // The work of the main window (or of the modal window it is done
+        // in): "busy" once it runs for the window, and a word if it ends by
+        // itself, before the window was closed or the end began.
         QTimer busy;
         bool working = false;
         CloseWatch closes(&window);
+        QPointer<QWidget> busyWindow(&window);
         QObject::connect(&busy, &QTimer::timeout, [&] {
-            const bool running = ui::jobRunningFor(&window);
-            if (!working && running && !window.isEnabled()) {
+            if (!busyWindow) {
+                // The window went: its work is over.
+                busy.stop();
+                if (working && !ui::programEnding())
+                    say(QStringLiteral("work ended before the end"));
+                return;
+            }
+            const bool running = ui::jobRunningFor(busyWindow);
+            if (!working && running && !busyWindow->isEnabled()) {
                 working = true;
                 // Installed after the job's own filter, so it sees the close
                 // first.
@@ -405,6 +446,36 @@ int main(int argc, char** argv)
                                                  : QStringLiteral("CmdSearchResPrint"),
                                            [&] { busy.start(2); });
                         });
+                    });
+                    return;
+                }
+                if (genetics) {
+                    // A test mating listed in full, then copied.
+                    clickWhenReady(&window, QStringLiteral("CmdGenetic"), [&] {
+                        const QString name = QStringLiteral("FmGenetics");
+                        clickInModalWhenReady(name, QStringLiteral("CmdTestMate"), [&, name](QWidget* w) {
+                            for (const char* parent : {"CmbSire", "CmbDam"})
+                                if (auto* box = w->findChild<QComboBox*>(QLatin1String(parent)); box && box->count() > 1)
+                                    box->setCurrentIndex(1);
+                            if (auto* colours = w->findChild<QAbstractButton*>(QStringLiteral("ChkColOnly")))
+                                colours->setChecked(false);
+                            clickInModalWhenReady(name, QStringLiteral("CmdCalculate"), [&, name](QWidget*) {
+                                clickInModalWhenReady(name, QStringLiteral("cmdexcel_0"), [&](QWidget* w) {
+                                    busyWindow = w;
+                                    busy.start(2);
+                                });
+                            });
+                        });
+                    });
+                    return;
+                }
+                if (archive) {
+                    clickWhenReady(&window, QStringLiteral("CmdArchive"), [&] {
+                        clickInModalWhenReady(QStringLiteral("FmArchive"), QStringLiteral("CmdUpdate"),
+                                              [&](QWidget* w) {
+                                                  busyWindow = w;
+                                                  busy.start(2);
+                                              });
                     });
                     return;
                 }
