@@ -147,9 +147,9 @@ using namespace RecordDisplay;
 
 namespace {
 
-QString fieldText(db::Recordset& rs, const char* name)
+QString fieldText(db::Recordset& rs, const QString& name)
 {
-    const QVariant v = rs.field(QString::fromLatin1(name));
+    const QVariant v = rs.field(name);
     return v.isNull() ? QString() : v.toString();
 }
 
@@ -290,17 +290,17 @@ bool StockRecordDisplay::Apply_Browse_Filter()
 void StockRecordDisplay::Load_Bound_Fields()
 {
     db::Recordset& rs = stock_.recordset();
-    setLineText(c_.TxtName, fieldText(rs, "Name"));
-    setLineText(c_.TxtId1, fieldText(rs, "RingNo"));
-    setLineText(c_.TxtId2, fieldText(rs, "Id2"));
-    setLineText(c_.TxtId3, fieldText(rs, "Id3"));
-    setComboText(c_.RSex, fieldText(rs, "Sex"));
-    setComboText(c_.Rtype, fieldText(rs, "Type"));
-    setComboText(c_.RColour, fieldText(rs, "Colour"));
-    setComboText(c_.RBreeder, fieldText(rs, "Breeder"));
-    setComboText(c_.RStatus, fieldText(rs, "Status"));
-    setComboText(c_.RArchive, fieldText(rs, "Archive"));
-    setLineText(c_.RGenotype, fieldText(rs, "GenoType"));
+    setLineText(c_.TxtName, fieldText(rs, QStringLiteral("Name")));
+    setLineText(c_.TxtId1, fieldText(rs, QStringLiteral("RingNo")));
+    setLineText(c_.TxtId2, fieldText(rs, QStringLiteral("Id2")));
+    setLineText(c_.TxtId3, fieldText(rs, QStringLiteral("Id3")));
+    setComboText(c_.RSex, fieldText(rs, QStringLiteral("Sex")));
+    setComboText(c_.Rtype, fieldText(rs, QStringLiteral("Type")));
+    setComboText(c_.RColour, fieldText(rs, QStringLiteral("Colour")));
+    setComboText(c_.RBreeder, fieldText(rs, QStringLiteral("Breeder")));
+    setComboText(c_.RStatus, fieldText(rs, QStringLiteral("Status")));
+    setComboText(c_.RArchive, fieldText(rs, QStringLiteral("Archive")));
+    setLineText(c_.RGenotype, fieldText(rs, QStringLiteral("GenoType")));
     // A text longer than its box shows its beginning, as the genotype's
     // first genes.
     for (QLineEdit* box : {c_.TxtName, c_.TxtId1, c_.TxtId2, c_.TxtId3, c_.RGenotype})
@@ -311,8 +311,8 @@ void StockRecordDisplay::Load_Bound_Fields()
     for (QComboBox* list : {c_.RSex, c_.Rtype, c_.RColour, c_.RBreeder, c_.RStatus, c_.RArchive})
         if (QLineEdit* box = list ? list->lineEdit() : nullptr; box && box->cursorPosition() != 0)
             box->setCursorPosition(0);
-    setPlainText(c_.RHealth, fieldText(rs, "Health"));
-    setPlainText(c_.RNotes, fieldText(rs, "Notes"));
+    setPlainText(c_.RHealth, fieldText(rs, QStringLiteral("Health")));
+    setPlainText(c_.RNotes, fieldText(rs, QStringLiteral("Notes")));
 }
 
 void StockRecordDisplay::Show_Current_Record()
@@ -333,8 +333,8 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
     if (c_.tbsstock)
         c_.tbsstock->setCurrentIndex(0);
 
-    const QDate dob = MStock::Iso_To_Date(fieldText(rs, "DOB"));
-    const QDate dod = MStock::Iso_To_Date(fieldText(rs, "DOD"));
+    const QDate dob = MStock::Iso_To_Date(fieldText(rs, QStringLiteral("DOB")));
+    const QDate dod = MStock::Iso_To_Date(fieldText(rs, QStringLiteral("DOD")));
     // A date box shows what it was given, or its empty mask for no date:
     // one that shows the text already is left alone.
     for (const auto& [box, date] : {std::pair{c_.RDOB, dob}, std::pair{c_.RDOD, dod}}) {
@@ -345,22 +345,36 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
             box->setText(text);
     }
     if (c_.TxtAge)
-        setLineText(c_.TxtAge, dob.isValid() ? Calc_Age(Day_Number(dob), fieldText(rs, "Status"), Day_Number(dod),
+        setLineText(c_.TxtAge, dob.isValid() ? Calc_Age(Day_Number(dob), fieldText(rs, QStringLiteral("Status")), Day_Number(dod),
                                                          state_.AgeHiddenList)
                                               : QString());
     if (c_.RWeight)
         setLineText(c_.RWeight, Weight_Text(rs.field(QStringLiteral("Weight"))));
 
+    // The relatives are read first: their short pedigree reads the sire's
+    // and dam's rows, which give the names of parents not in the lists.
+    const long number = long(rs.field(QStringLiteral("Number")).toLongLong());
+    if (relatives_) {
+        relatives_->Setup_Relatives_Columns();
+        relatives_->Load_Relatives(number);
+    }
+    const auto knownName = [this](const QVariant& parent) -> std::optional<QString> {
+        if (!relatives_ || !app().StartupDone || parent.isNull())
+            return std::nullopt;
+        return relatives_->Loaded_Parent_Name(long(parent.toLongLong()));
+    };
     if (c_.RSire) {
         if (c_.pbSire)
             c_.pbSire->hide();
-        if (Show_Parent(*c_.RSire, rs.field(QStringLiteral("Sire")), state_.TempSireIndex) >= 0 && c_.pbSire)
+        const QVariant sire = rs.field(QStringLiteral("Sire"));
+        if (Show_Parent(*c_.RSire, sire, state_.TempSireIndex, knownName(sire)) >= 0 && c_.pbSire)
             c_.pbSire->show();
     }
     if (c_.RDam) {
         if (c_.pbdam)
             c_.pbdam->hide();
-        if (Show_Parent(*c_.RDam, rs.field(QStringLiteral("Dam")), state_.TempDamIndex) >= 0 && c_.pbdam)
+        const QVariant dam = rs.field(QStringLiteral("Dam"));
+        if (Show_Parent(*c_.RDam, dam, state_.TempDamIndex, knownName(dam)) >= 0 && c_.pbdam)
             c_.pbdam->show();
     }
     Refresh_Parent_Controls();
@@ -374,7 +388,6 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
             box->setPlainText(trimmed);
     }
 
-    const long number = long(rs.field(QStringLiteral("Number")).toLongLong());
     if (c_.CmdLitter) {
         bool any = false;
         try {
@@ -389,13 +402,10 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
         const AppState& a = app();
         c_.CmdMatings->setEnabled(!sex.isNull() && (sex.toString() == a.FemaleTerm || sex.toString() == a.MaleTerm));
     }
-    if (relatives_) {
-        relatives_->Setup_Relatives_Columns();
-        relatives_->Load_Relatives(number);
-    }
 }
 
-int StockRecordDisplay::Show_Parent(QComboBox& box, const QVariant& parent, int& tempIndex)
+int StockRecordDisplay::Show_Parent(QComboBox& box, const QVariant& parent, int& tempIndex,
+                                    const std::optional<QString>& knownName)
 {
     // One temporary entry per list: the tracked one goes before another is
     // added, so no stale entry stays behind to be chosen for another animal.
@@ -419,7 +429,7 @@ int StockRecordDisplay::Show_Parent(QComboBox& box, const QVariant& parent, int&
     // Past the blank entry, by the box's kept look-up: no walk over the list.
     if (const int i = ValueLists::Find_Parent_Index(box, number, 1); i >= 0)
         return select(i);
-    const QString name = MStock::Get_Stock_Name(long(number));
+    const QString name = knownName ? *knownName : MStock::Get_Stock_Name(long(number));
     const int index = ValueLists::Add_Sorted_Item(box, name, QVariant::fromValue<qlonglong>(number));
     tempIndex = index;
     return select(index);

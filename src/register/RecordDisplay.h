@@ -155,6 +155,14 @@ public:
     virtual ~RelativesTab() = default;
     virtual void Setup_Relatives_Columns() = 0;
     virtual void Load_Relatives(long number) = 0;
+    // The name of animal `number` when the last load read its row as the
+    // sire or dam of the animal loaded (a Null name is a null text);
+    // nothing otherwise.
+    virtual std::optional<QString> Loaded_Parent_Name(long number) const
+    {
+        Q_UNUSED(number);
+        return std::nullopt;
+    }
 };
 
 class StockRecordDisplay {
@@ -185,8 +193,10 @@ public:
     // Selects the parent `number` in `box` by item data; adds a temporary
     // entry (the name from MStock::Get_Stock_Name, "Not Found" for a
     // missing number) when it is not listed, replacing the one tracked in
-    // `tempIndex`. Returns the selected index (-1 for none).
-    static int Show_Parent(QComboBox& box, const QVariant& parent, int& tempIndex);
+    // `tempIndex`; `knownName`, when given, is the parent's name already
+    // read. Returns the selected index (-1 for none).
+    static int Show_Parent(QComboBox& box, const QVariant& parent, int& tempIndex,
+                           const std::optional<QString>& knownName = std::nullopt);
 
 private:
     void displayRecord();

@@ -73,40 +73,48 @@ private:
     }
 };
 
+// The relatives are taken straight from the rows of their queries: only
+// the columns the tab shows are turned into text, and no row is copied.
+using stock::AnimalColumn;
+
+std::optional<double> weightOf(const db::RowReader& row)
+{
+    return row.isNull(stock::ColWeight) ? std::nullopt : std::optional<double>(row.real(stock::ColWeight));
+}
+
+// A parent as stored: -1 for Null.
+long parentOf(const db::RowReader& row, AnimalColumn column)
+{
+    return row.isNull(column) ? -1 : long(row.integer(column));
+}
+
 // The texts a relative's row and a short-pedigree box take alike.
-RelativeRec commonTexts(const stock::Animal& a)
+RelativeRec commonTexts(const db::RowReader& row)
 {
     RelativeRec r;
-    r.Number = QString::number(a.Number);
-    r.Name = a.Name;
-    r.Sex = a.Sex;
-    r.RingNo = a.RingNo;
-    r.Type = a.Type;
-    r.Colour = a.Colour;
-    r.Breeder = a.Breeder;
-    r.GenoType = a.GenoType;
-    r.BestAward = a.BestAward;
-    r.Id2 = a.Id2;
-    r.Id3 = a.Id3;
+    r.Number = QString::number(long(row.integer(stock::ColNumber)));
+    r.Name = row.text(stock::ColName);
+    r.Sex = row.text(stock::ColSex);
+    r.RingNo = row.text(stock::ColRingNo);
+    r.Type = row.text(stock::ColType);
+    r.Colour = row.text(stock::ColColour);
+    r.Breeder = row.text(stock::ColBreeder);
+    r.GenoType = row.text(stock::ColGenoType);
+    r.BestAward = row.text(stock::ColBestAward);
+    r.Id2 = row.text(stock::ColId2);
+    r.Id3 = row.text(stock::ColId3);
     return r;
 }
 
-RelativeRec fromAnimal(const stock::Animal& a, RowTexts& texts)
+// Each row read goes to the end of `list`.
+stock::AnimalRowVisitor into(std::vector<RelativeRec>& list, RowTexts& texts)
 {
-    RelativeRec r = commonTexts(a);
-    r.Archive = a.Archive;
-    r.DOB = texts.date(a.DOB);
-    r.WeightText = texts.weight(a.Weight);
-    return r;
-}
-
-std::vector<RelativeRec> relativeRecs(const std::vector<stock::Animal>& animals, RowTexts& texts)
-{
-    std::vector<RelativeRec> out;
-    out.reserve(animals.size());
-    for (const stock::Animal& a : animals)
-        out.push_back(fromAnimal(a, texts));
-    return out;
+    return [&list, &texts](const db::RowReader& row) {
+        RelativeRec& r = list.emplace_back(commonTexts(row));
+        r.Archive = row.text(stock::ColArchive);
+        r.DOB = texts.date(stock::storedDate(row.text(stock::ColDOB)));
+        r.WeightText = texts.weight(weightOf(row));
+    };
 }
 
 // One box of the short pedigree, filled as the animal look-up of the
@@ -120,14 +128,13 @@ RelativeRec pedigreeBox(db::Database& db, long number, long& sire, long& dam)
     RelativeRec r;
     if (number < 1)
         return r;
-    const std::optional<stock::Animal> a = stock::animalByNumber(db, number);
-    if (!a)
-        return r;
-    r = commonTexts(*a);
-    r.DOB = boxDateText(a->DOB);
-    r.WeightText = MStock::weightText(a->Weight, app().WeightUnit);
-    sire = a->Sire.value_or(-1);
-    dam = a->Dam.value_or(-1);
+    stock::animalByNumber(db, number, [&](const db::RowReader& row) {
+        r = commonTexts(row);
+        r.DOB = boxDateText(stock::storedDate(row.text(stock::ColDOB)));
+        r.WeightText = MStock::weightText(weightOf(row), app().WeightUnit);
+        sire = parentOf(row, stock::ColSire);
+        dam = parentOf(row, stock::ColDam);
+    });
     return r;
 }
 
@@ -160,11 +167,11 @@ RelativesData Read_Relatives(db::Database& db, const RelativesSubject& subject)
     animal.Sire = subject.sire;
     animal.Dam = subject.dam;
     RowTexts texts;
-    d.lists[0] = relativeRecs(stock::fullSiblingRows(db, animal), texts);
-    d.lists[1] = relativeRecs(stock::halfSiblingRows(db, animal), texts);
+    stock::fullSiblingRows(db, animal, into(d.lists[0], texts));
+    stock::halfSiblingRows(db, animal, into(d.lists[1], texts));
     // A male's offspring name it as sire; anyone else's (an empty sex too) as dam.
     const bool male = !subject.sex.isEmpty() && subject.sex == app().MaleTerm;
-    d.lists[2] = relativeRecs(stock::offspringRows(db, number, male), texts);
+    stock::offspringRows(db, number, male, into(d.lists[2], texts));
 
     long s = -1, dm = -1;
     d.pedigree[0] = pedigreeBox(db, subject.sire.value_or(-1), s, dm);

@@ -199,6 +199,18 @@ void RelativesPanel::Load_Relatives(long number)
     Show_Loaded(std::move(d));
 }
 
+std::optional<QString> RelativesPanel::Parent_Name(long number) const
+{
+    if (!loaded_ || number < 1)
+        return std::nullopt;
+    for (std::size_t i : {0u, 1u}) {
+        const RelativeRec& box = data_.pedigree[i];
+        if (!box.Number.isEmpty() && box.Number.toLong() == number)
+            return box.Name;
+    }
+    return std::nullopt;
+}
+
 void RelativesPanel::Show_Loaded(RelativesData data)
 {
     {

@@ -46,6 +46,9 @@ public:
     void lblbrrel_Click(int box);
 
     bool Loaded() const { return loaded_; }
+    // The name in the sire's or dam's box of what was loaded, when that box
+    // holds animal `number`.
+    std::optional<QString> Parent_Name(long number) const;
     const RelativesData& Data() const { return data_; }
 
     // ---- controls ----------------------------------------------------------------

@@ -20,6 +20,7 @@ public:
     explicit RelativesAdapter(search::RelativesPanel& panel) : panel_(panel) {}
     void Setup_Relatives_Columns() override { panel_.Setup_Relatives_Columns(); }
     void Load_Relatives(long number) override { panel_.Load_Relatives(number); }
+    std::optional<QString> Loaded_Parent_Name(long number) const override { return panel_.Parent_Name(number); }
 
 private:
     search::RelativesPanel& panel_;

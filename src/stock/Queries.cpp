@@ -16,7 +16,9 @@ const QString AnimalColumns = QStringLiteral(
     "\"Number\", Name, RingNo, Id2, Id3, Sex, \"Type\", Colour, Breeder, Status, Archive, DOB, DOD, "
     "Sire, Dam, GenoType, Weight, Health, Notes, BestAward");
 
-QDate dateOf(const QString& text)
+}  // namespace
+
+QDate storedDate(const QString& text)
 {
     // ISO text YYYY-MM-DD; anything else is no date.
     if (text.size() == 10) {
@@ -36,6 +38,10 @@ QDate dateOf(const QString& text)
         return QDate();
     return QDate::fromString(t, Qt::ISODate);
 }
+
+namespace {
+
+QDate dateOf(const QString& text) { return storedDate(text); }
 
 QDate dateOf(const QVariant& v)
 {
@@ -89,14 +95,12 @@ Animal animalFrom(const db::RowReader& r)
     return a;
 }
 
-// Every row of a SELECT of AnimalColumns.
-std::vector<Animal> animalsFrom(db::Database& db, const QString& sql, const QVariantList& params)
+// Every row of a SELECT of AnimalColumns, handed over on the reader.
+void eachRow(db::Database& db, const QString& sql, const QVariantList& params, const AnimalRowVisitor& each)
 {
-    std::vector<Animal> out;
     db::RowReader r(db, sql, params);
     while (r.next())
-        out.push_back(animalFrom(r));
-    return out;
+        each(r);
 }
 
 // A SELECT of whole Stock rows followed by `tail`; made once per text, so
@@ -252,13 +256,21 @@ long AncestorTable::at(int generation, int position) const
 
 // ---- Animals ----
 
-std::optional<Animal> animalByNumber(db::Database& db, long number)
+bool animalByNumber(db::Database& db, long number, const AnimalRowVisitor& each)
 {
     static const QString sql = animalSelect("WHERE \"Number\" = ?1");
     db::RowReader r(db, sql, {qlonglong(number)});
     if (!r.next())
-        return std::nullopt;
-    return animalFrom(r);
+        return false;
+    each(r);
+    return true;
+}
+
+std::optional<Animal> animalByNumber(db::Database& db, long number)
+{
+    std::optional<Animal> found;
+    animalByNumber(db, number, [&found](const db::RowReader& r) { found = animalFrom(r); });
+    return found;
 }
 
 std::vector<Animal> animalsByNumbers(db::Database& db, const std::vector<long>& numbers)
@@ -319,38 +331,64 @@ std::vector<long> offspringOfPair(db::Database& db, long sire, long dam)
                        {qlonglong(sire), qlonglong(dam)});
 }
 
-std::vector<Animal> fullSiblingRows(db::Database& db, const Animal& animal)
+void fullSiblingRows(db::Database& db, const Animal& animal, const AnimalRowVisitor& each)
 {
     const long s = animal.sireNo(), d = animal.damNo();
     if (!s || !d)
-        return {};
+        return;
     static const QString sql =
         animalSelect("WHERE Sire = ?1 AND Dam = ?2 AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
-    return animalsFrom(db, sql, {qlonglong(s), qlonglong(d), qlonglong(animal.Number)});
+    eachRow(db, sql, {qlonglong(s), qlonglong(d), qlonglong(animal.Number)}, each);
 }
 
-std::vector<Animal> halfSiblingRows(db::Database& db, const Animal& animal)
+void halfSiblingRows(db::Database& db, const Animal& animal, const AnimalRowVisitor& each)
 {
     const long s = animal.sireNo(), d = animal.damNo();
     if (!s && !d)
-        return {};
+        return;
     // Same sire and another (or no) dam, or same dam and another (or no)
     // sire; an unknown parent is bound as Null and matches no row.
     static const QString sql = animalSelect(
         "WHERE ((Sire = ?1 AND (?2 IS NULL OR Dam IS NULL OR Dam <> ?2)) "
         "OR (Dam = ?2 AND (?1 IS NULL OR Sire IS NULL OR Sire <> ?1))) "
         "AND \"Number\" <> ?3 ORDER BY Name, \"Number\"");
-    return animalsFrom(db, sql, {parentValue(s), parentValue(d), qlonglong(animal.Number)});
+    eachRow(db, sql, {parentValue(s), parentValue(d), qlonglong(animal.Number)}, each);
+}
+
+void offspringRows(db::Database& db, long number, bool bySire, const AnimalRowVisitor& each)
+{
+    if (number < 1)
+        return;
+    static const QString bySireSql =
+        animalSelect("WHERE Sire = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
+    static const QString byDamSql = animalSelect("WHERE Dam = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
+    eachRow(db, bySire ? bySireSql : byDamSql, {qlonglong(number)}, each);
+}
+
+namespace {
+
+std::vector<Animal> collected(const std::function<void(const AnimalRowVisitor&)>& rows)
+{
+    std::vector<Animal> out;
+    rows([&out](const db::RowReader& r) { out.push_back(animalFrom(r)); });
+    return out;
+}
+
+}  // namespace
+
+std::vector<Animal> fullSiblingRows(db::Database& db, const Animal& animal)
+{
+    return collected([&](const AnimalRowVisitor& each) { fullSiblingRows(db, animal, each); });
+}
+
+std::vector<Animal> halfSiblingRows(db::Database& db, const Animal& animal)
+{
+    return collected([&](const AnimalRowVisitor& each) { halfSiblingRows(db, animal, each); });
 }
 
 std::vector<Animal> offspringRows(db::Database& db, long number, bool bySire)
 {
-    if (number < 1)
-        return {};
-    static const QString bySireSql =
-        animalSelect("WHERE Sire = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
-    static const QString byDamSql = animalSelect("WHERE Dam = ?1 AND \"Number\" <> ?1 ORDER BY Name, \"Number\"");
-    return animalsFrom(db, bySire ? bySireSql : byDamSql, {qlonglong(number)});
+    return collected([&](const AnimalRowVisitor& each) { offspringRows(db, number, bySire, each); });
 }
 
 AncestorTable ancestorsOf(db::Database& db, long number, int generations)

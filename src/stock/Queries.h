@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,6 +41,22 @@ std::vector<long> offspringOfPair(db::Database& db, long sire, long dam);
 std::vector<Animal> fullSiblingRows(db::Database& db, const Animal& animal);
 std::vector<Animal> halfSiblingRows(db::Database& db, const Animal& animal);
 std::vector<Animal> offspringRows(db::Database& db, long number, bool bySire);
+
+// The same rows and the look-up by number, each row handed to `each` on the
+// reader as it stands there, for a caller that takes only what it needs:
+// the columns in the order of AnimalColumn. The look-up returns whether the
+// row was found.
+enum AnimalColumn : int {
+    ColNumber, ColName, ColRingNo, ColId2, ColId3, ColSex, ColType, ColColour, ColBreeder, ColStatus, ColArchive,
+    ColDOB, ColDOD, ColSire, ColDam, ColGenoType, ColWeight, ColHealth, ColNotes, ColBestAward
+};
+using AnimalRowVisitor = std::function<void(const db::RowReader&)>;
+bool animalByNumber(db::Database& db, long number, const AnimalRowVisitor& each);
+void fullSiblingRows(db::Database& db, const Animal& animal, const AnimalRowVisitor& each);
+void halfSiblingRows(db::Database& db, const Animal& animal, const AnimalRowVisitor& each);
+void offspringRows(db::Database& db, long number, bool bySire, const AnimalRowVisitor& each);
+// A date as Stock stores it (ISO text YYYY-MM-DD); anything else is no date.
+QDate storedDate(const QString& text);
 
 // Ancestors by pedigree position. generations[g] holds 2^g entries for
 // generation g (generation 0 is the subject); the sire of position k (1-based)

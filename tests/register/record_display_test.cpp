@@ -10,6 +10,7 @@
 #include "support/ScriptedServices.h"
 
 #include <QAction>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -177,6 +178,46 @@ TEST_F(RecordDisplayTest, ParentsByItemDataWithTemporaryEntries)
 
     rs().moveFirst();
     EXPECT_EQ(items(c().RSire).count("Not Found"), 0);
+}
+
+// Knows the parents of the animal it loaded last, under names of its own:
+// a name asked for before the shown animal's load is not known to it.
+struct PedigreeRelatives : CountingRelatives {
+    QHash<long, QList<long>> parentsOf;
+    std::optional<QString> Loaded_Parent_Name(long number) const override
+    {
+        if (loaded.isEmpty() || !parentsOf.value(loaded.last()).contains(number))
+            return std::nullopt;
+        return QStringLiteral("Loaded %1").arg(number);
+    }
+};
+
+// A parent not in its list is named from the relatives' pedigree, read for
+// the shown animal before its parents are shown; one the tab did not read
+// is looked up by number.
+TEST_F(RecordDisplayTest, TemporaryParentNamedFromTheLoadedPedigree)
+{
+    PedigreeRelatives tab;
+    panel->Set_Relatives_Tab(&tab, nullptr);
+    const long sire = animal("Oakley", "Buck");
+    const long oldDam = animal("Tansy", "Doe", "Yes");
+    const long oldSire = animal("Bruno", "Buck", "Yes");
+    const long kid = add({{"Name", "Kit"}, {"Sire", qlonglong(sire)}, {"Dam", qlonglong(oldDam)}});
+    const long other = add({{"Name", "Other"}, {"Sire", qlonglong(oldSire)}, {"Dam", qlonglong(oldDam)}});
+    tab.parentsOf[kid] = {sire, oldDam};
+    panel->Refresh_Lookup_Lists();
+
+    showAnimal(other);
+    EXPECT_EQ(c().RSire->currentText(), "Bruno");
+    EXPECT_EQ(c().RDam->currentText(), "Tansy");
+    showAnimal(kid);
+    EXPECT_EQ(c().RDam->currentText(), QStringLiteral("Loaded %1").arg(oldDam));
+    EXPECT_EQ(c().RDam->currentData().toLongLong(), oldDam);
+    EXPECT_EQ(state().TempDamIndex, c().RDam->currentIndex());
+    EXPECT_EQ(c().RSire->currentText(), "Oakley");
+    EXPECT_EQ(state().TempSireIndex, -1);
+    EXPECT_EQ(tab.loaded.last(), kid);
+    panel->Set_Relatives_Tab(&relatives, nullptr);
 }
 
 TEST_F(RecordDisplayTest, OneTemporaryEntryPerList)

@@ -183,6 +183,91 @@ TEST_F(RelativesTest, ShowChoiceDetails)
     EXPECT_EQ(panel.lblbrrel[0]->text(), " S (Aa Bb)");
 }
 
+// Each text of a relative's row and of a pedigree box comes from its own
+// column: every column holds a value of its own.
+TEST_F(RelativesTest, EveryTextFromItsOwnColumn)
+{
+    const QVariantMap sireFields{{"Sex", "Buck"},      {"RingNo", "R-1"},    {"Id2", "T-1"},        {"Id3", "X-1"},
+                                 {"Type", "Rex"},      {"Colour", "Black"},  {"Breeder", "Hill"},   {"Status", "Stud"},
+                                 {"Archive", "Yes"},   {"DOB", "2003-04-05"}, {"DOD", "2009-01-01"}, {"GenoType", "aa"},
+                                 {"Weight", 4.25},     {"Health", "Fine"},   {"Notes", "Calm"},     {"BestAward", "BOB"}};
+    const long s = animal("Sire", {}, {}, sireFields);
+    const long me = animal("Me", qlonglong(s));
+    QVariantMap halfFields = sireFields;
+    halfFields["Sex"] = "Doe";
+    halfFields["RingNo"] = "R-2";
+    halfFields["Id2"] = "T-2";
+    halfFields["Id3"] = "X-2";
+    halfFields["Type"] = "Lop";
+    halfFields["Colour"] = "Blue";
+    halfFields["Breeder"] = "Dale";
+    halfFields["Archive"] = "No";
+    halfFields["DOB"] = "2006-07-08";
+    halfFields["GenoType"] = "Aa";
+    halfFields["Weight"] = 2.5;
+    halfFields["BestAward"] = "BIS";
+    const long half = animal("Half", qlonglong(s), {}, halfFields);
+    panel.Load_Relatives(me);
+
+    const RelativeRec& box = panel.Data().pedigree[0];
+    ASSERT_EQ(panel.Data().lists[1].size(), 1u);
+    const RelativeRec& row = panel.Data().lists[1][0];
+    const QLocale locale;
+    const struct {
+        const char* what;
+        QString got, wanted;
+    } cases[] = {
+        {"box number", box.Number, QString::number(s)},
+        {"box name", box.Name, "Sire"},
+        {"box sex", box.Sex, "Buck"},
+        {"box ring", box.RingNo, "R-1"},
+        {"box id2", box.Id2, "T-1"},
+        {"box id3", box.Id3, "X-1"},
+        {"box breed", box.Type, "Rex"},
+        {"box colour", box.Colour, "Black"},
+        {"box breeder", box.Breeder, "Hill"},
+        {"box archive (left empty)", box.Archive, ""},
+        {"box birth", box.DOB, "05/04/2003"},
+        {"box genotype", box.GenoType, "aa"},
+        {"box weight", box.WeightText, "4" + locale.decimalPoint() + "25 lbs"},
+        {"box award", box.BestAward, "BOB"},
+        {"row number", row.Number, QString::number(half)},
+        {"row name", row.Name, "Half"},
+        {"row sex", row.Sex, "Doe"},
+        {"row ring", row.RingNo, "R-2"},
+        {"row id2", row.Id2, "T-2"},
+        {"row id3", row.Id3, "X-2"},
+        {"row breed", row.Type, "Lop"},
+        {"row colour", row.Colour, "Blue"},
+        {"row breeder", row.Breeder, "Dale"},
+        {"row archive", row.Archive, "No"},
+        {"row birth", row.DOB, locale.toString(QDate(2006, 7, 8), QLocale::ShortFormat)},
+        {"row genotype", row.GenoType, "Aa"},
+        {"row weight", row.WeightText, "2.50 lbs"},
+        {"row award", row.BestAward, "BIS"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.wanted) << c.what;
+}
+
+// The sire's and dam's boxes give their names for the record's parent
+// lists, an empty one too, and nothing for an animal in no such box.
+TEST_F(RelativesTest, ParentNameFromTheLoadedBoxes)
+{
+    const long s = animal("Old Sire", {}, {}, {{"Sex", "Buck"}});
+    const long d = animal("", {}, {}, {{"Sex", "Doe"}});
+    const long grand = animal("Grandsire", {}, {}, {{"Sex", "Buck"}});
+    db->exec("UPDATE Stock SET Sire = ?1 WHERE \"Number\" = ?2", {qlonglong(grand), qlonglong(s)});
+    const long me = animal("Me", qlonglong(s), qlonglong(d));
+    EXPECT_EQ(panel.Parent_Name(s), std::nullopt) << "nothing loaded yet";
+    panel.Load_Relatives(me);
+    EXPECT_EQ(panel.Parent_Name(s), std::optional<QString>("Old Sire"));
+    EXPECT_EQ(panel.Parent_Name(d), std::optional<QString>(""));
+    EXPECT_EQ(panel.Parent_Name(grand), std::nullopt) << "a grandparent is no parent";
+    EXPECT_EQ(panel.Parent_Name(me), std::nullopt);
+    EXPECT_EQ(panel.Parent_Name(0), std::nullopt);
+}
+
 TEST_F(RelativesTest, ListColumnsFitTheirTextsWhenInView)
 {
     const long s = animal("S", {}, {}, {{"Sex", "Buck"}});
