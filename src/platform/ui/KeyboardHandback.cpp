@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace vantor::ui {
 
@@ -46,12 +47,14 @@ protected:
         // the breeder put it away, and the keyboard went with that.
         if (event->type() != QEvent::Hide || event->spontaneous() || !watched->isWidgetType())
             return false;
-        // The window had the keyboard: it is the active window, or the one
-        // active was closed just before it (a message box answered, and its
-        // window closed straight after) and the keyboard has not moved on.
+        // The window had the keyboard: the toolkit's focus is still in it
+        // (hiding it has already taken its active state), or in a window
+        // closed just before it (a message box answered, and its window
+        // closed straight after) and the keyboard has not moved on.
         auto* w = static_cast<QWidget*>(watched);
-        const QWidget* active = QApplication::activeWindow();
-        if (isKeyboardWindow(w) && active && (active == w || !active->isVisible()))
+        const QWindow* focus = QGuiApplication::focusWindow();
+        if (isKeyboardWindow(w) && (QApplication::activeWindow() == w ||
+                                    (focus && (focus == w->windowHandle() || !focus->isVisible()))))
             handBackKeyboard(w);
         return false;
     }
