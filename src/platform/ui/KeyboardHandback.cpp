@@ -14,6 +14,8 @@ namespace vantor::ui {
 
 namespace {
 
+constexpr int kHandbackDelayMs = 150;
+
 // A window that takes and gives up the keyboard as a window does: not a
 // pop-up (a list, a menu), a tool tip or the splash screen.
 bool isKeyboardWindow(const QWidget* w)
@@ -98,9 +100,10 @@ void handBackKeyboard(QWidget* closed)
 {
     if (!qApp || programEnding())
         return;
-    // Looked at once the hide has been taken up (and any window it let go
-    // of has had its turn to take the keyboard itself).
-    QTimer::singleShot(0, qApp, [closed = QPointer<QWidget>(closed)] {
+    // Looked at once the hide has been taken up and the window manager has
+    // had its moment to give the keyboard back itself: where it does, the
+    // program leaves the keyboard as it has it.
+    QTimer::singleShot(kHandbackDelayMs, qApp, [closed = QPointer<QWidget>(closed)] {
         if (programEnding())
             return;
         QWidget* active = QApplication::activeWindow();
