@@ -8,7 +8,6 @@
 
 #include "ProgramFixture.h"
 
-#include "admin/FmArchive.h"
 #include "admin/FmImpExp.h"
 #include "foundation/AppState.h"
 #include "genetics/FmGenetics.h"
@@ -88,7 +87,9 @@ QString typedDate()
 }  // namespace
 
 // The export's message answered with Enter closes Import/Export; the main
-// window has the keyboard at once, and Alt+A opens Auto Archive.
+// window has the keyboard at once, and Alt+A acts: Auto Archive says that
+// no animal has a status yet, and once that is answered the main window
+// has the keyboard again.
 TEST_F(ProgramTest, AfterExportAndItsMessageTheMainWindowsAccessKeysActWithoutAClick)
 {
     registerRabbits();
@@ -108,14 +109,12 @@ TEST_F(ProgramTest, AfterExportAndItsMessageTheMainWindowsAccessKeysActWithoutAC
         .waitUpTo(3000, "the main window with the keyboard", [this] { return isActive(w.get()); })
         .act("the main window has the keyboard",
              [this] { ASSERT_TRUE(isActive(w.get())) << "active: " << QApplication::activeWindow(); })
-        .key({"alt+a"})
-        .waitUpTo(5000, "Auto Archive", [] { return activeModal<admin::FmArchive>() != nullptr; })
-        .act("Auto Archive open, and closed again", [] {
-            auto* archive = activeModal<admin::FmArchive>();
-            ASSERT_NE(archive, nullptr) << "shown: " << modalShown();
-            archive->reject();
-        })
-        .waitFor("the main window back", [this] { return isActive(w.get()); });
+        .key({"alt+a"});
+    // Auto Archive answers for a register with no status given yet.
+    waitForBox(s, "No animals with a Status have been entered");
+    s.key({"Return"}).waitUpTo(3000, "the main window with the keyboard again", [this] { return isActive(w.get()); });
+    s.act("the main window has the keyboard again",
+          [this] { EXPECT_TRUE(isActive(w.get())) << "active: " << QApplication::activeWindow(); });
     s.run();
     EXPECT_TRUE(QFileInfo::exists(stick.filePath("Rabbits.mdb")));
 }
@@ -229,7 +228,8 @@ TEST_F(ProgramTest, TestMatePercentagesShownInTheRegionalForm)
                          : std::is_sorted(numbers.rbegin(), numbers.rend());
     };
     for (const bool ascending : {true, false}) {
-        s.clickAt(percentHeading)
+        s.quiet(QApplication::doubleClickInterval() + 100, "no double click")
+            .clickAt(percentHeading)
             .waitUpTo(3000, "sorted by the percentage",
                       [genetics, ascending] {
                           return genetics() && genetics()->resultModel(0)->sortColumn() == 2 &&

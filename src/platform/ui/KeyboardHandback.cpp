@@ -8,10 +8,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace vantor::ui {
 
 namespace {
+
+constexpr int kHandbackDelayMs = 150;
 
 // A window that takes and gives up the keyboard as a window does: not a
 // pop-up (a list, a menu), a tool tip or the splash screen.
@@ -46,12 +49,14 @@ protected:
         // the breeder put it away, and the keyboard went with that.
         if (event->type() != QEvent::Hide || event->spontaneous() || !watched->isWidgetType())
             return false;
-        // The window had the keyboard: it is the active window, or the one
-        // active was closed just before it (a message box answered, and its
-        // window closed straight after) and the keyboard has not moved on.
+        // The window had the keyboard: the toolkit's focus is still in it
+        // (hiding it has already taken its active state), or in a window
+        // closed just before it (a message box answered, and its window
+        // closed straight after) and the keyboard has not moved on.
         auto* w = static_cast<QWidget*>(watched);
-        const QWidget* active = QApplication::activeWindow();
-        if (isKeyboardWindow(w) && active && (active == w || !active->isVisible()))
+        const QWindow* focus = QGuiApplication::focusWindow();
+        if (isKeyboardWindow(w) && (QApplication::activeWindow() == w ||
+                                    (focus && (focus == w->windowHandle() || !focus->isVisible()))))
             handBackKeyboard(w);
         return false;
     }
@@ -95,9 +100,10 @@ void handBackKeyboard(QWidget* closed)
 {
     if (!qApp || programEnding())
         return;
-    // Looked at once the hide has been taken up (and any window it let go
-    // of has had its turn to take the keyboard itself).
-    QTimer::singleShot(0, qApp, [closed = QPointer<QWidget>(closed)] {
+    // Looked at once the hide has been taken up and the window manager has
+    // had its moment to give the keyboard back itself: where it does, the
+    // program leaves the keyboard as it has it.
+    QTimer::singleShot(kHandbackDelayMs, qApp, [closed = QPointer<QWidget>(closed)] {
         if (programEnding())
             return;
         QWidget* active = QApplication::activeWindow();
