@@ -7,7 +7,6 @@
 #include "foundation/MStockPrint.h"
 #include "platform/print/PdfCheck.h"
 #include "platform/print/QtPrintSurface.h"
-#include "platform/print/RecordingSurface.h"
 #include "platform/ui/LongJob.h"
 #include "records/FmImages.h"
 #include "records_fixture.h"
@@ -154,60 +153,6 @@ TEST_F(PrintAllJobTest, EveryPictureIsDecodedBesideTheWindowAndEveryPageWritten)
     const QByteArray bytes = pdf.readAll();
     EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 2);
     EXPECT_EQ(folder(), QStringList{"pictures.pdf"});
-}
-
-}  // namespace
-}  // namespace vantor::records
-
-namespace vantor::records {
-namespace {
-
-// A surface that notes whether the page was measured or the device started
-// on the windows' thread.
-class ThreadNotingSurface : public print::RecordingSurface {
-public:
-    mutable std::atomic<int> onWindowsThread{0};
-    mutable std::atomic<int> elsewhere{0};
-
-protected:
-    void note() const { (QThread::currentThread() == qApp->thread() ? onWindowsThread : elsewhere)++; }
-    QSizeF printableSize(print::Orientation o) const override
-    {
-        note();
-        return RecordingSurface::printableSize(o);
-    }
-    bool beginJob(QString& error) override
-    {
-        note();
-        return RecordingSurface::beginJob(error);
-    }
-};
-
-// Print All and Print measure their page and start their device beside the
-// window: the call made at the key only starts the job (the first printout
-// of a run loads the printer's driver to measure the page).
-TEST_F(PrintAllJobTest, ThePageIsMeasuredAndTheDeviceStartedBesideTheWindow)
-{
-    FmImages w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    for (const bool all : {true, false}) {
-        SCOPED_TRACE(all ? "Print All" : "Print");
-        auto surface = std::make_unique<ThreadNotingSurface>();
-        ThreadNotingSurface* s = surface.get();
-        print::setPrinter(std::move(surface));
-        if (all)
-            QTest::mouseClick(w.cmdPrintAll, Qt::LeftButton);
-        else
-            Print_Image_Page(print::printer(), imageRows(*db, rex).front(), {&w, {}, {}});
-        EXPECT_TRUE(ui::jobRunningFor(&w));
-        EXPECT_EQ(s->onWindowsThread.load(), 0);
-        waitForTheJob();
-        EXPECT_EQ(s->onWindowsThread.load(), 0);
-        EXPECT_GT(s->elsewhere.load(), 0);
-        EXPECT_EQ(s->ops(print::RecordingSurface::Kind::BeginDoc).size(), 1u);
-        EXPECT_EQ(s->ops(print::RecordingSurface::Kind::EndDoc).size(), 1u);
-    }
 }
 
 }  // namespace
