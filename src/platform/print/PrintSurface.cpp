@@ -36,15 +36,9 @@ void PrintSurface::unitsPerDot(ScaleMode m, double& ux, double& uy) const
     }
 }
 
-// A running job keeps the orientation its device began with.
-double PrintSurface::deviceWidth() const
-{
-    return printableSize(deviceStarted_ ? jobOrientation_ : orientation_).width();
-}
-double PrintSurface::deviceHeight() const
-{
-    return printableSize(deviceStarted_ ? jobOrientation_ : orientation_).height();
-}
+// A running job keeps the orientation it began with.
+double PrintSurface::deviceWidth() const { return printableSize(jobActive_ ? jobOrientation_ : orientation_).width(); }
+double PrintSurface::deviceHeight() const { return printableSize(jobActive_ ? jobOrientation_ : orientation_).height(); }
 
 void PrintSurface::resetScale()
 {
@@ -126,23 +120,13 @@ bool PrintSurface::printNextJobTo(const QString&) { return false; }
 
 bool PrintSurface::ensureJob()
 {
-    if (!chooseJobFile() || deviceStarted_) return !failed_;
-    deviceStarted_ = true;
-    jobOrientation_ = orientation_;
-    QString why;
-    if (!beginJob(why)) fail(why.isEmpty() ? QStringLiteral("The print job could not be started.") : why);
-    return !failed_;
-}
-
-bool PrintSurface::chooseJobFile()
-{
     if (jobActive_) return !failed_;
     jobActive_ = true;
-    deviceStarted_ = false;
     failed_ = false;
     cancelled_ = false;
     error_.clear();
     page_ = 1;
+    jobOrientation_ = orientation_;
     // The file a printout goes to, where it is asked for: once per job; the
     // job counts as begun meanwhile, so nothing drawn while the question is
     // open asks again.
@@ -171,6 +155,8 @@ bool PrintSurface::chooseJobFile()
         if (keep)
             keepOutputFile(*file);
     }
+    QString why;
+    if (!beginJob(why)) fail(why.isEmpty() ? QStringLiteral("The print job could not be started.") : why);
     return !failed_;
 }
 
@@ -208,7 +194,6 @@ bool PrintSurface::endDoc()
         }
     }
     jobActive_ = false;
-    deviceStarted_ = false;
     page_ = 0;
     devX_ = 0;
     devY_ = 0;
@@ -220,7 +205,6 @@ void PrintSurface::killDoc()
 {
     if (jobActive_) abortJob();
     jobActive_ = false;
-    deviceStarted_ = false;
     page_ = 0;
     devX_ = 0;
     devY_ = 0;
@@ -231,7 +215,7 @@ void PrintSurface::setOrientation(Orientation o)
 {
     if (o == orientation_) return;
     orientation_ = o;
-    if (!deviceStarted_ && mode_ != ScaleMode::User) setScaleMode(mode_);
+    if (!jobActive_ && mode_ != ScaleMode::User) setScaleMode(mode_);
 }
 
 // --- Text --------------------------------------------------------------------
