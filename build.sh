@@ -23,14 +23,21 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
 }
 
-# The tests run the number and date round trips under de_DE.UTF-8 as well.
+# The tests run the number and date round trips under de_DE.UTF-8 as well,
+# and the real-input tier's repair progress under en_GB.UTF-8 and de_DE.UTF-8.
 ensure_test_locale() {
-  locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' && return 0
+  local missing=()
+  for loc in de_DE en_GB; do
+    locale -a 2>/dev/null | grep -qix "${loc}\.utf-\?8" || missing+=("$loc")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen ||
-    echo 'de_DE.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+  for loc in "${missing[@]}"; do
+    "${sudo[@]}" sed -i "s/^# *\(${loc}\.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^${loc}\.UTF-8 UTF-8" /etc/locale.gen ||
+      echo "${loc}.UTF-8 UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+  done
   "${sudo[@]}" locale-gen
 }
 

@@ -3,7 +3,9 @@
 // same two queries (the matings due by birth date, each parent's name by
 // number) and one QPainter on a QPdfWriter drawing the same heading, frame
 // and lines. "freezeMs" is the windows' thread's longest time without
-// handling its events while the report ran (a timer every 5 ms).
+// handling its events while the report ran (a timer every 5 ms); "keyMs"
+// how long the call made at the key held that thread before the report's
+// reading began beside it.
 //
 // BirthDateReport is the report as the window prints it now: read and drawn
 // on a worker, the window painted meanwhile. BirthDateReportOnWindow is how
@@ -21,12 +23,15 @@
 #include "output/Reports.h"
 #include "platform/db/Database.h"
 #include "platform/print/QtPrintSurface.h"
+#include "records/ImagePrint.h"
+#include "support/ScanPng.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -75,7 +80,7 @@ void BM_BirthDateReport(benchmark::State& state)
     Register r(int(state.range(0)));
     QTemporaryDir dir;
     QWidget window;
-    qint64 freeze = 0;
+    qint64 freeze = 0, key = 0;
     for (auto _ : state) {
         auto pdf = print::QtPrintSurface::forPdf(dir.filePath("report.pdf"));
         bench::FreezeMeter meter;
@@ -83,8 +88,11 @@ void BM_BirthDateReport(benchmark::State& state)
         // The report hands its end over from the event loop, which runs here
         // as the program's would (the meter's timer firing in it).
         std::optional<bool> printed;
+        QElapsedTimer atKey;
+        atKey.start();
         output::Print_Birth_Date_Report(*pdf, From, To, {&window, {}, [](const QString&) {}},
                                         [&printed](bool done) { printed = done; });
+        key = atKey.elapsed();
         while (!printed)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         if (!*printed)
@@ -92,6 +100,7 @@ void BM_BirthDateReport(benchmark::State& state)
         freeze = meter.stop();
     }
     state.counters["lines"] = double(r.due());
+    state.counters["keyMs"] = double(key);
     state.counters["freezeMs"] = double(freeze);
     state.counters["fileMiB"] = double(QFile(dir.filePath("report.pdf")).size()) / 1048576.0;
 }
@@ -269,3 +278,106 @@ void BM_BirthDateReportRaw(benchmark::State& state)
 BENCHMARK(BM_BirthDateReportRaw)->Apply(reportSizes);
 
 }  // namespace
+
+// ---- Print All of the Images window ---------------------------------------------------
+//
+// Six pictures, one a scan of 12000 x 12000 pixels, printed six to a page
+// into a PDF as the Images window's Print All prints them, beside its raw
+// twin: one QPainter on a QPdfWriter, each picture decoded by QImageReader
+// at its cell's size and drawn in the same cells. "keyMs" is how long the
+// call made at the key holds the windows' thread (the printout's own set-up
+// there, before its worker begins); "freezeMs" the longest time without
+// handling events while it runs.
+
+namespace {
+
+struct Pictures {
+    QTemporaryDir dir;
+    std::vector<records::ImageRow> rows;
+    Pictures()
+    {
+        const QString scan = dir.filePath("scan.png");
+        if (!test::writeScanPng(scan, {QSize(12000, 12000)}))
+            return;
+        rows.push_back({1, 1, QStringLiteral("Scanned pedigree"), {}, scan, true});
+        for (int i = 2; i <= 6; ++i) {
+            QImage photo(1600, 1200, QImage::Format_RGB32);
+            photo.fill(QColor::fromHsv(i * 50, 120, 200));
+            const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+            photo.save(path, "JPG", 85);
+            rows.push_back({1, i, QStringLiteral("Photograph %1").arg(i), {}, path, false});
+        }
+    }
+};
+
+Pictures& pictures()
+{
+    static Pictures p;
+    return p;
+}
+
+}  // namespace
+
+void BM_PrintAllImages(benchmark::State& state)
+{
+    resetAppState();
+    app().StudName = "Hillside Stud";
+    app().CurrentStockName = "Hillside Bracken";
+    const auto& rows = pictures().rows;
+    if (rows.size() != 6) {
+        state.SkipWithError("the pictures could not be written");
+        return;
+    }
+    QTemporaryDir dir;
+    QWidget window;
+    qint64 freeze = 0, key = 0;
+    for (auto _ : state) {
+        auto pdf = print::QtPrintSurface::forPdf(dir.filePath("pictures.pdf"));
+        bench::FreezeMeter meter;
+        meter.start();
+        std::optional<bool> printed;
+        QElapsedTimer atKey;
+        atKey.start();
+        records::Print_All_Images(*pdf, rows, {&window, {}, [](const QString&) {}},
+                                  [&printed](bool done) { printed = done; });
+        key = atKey.elapsed();
+        while (!printed)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (!*printed)
+            state.SkipWithError("the pictures were not printed");
+        freeze = meter.stop();
+    }
+    state.counters["keyMs"] = double(key);
+    state.counters["freezeMs"] = double(freeze);
+}
+BENCHMARK(BM_PrintAllImages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+void BM_PrintAllImagesRaw(benchmark::State& state)
+{
+    const auto& rows = pictures().rows;
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QPdfWriter writer(dir.filePath("raw.pdf"));
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QRectF area = writer.pageLayout().paintRectPixels(600);
+        area.moveTo(0, 0);
+        QPainter painter(&writer);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        const double cellW = (area.width() - 30 * area.width() / 200) / 2;
+        const double cellH = (area.height() * 0.8) / 3;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const QRectF cell(10 + (k % 2) * (cellW + 10), area.height() * 0.15 + (k / 2) * (cellH + 10), cellW, cellH);
+            painter.drawRect(cell);
+            painter.drawText(cell.topLeft() + QPointF(cellW / 3, 120), rows[k].caption);
+            QImageReader reader(rows[k].path);
+            QSize size = reader.size();
+            size.scale(cell.size().toSize() - QSize(100, 300), Qt::KeepAspectRatio);
+            reader.setScaledSize(size);
+            const QImage picture = reader.read();
+            painter.drawImage(QRectF(cell.topLeft() + QPointF(50, 250), QSizeF(size)), picture);
+        }
+        painter.end();
+    }
+}
+BENCHMARK(BM_PrintAllImagesRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);

@@ -5,6 +5,7 @@
 #include "foundation/AppState.h"
 #include "platform/db/Database.h"
 #include "platform/db/InterruptOnStop.h"
+#include "platform/db/PageReads.h"
 #include "platform/db/StepWatch.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
@@ -324,8 +325,11 @@ std::function<void(const QString&)>& jobStepHook()
 }
 
 // About how many of SQLite's steps (in thousands, as a StepWatch counts
-// them) an integrity check takes for each page of the file.
+// them) an integrity check takes for each page of the file after its walk.
 constexpr double kCheckStepsPerPage = 0.9;
+// The share of an integrity check's time (in percent) its first step takes,
+// the walk over every page of the file.
+constexpr int kCheckWalkShare = 10;
 
 // A type name that cannot name files is refused before any file is touched.
 bool checkTypeName(const QString& type)
@@ -367,7 +371,9 @@ void JobSteps::stage(const QString& name, int from, int to)
     name_ = name;
     from_ = from;
     to_ = to;
+    pages_ = 0;
     expected_ = 0;
+    read_ = 0;
     steps_ = 0;
     if (job_)
         job_->setProgress(from);
@@ -382,14 +388,39 @@ void JobSteps::at(qint64 done, qint64 total)
     job_->setProgress(from_ + int(qint64(to_ - from_) * std::clamp<qint64>(done, 0, total) / total));
 }
 
-void JobSteps::expectSteps(qint64 steps) { expected_ = steps; }
+void JobSteps::expectCheck(qint64 pages)
+{
+    pages_ = std::max<qint64>(pages, 1);
+    expected_ = std::max<qint64>(qint64(double(pages_) * kCheckStepsPerPage), 1);
+}
+
+void JobSteps::pageRead(qint64 read)
+{
+    read_ = read;
+    if (pages_ > 0)
+        showCheck();
+}
+
+void JobSteps::showCheck()
+{
+    if (!job_)
+        return;
+    // In ten-thousandths of the stage: the walk's share as its pages are
+    // read, then the rest as the program steps on (its end is estimated, so
+    // the bar stops short of the stage's end until the next stage begins).
+    constexpr qint64 whole = 10000;
+    const qint64 walk = whole * kCheckWalkShare / 100;
+    const qint64 done = walk * std::min(read_, pages_) / pages_ +
+                        (whole - walk) * std::min(steps_, expected_ * 99 / 100) / expected_;
+    job_->setProgress(from_ + int(qint64(to_ - from_) * done / whole));
+}
 
 bool JobSteps::going()
 {
     if (steps_++ == 0 && jobStepHook())
         jobStepHook()(name_ + QStringLiteral(" going"));
-    if (expected_ > 0)
-        at(std::min(steps_, expected_ * 99 / 100), expected_);
+    if (pages_ > 0)
+        showCheck();
     return !stopRequested();
 }
 
@@ -403,15 +434,18 @@ FileCheck checkLivestockFile(const QString& path, JobSteps* steps)
 {
     FileCheck result;
     try {
-        auto db = db::Database::open(path, /*readOnly=*/true, db::SqlFunctionUse::Withheld);
+        auto db = db::Database::open(path, /*readOnly=*/true, db::SqlFunctionUse::Withheld,
+                                     steps ? db::pageCountingLayer() : nullptr);
         std::optional<db::StepWatch> watch;
         // The check's first step walks every page of the file at once: the
-        // stop reaches it from beside.
+        // stop reaches it from beside, and its reads say how far it is.
         std::optional<db::InterruptOnStop> interrupt;
+        std::optional<db::PageReads> reads;
         if (steps) {
             watch.emplace(db->handle(), [steps] { return steps->going(); });
             interrupt.emplace(db->handle(), [steps] { return steps->stopRequested(); });
-            steps->expectSteps(qint64(db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * kCheckStepsPerPage));
+            steps->expectCheck(db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong());
+            reads.emplace([steps](qint64 read) { steps->pageRead(read); });
         }
         const QStringList problems = livestockSchemaProblems(*db);
         if (!problems.isEmpty()) {
@@ -666,11 +700,14 @@ RepairResult repairFile(const QString& linkedPath, const QString& templateFile, 
         {
             // Without the program's SQL functions, so that a schema calling
             // them reads and nothing of its own is evaluated.
-            auto db = db::Database::open(path, false, db::SqlFunctionUse::Withheld);
+            auto db = db::Database::open(path, false, db::SqlFunctionUse::Withheld, db::pageCountingLayer());
             const db::StepWatch watch(db->handle(), [&steps] { return steps.going(); });
+            // The check's first step walks every page of the file: its reads
+            // say how far it is, and the stop reaches it from beside.
+            const db::PageReads reads([&steps](qint64 read) { steps.pageRead(read); });
+            const db::InterruptOnStop interrupt(db->handle(), [&steps] { return steps.stopRequested(); });
             try {
-                steps.expectSteps(
-                    qint64(db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * kCheckStepsPerPage));
+                steps.expectCheck(db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong());
             } catch (const db::DbError&) {
                 // the bar stays put: the check says what is wrong
             }
@@ -980,11 +1017,16 @@ void Repair(const QString& type, const StatusFn& status, QWidget* form, const En
     const QString path = folder.filePath(Database_File_Name(type));
     const QString keep = folder.filePath(Compact_Work_Copy_Name(type));
     const QString empty = templatePath();
-    const auto end = [r, type, status, tell](ui::JobOutcome outcome, const QString& thrown) {
+    const QString caption = QStringLiteral("Please Wait - Repairing Database");
+    const auto end = [r, type, status, tell, caption](ui::JobOutcome outcome, const QString& thrown) {
         if (outcome == ui::JobOutcome::Failed) {
             jobFailed(QStringLiteral("repair"), 0, thrown);
             return tell(false);
         }
+        // A repair that ended well ran to its end: the status line says so
+        // while its report shows.
+        if (r->ok && !r->stopped)
+            setStatus(status, ui::jobLine(caption, 100, /*stoppable=*/false));
         // A stop that came once the new file was being put in place let the
         // job run to its end: said as any end.
         if (r->stopped) {
@@ -1044,10 +1086,11 @@ void Repair(const QString& type, const StatusFn& status, QWidget* form, const En
                        ui::vbOKOnly | ui::vbExclamation, title);
             break;
         }
+        setStatus(status, QString());
         tell(true);
     };
     if (!startFileJob(
-            form, QStringLiteral("Please Wait - Repairing Database"), status,
+            form, caption, status,
             [r, path, empty, keep](JobSteps& steps) { *r = Repair_Database_File(path, empty, keep, &steps); }, end))
         tell(false);
 }

@@ -74,9 +74,17 @@ public:
     void stage(const QString& name, int from, int to);
     // How far the stage is.
     void at(qint64 done, qint64 total);
-    // Expects about `steps` steps of statements in this stage: going() moves
-    // the bar by them (never past the stage's end).
-    void expectSteps(qint64 steps);
+    // Expects this stage to be an integrity check of a file of `pages`
+    // pages. The check's first step walks every page of the file and its
+    // program takes no other step meanwhile: the pages read (pageRead, from
+    // a db::PageReads watch on a connection opened through the
+    // page-counting layer) move the bar through the walk's share of the
+    // stage, and the steps of the program after it (going()) through the
+    // rest, never past the stage's end.
+    void expectCheck(qint64 pages);
+    // For a db::PageReads watch on the job's connection: `read` pages read
+    // from the file so far in this stage.
+    void pageRead(qint64 read);
     // For the statements of the job's own connection (db::StepWatch,
     // Database::copyInto): a step of the stage taken; false once the job is
     // asked to stop. Tests see "<stage> going" at the stage's first step.
@@ -86,11 +94,15 @@ public:
     const std::atomic<bool>* stopFlag() const;
 
 private:
+    void showCheck();
+
     ui::JobControl* job_;
     QString name_;
     int from_ = 0;
     int to_ = 100;
-    qint64 expected_ = 0;
+    qint64 pages_ = 0;     // expectCheck: the file's pages
+    qint64 expected_ = 0;  // expectCheck: about how many steps (in thousands) follow the walk
+    qint64 read_ = 0;
     qint64 steps_ = 0;
 };
 

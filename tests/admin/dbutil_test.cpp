@@ -276,6 +276,36 @@ TEST_F(DbUtil, ARepairThatEndsWellEndsAtAHundredPercent)
     }
 }
 
+// An integrity check's bar: its first step, the walk over every page, takes
+// the first tenth of the check's share as the pages are read (the reads
+// counted beyond the file's pages move it no further), then the program's
+// steps take the rest, never reaching the stage's end before the next
+// stage begins.
+TEST_F(DbUtil, TheCheckBarMovesThroughTheWalkByPagesReadThenByStepsAndStopsShortOfItsEnd)
+{
+    ui::JobControl job;
+    JobSteps steps(&job);
+    steps.stage("check", 0, 40);
+    steps.expectCheck(10000);
+    const struct {
+        qint64 read;
+        int stepsTaken;
+        int percent;
+    } cases[] = {{0, 0, 0}, {2500, 0, 1}, {5000, 0, 2}, {10000, 0, 4}, {30000, 0, 4}, {30000, 4500, 22}, {30000, 100000, 39}};
+    int taken = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.read << " pages read, " << c.stepsTaken << " steps");
+        steps.pageRead(c.read);
+        for (; taken < c.stepsTaken; ++taken)
+            steps.going();
+        EXPECT_EQ(job.progress(), c.percent);
+    }
+    steps.stage("reindex", 40, 60);
+    EXPECT_EQ(job.progress(), 40);
+    steps.pageRead(40000);  // no check in this stage: its reads say nothing
+    EXPECT_EQ(job.progress(), 40);
+}
+
 TEST_F(DbUtil, RepairRecoversWhatCanBeReadOfADamagedTableIntoANewFile)
 {
     makeDatabase(file("Rabbits.mdb"), 200);

@@ -198,7 +198,8 @@ std::mutex& connectionsMutex() { return connectionList().mutex; }
 }  // namespace
 
 
-std::shared_ptr<Database> Database::open(const QString& path, bool readOnly, SqlFunctionUse functions)
+std::shared_ptr<Database> Database::open(const QString& path, bool readOnly, SqlFunctionUse functions,
+                                         const char* fileLayer)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
@@ -208,7 +209,7 @@ std::shared_ptr<Database> Database::open(const QString& path, bool readOnly, Sql
     const QString abs = info.absoluteFilePath();
     sqlite3* h = nullptr;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(QFile::encodeName(abs).constData(), &h, flags, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(abs).constData(), &h, flags, fileLayer);
     if (rc != SQLITE_OK) {
         const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory");
         sqlite3_close(h);

@@ -142,9 +142,11 @@ public:
     // Opens an existing database file (never creates one): trusted_schema=OFF,
     // journal_mode=DELETE, synchronous=FULL, ucase() and jet_like()
     // registered unless withheld. Throws DbError when the file is missing or
-    // not a database.
+    // not a database. `fileLayer` names an SQLite file layer of the
+    // program's own (pageCountingLayer of PageReads.h); none: SQLite's.
     static std::shared_ptr<Database> open(const QString& path, bool readOnly = false,
-                                          SqlFunctionUse functions = SqlFunctionUse::Registered);
+                                          SqlFunctionUse functions = SqlFunctionUse::Registered,
+                                          const char* fileLayer = nullptr);
     // Closes every connection of this process still open, at once: its
     // statements finalized, an open transaction rolled back (by the close).
     // For an end of the program that cannot unwind to the owners (a lost
