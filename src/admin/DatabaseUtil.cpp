@@ -54,7 +54,7 @@ void removeIfThere(const QString& path)
 {
     if (path.isEmpty())
         return;
-    QFile::remove(path);
+    os::removeOwnFile(path);
     for (const char* side : {"-journal", "-wal", "-shm"})
         os::removeOwnFile(path + QLatin1String(side));
 }
@@ -478,10 +478,7 @@ QStringList Remove_Leftover_Copies(const QString& dataFolder)
         return removed;
     const QDir folder(dataFolder);
     const auto files = QDir::Files | QDir::Hidden | QDir::System;
-    for (const QString& name : folder.entryList(files, QDir::Name)) {
-        if (os::isTemporaryName(name) && os::removeOwnFile(folder.filePath(name)))
-            removed << name;
-    }
+    removed = os::removeTemporaryFilesIn(dataFolder);
     // A register linked in from another folder gets its new copies made
     // beside it there: only those copies of that very file go.
     for (const QFileInfo& link : folder.entryInfoList(files, QDir::Name)) {
@@ -491,10 +488,8 @@ QStringList Remove_Leftover_Copies(const QString& dataFolder)
         if (linked.fileName().isEmpty() || linked.absoluteDir() == folder)
             continue;
         const QDir there = linked.absoluteDir();
-        for (const QString& name : there.entryList(files, QDir::Name)) {
-            if (os::isTemporaryName(name, linked.fileName()) && os::removeOwnFile(there.filePath(name)))
-                removed << there.filePath(name);
-        }
+        for (const QString& name : os::removeLeftoversOf(link.filePath()))
+            removed << there.filePath(name);
     }
     return removed;
 }

@@ -635,7 +635,7 @@ void Import_Databases(const QString& root, const QStringList& types, const QStri
         std::vector<Staged>& staged = run->staged;
         for (const Staged& s : staged) {
             if (!s.temp.isEmpty()) {
-                QFile::remove(s.temp);
+                os::removeOwnFile(s.temp);
                 removeSideFiles(s.temp);
             }
             if (s.kept.isEmpty() || (s.replaced && !ended))

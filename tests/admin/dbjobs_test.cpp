@@ -207,6 +207,7 @@ protected:
         ImportExport::setStepHook({});
         os::setByteCopyHook({});
         os::setByteCopyPieceCap(0);
+        os::setUnfinishedTargetsRecord(QString());
         settings::setConfigHome(QString());
     }
     QString inData(const QString& name) const { return QDir(data).filePath(name); }
@@ -314,6 +315,9 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
                 for (const QString& folder : {data, drive})
                     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
                         QFile::remove(QDir(folder).filePath(name));
+                // The record of unfinished targets kept as the program keeps
+                // it: a stopped job leaves no note in it (nor the record).
+                os::setUnfinishedTargetsRecord(inData(".unfinished-targets"));
                 job.ready();
                 // Its copy takes over half a second.
                 ASSERT_GT(QFileInfo(inData("Rabbits.mdb")).size(), 26 * (16 << 10));
@@ -360,6 +364,7 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
 
                 const auto dataAfter = filesIn(data);
                 const auto driveAfter = filesIn(drive);
+                EXPECT_FALSE(QFileInfo::exists(inData(".unfinished-targets")));
                 EXPECT_EQ(namesOf(dataAfter), namesOf(dataBefore));
                 EXPECT_EQ(namesOf(driveAfter), namesOf(driveBefore));
                 EXPECT_TRUE(dataAfter == dataBefore) << "a file of the data folder changed";

@@ -11,6 +11,7 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/settings/Settings.h"
 #include "shell/MainWindowFixture.h"
+#include "support/XlsxReadBack.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -147,14 +148,14 @@ protected:
     // The job under way in the probe's main window, which is then closed as
     // the breeder closes it.
     void closeDuring(const QString& mode, const QProcessEnvironment& env, QStringList& said, QProcess& first,
-                     bool bySignal = false)
+                     bool bySignal = false, const QString& ready = "busy")
     {
         start(first, mode, env);
         ASSERT_TRUE(waitForLine(first, "started", said)) << said.join('\n').toStdString();
         // The job runs for the main window from here; the close or the
         // signal has to come before its work ends by itself, which the probe
         // would report.
-        ASSERT_TRUE(waitForLine(first, "busy", said)) << said.join('\n').toStdString();
+        ASSERT_TRUE(waitForLine(first, ready, said)) << said.join('\n').toStdString();
         if (bySignal)
             ::kill(pid_t(first.processId()), SIGTERM);
         else
@@ -179,21 +180,80 @@ protected:
     }
 };
 
-// The main window closed, or the system's SIGTERM, during the Excel copy.
+// The main window closed, or the system's SIGTERM, during the Excel copy:
+// while its rows are written, and while the workbook is packed.
 TEST_F(EndDuringWork, TheMainWindowClosedDuringTheExcelCopyEndsTheProgramAtOnce)
 {
     manyAnimals(150000);
-    for (const bool bySignal : {false, true}) {
-        SCOPED_TRACE(bySignal ? "SIGTERM" : "Alt+F4");
-        settings::DeleteSetting("Vantor", "Options", "FormState");
-        QProcess first;
-        QStringList said;
-        ASSERT_NO_FATAL_FAILURE(closeDuring("excel", {}, said, first, bySignal));
-        for (const QString& line : said)
-            EXPECT_FALSE(line.startsWith("opened")) << "handed over after the end: " << line.toStdString();
-        // No workbook, whole or half made, in the program's folder.
-        EXPECT_TRUE(filesIn(exports()).isEmpty()) << filesIn(exports()).join(' ').toStdString();
+    for (const bool packing : {false, true}) {
+        for (const bool bySignal : {false, true}) {
+            SCOPED_TRACE(std::string(bySignal ? "SIGTERM" : "Alt+F4") + (packing ? " while packed" : ""));
+            settings::DeleteSetting("Vantor", "Options", "FormState");
+            QProcessEnvironment env;
+            if (packing)
+                env.insert("VANTOR_PROBE_PACKING", "say");
+            QProcess first;
+            QStringList said;
+            ASSERT_NO_FATAL_FAILURE(closeDuring("excel", env, said, first, bySignal, packing ? "packing" : "busy"));
+            for (const QString& line : said)
+                EXPECT_FALSE(line.startsWith("opened")) << "handed over after the end: " << line.toStdString();
+            // No workbook, whole or half made, in the program's folder, and
+            // no note of unfinished work for the next start.
+            EXPECT_TRUE(filesIn(exports()).isEmpty()) << filesIn(exports()).join(' ').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(data + "/.unfinished-targets"));
+        }
     }
+}
+
+// A second copy of the program, with a data folder of its own, starts while
+// the first packs a workbook into the private folder both share: its start
+// clears that folder of what killed runs left, and leaves the first's copy
+// in the making alone. The first then hands its whole workbook over.
+TEST_F(EndDuringWork, ASecondProgramWithAnotherDataFolderLeavesACopyInTheMakingAlone)
+{
+    manyAnimals(20000);
+    QProcessEnvironment env;
+    env.insert("VANTOR_PROBE_PACKING", "hold");
+    QProcess first;
+    QStringList said;
+    start(first, "excel", env);
+    ASSERT_TRUE(waitForLine(first, "packing", said)) << said.join('\n').toStdString();
+    const QStringList making = filesIn(exports());
+    ASSERT_EQ(making.size(), 1) << making.join(' ').toStdString();
+    ASSERT_TRUE(making.first().endsWith(".partial")) << making.first().toStdString();
+
+    // The second copy: another data folder, the same user's private folder.
+    const QString otherShare = tmp.filePath("other-share");
+    ASSERT_TRUE(QDir().mkpath(otherShare + "/Vantor"));
+    ASSERT_NO_FATAL_FAILURE(registerTestType(otherShare + "/Vantor", "Cavies", {"Ear No"}));
+    QProcess second;
+    QProcessEnvironment otherEnv;
+    otherEnv.insert("XDG_DATA_HOME", otherShare);
+    start(second, "start", otherEnv);
+    ASSERT_TRUE(second.waitForFinished(60000));
+    const QString secondSaid = QString::fromUtf8(second.readAllStandardOutput());
+    EXPECT_TRUE(secondSaid.contains("started")) << secondSaid.toStdString();
+    EXPECT_EQ(filesIn(exports()), making);
+
+    // The first goes on: its workbook is put in place and handed over whole.
+    first.write("go\n");
+    first.waitForBytesWritten(1000);
+    QString opened;
+    for (int i = 0; i < 600 && opened.isEmpty(); ++i) {
+        first.waitForReadyRead(100);
+        while (first.canReadLine()) {
+            said << QString::fromUtf8(first.readLine()).trimmed();
+            if (said.back().startsWith("opened "))
+                opened = said.back().mid(7);
+        }
+    }
+    ASSERT_FALSE(opened.isEmpty()) << said.join('\n').toStdString();
+    const XlsxSheet sheet = readXlsx(opened);
+    EXPECT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+    EXPECT_GE(sheet.rowCount(), 20000);
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_GE(waitForEnd(first, 30000), 0) << "the program did not end";
+    EXPECT_FALSE(QFileInfo::exists(data + "/.unfinished-targets"));
 }
 
 // The main window closed during the list printout into a file (pages drawn

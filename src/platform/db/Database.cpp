@@ -917,17 +917,20 @@ void replaceByCompactCopy(const QString& source, const QString& target,
     try {
         fill(temp);
     } catch (const DbError& e) {
+        // Whatever of the copy was made goes, and the record of unfinished
+        // targets is told.
+        os::removeOwnFile(temp);
         if ((e.code() & 0xff) == SQLITE_FULL)
             throw;
         throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, e.message()), e.code());
     }
     QString why;
     if (replaced.file() != os::finalFile(source) && !os::clearStaleJournals(replaced.file(), &why)) {
-        QFile::remove(temp);
+        os::removeOwnFile(temp);
         throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
     }
     if (!replaced.putInPlace(temp, &why)) {
-        QFile::remove(temp);
+        os::removeOwnFile(temp);
         throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
     }
 }

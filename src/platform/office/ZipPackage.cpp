@@ -171,6 +171,7 @@ bool ZipPackage::save(const QString& path, QString* error) const
     int zerr = 0;
     zip_t* archive = zip_open(QFile::encodeName(tempPath).constData(), ZIP_CREATE | ZIP_EXCL, &zerr);
     if (!archive) {
+        os::removeOwnFile(tempPath);  // made by nobody: its note goes
         setError(error, QStringLiteral("The file \"%1\" cannot be written.").arg(path));
         return false;
     }
@@ -180,6 +181,7 @@ bool ZipPackage::save(const QString& path, QString* error) const
             if (src)
                 zip_source_free(src);
             zip_discard(archive);
+            os::removeOwnFile(tempPath);
             setError(error, QStringLiteral("The file \"%1\" cannot be written.").arg(path));
             return false;
         }
@@ -188,11 +190,12 @@ bool ZipPackage::save(const QString& path, QString* error) const
         setError(error, QStringLiteral("The file \"%1\" cannot be written: %2")
                             .arg(path, QString::fromUtf8(zip_strerror(archive))));
         zip_discard(archive);
+        os::removeOwnFile(tempPath);
         return false;
     }
     QFile::setPermissions(tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (!os::renameOver(tempPath, file)) {
-        QFile::remove(tempPath);
+        os::removeOwnFile(tempPath);
         setError(error, QStringLiteral("The file \"%1\" cannot be replaced.").arg(path));
         return false;
     }

@@ -19,6 +19,9 @@
 //   vantor_end_probe excel      starts, lists every Rex in the search and copies the
 //                               list to Excel; says "busy" once the window is busy with
 //                               it, and "opened <file>" if a workbook is handed over
+//                               With VANTOR_PROBE_PACKING set it says "packing" once the
+//                               workbook's packing has begun; set to "hold", the copy then
+//                               waits for a line on the standard input before it goes on
 //   vantor_end_probe printout   the same, printing the list to the PDF file named in
 //                               VANTOR_PROBE_PDF (the file asked for when printing into a
 //                               file is that one)
@@ -40,6 +43,7 @@
 #include "app/Run.h"
 #include "app/Wiring.h"
 #include "platform/db/Database.h"
+#include "platform/office/XlsxWriter.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SingleInstance.h"
@@ -308,6 +312,15 @@ int main(int argc, char** argv)
         ui::DialogService::install(&dialogs);
         shell::FmStock::Set_Word_Probe([] { return false; });
         shell::FmStock::Set_Excel_Probe([excel] { return excel; });
+        if (excel && qEnvironmentVariableIsSet("VANTOR_PROBE_PACKING")) {
+            const bool hold = qEnvironmentVariable("VANTOR_PROBE_PACKING") == QLatin1String("hold");
+            office::setPackingHook([hold] {
+                say(QStringLiteral("packing"));
+                char line[16];
+                if (hold && !std::fgets(line, sizeof line, stdin))
+                    say(QStringLiteral("no word to go on"));
+            });
+        }
         if (printout)
             print::setPrinter(print::QtPrintSurface::forPdf(qEnvironmentVariable("VANTOR_PROBE_PDF")));
 
