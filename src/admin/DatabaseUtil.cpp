@@ -585,6 +585,7 @@ FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy
     try {
         steps.stage(QStringLiteral("copy"), 0, 60);
         if (steps.stopRequested()) {
+            removeIfThere(temp);  // never made: its note goes
             result.stopped = true;
             return result;
         }
@@ -814,11 +815,15 @@ bool Restore_Database_File(const QString& source, const QString& target, QString
     const QString temp = found.temporaryName();
     steps.stage(QStringLiteral("copy"), 0, 30);
     if (steps.stopRequested())
-        return stop(QString());
+        return stop(temp);
     if (!os::copyIntoNewFile(
             source, temp, os::kPrivateFilePermissions, &why, nullptr,
-            [&steps](qint64 done, qint64 total) { steps.at(done, total); }, steps.stopFlag()))
-        return steps.stopRequested() ? stop(QString()) : fail(why);
+            [&steps](qint64 done, qint64 total) { steps.at(done, total); }, steps.stopFlag())) {
+        if (steps.stopRequested())
+            return stop(temp);
+        removeIfThere(temp);
+        return fail(why);
+    }
     steps.stage(QStringLiteral("check"), 30, 97);
     const FileCheck check = checkLivestockFile(temp, &steps);
     if (check.stopped || steps.stopRequested())

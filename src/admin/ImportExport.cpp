@@ -203,7 +203,7 @@ QString keepAside(KeptEntry entry, KeptRecord& record, QString* error, bool* noR
             break;
     }
     if (!copy.isEmpty())
-        QFile::remove(copy);
+        os::removeOwnFile(copy);
     if (error && error->isEmpty())
         *error = QStringLiteral("%1 cannot be kept as it was before it is replaced: every name from %2 to %3 "
                                 "beside it is in use")

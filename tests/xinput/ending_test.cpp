@@ -205,6 +205,49 @@ TEST_F(EndDuringWork, TheMainWindowClosedDuringTheExcelCopyEndsTheProgramAtOnce)
     }
 }
 
+// No program for workbooks: the main window closed, or the system's
+// SIGTERM, while the workbook is copied to the file the breeder chose. The
+// program ends at once, the chosen file keeps its old bytes, and nothing
+// half made stays beside it, in the program's folder or in the record of
+// unfinished targets.
+TEST_F(EndDuringWork, TheMainWindowClosedDuringTheExcelSaveLeavesTheChosenFileAsItWas)
+{
+    manyAnimals(40000);
+    const QString stick = tmp.filePath("stick");
+    ASSERT_TRUE(QDir().mkpath(stick));
+    const QString chosen = stick + "/Rex.xlsx";
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "Alt+F4");
+        settings::DeleteSetting("Vantor", "Options", "FormState");
+        {
+            QFile old(chosen);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("last year's workbook");
+        }
+        QProcessEnvironment env;
+        env.insert("VANTOR_PROBE_SAVE", "1");
+        env.insert("VANTOR_PROBE_PDF", chosen);
+        QProcess first;
+        QStringList said;
+        start(first, "excel", env);
+        ASSERT_TRUE(waitForLine(first, "saving", said)) << said.join('\n').toStdString();
+        if (bySignal)
+            ::kill(pid_t(first.processId()), SIGTERM);
+        else
+            key("alt+F4");
+        const qint64 took = waitForEnd(first, 30000);
+        ASSERT_GE(took, 0) << "the program did not end";
+        EXPECT_LT(took, 1000) << "the end took " << took << " ms";
+        EXPECT_EQ(first.exitCode(), 0) << QString::fromUtf8(first.readAllStandardError()).toStdString();
+        QFile kept(chosen);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("last year's workbook"));
+        EXPECT_EQ(filesIn(stick), QStringList{"Rex.xlsx"});
+        EXPECT_TRUE(filesIn(exports()).isEmpty()) << filesIn(exports()).join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(data + "/.unfinished-targets"));
+    }
+}
+
 // A second copy of the program, with a data folder of its own, starts while
 // the first packs a workbook into the private folder both share: its start
 // clears that folder of what killed runs left, and leaves the first's copy

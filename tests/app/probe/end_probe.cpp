@@ -21,7 +21,11 @@
 //                               it, and "opened <file>" if a workbook is handed over
 //                               With VANTOR_PROBE_PACKING set it says "packing" once the
 //                               workbook's packing has begun; set to "hold", the copy then
-//                               waits for a line on the standard input before it goes on
+//                               waits for a line on the standard input before it goes on.
+//                               With VANTOR_PROBE_SAVE set there is no program for
+//                               workbooks: the workbook is saved as the file named in
+//                               VANTOR_PROBE_PDF, copied in pieces slowed to 20 ms each, and
+//                               "saving" is said once that copy is under way
 //   vantor_end_probe printout   the same, printing the list to the PDF file named in
 //                               VANTOR_PROBE_PDF (the file asked for when printing into a
 //                               file is that one)
@@ -44,6 +48,7 @@
 #include "app/Wiring.h"
 #include "platform/db/Database.h"
 #include "platform/office/XlsxWriter.h"
+#include "platform/os/ByteCopy.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SingleInstance.h"
@@ -145,9 +150,10 @@ protected:
 };
 
 // Says what would be handed to the desktop's program, and hands nothing.
+// With VANTOR_PROBE_SAVE set, there is no program for any file.
 class SaidOpener : public ui::DocumentOpener {
 public:
-    bool canOpen(const QString&) override { return true; }
+    bool canOpen(const QString&) override { return !qEnvironmentVariableIsSet("VANTOR_PROBE_SAVE"); }
     bool open(const QString& path, const QString&) override
     {
         say(QStringLiteral("opened ") + path);
@@ -312,6 +318,16 @@ int main(int argc, char** argv)
         ui::DialogService::install(&dialogs);
         shell::FmStock::Set_Word_Probe([] { return false; });
         shell::FmStock::Set_Excel_Probe([excel] { return excel; });
+        if (excel && qEnvironmentVariableIsSet("VANTOR_PROBE_SAVE")) {
+            // The only byte copies of the run are the save's.
+            os::setByteCopyPieceCap(16 << 10);
+            os::setByteCopyHook([](qint64) {
+                static std::atomic<bool> said{false};
+                if (!said.exchange(true))
+                    say(QStringLiteral("saving"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            });
+        }
         if (excel && qEnvironmentVariableIsSet("VANTOR_PROBE_PACKING")) {
             const bool hold = qEnvironmentVariable("VANTOR_PROBE_PACKING") == QLatin1String("hold");
             office::setPackingHook([hold] {
