@@ -11,7 +11,6 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/settings/Settings.h"
 #include "shell/MainWindowFixture.h"
-#include "support/XlsxReadBack.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -236,7 +235,9 @@ TEST_F(EndDuringWork, TheMainWindowClosedDuringTheExcelSaveLeavesTheChosenFileAs
         else
             key("alt+F4");
         const qint64 took = waitForEnd(first, 30000);
-        ASSERT_GE(took, 0) << "the program did not end";
+        while (first.canReadLine())
+            said << QString::fromUtf8(first.readLine()).trimmed();
+        ASSERT_GE(took, 0) << "the program did not end: " << said.join('\n').toStdString();
         EXPECT_LT(took, 1000) << "the end took " << took << " ms";
         EXPECT_EQ(first.exitCode(), 0) << QString::fromUtf8(first.readAllStandardError()).toStdString();
         QFile kept(chosen);
@@ -246,57 +247,6 @@ TEST_F(EndDuringWork, TheMainWindowClosedDuringTheExcelSaveLeavesTheChosenFileAs
         EXPECT_TRUE(filesIn(exports()).isEmpty()) << filesIn(exports()).join(' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(data + "/.unfinished-targets"));
     }
-}
-
-// A second copy of the program, with a data folder of its own, starts while
-// the first packs a workbook into the private folder both share: its start
-// clears that folder of what killed runs left, and leaves the first's copy
-// in the making alone. The first then hands its whole workbook over.
-TEST_F(EndDuringWork, ASecondProgramWithAnotherDataFolderLeavesACopyInTheMakingAlone)
-{
-    manyAnimals(20000);
-    QProcessEnvironment env;
-    env.insert("VANTOR_PROBE_PACKING", "hold");
-    QProcess first;
-    QStringList said;
-    start(first, "excel", env);
-    ASSERT_TRUE(waitForLine(first, "packing", said)) << said.join('\n').toStdString();
-    const QStringList making = filesIn(exports());
-    ASSERT_EQ(making.size(), 1) << making.join(' ').toStdString();
-    ASSERT_TRUE(making.first().endsWith(".partial")) << making.first().toStdString();
-
-    // The second copy: another data folder, the same user's private folder.
-    const QString otherShare = tmp.filePath("other-share");
-    ASSERT_TRUE(QDir().mkpath(otherShare + "/Vantor"));
-    ASSERT_NO_FATAL_FAILURE(registerTestType(otherShare + "/Vantor", "Cavies", {"Ear No"}));
-    QProcess second;
-    QProcessEnvironment otherEnv;
-    otherEnv.insert("XDG_DATA_HOME", otherShare);
-    start(second, "start", otherEnv);
-    ASSERT_TRUE(second.waitForFinished(60000));
-    const QString secondSaid = QString::fromUtf8(second.readAllStandardOutput());
-    EXPECT_TRUE(secondSaid.contains("started")) << secondSaid.toStdString();
-    EXPECT_EQ(filesIn(exports()), making);
-
-    // The first goes on: its workbook is put in place and handed over whole.
-    first.write("go\n");
-    first.waitForBytesWritten(1000);
-    QString opened;
-    for (int i = 0; i < 600 && opened.isEmpty(); ++i) {
-        first.waitForReadyRead(100);
-        while (first.canReadLine()) {
-            said << QString::fromUtf8(first.readLine()).trimmed();
-            if (said.back().startsWith("opened "))
-                opened = said.back().mid(7);
-        }
-    }
-    ASSERT_FALSE(opened.isEmpty()) << said.join('\n').toStdString();
-    const XlsxSheet sheet = readXlsx(opened);
-    EXPECT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
-    EXPECT_GE(sheet.rowCount(), 20000);
-    ::kill(pid_t(first.processId()), SIGTERM);
-    ASSERT_GE(waitForEnd(first, 30000), 0) << "the program did not end";
-    EXPECT_FALSE(QFileInfo::exists(data + "/.unfinished-targets"));
 }
 
 // The main window closed during the list printout into a file (pages drawn

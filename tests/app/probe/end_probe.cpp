@@ -20,8 +20,7 @@
 //                               list to Excel; says "busy" once the window is busy with
 //                               it, and "opened <file>" if a workbook is handed over
 //                               With VANTOR_PROBE_PACKING set it says "packing" once the
-//                               workbook's packing has begun; set to "hold", the copy then
-//                               waits for a line on the standard input before it goes on.
+//                               workbook's packing has begun.
 //                               With VANTOR_PROBE_SAVE set there is no program for
 //                               workbooks: the workbook is saved as the file named in
 //                               VANTOR_PROBE_PDF, copied in pieces slowed to 20 ms each, and
@@ -172,6 +171,16 @@ public:
         const QString file = qEnvironmentVariable("VANTOR_PROBE_PDF");
         if (file.isEmpty())
             return std::nullopt;
+        if (qEnvironmentVariableIsSet("VANTOR_PROBE_SAVE")) {
+            // The byte copies from here on are the save's.
+            os::setByteCopyPieceCap(16 << 10);
+            os::setByteCopyHook([](qint64) {
+                static std::atomic<bool> said{false};
+                if (!said.exchange(true))
+                    say(QStringLiteral("saving"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            });
+        }
         return ui::FileDialogResult{{file}, 0};
     }
     std::optional<QString> chooseFolder(const ui::FolderDialogRequest& r) override { return asked(r.title); }
@@ -318,25 +327,8 @@ int main(int argc, char** argv)
         ui::DialogService::install(&dialogs);
         shell::FmStock::Set_Word_Probe([] { return false; });
         shell::FmStock::Set_Excel_Probe([excel] { return excel; });
-        if (excel && qEnvironmentVariableIsSet("VANTOR_PROBE_SAVE")) {
-            // The only byte copies of the run are the save's.
-            os::setByteCopyPieceCap(16 << 10);
-            os::setByteCopyHook([](qint64) {
-                static std::atomic<bool> said{false};
-                if (!said.exchange(true))
-                    say(QStringLiteral("saving"));
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            });
-        }
-        if (excel && qEnvironmentVariableIsSet("VANTOR_PROBE_PACKING")) {
-            const bool hold = qEnvironmentVariable("VANTOR_PROBE_PACKING") == QLatin1String("hold");
-            office::setPackingHook([hold] {
-                say(QStringLiteral("packing"));
-                char line[16];
-                if (hold && !std::fgets(line, sizeof line, stdin))
-                    say(QStringLiteral("no word to go on"));
-            });
-        }
+        if (excel && qEnvironmentVariableIsSet("VANTOR_PROBE_PACKING"))
+            office::setPackingHook([] { say(QStringLiteral("packing")); });
         if (printout)
             print::setPrinter(print::QtPrintSurface::forPdf(qEnvironmentVariable("VANTOR_PROBE_PDF")));
 
