@@ -55,7 +55,7 @@ void removeIfThere(const QString& path)
 {
     if (path.isEmpty())
         return;
-    QFile::remove(path);
+    os::removeOwnFile(path);
     for (const char* side : {"-journal", "-wal", "-shm"})
         os::removeOwnFile(path + QLatin1String(side));
 }
@@ -512,10 +512,7 @@ QStringList Remove_Leftover_Copies(const QString& dataFolder)
         return removed;
     const QDir folder(dataFolder);
     const auto files = QDir::Files | QDir::Hidden | QDir::System;
-    for (const QString& name : folder.entryList(files, QDir::Name)) {
-        if (os::isTemporaryName(name) && os::removeOwnFile(folder.filePath(name)))
-            removed << name;
-    }
+    removed = os::removeTemporaryFilesIn(dataFolder);
     // A register linked in from another folder gets its new copies made
     // beside it there: only those copies of that very file go.
     for (const QFileInfo& link : folder.entryInfoList(files, QDir::Name)) {
@@ -525,10 +522,8 @@ QStringList Remove_Leftover_Copies(const QString& dataFolder)
         if (linked.fileName().isEmpty() || linked.absoluteDir() == folder)
             continue;
         const QDir there = linked.absoluteDir();
-        for (const QString& name : there.entryList(files, QDir::Name)) {
-            if (os::isTemporaryName(name, linked.fileName()) && os::removeOwnFile(there.filePath(name)))
-                removed << there.filePath(name);
-        }
+        for (const QString& name : os::removeLeftoversOf(link.filePath()))
+            removed << there.filePath(name);
     }
     return removed;
 }
@@ -624,6 +619,7 @@ FileJobResult Compact_Database_File(const QString& path, const QString& keepCopy
     try {
         steps.stage(QStringLiteral("copy"), 0, 60);
         if (steps.stopRequested()) {
+            removeIfThere(temp);  // never made: its note goes
             result.stopped = true;
             return result;
         }
@@ -856,11 +852,15 @@ bool Restore_Database_File(const QString& source, const QString& target, QString
     const QString temp = found.temporaryName();
     steps.stage(QStringLiteral("copy"), 0, 30);
     if (steps.stopRequested())
-        return stop(QString());
+        return stop(temp);
     if (!os::copyIntoNewFile(
             source, temp, os::kPrivateFilePermissions, &why, nullptr,
-            [&steps](qint64 done, qint64 total) { steps.at(done, total); }, steps.stopFlag()))
-        return steps.stopRequested() ? stop(QString()) : fail(why);
+            [&steps](qint64 done, qint64 total) { steps.at(done, total); }, steps.stopFlag())) {
+        if (steps.stopRequested())
+            return stop(temp);
+        removeIfThere(temp);
+        return fail(why);
+    }
     steps.stage(QStringLiteral("check"), 30, 97);
     const FileCheck check = checkLivestockFile(temp, &steps);
     if (check.stopped || steps.stopRequested())

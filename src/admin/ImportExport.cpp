@@ -210,7 +210,7 @@ QString keepAside(KeptEntry entry, KeptRecord& record, QString* error, bool* noR
             break;
     }
     if (!copy.isEmpty())
-        QFile::remove(copy);
+        os::removeOwnFile(copy);
     if (error && error->isEmpty())
         *error = QStringLiteral("%1 cannot be kept as it was before it is replaced: every name from %2 to %3 "
                                 "beside it is in use")
@@ -643,7 +643,7 @@ void Import_Databases(const QString& root, const QStringList& types, const QStri
         std::vector<Staged>& staged = run->staged;
         for (const Staged& s : staged) {
             if (!s.temp.isEmpty()) {
-                QFile::remove(s.temp);
+                os::removeOwnFile(s.temp);
                 removeSideFiles(s.temp);
             }
             if (s.kept.isEmpty() || (s.replaced && !ended))

@@ -232,20 +232,28 @@ void saveWhereAsked(QWidget* parent, const QString& heading, std::shared_ptr<Cop
     ui::JobSpec spec;
     spec.window = parent;
     spec.caption = QStringLiteral("Saving the workbook");
-    // The copy to the chosen file is not broken off: it replaces the
-    // target only once complete, and it is short beside the writing.
-    spec.stoppable = false;
+    // The copy goes in pieces that look at the stop, as every copy does: Esc,
+    // the window's close and the program's end stop it, and the chosen file
+    // is then as it was.
+    spec.stoppable = true;
     const bool started = ui::StartJob(
         spec,
-        [copy, target, saved, why](ui::JobControl&) {
+        [copy, target, saved, why](ui::JobControl& job) {
             // What earlier, broken-off copies to that name left beside it
             // goes first.
             os::removeLeftoversOf(target);
-            *saved = os::copyFileAtomically(copy->path, target, why.get());
+            *saved = os::copyFileAtomically(
+                copy->path, target, why.get(), [&job](qint64 done, qint64 total) { job.setProgress(done, total); },
+                &job.stopFlag());
         },
         [copy, target, saved, why, done](ui::JobOutcome end, const QString& error) {
             if (end == ui::JobOutcome::Finished && *saved)
                 done(endedAs(ExcelResult::Saved, target));
+            else if (end == ui::JobOutcome::Stopped)
+                done(endedAs(ExcelResult::Cancelled, {},
+                             QStringLiteral("The workbook was not saved as \"%1\": the save was stopped, and "
+                                            "that file is as it was.")
+                                 .arg(target)));
             else
                 done(endedAs(ExcelResult::Failed, {},
                              QStringLiteral("The workbook could not be saved as \"%1\": %2")
@@ -332,8 +340,8 @@ void clslvtoExcel::CreateExcel(QWidget* parent, std::function<void(int percent)>
                 ready->stop();
             if (end == ui::JobOutcome::Stopped) {
                 // Stopped, however far it got: nothing is kept, nothing
-                // handed over. The writing removed its own files (a packing
-                // still under way removes its own when it ends).
+                // handed over. The writing removed its own files, its
+                // packing's included, before it returned.
                 done(endedAs(ExcelResult::Cancelled));
                 return;
             }
@@ -356,6 +364,8 @@ void showExcelFailure(const ExcelResult& result)
 {
     if (result.status == ExcelResult::Failed)
         ui::MsgBox(result.error, ui::vbOKOnly | ui::vbCritical);
+    else if (result.status == ExcelResult::Cancelled && !result.error.isEmpty())
+        ui::MsgBox(result.error, ui::vbOKOnly | ui::vbInformation);
 }
 
 }  // namespace vantor

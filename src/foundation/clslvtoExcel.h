@@ -42,7 +42,7 @@ struct ExcelResult {
     enum Status { Opened, Saved, Cancelled, Failed };
     Status status = Failed;
     QString path;   // the workbook written (the saved copy when Saved)
-    QString error;  // a message fit to show when Failed
+    QString error;  // a message fit to show when Failed; when Cancelled, a save stopped says so here
 };
 
 class clslvtoExcel {
@@ -99,7 +99,8 @@ struct ListWorkbookJob {
 bool writeListWorkbook(const QString& path, const QString& heading, const QAbstractItemModel& model,
                        QString* error = nullptr, const ListWorkbookJob& job = {});
 
-// Shows a failed export's message (critical icon, the program's title).
+// Shows a failed export's message (critical icon, the program's title), or
+// that of a save stopped (information icon).
 void showExcelFailure(const ExcelResult& result);
 
 }  // namespace vantor

@@ -11,6 +11,7 @@
 #include "foundation/ProgramHooks.h"
 #include "foundation/ClsResizer.h"
 #include "platform/db/Database.h"
+#include "platform/office/XlsxWriter.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
@@ -537,6 +538,9 @@ void FmStock::Form_Unload()
     // made at the opening gets a quarter of a second to end first.
     stopRotatingBackup(250);
     ui::stopAndWaitForJobs();
+    // A workbook's packing is a process of its own: stopped and waited for
+    // (its file removed) before anything closes, whoever started it.
+    office::stopPackings();
     if (loaded_) {
         Close_Databases();
         Leave_Main_Menu();

@@ -205,6 +205,7 @@ protected:
         ImportExport::setStepHook({});
         os::setByteCopyHook({});
         os::setByteCopyPieceCap(0);
+        os::setUnfinishedTargetsRecord(QString());
         settings::setConfigHome(QString());
     }
     QString inData(const QString& name) const { return QDir(data).filePath(name); }
@@ -318,6 +319,9 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
                 for (const QString& folder : {data, drive})
                     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
                         QFile::remove(QDir(folder).filePath(name));
+                // The record of unfinished targets kept as the program keeps
+                // it: a stopped job leaves no note in it (nor the record).
+                os::setUnfinishedTargetsRecord(inData(".unfinished-targets"));
                 job.ready();
                 // Its copy takes over half a second.
                 ASSERT_GT(QFileInfo(inData("Rabbits.mdb")).size(), 26 * (16 << 10));
@@ -368,6 +372,7 @@ TEST_F(DbJobs, AJobStoppedAtAnyPointLeavesEveryFileAsItWas)
 
                 const auto dataAfter = filesIn(data);
                 const auto driveAfter = filesIn(drive);
+                EXPECT_FALSE(QFileInfo::exists(inData(".unfinished-targets")));
                 EXPECT_EQ(namesOf(dataAfter), namesOf(dataBefore));
                 EXPECT_EQ(namesOf(driveAfter), namesOf(driveBefore));
                 EXPECT_TRUE(dataAfter == dataBefore) << "a file of the data folder changed";

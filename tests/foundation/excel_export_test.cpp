@@ -2,6 +2,8 @@
 #include "foundation/clslvtoExcel.h"
 #include "platform/office/XlsxCells.h"
 #include "platform/office/XlsxWriter.h"
+#include "platform/os/ByteCopy.h"
+#include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
@@ -87,8 +89,20 @@ private:
 
 struct ExportFixture : ::testing::Test {
     QTemporaryDir dir;
-    void SetUp() override { os::setTempFolder(dir.filePath("tmp")); }
-    void TearDown() override { os::setTempFolder(QString()); }
+    // The record of unfinished targets, kept as the program keeps it.
+    QString record() const { return dir.filePath(".unfinished-targets"); }
+    void SetUp() override
+    {
+        os::setTempFolder(dir.filePath("tmp"));
+        os::setUnfinishedTargetsRecord(record());
+    }
+    void TearDown() override
+    {
+        os::setUnfinishedTargetsRecord(QString());
+        os::setByteCopyHook({});
+        os::setByteCopyPieceCap(0);
+        os::setTempFolder(QString());
+    }
 };
 
 // Every file in the private folder, hidden ones too.
@@ -660,8 +674,8 @@ private:
 // end, at its start, half way through the rows and while the workbook is
 // packed: it comes back within half a second of the stop (the packing of
 // this list takes some seconds, so a return that waited for it would miss
-// that), nothing is opened, and no file stays behind (a packing under way
-// removes its own file when it ends).
+// that), nothing is opened, and by then nothing of it is left: no packing
+// under way, no file, no note in the record of unfinished targets.
 TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
 {
     using Clock = std::chrono::steady_clock;
@@ -705,18 +719,28 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
             ExcelExport().listviewA(&model);
             std::optional<ExcelResult> r;
             Clock::time_point endedAt;
-            int packingsAtEnd = 0;
+            int packingsAtEnd = -1;
+            QStringList leftAtEnd;
+            bool recordAtEnd = true;
             ExcelExport().CreateExcel(&window, {}, [&](const ExcelResult& result) {
                 endedAt = Clock::now();
                 packingsAtEnd = office::packingsUnderWay();
+                leftAtEnd = exportsLeftNow();
+                recordAtEnd = QFileInfo::exists(record());
                 r = result;
             });
             // The program's end hands nothing over: the wait is for the
             // copy's work to return.
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return r.has_value() || (way == End && asked && !ui::jobsRunning()); }, 60000));
-            if (way == End)
+            if (way == End) {
+                // Nothing is handed over: what is left is looked at once the
+                // copy's work has returned.
                 endedAt = Clock::now();
+                packingsAtEnd = office::packingsUnderWay();
+                leftAtEnd = exportsLeftNow();
+                recordAtEnd = QFileInfo::exists(record());
+            }
             office::setPackingHook({});
             ASSERT_TRUE(asked);
             if (way == End) {
@@ -729,21 +753,106 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
             EXPECT_TRUE(window.isEnabled());
             const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt);
             EXPECT_LT(back.count(), 500) << "back " << back.count() << " ms after the stop";
-            if (point == Packing && way != End) {
-                EXPECT_EQ(packingsAtEnd, 1) << "the copy came back only once its packing had ended";
-            }
+            EXPECT_EQ(packingsAtEnd, 0) << "a packing outlived its copy";
+            EXPECT_TRUE(leftAtEnd.isEmpty()) << leftAtEnd.join(' ').toStdString();
+            EXPECT_FALSE(recordAtEnd) << "the record still notes the stopped copy's folder";
             // The close put off while the job ran follows it.
             if (way == Close) {
                 EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
             } else {
                 EXPECT_TRUE(window.isVisible());
             }
-            // What a packing under way wrote goes when it ends.
-            EXPECT_TRUE(QTest::qWaitFor([] { return office::packingsUnderWay() == 0; }, 30000));
             EXPECT_TRUE(exportsLeftNow().isEmpty()) << exportsLeftNow().join(' ').toStdString();
             if (way == End)
                 ui::resetProgramEnd();
         }
+    }
+}
+
+// No program for workbooks: the save to the file the breeder chose goes in
+// pieces, and Esc, the close of the window and the program's end stop it
+// within half a second. The chosen file keeps its old bytes, nothing is
+// left beside it or in the private folder, the record of unfinished targets
+// notes nothing, and the stop is said (not shown as a failure).
+TEST_F(ExportFixture, TheSaveWhereTheBreederChoseStopsByEveryWayAndLeavesTheFileAsItWas)
+{
+    using Clock = std::chrono::steady_clock;
+    enum Way { Esc, Close, End };
+    const QString chosen = dir.filePath("stick");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    const QString target = chosen + "/saved.xlsx";
+    // A workbook of some hundreds of KB, copied in pieces of 16 KB that take
+    // 20 ms each.
+    HookedModel model(20000, -1, {});
+    os::setByteCopyPieceCap(16 << 10);
+    for (const Way way : {Esc, Close, End}) {
+        SCOPED_TRACE(testing::Message() << "way " << way);
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("the breeder's earlier workbook");
+        }
+        RecordingOpener opener(false);
+        ScriptedDialogService dialogs;
+        dialogs.chooseFile(target);
+        QWidget window;
+        window.show();
+        std::atomic<bool> asked{false};
+        Clock::time_point stoppedAt;
+        std::atomic<int> pieces{0};
+        os::setByteCopyHook([&](qint64) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (++pieces != 3)
+                return;
+            QMetaObject::invokeMethod(
+                &window,
+                [&] {
+                    stoppedAt = Clock::now();
+                    if (way == Esc) {
+                        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QCoreApplication::sendEvent(&window, &esc);
+                    } else if (way == Close) {
+                        window.close();
+                    } else {
+                        ui::stopAllJobs();
+                    }
+                    asked = true;
+                },
+                Qt::QueuedConnection);
+            for (int i = 0; i < 5000 && !asked; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        ExcelExport().Heading("Saved");
+        ExcelExport().listviewA(&model);
+        std::optional<ExcelResult> r;
+        Clock::time_point endedAt;
+        ExcelExport().CreateExcel(&window, {}, [&](const ExcelResult& result) {
+            endedAt = Clock::now();
+            r = result;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.has_value(); }, 60000));
+        os::setByteCopyHook({});
+        ASSERT_TRUE(asked) << "the save ended before its stop";
+        const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt);
+        EXPECT_LT(back.count(), 500) << "back " << back.count() << " ms after the stop";
+        EXPECT_EQ(r->status, ExcelResult::Cancelled) << r->error.toStdString();
+        const QString said = QStringLiteral("The workbook was not saved as \"%1\": the save was stopped, and that "
+                                            "file is as it was.")
+                                 .arg(target);
+        EXPECT_EQ(r->error, said);
+        {
+            test::ScriptedMessageService messages;
+            messages.expect(said, ui::vbOKOnly | ui::vbInformation, ui::appTitle());
+            showExcelFailure(*r);
+            messages.verify();
+        }
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("the breeder's earlier workbook"));
+        EXPECT_EQ(QDir(chosen).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"saved.xlsx"});
+        EXPECT_TRUE(exportsLeftNow().isEmpty()) << exportsLeftNow().join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(record()));
+        EXPECT_TRUE(opener.opened().isEmpty());
     }
 }
 

@@ -147,14 +147,14 @@ protected:
     // The job under way in the probe's main window, which is then closed as
     // the breeder closes it.
     void closeDuring(const QString& mode, const QProcessEnvironment& env, QStringList& said, QProcess& first,
-                     bool bySignal = false)
+                     bool bySignal = false, const QString& ready = "busy")
     {
         start(first, mode, env);
         ASSERT_TRUE(waitForLine(first, "started", said)) << said.join('\n').toStdString();
         // The job runs for the main window from here; the close or the
         // signal has to come before its work ends by itself, which the probe
         // would report.
-        ASSERT_TRUE(waitForLine(first, "busy", said)) << said.join('\n').toStdString();
+        ASSERT_TRUE(waitForLine(first, ready, said)) << said.join('\n').toStdString();
         if (bySignal)
             ::kill(pid_t(first.processId()), SIGTERM);
         else
@@ -179,20 +179,73 @@ protected:
     }
 };
 
-// The main window closed, or the system's SIGTERM, during the Excel copy.
+// The main window closed, or the system's SIGTERM, during the Excel copy:
+// while its rows are written, and while the workbook is packed.
 TEST_F(EndDuringWork, TheMainWindowClosedDuringTheExcelCopyEndsTheProgramAtOnce)
 {
     manyAnimals(150000);
+    for (const bool packing : {false, true}) {
+        for (const bool bySignal : {false, true}) {
+            SCOPED_TRACE(std::string(bySignal ? "SIGTERM" : "Alt+F4") + (packing ? " while packed" : ""));
+            settings::DeleteSetting("Vantor", "Options", "FormState");
+            QProcessEnvironment env;
+            if (packing)
+                env.insert("VANTOR_PROBE_PACKING", "say");
+            QProcess first;
+            QStringList said;
+            ASSERT_NO_FATAL_FAILURE(closeDuring("excel", env, said, first, bySignal, packing ? "packing" : "busy"));
+            for (const QString& line : said)
+                EXPECT_FALSE(line.startsWith("opened")) << "handed over after the end: " << line.toStdString();
+            // No workbook, whole or half made, in the program's folder, and
+            // no note of unfinished work for the next start.
+            EXPECT_TRUE(filesIn(exports()).isEmpty()) << filesIn(exports()).join(' ').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(data + "/.unfinished-targets"));
+        }
+    }
+}
+
+// No program for workbooks: the main window closed, or the system's
+// SIGTERM, while the workbook is copied to the file the breeder chose. The
+// program ends at once, the chosen file keeps its old bytes, and nothing
+// half made stays beside it, in the program's folder or in the record of
+// unfinished targets.
+TEST_F(EndDuringWork, TheMainWindowClosedDuringTheExcelSaveLeavesTheChosenFileAsItWas)
+{
+    manyAnimals(40000);
+    const QString stick = tmp.filePath("stick");
+    ASSERT_TRUE(QDir().mkpath(stick));
+    const QString chosen = stick + "/Rex.xlsx";
     for (const bool bySignal : {false, true}) {
         SCOPED_TRACE(bySignal ? "SIGTERM" : "Alt+F4");
         settings::DeleteSetting("Vantor", "Options", "FormState");
+        {
+            QFile old(chosen);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("last year's workbook");
+        }
+        QProcessEnvironment env;
+        env.insert("VANTOR_PROBE_SAVE", "1");
+        env.insert("VANTOR_PROBE_PDF", chosen);
         QProcess first;
         QStringList said;
-        ASSERT_NO_FATAL_FAILURE(closeDuring("excel", {}, said, first, bySignal));
-        for (const QString& line : said)
-            EXPECT_FALSE(line.startsWith("opened")) << "handed over after the end: " << line.toStdString();
-        // No workbook, whole or half made, in the program's folder.
+        start(first, "excel", env);
+        ASSERT_TRUE(waitForLine(first, "saving", said)) << said.join('\n').toStdString();
+        if (bySignal)
+            ::kill(pid_t(first.processId()), SIGTERM);
+        else
+            key("alt+F4");
+        const qint64 took = waitForEnd(first, 30000);
+        while (first.canReadLine())
+            said << QString::fromUtf8(first.readLine()).trimmed();
+        ASSERT_GE(took, 0) << "the program did not end: " << said.join('\n').toStdString();
+        EXPECT_LT(took, 1000) << "the end took " << took << " ms";
+        EXPECT_EQ(first.exitCode(), 0) << QString::fromUtf8(first.readAllStandardError()).toStdString();
+        QFile kept(chosen);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("last year's workbook"));
+        EXPECT_EQ(filesIn(stick), QStringList{"Rex.xlsx"});
         EXPECT_TRUE(filesIn(exports()).isEmpty()) << filesIn(exports()).join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(data + "/.unfinished-targets"));
     }
 }
 

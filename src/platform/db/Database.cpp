@@ -24,6 +24,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantor::db {
 
@@ -863,9 +864,14 @@ void vacuumInto(sqlite3* h, const QString& source, const QString& newFile, const
                 const std::atomic<bool>* stop = nullptr, const std::function<bool()>& going = {})
 {
     {
-        QFile created(newFile);
-        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-            throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(newFile, created.errorString()));
+        // Held from its making until it is put in place or removed, so no
+        // sweep of leftovers (another copy of the program starting) takes it.
+        int code = 0;
+        const int created = os::createHeldFile(newFile, QFile::ReadOwner | QFile::WriteOwner, code);
+        if (created < 0)
+            throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2")
+                              .arg(newFile, QString::fromLocal8Bit(std::strerror(code))));
+        ::close(created);
     }
     VacuumWatch watch;
     const bool watched = progress || stop || going;
@@ -918,17 +924,20 @@ void replaceByCompactCopy(const QString& source, const QString& target,
     try {
         fill(temp);
     } catch (const DbError& e) {
+        // Whatever of the copy was made goes, and the record of unfinished
+        // targets is told.
+        os::removeOwnFile(temp);
         if ((e.code() & 0xff) == SQLITE_FULL)
             throw;
         throw DbError(QStringLiteral("The copy \"%1\" could not be written: %2").arg(target, e.message()), e.code());
     }
     QString why;
     if (replaced.file() != os::finalFile(source) && !os::clearStaleJournals(replaced.file(), &why)) {
-        QFile::remove(temp);
+        os::removeOwnFile(temp);
         throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
     }
     if (!replaced.putInPlace(temp, &why)) {
-        QFile::remove(temp);
+        os::removeOwnFile(temp);
         throw DbError(QStringLiteral("The copy \"%1\" could not be put in place: %2").arg(target, why));
     }
 }

@@ -151,6 +151,8 @@ void removeWithSideFiles(const QString& file)
 {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         ::unlink(QFile::encodeName(file + QLatin1String(suffix)).constData());
+    // The record of unfinished targets is told: the copy is gone.
+    os::temporaryNameGone(file);
 }
 
 }  // namespace
@@ -305,10 +307,13 @@ void LockedCopy::removeCopy(const QString& copy) { removeWithSideFiles(copy); }
 void LockedCopy::backupInto(const QString& temp, const os::CopyProgress& progress, const std::atomic<bool>* stop)
 {
     // The copy is the breeder's private file from its first byte.
+    // Held from its making until it is put in place or removed, so no sweep
+    // of leftovers (another copy of the program starting) takes it.
     const QByteArray name = QFile::encodeName(temp);
-    const int created = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    int made = 0;
+    const int created = os::createHeldFile(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner, made);
     if (created < 0) {
-        const int code = errno;
+        const int code = made;
         throw DbError(os::writeFailureText(code, QFileInfo(temp).absolutePath(),
                                            QStringLiteral("a copy of ") + fileNameOf(path_), temp),
                       code == ENOSPC || code == EDQUOT ? SQLITE_FULL : SQLITE_IOERR);

@@ -16,11 +16,15 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <locale.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vantor::office {
@@ -51,79 +55,83 @@ thread_local int numbersDepth = 0;
 thread_local locale_t numbersBefore = nullptr;
 
 // A workbook being packed (workbook_close: the sheet's rows gathered into
-// its part and every part compressed into the zip) on a thread of its own.
-// The library gives no way to break that off, so a stopped save leaves the
-// thread to run to its end: the thread then removes the file it wrote, which
-// never had more than its temporary name.
+// its part and every part compressed into the zip). The library gives no way
+// to break that off, so it runs in a process of its own, forked from the
+// thread of save(): a stop ends that process at once, and save() waits for
+// it (it is reaped) before it removes the file the packing wrote. No packing
+// outlives its save().
 struct Packing {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;       // workbook_close returned
-    bool abandoned = false;  // nobody waits for it: its file goes when it ends
-    lxw_error rc = LXW_NO_ERROR;
-    std::string temp;        // the file it writes
-    std::atomic<pid_t> thread{0};
+    std::atomic<bool> stop{false};  // the program's end asks (stopPackings)
 };
 
-// The packings under way, for the program's end: their files go with it.
-// Never destroyed, so a packing that ends while the program ends finds it.
+// The packings under way, for the program's end.
 struct Packings {
     std::mutex mutex;
+    std::condition_variable ended;
     std::set<std::shared_ptr<Packing>> running;
 };
 
 Packings& packings()
 {
-    static auto* all = new Packings;
-    return *all;
+    static Packings all;
+    return all;
 }
 
-// At the end of the program a packing still under way is cut off with it:
-// its file is removed first (the thread goes on writing to a file no name
-// leads to, until the process is gone).
-void removeUnfinishedPackings()
-{
-    Packings& all = packings();
-    const std::lock_guard lock(all.mutex);
-    for (const auto& p : all.running)
-        ::unlink(p->temp.c_str());
-}
-
-void startPacking(lxw_workbook* book, const std::shared_ptr<Packing>& packing)
-{
-    static std::once_flag atEnd;
-    std::call_once(atEnd, [] { std::atexit(removeUnfinishedPackings); });
+// Notes a packing under way while it lives.
+class PackingUnderWay {
+public:
+    PackingUnderWay() : packing_(std::make_shared<Packing>())
     {
         const std::lock_guard lock(packings().mutex);
-        packings().running.insert(packing);
+        packings().running.insert(packing_);
     }
-    auto pack = [book, packing] {
-        packing->thread = ::gettid();
-        lxw_error rc = LXW_NO_ERROR;
+    ~PackingUnderWay()
+    {
         {
-            const XlsxNumberScope numbers;
-            rc = workbook_close(book);
+            const std::lock_guard lock(packings().mutex);
+            packings().running.erase(packing_);
         }
-        bool abandoned = false;
-        {
-            const std::lock_guard lock(packing->mutex);
-            packing->done = true;
-            packing->rc = rc;
-            abandoned = packing->abandoned;
-        }
-        packing->ended.notify_all();
-        const std::lock_guard lock(packings().mutex);
-        if (abandoned)
-            ::unlink(packing->temp.c_str());
-        packings().running.erase(packing);
-    };
-    try {
-        std::thread(pack).detach();
-    } catch (const std::system_error& e) {
-        // No thread to be had: packed here, and not to be stopped.
-        std::fprintf(stderr, "Vantor: the workbook is packed without a thread of its own: %s\n", e.what());
-        pack();
+        packings().ended.notify_all();
     }
+    PackingUnderWay(const PackingUnderWay&) = delete;
+    PackingUnderWay& operator=(const PackingUnderWay&) = delete;
+    bool stopAsked() const { return packing_->stop.load(); }
+
+private:
+    std::shared_ptr<Packing> packing_;
+};
+
+// The exit status of a packing whose program was gone before it began.
+constexpr int kPackingOrphaned = 126;
+
+// In the packing's process, straight after the fork: only this thread runs
+// there. It ends with the program (a parent killed outright takes it along),
+// ends as any process does on a signal (the program's own handlers are not
+// its), and keeps no descriptor of the program but the sheet's rows (the
+// register, the lock, the display are not its to hold), then packs the
+// workbook and ends with the library's outcome, running nothing of the
+// program's on its way out.
+[[noreturn]] void packInThisProcess(lxw_workbook* book, int rowsFd, pid_t program)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != program)
+        ::_exit(kPackingOrphaned);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &byDefault, nullptr);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    if (rowsFd > 3)
+        ::close_range(3, unsigned(rowsFd - 1), 0);
+    ::close_range(unsigned(std::max(rowsFd, 2) + 1), ~0U, 0);
+    lxw_error rc = LXW_NO_ERROR;
+    {
+        const XlsxNumberScope numbers;
+        rc = workbook_close(book);
+    }
+    ::_exit(int(rc));
 }
 
 }  // namespace
@@ -152,14 +160,14 @@ std::function<void()>& packingHook()
     return hook;
 }
 
-// The bytes the thread `tid` of this process has read so far ("rchar" of
-// its I/O account); -1 when the system does not say.
-qint64 bytesReadBy(pid_t tid)
+// The bytes the process `pid` has read so far ("rchar" of its I/O
+// account); -1 when the system does not say.
+qint64 bytesReadBy(pid_t pid)
 {
-    if (tid <= 0)
+    if (pid <= 0)
         return -1;
     char name[64];
-    std::snprintf(name, sizeof name, "/proc/self/task/%d/io", int(tid));
+    std::snprintf(name, sizeof name, "/proc/%d/io", int(pid));
     FILE* f = std::fopen(name, "re");
     if (!f)
         return -1;
@@ -178,6 +186,15 @@ int packingsUnderWay()
 {
     const std::lock_guard lock(packings().mutex);
     return int(packings().running.size());
+}
+
+void stopPackings()
+{
+    std::unique_lock lock(packings().mutex);
+    for (const auto& p : packings().running)
+        p->stop = true;
+    // Each save() ends its packing within some milliseconds of the ask.
+    packings().ended.wait(lock, [] { return packings().running.empty(); });
 }
 
 XlsxWriter::XlsxWriter(const QString& path) : path_(QFileInfo(path).absoluteFilePath())
@@ -200,19 +217,27 @@ XlsxWriter::XlsxWriter(const QString& path) : path_(QFileInfo(path).absoluteFile
 
 XlsxWriter::~XlsxWriter()
 {
-    if (!closed_ && book_) {
-        // A workbook never saved (a copy stopped, a failure) is let go
-        // without writing it: the rows written so far are in the sheet's
-        // temporary file, which the library leaves open when it frees the
-        // workbook unwritten.
-        const XlsxNumberScope numbers;
-        if (sheet_ && sheet_->optimize_tmpfile) {
-            std::fclose(sheet_->optimize_tmpfile);
-            sheet_->optimize_tmpfile = nullptr;
-        }
-        lxw_workbook_free(book_);
-        QFile::remove(tempPath_);
+    discardBook();
+    if (!saved_)
+        os::removeOwnFile(tempPath_);
+}
+
+void XlsxWriter::discardBook()
+{
+    if (!book_)
+        return;
+    // A workbook never packed here (a copy stopped, a failure, one packed in
+    // a process of its own) is let go without writing it: the rows written
+    // so far are in the sheet's temporary file, which the library leaves
+    // open when it frees the workbook unwritten.
+    const XlsxNumberScope numbers;
+    if (sheet_ && sheet_->optimize_tmpfile) {
+        std::fclose(sheet_->optimize_tmpfile);
+        sheet_->optimize_tmpfile = nullptr;
     }
+    lxw_workbook_free(book_);
+    book_ = nullptr;
+    sheet_ = nullptr;
 }
 
 lxw_format* XlsxWriter::formatFor(const XlsxCellFormat& f)
@@ -308,78 +333,124 @@ bool XlsxWriter::save(QString* error, const XlsxSaveControl& control)
     auto fail = [&](const QString& text) {
         if (error)
             *error = text;
-        QFile::remove(tempPath_);
+        discardBook();
+        // Through the call that tells the record of unfinished targets.
+        os::removeOwnFile(tempPath_);
         return false;
+    };
+    auto stopped = [&] {
+        stopped_ = true;
+        return fail(QStringLiteral("The workbook was not written: it was stopped."));
     };
     if (closed_)
         return fail(QStringLiteral("The workbook was already saved."));
     if (!book_)
         return fail(firstError_);
-    if (control.stop && *control.stop) {
-        stopped_ = true;
-        return fail(QStringLiteral("The workbook was not written: it was stopped."));
-    }
+    closed_ = true;
+    if (control.stop && *control.stop)
+        return stopped();
     // What broken-off writings of this workbook left beside it goes first.
     os::removeLeftoversOf(path_);
 
     // The packing reads the sheet's rows twice: once gathering them into the
     // sheet's part, once compressing that part.
     qint64 rowBytes = 0;
-    if (sheet_ && sheet_->optimize_tmpfile && std::fflush(sheet_->optimize_tmpfile) == 0)
+    int rowsFd = -1;
+    if (sheet_ && sheet_->optimize_tmpfile && std::fflush(sheet_->optimize_tmpfile) == 0) {
         rowBytes = qint64(std::ftell(sheet_->optimize_tmpfile));
+        rowsFd = ::fileno(sheet_->optimize_tmpfile);
+    }
     const qint64 expected = 2 * rowBytes + (64 << 10);
 
-    closed_ = true;
-    auto packing = std::make_shared<Packing>();
-    packing->temp = QFile::encodeName(tempPath_).toStdString();
-    startPacking(book_, packing);
-    book_ = nullptr;
-    if (packingHook())
-        packingHook()();
-    lxw_error rc = LXW_NO_ERROR;
-    {
-        std::unique_lock lock(packing->mutex);
-        while (!packing->done) {
-            if (control.stop && *control.stop) {
-                // Left to end by itself; its file goes then.
-                packing->abandoned = true;
-                stopped_ = true;
-                lock.unlock();
-                if (error)
-                    *error = QStringLiteral("The workbook was not written: it was stopped.");
-                return false;
+    // The file the packing writes is made and held here, for as long as it
+    // bears its temporary name: a sweep of leftovers (another copy of the
+    // program starting) leaves it alone.
+    int code = 0;
+    const int held = os::createHeldFile(tempPath_, os::kNewFilePermissions, code);
+    if (held < 0)
+        return fail(QStringLiteral("The workbook \"%1\" could not be written: %2")
+                        .arg(path_, os::writeFailureText(code, QFileInfo(path_).absolutePath(),
+                                                         QFileInfo(path_).fileName(), tempPath_)));
+    const std::unique_ptr<int, void (*)(int*)> heldOpen(new int(held), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+
+    const PackingUnderWay underWay;
+    const pid_t program = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        packInThisProcess(book_, rowsFd, program);
+    if (pid < 0) {
+        // No process to be had: packed here, and not to be stopped.
+        std::fprintf(stderr, "Vantor: the workbook is packed without a process of its own: %s\n",
+                     std::strerror(errno));
+        lxw_error rc = LXW_NO_ERROR;
+        {
+            const XlsxNumberScope numbers;
+            rc = workbook_close(book_);
+        }
+        book_ = nullptr;
+        sheet_ = nullptr;
+        if (rc != LXW_NO_ERROR)
+            return fail(QStringLiteral("The workbook \"%1\" could not be written: %2")
+                            .arg(path_, QString::fromUtf8(lxw_strerror(rc))));
+    } else {
+        if (packingHook())
+            packingHook()();
+        int status = 0;
+        bool reaped = false;
+        for (;;) {
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid) {
+                reaped = true;
+                break;
             }
-            lock.unlock();
+            if (r < 0 && errno != EINTR)
+                break;  // reaped by another: its outcome is not known
+            if ((control.stop && *control.stop) || underWay.stopAsked()) {
+                ::kill(pid, SIGKILL);
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                // The packing has ended: what it wrote goes now.
+                return stopped();
+            }
             if (control.progress) {
-                const qint64 read = bytesReadBy(packing->thread);
+                const qint64 read = bytesReadBy(pid);
                 if (read >= 0)
                     control.progress(int(std::min<qint64>(99, read * 100 / expected)));
             }
-            lock.lock();
-            packing->ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return packing->done; });
+            ::usleep(10000);
         }
-        rc = packing->rc;
+        discardBook();
+        if (!reaped)
+            return fail(QStringLiteral("The workbook \"%1\" could not be written: its packing ended unseen.")
+                            .arg(path_));
+        if (WIFSIGNALED(status))
+            return fail(QStringLiteral("The workbook \"%1\" could not be written: its packing was ended by "
+                                       "signal %2.")
+                            .arg(path_)
+                            .arg(WTERMSIG(status)));
+        const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (rc != LXW_NO_ERROR)
+            return fail(QStringLiteral("The workbook \"%1\" could not be written: %2")
+                            .arg(path_, rc > 0 && rc < LXW_MAX_ERRNO
+                                            ? QString::fromUtf8(lxw_strerror(lxw_error(rc)))
+                                            : QStringLiteral("its packing ended with %1").arg(rc)));
     }
     if (control.progress)
         control.progress(100);
     if (!firstError_.isEmpty())
         return fail(firstError_);
-    if (rc != LXW_NO_ERROR)
-        return fail(QStringLiteral("The workbook \"%1\" could not be written: %2")
-                        .arg(path_, QString::fromUtf8(lxw_strerror(rc))));
-    if (control.stop && *control.stop) {
-        stopped_ = true;
-        return fail(QStringLiteral("The workbook was not written: it was stopped."));
-    }
+    if (control.stop && *control.stop)
+        return stopped();
     // On the disk before it takes the target's name.
-    {
-        QFile written(tempPath_);
-        if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0)
-            return fail(QStringLiteral("The workbook \"%1\" could not be written.").arg(path_));
-    }
+    if (::fsync(held) != 0)
+        return fail(QStringLiteral("The workbook \"%1\" could not be written.").arg(path_));
     QString why;
     if (!os::renameOver(tempPath_, path_, &why))
         return fail(QStringLiteral("The workbook \"%1\" could not be written: %2").arg(path_, why));
+    saved_ = true;
     return true;
 }
 

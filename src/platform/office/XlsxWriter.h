@@ -47,11 +47,10 @@ public:
 // What save() is given to follow the packing of the workbook and to stop it
 // (from another thread).
 struct XlsxSaveControl {
-    // Set: save() returns at once, false with stopped(), and the target is
-    // left as it was. The library's packing cannot be broken off; it goes on
-    // by itself to its end, writing only a hidden temporary file
-    // (os::temporaryNameBeside) that it removes then, and that goes at the
-    // program's end if the packing is still under way.
+    // Set: save() ends the packing at once (it runs in a process of its own,
+    // as the library's packing cannot be broken off), waits for that, removes
+    // the file it wrote and returns false with stopped(): the target is left
+    // as it was, and nothing of the packing outlives the call.
     const std::atomic<bool>* stop = nullptr;
     // How far the packing is, 0 to 100; called on the thread that calls save().
     std::function<void(int percent)> progress;
@@ -60,8 +59,12 @@ struct XlsxSaveControl {
 // For tests: called on the thread of save() each time a packing has begun,
 // before save() looks whether it is to stop. Empty by default.
 void setPackingHook(std::function<void()> hook);
-// How many packings left to end by themselves are still under way.
+// How many packings are under way (in a save() that has not returned).
 int packingsUnderWay();
+// For the program's end: every packing under way is stopped as a stop of its
+// save() would, and this returns once every such save() has ended its
+// packing and removed its file. Any thread.
+void stopPackings();
 
 class XlsxWriter {
 public:
@@ -100,6 +103,8 @@ public:
 
 private:
     lxw_format* formatFor(const XlsxCellFormat& format);
+    // Lets the workbook go unwritten, when it is still held here.
+    void discardBook();
     bool cellFits(int row, int column);
     void noteError(int rc);
     QString path_, tempPath_;
@@ -109,6 +114,7 @@ private:
     QString firstError_;
     bool closed_ = false;
     bool stopped_ = false;
+    bool saved_ = false;
 };
 
 }  // namespace vantor::office

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 namespace vantor::office {
 
 namespace {
@@ -168,9 +170,17 @@ bool ZipPackage::save(const QString& path, QString* error) const
     // left there goes first.
     os::removeLeftoversOf(file);
     const QString tempPath = os::temporaryNameBeside(file);
+    // Made and held here, so no sweep of leftovers (another copy of the
+    // program starting) takes it while the archive is written into it.
+    int code = 0;
+    const int held = os::createHeldFile(tempPath, os::kNewFilePermissions, code);
+    if (held >= 0)
+        ::close(held);
     int zerr = 0;
-    zip_t* archive = zip_open(QFile::encodeName(tempPath).constData(), ZIP_CREATE | ZIP_EXCL, &zerr);
+    zip_t* archive = held < 0 ? nullptr
+                              : zip_open(QFile::encodeName(tempPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
     if (!archive) {
+        os::removeOwnFile(tempPath);  // made by nobody: its note goes
         setError(error, QStringLiteral("The file \"%1\" cannot be written.").arg(path));
         return false;
     }
@@ -180,6 +190,7 @@ bool ZipPackage::save(const QString& path, QString* error) const
             if (src)
                 zip_source_free(src);
             zip_discard(archive);
+            os::removeOwnFile(tempPath);
             setError(error, QStringLiteral("The file \"%1\" cannot be written.").arg(path));
             return false;
         }
@@ -188,11 +199,12 @@ bool ZipPackage::save(const QString& path, QString* error) const
         setError(error, QStringLiteral("The file \"%1\" cannot be written: %2")
                             .arg(path, QString::fromUtf8(zip_strerror(archive))));
         zip_discard(archive);
+        os::removeOwnFile(tempPath);
         return false;
     }
     QFile::setPermissions(tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (!os::renameOver(tempPath, file)) {
-        QFile::remove(tempPath);
+        os::removeOwnFile(tempPath);
         setError(error, QStringLiteral("The file \"%1\" cannot be replaced.").arg(path));
         return false;
     }

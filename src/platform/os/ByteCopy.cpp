@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -221,21 +220,14 @@ bool copyDescriptorIntoNewFile(int fromFd, qint64 size, const QString& newFile, 
     if (!QFileInfo(folder).isDir())
         return failed(error, writeFailureText(ENOENT, folder, what, newFile));
     // Never more open than asked: the mode is masked to the permissions given
-    // from the moment the file exists.
-    static constexpr std::pair<QFileDevice::Permission, mode_t> kModes[] = {
-        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ReadGroup, S_IRGRP},
-        {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}};
-    mode_t mode = 0;
-    for (const auto& [permission, bit] : kModes)
-        if (permissions & permission)
-            mode |= bit;
-    const QByteArray name = QFile::encodeName(newFile);
-    const int to = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    // from the moment the file exists. Held from its making to its end, so
+    // no sweep of leftovers takes it meanwhile.
+    int made = 0;
+    const int to = createHeldFile(newFile, permissions, made);
     if (to < 0) {
-        const int code = errno;
         if (noRoom)
-            *noRoom = code == ENOSPC || code == EDQUOT;
-        return failed(error, writeFailureText(code, folder, what, newFile));
+            *noRoom = made == ENOSPC || made == EDQUOT;
+        return failed(error, writeFailureText(made, folder, what, newFile));
     }
     int code = 0;
     bool ok = copyBytes(fromFd, to, size, progress, code, stop);
@@ -252,7 +244,8 @@ bool copyDescriptorIntoNewFile(int fromFd, qint64 size, const QString& newFile, 
     }
     if (ok)
         return true;
-    ::unlink(name.constData());
+    // Through the call that tells the record: a stopped copy leaves no note.
+    removeOwnFile(newFile);
     const bool full = code == ENOSPC || code == EDQUOT;
     if (noRoom)
         *noRoom = full;

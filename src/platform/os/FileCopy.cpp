@@ -16,8 +16,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,20 +42,69 @@ QString partialNameBeside(const QString& target)
 // folders.
 constexpr qint64 kMaxUnfinishedRecordBytes = 64 * 1024;
 
+// A copy in the making this run has named: the folder it is noted under
+// (the folder's own name, its links resolved), and whether it was seen on
+// disk.
+struct NamedTemp {
+    QString folder;
+    bool seen = false;
+};
+
 // The copies in the making this run has named, and the record of their
 // folders. Shared by the threads that write.
 struct UnfinishedTargets {
     std::mutex mutex;
-    QString record;                 // empty: no record kept
-    QStringList kept;               // folders an earlier run left noted
-    std::map<QString, bool> temps;  // a copy in the making -> seen on disk
-    QStringList written;            // the folders the record holds now
+    QString record;                     // empty: no record kept
+    QStringList kept;                   // folders an earlier run left noted
+    std::map<QString, NamedTemp> temps;  // a copy in the making -> its note
+    QStringList written;                // the folders the record holds now
 };
 
 UnfinishedTargets& unfinished()
 {
     static UnfinishedTargets targets;
     return targets;
+}
+
+// The copies in the making this process holds (createHeldFile): a second
+// descriptor of each, which keeps its lock from its making until its name
+// is gone (renamed into place or removed: temporaryNameGone), whatever the
+// writer closed meanwhile. A mutex of its own: the record's writing makes
+// and lets go of such copies with the record's mutex held.
+struct HeldFiles {
+    std::mutex mutex;
+    std::map<QString, int> fds;
+};
+
+HeldFiles& heldFiles()
+{
+    static HeldFiles held;
+    return held;
+}
+
+void hold(const QString& path, int fd)
+{
+    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0)
+        return;  // held while the writer's own descriptor is open
+    HeldFiles& h = heldFiles();
+    const std::lock_guard lock(h.mutex);
+    const auto [it, added] = h.fds.emplace(path, kept);
+    if (!added) {
+        ::close(it->second);
+        it->second = kept;
+    }
+}
+
+void letGo(const QString& path)
+{
+    HeldFiles& h = heldFiles();
+    const std::lock_guard lock(h.mutex);
+    const auto it = h.fds.find(path);
+    if (it == h.fds.end())
+        return;
+    ::close(it->second);
+    h.fds.erase(it);
 }
 
 bool onDisk(const QString& path)
@@ -75,6 +127,22 @@ bool unlinkOwnFile(const QString& path)
 bool writeUnderName(const QByteArray& bytes, const QString& dst, QFileDevice::Permissions permissions,
                     QString* error);
 
+// The endings of the side files kept beside a copy in the making.
+const QRegularExpression& sideEnding();
+
+// Opens the folder `folder` for a sweep, never through a link: the folder
+// itself is opened with O_NOFOLLOW, and with `everyStep` so is each folder
+// on the way from the root. -1 with errno in `code` otherwise.
+int openFolderForSweep(const QString& folder, bool everyStep, int& code);
+
+// Removes, in the open folder `dir`, the copies in the making whose names
+// are `wanted` that no writer holds; see removeTemporaryFilesIn. Returns the
+// names removed.
+QStringList sweepFolder(int dir, const std::function<bool(const QString& name)>& wanted);
+
+// Any copy in the making's name.
+bool anyTemporaryName(const QString& name) { return isTemporaryName(name); }
+
 // Writes `folders` as the record (the lock held); none: the record goes.
 void writeRecord(UnfinishedTargets& u, const QStringList& folders)
 {
@@ -85,8 +153,13 @@ void writeRecord(UnfinishedTargets& u, const QStringList& folders)
             u.written = folders;
         return;
     }
+    // Each folder ends in a NUL, the one byte no name holds: every name,
+    // line breaks and all, reads back as itself.
+    QByteArray text;
+    for (const QString& folder : folders)
+        text += QFile::encodeName(folder) + '\0';
     QString why;
-    if (writeUnderName(folders.join(QLatin1Char('\n')).toUtf8() + '\n', u.record, kPrivateFilePermissions, &why))
+    if (writeUnderName(text, u.record, kPrivateFilePermissions, &why))
         u.written = folders;
     else
         // The job goes on without its note: at worst what it leaves when
@@ -101,9 +174,9 @@ void settle(UnfinishedTargets& u)
 {
     for (auto it = u.temps.begin(); it != u.temps.end();) {
         if (onDisk(it->first)) {
-            it->second = true;
+            it->second.seen = true;
             ++it;
-        } else if (it->second) {
+        } else if (it->second.seen) {
             it = u.temps.erase(it);
         } else {
             ++it;
@@ -113,7 +186,7 @@ void settle(UnfinishedTargets& u)
         return;
     QStringList folders = u.kept;
     for (const auto& entry : u.temps)
-        folders << QFileInfo(entry.first).absolutePath();
+        folders << entry.second.folder;
     folders.removeDuplicates();
     folders.sort();
     writeRecord(u, folders);
@@ -124,21 +197,27 @@ void settle(UnfinishedTargets& u)
 QString temporaryNameBeside(const QString& target)
 {
     const QString temp = partialNameBeside(target);
+    // The folder is noted by its own name, so that the start's sweep, which
+    // follows no link on its way there, finds it.
+    const QString absolute = QFileInfo(temp).absolutePath();
+    const QString canonical = QFileInfo(absolute).canonicalFilePath();
+    NamedTemp named{canonical.isEmpty() ? absolute : canonical, false};
     UnfinishedTargets& u = unfinished();
     const std::lock_guard lock(u.mutex);
-    u.temps.emplace(temp, false);
+    u.temps.emplace(temp, named);
     settle(u);
     return temp;
 }
 
 void temporaryNameGone(const QString& temp)
 {
+    letGo(temp);
     UnfinishedTargets& u = unfinished();
     const std::lock_guard lock(u.mutex);
     const auto it = u.temps.find(temp);
     if (it == u.temps.end())
         return;
-    it->second = true;  // seen: gone once it is no longer there
+    it->second.seen = true;  // seen: gone once it is no longer there
     settle(u);
 }
 
@@ -168,17 +247,27 @@ QStringList takeUpUnfinishedTargets(const QString& path)
     if (::lstat(QFile::encodeName(record).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
         text = readRegularFile(record, kMaxUnfinishedRecordBytes, &why, LinkPolicy::Refuse);
     if (text) {
-        for (const QByteArray& line : text->split('\n')) {
-            const QString folder = QString::fromUtf8(line);
-            if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || folder.contains(QChar(0)) ||
+        // Each folder ends in a NUL; what follows the last one (a record cut
+        // short, or one of an earlier form, by lines) names nothing.
+        const qsizetype end = text->lastIndexOf('\0');
+        const QList<QByteArray> names = end < 0 ? QList<QByteArray>() : text->left(end).split('\0');
+        for (const QByteArray& name : names) {
+            const QString folder = QFile::decodeName(name);
+            if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || QFile::encodeName(folder) != name ||
                 QDir::cleanPath(folder) != folder)
                 continue;
-            if (!QFileInfo(folder).isDir()) {
-                kept << folder;
+            int code = 0;
+            const int dir = openFolderForSweep(folder, true, code);
+            if (dir < 0) {
+                // A stick not plugged in now stays noted; a name that leads
+                // through a link, or to no folder, is not the folder noted.
+                if (code == ENOENT)
+                    kept << folder;
                 continue;
             }
-            for (const QString& name : removeTemporaryFilesIn(folder))
-                removed << QDir(folder).filePath(name);
+            for (const QString& gone : sweepFolder(dir, anyTemporaryName))
+                removed << QDir(folder).filePath(gone);
+            ::close(dir);
         }
         kept.removeDuplicates();
         kept.sort();
@@ -349,8 +438,7 @@ bool isTemporaryName(const QString& name, const QString& of)
 {
     // SQLite's side files, and the file a zip library writes its archive
     // into beside the archive's name (".XXXXXX") before it renames it.
-    static const QRegularExpression side(
-        QStringLiteral("(-journal|-wal|-shm|-mj[0-9A-F]{6}9[0-9A-F]{2}|(?<=\\.partial)\\.[A-Za-z0-9]{6})$"));
+    static const QRegularExpression& side = sideEnding();
     static const QRegularExpression wrapped(QStringLiteral(
         "^\\.(.+)\\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.partial$"));
     QString inner = name;
@@ -365,6 +453,126 @@ bool isTemporaryName(const QString& name, const QString& of)
     return levels > 0 && (of.isEmpty() || inner == of);
 }
 
+namespace {
+
+// The side files' endings (see isTemporaryName).
+const QRegularExpression& sideEnding()
+{
+    static const QRegularExpression side(
+        QStringLiteral("(-journal|-wal|-shm|-mj[0-9A-F]{6}9[0-9A-F]{2}|(?<=\\.partial)\\.[A-Za-z0-9]{6})$"));
+    return side;
+}
+
+int openFolderForSweep(const QString& folder, bool everyStep, int& code)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (!everyStep) {
+        const int fd = ::open(name.constData(), flags);
+        code = fd < 0 ? errno : 0;
+        return fd;
+    }
+    if (!name.startsWith('/')) {
+        code = EINVAL;
+        return -1;
+    }
+    int at = ::open("/", flags);
+    if (at < 0) {
+        code = errno;
+        return -1;
+    }
+    for (const QByteArray& step : name.split('/')) {
+        if (step.isEmpty())
+            continue;
+        if (step == "." || step == "..") {
+            ::close(at);
+            code = EINVAL;
+            return -1;
+        }
+        const int next = ::openat(at, step.constData(), flags);
+        code = next < 0 ? errno : 0;
+        ::close(at);
+        if (next < 0)
+            return -1;
+        at = next;
+    }
+    return at;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes `name` from the open folder `dir` when it is a regular file of
+// this user that no writer holds: the copy in the making the name belongs
+// to (the name itself, or the copy a side file is kept beside) is opened
+// without following a link and locked without waiting; a writer holds it
+// locked from its making to its end (createHeldFile). The lock is kept
+// while the name is looked at again and removed, so a writer that begins
+// meanwhile finds its file gone.
+bool removeUnheld(int dir, const QString& name)
+{
+    const QByteArray file = QFile::encodeName(name);
+    struct stat st {};
+    if (::fstatat(dir, file.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+        return false;
+    QString heldName = name;
+    const QRegularExpressionMatch side = sideEnding().match(heldName);
+    if (side.hasMatch())
+        heldName.chop(side.capturedLength());
+    const QByteArray held = QFile::encodeName(heldName);
+    struct stat hs {};
+    int lock = -1;
+    if (::fstatat(dir, held.constData(), &hs, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(hs.st_mode))
+            return false;
+        lock = ::openat(dir, held.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (lock < 0)
+            return false;
+        struct stat opened {};
+        if (::fstat(lock, &opened) != 0 || !sameFile(opened, hs) || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+            ::close(lock);  // being written (or changed under the look)
+            return false;
+        }
+    } else if (errno != ENOENT || held == file) {
+        return false;
+    }
+    // A side file whose copy is gone has no writer.
+    struct stat again {};
+    bool removed = ::fstatat(dir, file.constData(), &again, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(again, st) &&
+                   S_ISREG(again.st_mode) && ::unlinkat(dir, file.constData(), 0) == 0;
+    if (lock >= 0)
+        ::close(lock);
+    return removed;
+}
+
+QStringList sweepFolder(int dir, const std::function<bool(const QString& name)>& wanted)
+{
+    QStringList removed;
+    QStringList names;
+    {
+        const int listed = ::dup(dir);
+        DIR* d = listed < 0 ? nullptr : ::fdopendir(listed);
+        if (!d) {
+            if (listed >= 0)
+                ::close(listed);
+            return removed;
+        }
+        while (const dirent* e = ::readdir(d)) {
+            const QString name = QFile::decodeName(e->d_name);
+            if (wanted(name) && QFile::encodeName(name) == QByteArray(e->d_name))
+                names << name;
+        }
+        ::closedir(d);
+    }
+    names.sort();
+    for (const QString& name : names)
+        if (removeUnheld(dir, name))
+            removed << name;
+    return removed;
+}
+
+}  // namespace
+
 QStringList removeLeftoversOf(const QString& target)
 {
     QStringList removed;
@@ -372,35 +580,91 @@ QStringList removeLeftoversOf(const QString& target)
     if (file.isEmpty())
         return removed;
     const QFileInfo info(file);
-    const QDir folder = info.absoluteDir();
-    const auto all = QDir::Files | QDir::Hidden | QDir::System;
-    for (const QString& name : folder.entryList(all, QDir::Name)) {
-        if (!isTemporaryName(name, info.fileName()))
-            continue;
-        if (removeOwnFile(folder.filePath(name)))
-            removed << name;
-    }
+    const QString canonical = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (canonical.isEmpty())
+        return removed;
+    int code = 0;
+    const int dir = openFolderForSweep(canonical, false, code);
+    if (dir < 0)
+        return removed;
+    const QString of = info.fileName();
+    removed = sweepFolder(dir, [&of](const QString& name) { return isTemporaryName(name, of); });
+    ::close(dir);
+    for (const QString& name : removed)
+        temporaryNameGone(QDir(info.absolutePath()).filePath(name));
     return removed;
 }
 
-QStringList removeTemporaryFilesIn(const QString& folder)
+QStringList removeTemporaryFilesIn(const QString& folder) { return removeUnheldFilesIn(folder, anyTemporaryName); }
+
+QStringList removeUnheldFilesIn(const QString& folder, const std::function<bool(const QString& name)>& wanted)
 {
     QStringList removed;
     if (folder.isEmpty())
         return removed;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (isTemporaryName(name) && removeOwnFile(dir.filePath(name)))
-            removed << name;
+    int code = 0;
+    const int dir = openFolderForSweep(QFileInfo(folder).absoluteFilePath(), false, code);
+    if (dir < 0)
+        return removed;
+    removed = sweepFolder(dir, [&wanted](const QString& name) { return isTemporaryName(name) && wanted(name); });
+    ::close(dir);
     return removed;
 }
 
 bool removeOwnFile(const QString& path)
 {
-    if (!unlinkOwnFile(path))
-        return false;
+    const bool removed = unlinkOwnFile(path);
+    // Told even when nothing was there to remove (a copy stopped before its
+    // file was made): the note goes once the name names nothing.
     temporaryNameGone(path);
-    return true;
+    return removed;
+}
+
+int createHeldFile(const QString& path, QFileDevice::Permissions permissions, int& code)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modeOf(permissions));
+    if (fd < 0) {
+        code = errno;
+        return -1;
+    }
+    // A sweep that found the new file first holds it only while it looks at
+    // it and removes it: the lock comes within moments, and the file is then
+    // either this one still named, or gone.
+    for (int tries = 0;; ++tries) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return fd;  // a file system with no such locks: written unheld
+        if (tries == 1000) {
+            ::close(fd);
+            code = EBUSY;
+            return -1;
+        }
+        ::usleep(1000);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        ::close(fd);
+        code = ENOENT;
+        return -1;
+    }
+    hold(path, fd);
+    return fd;
+}
+
+mode_t modeOf(QFileDevice::Permissions permissions)
+{
+    static constexpr std::pair<QFileDevice::Permission, mode_t> kModes[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ReadGroup, S_IRGRP},
+        {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}};
+    mode_t mode = 0;
+    for (const auto& [permission, bit] : kModes)
+        if (permissions & permission)
+            mode |= bit;
+    return mode;
 }
 
 bool clearStaleJournals(const QString& path, QString* error)
@@ -625,15 +889,27 @@ bool writeNewFile(QFile* in, const QByteArray& bytes, const QString& newFile, QF
     const QString folder = QFileInfo(newFile).absolutePath();
     if (!QFileInfo(folder).isDir())
         return fail(error, QStringLiteral("Folder of %1 does not exist").arg(shownAs));
-    QFile out(newFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, mode))
-        return fail(error, QStringLiteral("Cannot write %1: %2").arg(shownAs, out.errorString()));
-    const int fd = out.handle();
     int code = 0;
+    const int held = createHeldFile(newFile, mode, code);
+    if (held < 0) {
+        if (noRoom)
+            *noRoom = isNoRoom(code);
+        return fail(error, writeFailureText(code, folder, what, shownAs));
+    }
+    QFile out;
+    // Removed without a word to the record here: the record's own writing
+    // comes this way. The callers that noted the name tell it.
+    if (!out.open(held, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(held);
+        unlinkOwnFile(newFile);
+        letGo(newFile);
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(shownAs, out.errorString()));
+    }
+    const int fd = out.handle();
     auto abandon = [&](const QString& text) {
         out.close();
-        out.remove();
-        temporaryNameGone(newFile);
+        unlinkOwnFile(newFile);
+        letGo(newFile);
         if (noRoom)
             *noRoom = isNoRoom(code);
         return fail(error, text);
@@ -682,12 +958,13 @@ bool replaceWith(const Replacement& target, const std::function<bool(const QStri
     if (!target.isValid())
         return fail(error, QStringLiteral("Cannot write %1: %2").arg(dst, target.error()));
     const QString temp = target.temporaryName();
-    if (!write(temp, error))
+    if (!write(temp, error)) {
+        temporaryNameGone(temp);
         return false;
+    }
     QString why;
     if (!target.putInPlace(temp, &why)) {
-        QFile::remove(temp);
-        temporaryNameGone(temp);
+        removeOwnFile(temp);
         return fail(error, QStringLiteral("Cannot put the copy in place of %1: %2").arg(dst, why));
     }
     return true;
@@ -718,7 +995,7 @@ bool copyWith(const QString& src, const QString& dst, const QFileDevice::Permiss
                 return false;
             // A stop after the last piece: the copy is not put in place.
             if (stop && stop->load()) {
-                ::unlink(QFile::encodeName(temp).constData());
+                removeOwnFile(temp);
                 return fail(why, QStringLiteral("The copy of %1 was stopped").arg(src));
             }
             return true;
@@ -782,9 +1059,11 @@ bool writeUnderName(const QByteArray& bytes, const QString& dst, QFileDevice::Pe
     const QByteArray name = QFile::encodeName(QFileInfo(dst).absoluteFilePath());
     if (std::rename(QFile::encodeName(temp).constData(), name.constData()) != 0) {
         const int code = errno;
-        QFile::remove(temp);
+        unlinkOwnFile(temp);
+        letGo(temp);
         return fail(error, renameFailureText(code, temp, dst));
     }
+    letGo(temp);
     syncFolder(folderOf(name));
     return true;
 }

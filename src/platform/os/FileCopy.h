@@ -9,6 +9,8 @@
 #include <atomic>
 #include <functional>
 
+#include <sys/types.h>
+
 namespace vantor::os {
 
 // Told the bytes copied so far and the bytes to copy, now and then.
@@ -27,12 +29,14 @@ QString temporaryNameBeside(const QString& target);
 // A job that writes beside a chosen target (a printout into a file, a
 // workbook, an export, the backup on a device) leaves its copy in the making
 // there when the program is killed. The folders where such copies may stand
-// are noted in a small record (one absolute folder a line) before the first
+// are noted in a small record (absolute folders) before the first
 // copy is made there, and forgotten once no copy the program made there is
 // left: one renamed into place or removed by these functions
-// (temporaryNameGone) is gone at once, one removed elsewhere is found gone
-// at the next note (it was seen there before). The next start reads the
-// record back and removes what unfinished jobs left in those folders.
+// (temporaryNameGone, removeOwnFile) is gone at once, one removed elsewhere
+// is found gone at the next note (it was seen there before). The next start
+// reads the record back and removes what unfinished jobs left in those
+// folders. A folder is noted by its own name (its links resolved), each
+// followed by a NUL, so that every name reads back as itself.
 
 // Starts noting folders in the record at `path` (the start does, in the data
 // folder, once it holds the single-instance lock); an empty path stops it.
@@ -43,10 +47,13 @@ void setUnfinishedTargetsRecord(const QString& path, const QStringList& keptFold
 // Reads the record at `path` back (input from outside: a regular file of
 // this user of at most 64 KiB, never through a link; anything else is
 // ignored and left alone) and removes, in each folder it names, the copies
-// in the making that unfinished jobs left: removeTemporaryFilesIn, so only
-// regular files of this user whose names have the program's own form. The
-// record alone never decides what goes. A folder that cannot be reached now
-// (a stick not plugged in) stays noted for the next start. Then notes from
+// in the making that unfinished jobs left: as removeTemporaryFilesIn, so
+// only regular files of this user whose names have the program's own form
+// and that no writer holds. The folder is reached from the root without
+// following a link at any step: a name that leads through a link names
+// another folder than the one noted, and is dropped. The record alone never
+// decides what goes. A folder that does not exist now (a stick not plugged
+// in) stays noted for the next start. Then notes from
 // there on (setUnfinishedTargetsRecord). Returns the files removed, with
 // their folders. Run at start, while this program holds the single-instance
 // lock.
@@ -78,15 +85,36 @@ QStringList removeLeftoversOf(const QString& target);
 
 // Removes, in the program's own folder `folder` (not below it), every file
 // whose name isTemporaryName tells for a copy in the making, when it is a
-// regular file of this user (removeOwnFile): what writings killed half way
-// left there. Run at start, while this program holds the single-instance
-// lock. Returns the names removed.
+// regular file of this user that no writer holds: what writings killed half
+// way left there. The folder is opened without following a link (O_NOFOLLOW)
+// and each file looked at and removed through it (fstatat, unlinkat), never
+// by its path. A copy whose writer is still at work (this program's or
+// another copy's, with another data folder) is held by it (createHeldFile)
+// and left alone, and so are the side files beside it. Run at start, while
+// this program holds the single-instance lock. Returns the names removed.
 QStringList removeTemporaryFilesIn(const QString& folder);
+
+// The same for the copies in the making whose names are `wanted` as well.
+QStringList removeUnheldFilesIn(const QString& folder, const std::function<bool(const QString& name)>& wanted);
 
 // Removes `path` when it is a regular file of this user, and only then:
 // never a link (nor what it names), a folder, a pipe, a device or another
 // user's file. For what the program left behind itself. True when removed.
+// The record of unfinished targets is told in any case (temporaryNameGone):
+// a copy in the making removed so, or never made, is no longer noted.
 bool removeOwnFile(const QString& path);
+
+// Creates the copy in the making `path` (a name no file has yet) with
+// `permissions` (less the umask) for writing, and holds it (an advisory
+// lock, flock) until the descriptor returned is closed: a sweep of leftovers
+// (this program's or another copy's) leaves a held copy alone. -1, with
+// errno in `code`, when the file cannot be made or a sweep took it as it
+// was made (ENOENT, EBUSY). Every writer of a copy in the making holds it
+// so from its making until it is renamed into place or removed.
+int createHeldFile(const QString& path, QFileDevice::Permissions permissions, int& code);
+
+// The mode bits of `permissions`.
+mode_t modeOf(QFileDevice::Permissions permissions);
 
 // Clears the way for a copy that replaces the file `path` finally names:
 // the rollback journal, write-ahead log and shared memory SQLite would find

@@ -109,11 +109,13 @@ public:
     // a link. False, the reason kept, when it cannot.
     bool create(const QString& path)
     {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd_ < 0) {
-            error_ = errno;
+        // Held from its making until it is put in place or removed, so no
+        // sweep of leftovers (another copy of the program starting) takes it.
+        const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                              QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        fd_ = os::createHeldFile(path, everyone, error_);
+        if (fd_ < 0)
             return false;
-        }
         return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
     // Flushed to disk and closed; false, the reason kept, when a write

@@ -349,14 +349,10 @@ bool isUnfinishedWriteName(const QString& name)
 
 QStringList removeUnfinishedWrites()
 {
-    QStringList removed;
-    const QDir folder(storeFolder());
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        // Only a regular file of this user: never a link, nor what it names.
-        if (isUnfinishedWriteName(name) && os::removeOwnFile(folder.filePath(name)))
-            removed << name;
-    }
-    return removed;
+    // Only a regular file of this user: never a link, nor what it names; and
+    // never one whose writer is at work (another copy of the program, with
+    // another data folder, writing the same settings).
+    return os::removeUnheldFilesIn(storeFolder(), isUnfinishedWriteName);
 }
 
 QString storeDamage(const QString& app)

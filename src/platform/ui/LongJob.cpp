@@ -450,15 +450,4 @@ void stopAndWaitForBackgroundJobs()
         job->wait();
 }
 
-bool endAfterJobs(std::function<void()> end)
-{
-    if (windowJobs().empty())
-        return false;
-    if (afterWindowJobs().empty())
-        stopWindowJobsThen(std::move(end));
-    else
-        stopAllJobs();
-    return true;
-}
-
 }  // namespace vantor::ui

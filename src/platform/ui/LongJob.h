@@ -198,9 +198,4 @@ void stopAndWaitForJobs();
 // that such work reads (a search's reading) calls it (windows' thread).
 void stopAndWaitForBackgroundJobs();
 
-// Runs `end` once every job of a window has stopped and returned to its
-// caller: every job is asked to stop. Returns false (and does nothing) when
-// no job runs, so the caller goes on at once.
-bool endAfterJobs(std::function<void()> end);
-
 }  // namespace vantor::ui

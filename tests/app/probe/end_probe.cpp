@@ -19,6 +19,12 @@
 //   vantor_end_probe excel      starts, lists every Rex in the search and copies the
 //                               list to Excel; says "busy" once the window is busy with
 //                               it, and "opened <file>" if a workbook is handed over
+//                               With VANTOR_PROBE_PACKING set it says "packing" once the
+//                               workbook's packing has begun.
+//                               With VANTOR_PROBE_SAVE set there is no program for
+//                               workbooks: the workbook is saved as the file named in
+//                               VANTOR_PROBE_PDF, copied in pieces slowed to 20 ms each, and
+//                               "saving" is said once that copy is under way
 //   vantor_end_probe printout   the same, printing the list to the PDF file named in
 //                               VANTOR_PROBE_PDF (the file asked for when printing into a
 //                               file is that one)
@@ -57,6 +63,8 @@
 #include "app/Wiring.h"
 #include "app/probe/MergeProbe.h"
 #include "platform/db/Database.h"
+#include "platform/office/XlsxWriter.h"
+#include "platform/os/ByteCopy.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SingleInstance.h"
@@ -175,9 +183,13 @@ protected:
 };
 
 // Says what would be handed to the desktop's program, and hands nothing.
+// With VANTOR_PROBE_SAVE set, there is no program for any file.
 class SaidOpener : public ui::DocumentOpener {
 public:
-    bool canOpen(const QString&, const std::atomic<bool>*) override { return true; }
+    bool canOpen(const QString&, const std::atomic<bool>*) override
+    {
+        return !qEnvironmentVariableIsSet("VANTOR_PROBE_SAVE");
+    }
     bool open(const QString& path, const QString&) override
     {
         say(QStringLiteral("opened ") + path);
@@ -196,6 +208,16 @@ public:
         const QString file = qEnvironmentVariable("VANTOR_PROBE_PDF");
         if (file.isEmpty())
             return std::nullopt;
+        if (qEnvironmentVariableIsSet("VANTOR_PROBE_SAVE")) {
+            // The byte copies from here on are the save's.
+            os::setByteCopyPieceCap(16 << 10);
+            os::setByteCopyHook([](qint64) {
+                static std::atomic<bool> said{false};
+                if (!said.exchange(true))
+                    say(QStringLiteral("saving"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            });
+        }
         return ui::FileDialogResult{{file}, 0};
     }
     std::optional<QString> chooseFolder(const ui::FolderDialogRequest& r) override { return asked(r.title); }
@@ -373,6 +395,8 @@ int main(int argc, char** argv)
         ui::DialogService::install(&dialogs);
         shell::FmStock::Set_Word_Probe([] { return false; });
         shell::FmStock::Set_Excel_Probe([excel, genetics] { return excel || genetics; });
+        if (excel && qEnvironmentVariableIsSet("VANTOR_PROBE_PACKING"))
+            office::setPackingHook([] { say(QStringLiteral("packing")); });
         if (printout)
             print::setPrinter(print::QtPrintSurface::forPdf(qEnvironmentVariable("VANTOR_PROBE_PDF")));
 

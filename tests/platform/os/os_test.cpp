@@ -1,3 +1,4 @@
+#include "platform/os/ByteCopy.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SingleInstance.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <cstdlib>
@@ -907,11 +909,18 @@ TEST(FileCopy, AFullDiskIsNamedAndLeavesTheOldFile)
 
 namespace {
 
-// Folders noted in the record at `path`, as the next start would read them.
+// Folders noted in the record at `path`, as the next start would read them
+// (each ends in a NUL).
 QStringList notedIn(const QString& path)
 {
-    QStringList folders = QString::fromUtf8(readAll(path)).split('\n', Qt::SkipEmptyParts);
-    return QFileInfo::exists(path) ? folders : QStringList();
+    if (!QFileInfo::exists(path))
+        return {};
+    const QByteArray text = readAll(path);
+    EXPECT_TRUE(text.endsWith('\0')) << text.toStdString();
+    QStringList folders;
+    for (const QByteArray& name : text.chopped(1).split('\0'))
+        folders << QFile::decodeName(name);
+    return folders;
 }
 
 // The record kept in a data folder of its own for the time of a test.
@@ -1025,10 +1034,10 @@ TEST(UnfinishedTargets, ARecordThatIsNoPlainSmallFileOfThisUserIsNotRead)
     writeFile(leftover, "half a workbook");
     const QString path = data.filePath(".unfinished-targets");
     const QString elsewhere = data.filePath("elsewhere");
-    writeFile(elsewhere, (chosen.path() + "\n").toUtf8());
+    writeFile(elsewhere, QFile::encodeName(chosen.path()) + '\0');
     const std::vector<std::function<void()>> records = {
         [&] { ASSERT_TRUE(QFile::link(elsewhere, path)); },
-        [&] { writeFile(path, (chosen.path() + "\n").toUtf8() + QByteArray(70 * 1024, '\n')); },
+        [&] { writeFile(path, QFile::encodeName(chosen.path()) + '\0' + QByteArray(70 * 1024, '\0')); },
         [&] { ASSERT_TRUE(QDir(data.path()).mkdir(".unfinished-targets")); },
     };
     for (const auto& make : records) {
@@ -1038,10 +1047,204 @@ TEST(UnfinishedTargets, ARecordThatIsNoPlainSmallFileOfThisUserIsNotRead)
         QFile::remove(path);
         QDir(data.path()).rmdir(".unfinished-targets");
     }
-    // Lines that are no absolute folder are passed over.
-    writeFile(path, "relative/folder\n" + QByteArray(chosen.path().toUtf8()) + "/../" +
-                        QFileInfo(chosen.path()).fileName().toUtf8() + "\n\n");
-    EXPECT_TRUE(takeUpUnfinishedTargets(path).isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(leftover));
+    // Names that are no absolute folder are passed over, and so is a record
+    // by lines (an earlier form) or one cut short before its last NUL.
+    const QByteArray chosenName = QFile::encodeName(chosen.path());
+    for (const QByteArray& text :
+         {QByteArray("relative/folder") + '\0' + chosenName + "/../" +
+              QFile::encodeName(QFileInfo(chosen.path()).fileName()) + '\0' + '\0',
+          chosenName + '\n', chosenName}) {
+        writeFile(path, text);
+        EXPECT_TRUE(takeUpUnfinishedTargets(path).isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(leftover));
+    }
     setUnfinishedTargetsRecord(QString());
+}
+
+// A folder whose name holds a line break is read back as itself, and a
+// noted folder that has become a link (or is reached through one) is not
+// the folder noted: the start removes nothing outside the very folder a
+// copy in the making was made in, and drops such a name from the record.
+TEST(UnfinishedTargets, EachNotedFolderIsSweptAsItselfAndNothingOutsideIt)
+{
+    QTemporaryDir data, root;
+    const QString path = data.filePath(".unfinished-targets");
+    // Read by lines, this one name is the two folders "<root>/a" and
+    // "<root>/victim".
+    const QString broken = root.path() + "/a\n" + root.path() + "/victim";
+    const QString moved = root.filePath("moved");
+    for (const QString& folder : {broken, root.filePath("a"), root.filePath("victim"), moved})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    // What a killed run left: a copy in the making in each folder noted.
+    setUnfinishedTargetsRecord(path);
+    const QString inBroken = temporaryNameBeside(broken + "/List.xlsx");
+    const QString inMoved = temporaryNameBeside(moved + "/Details.pdf");
+    writeFile(inBroken, "half a workbook");
+    writeFile(inMoved, "half a printout");
+    QStringList noted{broken, moved};
+    noted.sort();
+    ASSERT_EQ(notedIn(path), noted);
+    setUnfinishedTargetsRecord(QString());
+    // Names of the program's form in the folders it must not touch.
+    QStringList untouched;
+    for (const QString& folder : {root.filePath("a"), root.filePath("victim")}) {
+        untouched << temporaryNameBeside(folder + "/List.xlsx");
+        writeFile(untouched.back(), "another run's, or the breeder's");
+    }
+    // The noted folder "moved" swapped for a link to the victim; and a
+    // leftover there that would go if the link were followed.
+    ASSERT_TRUE(QDir().rename(moved, root.filePath("moved away")));
+    ASSERT_TRUE(QFile::link(root.filePath("victim"), moved));
+
+    EXPECT_EQ(takeUpUnfinishedTargets(path), QStringList{inBroken});
+    EXPECT_FALSE(QFileInfo::exists(inBroken));
+    for (const QString& file : untouched)
+        EXPECT_EQ(readAll(file), "another run's, or the breeder's") << file.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(root.filePath("moved away/" + QFileInfo(inMoved).fileName())));
+    // Neither is noted any longer.
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // A folder on the way that has become a link: the same.
+    const QString deep = root.filePath("deep/inner");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    setUnfinishedTargetsRecord(path);
+    const QString inDeep = temporaryNameBeside(deep + "/Rabbits.mdb");
+    writeFile(inDeep, "half a register");
+    setUnfinishedTargetsRecord(QString());
+    ASSERT_TRUE(QDir().rename(root.filePath("deep"), root.filePath("deep away")));
+    ASSERT_TRUE(QDir().mkpath(root.filePath("victim/inner")));
+    const QString bait = root.filePath("victim/inner/" + QFileInfo(inDeep).fileName());
+    writeFile(bait, "not the noted folder's");
+    ASSERT_TRUE(QFile::link(root.filePath("victim"), root.filePath("deep")));
+    EXPECT_TRUE(takeUpUnfinishedTargets(path).isEmpty());
+    EXPECT_EQ(readAll(bait), "not the noted folder's");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    setUnfinishedTargetsRecord(QString());
+}
+
+// A copy in the making is held by its writer from its making on: no sweep
+// takes it (nor a side file beside it) while it is held, whether the writer
+// is this process or another (a second copy of the program with another
+// data folder), and every sweep takes it once it is let go.
+TEST(UnfinishedTargets, ACopyHeldByItsWriterIsLeftAloneByEverySweep)
+{
+    QTemporaryDir data, chosen;
+    const QString path = data.filePath(".unfinished-targets");
+    const QString target = chosen.filePath("List.xlsx");
+    const std::vector<std::pair<const char*, std::function<QStringList()>>> sweeps = {
+        {"the start's sweep of a noted folder", [&] { return takeUpUnfinishedTargets(path); }},
+        {"the sweep of the program's own folder", [&] { return removeTemporaryFilesIn(chosen.path()); }},
+        {"the leftovers of the same target", [&] { return removeLeftoversOf(target); }},
+    };
+    for (const auto& [name, sweep] : sweeps) {
+        SCOPED_TRACE(name);
+        for (const bool otherProcess : {false, true}) {
+            SCOPED_TRACE(otherProcess ? "held by another process" : "held by this one");
+            setUnfinishedTargetsRecord(path);
+            const QString temp = temporaryNameBeside(target);
+            const QString side = temp + "-journal";
+            // The writer: makes and holds the copy, then waits to be let go.
+            int go[2], made[2];
+            ASSERT_EQ(::pipe(go), 0);
+            ASSERT_EQ(::pipe(made), 0);
+            pid_t writer = 0;
+            int held = -1;
+            if (otherProcess) {
+                writer = ::fork();
+                ASSERT_GE(writer, 0);
+                if (writer == 0) {
+                    int code = 0;
+                    const int fd = createHeldFile(temp, kNewFilePermissions, code);
+                    char c = fd >= 0 ? '1' : '0';
+                    (void)!::write(made[1], &c, 1);
+                    (void)!::read(go[0], &c, 1);
+                    ::_exit(0);
+                }
+                char c = 0;
+                ASSERT_EQ(::read(made[0], &c, 1), 1);
+                ASSERT_EQ(c, '1');
+            } else {
+                int code = 0;
+                held = createHeldFile(temp, kNewFilePermissions, code);
+                ASSERT_GE(held, 0) << code;
+            }
+            writeFile(side, "its journal");
+            // The record as a killed run would leave it.
+            setUnfinishedTargetsRecord(QString());
+            ASSERT_TRUE(QFileInfo::exists(path));
+
+            EXPECT_TRUE(sweep().isEmpty());
+            EXPECT_TRUE(QFileInfo::exists(temp));
+            EXPECT_TRUE(QFileInfo::exists(side));
+
+            // Let go: the next sweep takes both.
+            if (otherProcess) {
+                ASSERT_EQ(::write(go[1], "g", 1), 1);
+                int status = 0;
+                ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+            } else {
+                ::close(held);
+                temporaryNameGone(temp);  // this process's own hold goes with the name's note
+                ASSERT_TRUE(QFileInfo::exists(temp));
+            }
+            for (int fd : {go[0], go[1], made[0], made[1]})
+                ::close(fd);
+            // (The start drops a folder whose copies it left to their writer:
+            // that writer's own record notes it.)
+            writeFile(path, QFile::encodeName(QFileInfo(chosen.path()).canonicalFilePath()) + '\0');
+            QStringList removed;
+            for (const QString& gone : sweep())
+                removed << QFileInfo(gone).fileName();
+            removed.sort();
+            QStringList both{QFileInfo(temp).fileName(), QFileInfo(side).fileName()};
+            both.sort();
+            EXPECT_EQ(removed, both);
+            EXPECT_FALSE(QFileInfo::exists(temp));
+            EXPECT_FALSE(QFileInfo::exists(side));
+            QFile::remove(path);
+        }
+    }
+    setUnfinishedTargetsRecord(QString());
+}
+
+// A copy stopped half way removes its file through the call that tells the
+// record: the stopped job leaves neither its copy nor a note of its folder.
+TEST(UnfinishedTargets, AStoppedCopyLeavesNoNote)
+{
+    KeptRecord record;
+    QTemporaryDir stick;
+    const QString src = stick.filePath("Rabbits.mdb");
+    writeFile(src, QByteArray(256 << 10, 'r'));
+    setByteCopyPieceCap(16 << 10);
+    std::atomic<bool> stop{false};
+    QStringList notedMeanwhile;
+    setByteCopyHook([&](qint64 done) {
+        if (done >= (64 << 10) && !stop) {
+            notedMeanwhile = notedIn(record.path);
+            stop = true;
+        }
+    });
+    // A whole replacement, and a copy into a new file made for a job that
+    // puts it in place itself (a backup, an import).
+    const std::vector<std::pair<const char*, std::function<bool(QString*)>>> copies = {
+        {"copyFileAtomically",
+         [&](QString* error) { return copyFileAtomically(src, stick.filePath("Rabbits_2.mdb"), error, {}, &stop); }},
+        {"copyIntoNewFile",
+         [&](QString* error) {
+             const QString temp = Replacement(stick.filePath("Rabbits_3.mdb")).temporaryName();
+             return copyIntoNewFile(src, temp, kPrivateFilePermissions, error, nullptr, {}, &stop);
+         }},
+    };
+    for (const auto& [name, copy] : copies) {
+        SCOPED_TRACE(name);
+        stop = false;
+        notedMeanwhile.clear();
+        QString error;
+        EXPECT_FALSE(copy(&error));
+        EXPECT_EQ(notedMeanwhile, QStringList{QFileInfo(stick.path()).canonicalFilePath()});
+        EXPECT_FALSE(QFileInfo::exists(record.path));
+        EXPECT_EQ(QDir(stick.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Rabbits.mdb"});
+    }
+    setByteCopyHook({});
+    setByteCopyPieceCap(0);
 }

@@ -200,29 +200,6 @@ TEST(LongJob, AClosePutOffDuringWorkThatMustNotBeBrokenOffWaitsForItsLastStep)
     EXPECT_TRUE(spinUntil([&] { return !window.isVisible(); }, 1000ms));
 }
 
-TEST(LongJob, TheEndWaitsForEveryJobToStopThenRunsOnce)
-{
-    QWidget window;
-    std::atomic<int> steps{0};
-    int ends = 0;
-    std::optional<int> endsAtHandOver;
-    EXPECT_FALSE(endAfterJobs([&] { ++ends; }));  // no job: the caller ends at once
-    QTimer::singleShot(30, &window, [&] {
-        EXPECT_TRUE(endAfterJobs([&] { ++ends; }));
-        EXPECT_TRUE(endAfterJobs([&] { ends += 100; }));  // a second asks nothing more
-    });
-    std::optional<JobOutcome> outcome;
-    ASSERT_TRUE(StartJob({&window, QStringLiteral("x")}, stepsUntilStopped(steps), [&](JobOutcome o, const QString&) {
-        outcome = o;
-        endsAtHandOver = ends;
-    }));
-    ASSERT_TRUE(spinUntil([&] { return ends != 0; }, 2000ms));
-    EXPECT_EQ(outcome, JobOutcome::Stopped);
-    EXPECT_EQ(endsAtHandOver, 0);  // the caller went on before the end
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ends, 1);
-}
-
 TEST(StartJob, ReturnsAtOnceAndItsEndRunsFromTheLoopWithTheWindowUsableAgain)
 {
     QWidget window;
