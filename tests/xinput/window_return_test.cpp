@@ -14,7 +14,9 @@
 #include "genetics/MGenes.h"
 #include "genetics/ResultListModel.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QStyleHints>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -137,7 +139,10 @@ TEST_F(ProgramTest, TheClickThatBringsTheWindowBackSelectsTheDateInTheBox)
         .type("01012020", 30)
         .waitFor("the first date typed", [dob] { return !dob()->isEmpty() && dob()->firstEmptyPosition() == dob()->text().size(); });
     for (int run = 1; run <= 2; ++run) {
-        s.command("xdotool", {"windowactivate", "--sync", other.id()}, "the other program activated")
+        // Apart from the last click by more than a double click's interval:
+        // the click back is a click of its own, never the second of a pair.
+        s.quiet(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100, "no double click with the last click")
+            .command("xdotool", {"windowactivate", "--sync", other.id()}, "the other program activated")
             .waitFor("the program without the keyboard", [this] { return !QApplication::activeWindow(); })
             .click(dob)
             .waitFor("the window back with the date box's keyboard",
