@@ -213,6 +213,15 @@ public:
     }
     ~XServer() { kill(); }
     QString display() const { return QString(":%1").arg(number_); }
+    // Started, and named in `env` as the display of the program under test.
+    bool startFor(QProcessEnvironment& env)
+    {
+        if (!start())
+            return false;
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", display());
+        return true;
+    }
 
 private:
     QProcess server_;
@@ -238,9 +247,7 @@ TEST_F(ProgramEnd, TheSystemsEndsRunTheProgramsEndInOrder)
         if (!c.signal) {
             if (QStandardPaths::findExecutable("Xvfb").isEmpty())
                 GTEST_SKIP() << "Xvfb is not installed";
-            ASSERT_TRUE(x.start());
-            env.insert("QT_QPA_PLATFORM", "xcb");
-            env.insert("DISPLAY", x.display());
+            ASSERT_TRUE(x.startFor(env));
         }
         settings::DeleteSetting("Vantor", "Options", "FormState");
         settings::SaveSetting("Vantor", "Options", "AutoBackup", "1");
@@ -321,9 +328,7 @@ TEST_F(ProgramEnd, NoDescriptorOfTheRegisterIsOpenOnceTheLockIsFree)
         if (!c.signal) {
             if (QStandardPaths::findExecutable("Xvfb").isEmpty())
                 GTEST_SKIP() << "Xvfb is not installed";
-            ASSERT_TRUE(x.start());
-            env.insert("QT_QPA_PLATFORM", "xcb");
-            env.insert("DISPLAY", x.display());
+            ASSERT_TRUE(x.startFor(env));
         }
         const bool opening = QString(c.mode) == "opening";
         // The reminder at every opening, and a rotating copy the opening
@@ -535,9 +540,7 @@ TEST_F(ProgramEnd, TheEndDuringAModalWindowsJobStopsItBeforeTheWindowGoes)
         if (!c.signal) {
             if (QStandardPaths::findExecutable("Xvfb").isEmpty())
                 GTEST_SKIP() << "Xvfb is not installed";
-            ASSERT_TRUE(x.start());
-            env.insert("QT_QPA_PLATFORM", "xcb");
-            env.insert("DISPLAY", x.display());
+            ASSERT_TRUE(x.startFor(env));
         }
         settings::DeleteSetting("Vantor", "Options", "FormState");
 
