@@ -468,7 +468,9 @@ void Run_Printout(PrintSurface& p, const PrintoutJob& job, std::function<void(ui
         finish(PrintoutEnd::Failed);  // one job per window; its own line is showing
         return;
     }
-    if (!p.beginDoc()) {
+    // The file a printout goes to is asked for here, where one is asked;
+    // the device (a printer's driver, the file) starts on the worker.
+    if (!p.chooseJobFile()) {
         End_Print_Job(p);  // says why, unless the user declined to save it
         finish(PrintoutEnd::Failed);
         return;
@@ -500,6 +502,9 @@ void Run_Printout(PrintSurface& p, const PrintoutJob& job, std::function<void(ui
                 p.killDoc();
                 return;
             }
+            // A printout that drew nothing still starts its device: an
+            // empty page is printed, or the reason it could not be is given.
+            p.beginDoc();
             kept->printed = p.endDoc();
         },
         [&p, kept, finish](ui::JobOutcome outcome, const QString& error) {

@@ -161,10 +161,14 @@ private:
 using PrintoutEnded = std::function<void(PrintoutEnd end)>;
 
 // Begins the job on the windows' thread (where no printer is installed the
-// PDF file is asked for here), then runs `draw` on the worker and ends the
-// job there: endDoc when it drew everything, killDoc when it was asked to
-// stop or threw. Returns at once. A failure (the job could not start or be
-// completed, the drawing threw) is reported once, as End_Print_Job reports
+// PDF file is asked for here: PrintSurface::chooseJobFile), then runs `draw`
+// on the worker and ends the job there: endDoc when it drew everything,
+// killDoc when it was asked to stop or threw. Returns at once. The device
+// starts on the worker, at `draw`'s first drawing or its beginDoc(): `draw`
+// sets the page up (orientation, scale, font) first, so that measuring the
+// page, which loads the printer's driver, never holds the window. A failure
+// (the job could not start or be completed, the drawing threw) is reported
+// once, after the job has returned, as End_Print_Job reports
 // it; a printout the user declined to save and a stopped one say nothing.
 // Then `ended` runs on the windows' thread, once: from the event loop once
 // the job has returned, or before Run_Printout returns when no job was

@@ -415,14 +415,18 @@ void Print_Stock_Details(print::PrintSurface& p, long number, const PrintChoice&
                          std::function<void(bool printed)> ended)
 {
     auto d = std::make_shared<const StockDetails>(Read_Stock_Details(data().openDatabase(), number, c));
-    p.setOrientation(print::Orientation::Portrait);
-    MStock::Reset_Printer_Font(p);
-    MStock::Set_Printer_Scale(p);
     MStock::PrintoutJob job = where;
     if (job.caption.isEmpty())
         job.caption = QStringLiteral("Printing the details");
     MStock::Run_Printout(
-        p, job, [&p, d](ui::JobControl& control) { Draw_Stock_Details(p, *d, control); },
+        p, job,
+        [&p, d](ui::JobControl& control) {
+            // The page is measured here, beside the window.
+            p.setOrientation(print::Orientation::Portrait);
+            MStock::Reset_Printer_Font(p);
+            MStock::Set_Printer_Scale(p);
+            Draw_Stock_Details(p, *d, control);
+        },
         [ended = std::move(ended)](MStock::PrintoutEnd end) {
             if (ended)
                 ended(end == MStock::PrintoutEnd::Printed);

@@ -224,15 +224,18 @@ void Print_Birth_Date_Report(print::PrintSurface& p, const QDate& from, const QD
                 finish(false);
                 return;
             }
-            p.setOrientation(print::Orientation::Portrait);
-            MStock::Set_Printer_Scale(p);
-            MStock::Reset_Printer_Font(p);
-            p.setCurrentY(300);
             MStock::PrintoutJob job = where;
             job.caption = QStringLiteral("Printing the birth date report");
             MStock::Run_Printout(
                 p, job,
-                [&p, from, to, lines](ui::JobControl& control) { Draw_Birth_Date_Report(p, from, to, *lines, control); },
+                [&p, from, to, lines](ui::JobControl& control) {
+                    // The page is measured here, beside the window.
+                    p.setOrientation(print::Orientation::Portrait);
+                    MStock::Set_Printer_Scale(p);
+                    MStock::Reset_Printer_Font(p);
+                    p.setCurrentY(300);
+                    Draw_Birth_Date_Report(p, from, to, *lines, control);
+                },
                 [finish](MStock::PrintoutEnd end) { finish(end == MStock::PrintoutEnd::Printed); });
         });
     if (!started)

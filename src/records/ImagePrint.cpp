@@ -111,7 +111,6 @@ MStock::PrintoutEnded toPrinted(std::function<void(bool printed)> ended)
 void Print_Image_Page(print::PrintSurface& p, const ImageRow& image, const MStock::PrintoutJob& where,
                       std::function<void(bool printed)> ended)
 {
-    beginPage(p);
     MStock::PrintoutJob job = where;
     if (job.caption.isEmpty())
         job.caption = QStringLiteral("Printing the picture");
@@ -123,6 +122,7 @@ void Print_Image_Page(print::PrintSurface& p, const ImageRow& image, const MStoc
             constexpr qint64 steps = 10;
             if (MStock::Printout_Step(control, 0, steps))
                 return;
+            beginPage(p);
             MStock::Print_Page_Heading(p, false);
             if (!image.caption.isEmpty()) {
                 p.setFontBold(true);
@@ -146,15 +146,16 @@ void Print_Image_Page(print::PrintSurface& p, const ImageRow& image, const MStoc
 void Print_All_Images(print::PrintSurface& p, const std::vector<ImageRow>& images, const MStock::PrintoutJob& where,
                       std::function<void(bool printed)> ended)
 {
-    beginPage(p);
-    const double unitMm = mmPerUnitY(p);
     MStock::PrintoutJob job = where;
     if (job.caption.isEmpty())
         job.caption = QStringLiteral("Printing the pictures");
     MStock::Run_Printout(
         p, job,
-        [&p, images, unitMm](ui::JobControl& control) {
+        [&p, images](ui::JobControl& control) {
             const int n = int(images.size());
+            // The page is measured here, beside the window.
+            beginPage(p);
+            const double unitMm = mmPerUnitY(p);
             int k = 0;
             bool firstPage = true;
             while (k < n) {

@@ -1036,7 +1036,6 @@ void MainSearch::printList()
     const ResultListModel& model = r_.Model();
     const int rows = model.rowCount();
     print::PrintSurface& p = print::printer();
-    p.setOrientation(print::Orientation::Landscape);  // before the job begins
     MStock::Run_Printout(p,
                          {host_.Form(), QStringLiteral("Printing search results"),
                           [this](const QString& line) { host_.Set_Status_Hint(line); }},

@@ -16,6 +16,7 @@
 #include "platform/ui/DateBox.h"
 #include "platform/ui/LongJob.h"
 #include "support/ScanPng.h"
+#include "support/ThreadNotingSurface.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -208,6 +209,22 @@ TEST_F(BirthDateJobTest, AWholeReportIsWrittenAndItsLineMovedMeanwhile)
     EXPECT_TRUE(w.isEnabled());
 }
 
+// The page is measured and the device started beside the window: the key
+// and the reading's end only start jobs.
+TEST_F(BirthDateJobTest, ThePageIsMeasuredAndTheDeviceStartedBesideTheWindow)
+{
+    auto surface = std::make_unique<test::ThreadNotingSurface>();
+    test::ThreadNotingSurface* s = surface.get();
+    print::setPrinter(std::move(surface));
+    FmReports w;
+    w.show();
+    printFromTheWindow(w);
+    EXPECT_EQ(s->onWindowsThread.load(), 0);
+    EXPECT_GT(s->elsewhere.load(), 0);
+    EXPECT_EQ(s->jobsEnded(), 1);
+    EXPECT_EQ(s->ops(print::RecordingSurface::Kind::BeginDoc).size(), 1u);
+}
+
 TEST_F(BirthDateJobTest, TheLinesAreReadOnAConnectionOfTheJobsOwnAndStopEarly)
 {
     ui::JobControl job;
@@ -304,6 +321,20 @@ TEST_F(DetailsJobTest, AWholePrintoutIsWrittenWithItsPictureDecodedBesideTheWind
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     EXPECT_EQ(w.windowTitle(), "Print Details");
     EXPECT_FALSE(w.isVisible()) << "the window goes once the printout has ended";
+    EXPECT_TRUE(w.printed());
+}
+
+TEST_F(DetailsJobTest, ThePageIsMeasuredAndTheDeviceStartedBesideTheWindow)
+{
+    auto surface = std::make_unique<test::ThreadNotingSurface>();
+    test::ThreadNotingSurface* s = surface.get();
+    print::setPrinter(std::move(surface));
+    FmPrint w;
+    w.show();
+    printFromTheWindow(w);
+    EXPECT_EQ(s->onWindowsThread.load(), 0);
+    EXPECT_GT(s->elsewhere.load(), 0);
+    EXPECT_EQ(s->jobsEnded(), 1);
     EXPECT_TRUE(w.printed());
 }
 

@@ -12,6 +12,7 @@
 #include "records/FmImages.h"
 #include "records_fixture.h"
 #include "support/ScanPng.h"
+#include "support/ThreadNotingSurface.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +159,30 @@ TEST_F(PrintAllJobTest, EveryPictureIsDecodedBesideTheWindowAndEveryPageWritten)
     const QByteArray bytes = pdf.readAll();
     EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 2);
     EXPECT_EQ(folder(), QStringList{"pictures.pdf"});
+}
+
+// Print All and Print measure their page and start their device beside the
+// window: the call made at the key only starts the job (the first printout
+// of a run loads the printer's driver to measure the page).
+TEST_F(PrintAllJobTest, ThePageIsMeasuredAndTheDeviceStartedBesideTheWindow)
+{
+    FmImages w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "Print All" : "Print");
+        auto surface = std::make_unique<test::ThreadNotingSurface>();
+        test::ThreadNotingSurface* s = surface.get();
+        print::setPrinter(std::move(surface));
+        QTest::mouseClick(all ? w.cmdPrintAll : w.CmdPrint, Qt::LeftButton);
+        EXPECT_TRUE(ui::jobRunningFor(&w));
+        EXPECT_EQ(s->onWindowsThread.load(), 0);
+        waitForTheJob();
+        EXPECT_EQ(s->onWindowsThread.load(), 0);
+        EXPECT_GT(s->elsewhere.load(), 0);
+        EXPECT_EQ(s->ops(print::RecordingSurface::Kind::BeginDoc).size(), 1u);
+        EXPECT_EQ(s->ops(print::RecordingSurface::Kind::EndDoc).size(), 1u);
+    }
 }
 
 }  // namespace

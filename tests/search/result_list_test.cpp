@@ -292,6 +292,10 @@ TEST_F(ResultListTest, FailedPrintJobIsReportedAndTheWindowStaysUsable)
         vantor::test::ScriptedMessageService msgs;
         msgs.expectBox(vantor::test::containing("No printer is installed", std::nullopt, ui::vbExclamation));
         search.CmdSearchResPrint_Click();
+        // The printer starts beside the window; its failure is told once
+        // the job has returned.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !ui::jobsRunning(); }, 60000));
+        QCoreApplication::processEvents();
         EXPECT_TRUE(host.enabled);
         EXPECT_EQ(msgs.pending(), 0u);
     }

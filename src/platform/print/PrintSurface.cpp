@@ -36,9 +36,15 @@ void PrintSurface::unitsPerDot(ScaleMode m, double& ux, double& uy) const
     }
 }
 
-// A running job keeps the orientation it began with.
-double PrintSurface::deviceWidth() const { return printableSize(jobActive_ ? jobOrientation_ : orientation_).width(); }
-double PrintSurface::deviceHeight() const { return printableSize(jobActive_ ? jobOrientation_ : orientation_).height(); }
+// A running job keeps the orientation its device began with.
+double PrintSurface::deviceWidth() const
+{
+    return printableSize(deviceStarted_ ? jobOrientation_ : orientation_).width();
+}
+double PrintSurface::deviceHeight() const
+{
+    return printableSize(deviceStarted_ ? jobOrientation_ : orientation_).height();
+}
 
 void PrintSurface::resetScale()
 {
@@ -120,13 +126,23 @@ bool PrintSurface::printNextJobTo(const QString&) { return false; }
 
 bool PrintSurface::ensureJob()
 {
+    if (!chooseJobFile() || deviceStarted_) return !failed_;
+    deviceStarted_ = true;
+    jobOrientation_ = orientation_;
+    QString why;
+    if (!beginJob(why)) fail(why.isEmpty() ? QStringLiteral("The print job could not be started.") : why);
+    return !failed_;
+}
+
+bool PrintSurface::chooseJobFile()
+{
     if (jobActive_) return !failed_;
     jobActive_ = true;
+    deviceStarted_ = false;
     failed_ = false;
     cancelled_ = false;
     error_.clear();
     page_ = 1;
-    jobOrientation_ = orientation_;
     // The file a printout goes to, where it is asked for: once per job; the
     // job counts as begun meanwhile, so nothing drawn while the question is
     // open asks again.
@@ -155,8 +171,6 @@ bool PrintSurface::ensureJob()
         if (keep)
             keepOutputFile(*file);
     }
-    QString why;
-    if (!beginJob(why)) fail(why.isEmpty() ? QStringLiteral("The print job could not be started.") : why);
     return !failed_;
 }
 
@@ -194,6 +208,7 @@ bool PrintSurface::endDoc()
         }
     }
     jobActive_ = false;
+    deviceStarted_ = false;
     page_ = 0;
     devX_ = 0;
     devY_ = 0;
@@ -205,6 +220,7 @@ void PrintSurface::killDoc()
 {
     if (jobActive_) abortJob();
     jobActive_ = false;
+    deviceStarted_ = false;
     page_ = 0;
     devX_ = 0;
     devY_ = 0;
@@ -215,7 +231,7 @@ void PrintSurface::setOrientation(Orientation o)
 {
     if (o == orientation_) return;
     orientation_ = o;
-    if (!jobActive_ && mode_ != ScaleMode::User) setScaleMode(mode_);
+    if (!deviceStarted_ && mode_ != ScaleMode::User) setScaleMode(mode_);
 }
 
 // --- Text --------------------------------------------------------------------

@@ -141,10 +141,19 @@ public:
 
     // --- Pages and jobs -------------------------------------------------
     // Begins the job now rather than at its first drawing: where no printer
-    // is installed the PDF file is asked for here. A printout drawn on a
-    // worker thread begins on the windows' thread first, so that question
-    // is asked there. False when the job could not start (failed()).
+    // is installed the PDF file is asked for here (unless chooseJobFile
+    // asked already), then the device is started. False when the job could
+    // not start (failed()).
     bool beginDoc();
+    // Begins the job without starting its device: only the question of the
+    // PDF file it goes to, where one is asked (no printer installed, or the
+    // printer set-up chose a file), so that a printout drawn on a worker
+    // thread asks it on the windows' thread and starts its device (a
+    // printer's driver, the file) and sets its page up on the worker. Until
+    // the device starts, the orientation and scale may still change and
+    // apply to this job. False when no file was given or it cannot be
+    // written to (failed(); endDoc ends the job).
+    bool chooseJobFile();
     void newPage();
     // Ends the document and sends it. False when the job failed (nothing, or
     // not all of it, was printed); errorMessage() says why.
@@ -161,7 +170,7 @@ public:
 
     // --- Printer settings ------------------------------------------------
     // Orientation and copies stay set for later jobs until changed; an
-    // orientation set while a job runs applies from the next job.
+    // orientation set while a job's device runs applies from the next job.
     Orientation orientation() const { return orientation_; }
     void setOrientation(Orientation o);
     int copies() const { return copies_; }
@@ -260,6 +269,7 @@ private:
     int copies_ = 1;
     QPageSize paperSize_{QPageSize::A4};
     bool jobActive_ = false;
+    bool deviceStarted_ = false;  // the running job's device began (beginJob)
     bool failed_ = false;
     bool cancelled_ = false;
     QString error_;

@@ -494,6 +494,7 @@ void QtPrintSurface::abortJob()
     painter_.reset();
     printer_.reset();
     dropTempPdf();
+    nextJobPdf_.clear();  // a file asked for a job stopped before its device began
 }
 
 void QtPrintSurface::dropTempPdf()

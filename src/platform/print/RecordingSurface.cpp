@@ -141,6 +141,7 @@ bool RecordingSurface::finishJob(QString&)
 
 void RecordingSurface::abortJob()
 {
+    nextJobFile_.clear();  // a file asked for a job stopped before its device began
     ops_.push_back(make(Kind::KillDoc));
     ++jobsKilled_;
 }

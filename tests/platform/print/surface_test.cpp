@@ -327,6 +327,31 @@ TEST(PrintSurface, OrientationAndCopiesStaySetForLaterJobs)
     EXPECT_EQ(s.copies(), 1);
 }
 
+// A printout drawn beside the window has its file chosen before its device
+// starts: until the device starts, the page set up meanwhile is the job's.
+TEST(PrintSurface, AJobWhoseDeviceHasNotStartedTakesThePageSetUpMeanwhile)
+{
+    RecordingSurface s;
+    s.setScaleMode(ScaleMode::Millimeters);
+    ASSERT_TRUE(s.chooseJobFile());
+    EXPECT_TRUE(s.ops(RecordingSurface::Kind::BeginDoc).empty()) << "no device started yet";
+    s.setOrientation(Orientation::Landscape);
+    EXPECT_DOUBLE_EQ(s.scaleWidth(), 280);
+    s.printLine("x");
+    EXPECT_EQ(s.ops(RecordingSurface::Kind::BeginDoc).size(), 1u);
+    s.setOrientation(Orientation::Portrait);
+    EXPECT_DOUBLE_EQ(s.scaleWidth(), 280) << "the started job keeps its page";
+    EXPECT_TRUE(s.endDoc());
+
+    // Stopped before its device started: the job goes, nothing was begun.
+    ASSERT_TRUE(s.chooseJobFile());
+    s.killDoc();
+    EXPECT_EQ(s.ops(RecordingSurface::Kind::BeginDoc).size(), 1u);
+    s.printLine("next");
+    EXPECT_TRUE(s.endDoc());
+    EXPECT_EQ(s.jobsEnded(), 2);
+}
+
 TEST(PrintSurface, CurrentPrinterCanBeReplaced)
 {
     auto rec = std::make_unique<RecordingSurface>(200, 280, "Test Printer");
