@@ -8,6 +8,7 @@
 #include "platform/print/PdfCheck.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <optional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +80,28 @@ RunEnd waitForEnd(pid_t leader, int timeoutMs, const std::atomic<bool>* stop)
     }
 }
 
+// LibreOffice listens on a socket of its own for each profile, named from
+// the profile's address (the MD5 of its UTF-16 text, each byte in hex with
+// no leading zero) in /tmp, or /var/tmp where /tmp cannot be written to. It
+// removes the socket as it ends; a run that was killed leaves it behind.
+// The name belongs to our private profile alone, so once the run is over a
+// socket of this user by that name is the run's leftover and goes.
+void removeLeftSocket(const QString& profileUrl)
+{
+    const QByteArray text(reinterpret_cast<const char*>(profileUrl.utf16()), profileUrl.size() * 2);
+    QByteArray hex;
+    for (const char byte : QCryptographicHash::hash(text, QCryptographicHash::Md5))
+        hex += QByteArray::number(uchar(byte), 16);
+    const uid_t user = ::getuid();
+    const QByteArray name = "OSL_PIPE_" + QByteArray::number(user) + "_SingleOfficeIPC_" + hex;
+    for (const char* folder : {"/tmp/", "/var/tmp/"}) {
+        const QByteArray path = folder + name;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == user)
+            ::unlink(path.constData());
+    }
+}
+
 // Runs soffice with `args` after the private-profile arguments. Whatever the
 // outcome, no process the run started is left running. Runs on a job's
 // worker: `stop` ends it, with every process it started.
@@ -99,7 +123,8 @@ bool run(const QStringList& args, QString* error, int timeoutMs, const std::atom
     if (!logFolder.isValid())
         return fail(QStringLiteral("No private folder for LibreOffice could be made."));
     const QString log = logFolder.filePath(QStringLiteral("output.txt"));
-    QStringList all{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+    const QString profileUrl = QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded);
+    QStringList all{QStringLiteral("-env:UserInstallation=") + profileUrl,
                     QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
                     QStringLiteral("--nologo"), QStringLiteral("--nodefault"), QStringLiteral("--nolockcheck")};
     all << args;
@@ -139,6 +164,7 @@ bool run(const QStringList& args, QString* error, int timeoutMs, const std::atom
             tree.endAll(pid_t(p.processId()));
         }
         p.waitForFinished(5000);
+        removeLeftSocket(profileUrl);
         if (stopped)
             return fail(LibreOffice::stoppedText());
         return fail(QStringLiteral("LibreOffice could not be started: %1").arg(p.errorString()));
@@ -158,6 +184,7 @@ bool run(const QStringList& args, QString* error, int timeoutMs, const std::atom
     // its time.
     tree.endAll(leader);
     p.waitForFinished(5000);
+    removeLeftSocket(profileUrl);
     if (end == RunEnd::Stopped)
         return fail(LibreOffice::stoppedText());
     if (end == RunEnd::TimedOut)

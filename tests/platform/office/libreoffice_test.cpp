@@ -8,11 +8,13 @@
 #include "platform/os/ProcessTree.h"
 #include "support/SpecialFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,6 +26,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace vantor;
 using office::LibreOffice;
@@ -450,3 +453,45 @@ TEST(LibreOfficeSignature, EachTypeByItsOwnBeginning)
 }
 
 }  // namespace
+
+// The real LibreOffice stopped while it runs leaves nothing behind in the
+// shared temporary folder: the socket it listens on for its profile, which
+// a killed run cannot remove itself, goes with the run.
+TEST_F(LibreOfficeRunner, ARealRunStoppedLeavesNoSocketBehind)
+{
+    if (!LibreOffice::available())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString document = dir.filePath("pedigree.docx");
+    ASSERT_TRUE(test::writeDocx(document, "<w:p><w:r><w:t>Hillside Bracken</w:t></w:r></w:p>"));
+    // LibreOffice's own name for the profile's socket.
+    const QString url = QUrl::fromLocalFile(os::privateTempFolder("LibreOffice profile")).toString(QUrl::FullyEncoded);
+    QByteArray hex;
+    for (const char byte : QCryptographicHash::hash(
+             QByteArray(reinterpret_cast<const char*>(url.utf16()), url.size() * 2), QCryptographicHash::Md5))
+        hex += QByteArray::number(uchar(byte), 16);
+    const QString socket = "/tmp/OSL_PIPE_" + QString::number(::getuid()) + "_SingleOfficeIPC_" + hex;
+    const auto present = [&socket] {
+        struct stat st {};
+        return ::lstat(socket.toLocal8Bit().constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+    };
+    ASSERT_FALSE(present());
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> seen{false};
+    std::thread esc([&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!present() && clock.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        seen = present();
+        stop = true;
+    });
+    QString error;
+    const bool done = LibreOffice::convert(document, "pdf", dir.filePath("pedigree.pdf"), &error, 120000, &stop);
+    esc.join();
+    ASSERT_TRUE(seen) << "LibreOffice never listened on " << socket.toStdString();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(error, LibreOffice::stoppedText());
+    EXPECT_FALSE(present()) << socket.toStdString() << " was left behind";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("pedigree.pdf")));
+}
