@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vantor {
 
@@ -67,39 +68,6 @@ office::DocxDocument& documentOf(WordLayerState& s)
     return *s.WordDoc;
 }
 
-void openTemplate(WordLayerState& s)
-{
-    if (!s.WordApp)
-        throw SessionClosed{};
-    const QString path = app().WordTemplate;
-    // Only a regular file is taken as a template (before any conversion
-    // copies it): a pipe or a device would hang the program or never end.
-    os::FileRefusal refusal;
-    if (!os::isReadableRegularFile(path, office::ZipLimits{}.maxFile, &refusal)) {
-        if (refusal.kind == os::FileRefusal::Missing)
-            throw CommandError{kFileNotFound, QStringLiteral("The document \"%1\" cannot be found.").arg(path)};
-        throw CommandError{kFileAccess, QStringLiteral("The document \"%1\" cannot be read: %2").arg(path, refusal.reason)};
-    }
-    QString source = path;
-    std::unique_ptr<QTemporaryDir> work;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("doc") || suffix == QLatin1String("odt") || suffix == QLatin1String("rtf")) {
-        if (!office::LibreOffice::available())
-            throw CommandError{kNoConverter,
-                               QStringLiteral("LibreOffice is needed to read a .%1 template and was not found.").arg(suffix)};
-        work = std::make_unique<QTemporaryDir>(privateFolder(QStringLiteral("Merge")) + QStringLiteral("/XXXXXX"));
-        source = work->filePath(QStringLiteral("template.docx"));
-        QString error;
-        if (!office::LibreOffice::convert(path, QStringLiteral("docx"), source, &error))
-            throw CommandError{kFileAccess, error};
-    }
-    auto doc = std::make_unique<office::DocxDocument>();
-    QString error;
-    if (!doc->open(source, &error))
-        throw CommandError{kFileAccess, error};
-    s.WordDoc = std::move(doc);
-}
-
 // The message a failed command shows.
 void showCommandError(const QString& cmd, const CommandError& e)
 {
@@ -134,42 +102,63 @@ bool guarded(const QString& cmd, const std::function<void()>& step)
 // failure or none, once it is over.
 using Waiting = std::function<std::optional<CommandError>(const std::atomic<bool>& stop)>;
 
-// Runs `work` as a job of the merge window the command came from: the
-// window stays painted and shows `caption`; Esc, its close and the
-// program's end stop the wait (a stop says nothing: what the command would
-// have written stays as it was). A failure shows the command's message;
-// otherwise `then` goes on on the windows' thread. `keep` (the merged
-// document's folder) stays until the job has ended.
-void startWaiting(const QString& cmd, const QString& caption, Waiting work, std::function<void()> then = {},
-                  std::shared_ptr<QTemporaryDir> keep = {})
+// The window a wait is a job of, and where its line goes ("" once it has
+// ended).
+struct Waiter {
+    QPointer<QWidget> window;
+    std::function<void(const QString& line)> show;
+};
+
+// The merge window the command came from, its line below its buttons.
+Waiter mergeWindow()
 {
     QPointer<FmWordMerge> window = wordLayer().Window;
+    return {window.data(), [window](const QString& line) {
+                if (window)
+                    window->showWaiting(line);
+            }};
+}
+
+// Runs `work` as a job of `where`'s window: the window stays painted and
+// shows `caption`; Esc, its close and the program's end stop the wait (a
+// stop says nothing: what the command would have written stays as it was).
+// A failure shows the command's message. `then` goes on on the windows'
+// thread, told whether the work was done (false after a failure or a
+// stop). `keep` (the merged document's folder) stays until the job has
+// ended.
+void startWaiting(const Waiter& where, const QString& cmd, const QString& caption, Waiting work,
+                  std::function<void(bool done)> then = {}, std::shared_ptr<QTemporaryDir> keep = {})
+{
+    QPointer<QWidget> window = where.window;
     ui::JobSpec spec;
     spec.window = window;
     spec.caption = caption;
-    spec.show = [window, caption](const QString&) {
-        if (window)
-            window->showWaiting(caption + QStringLiteral(" (Esc stops)"));
+    spec.show = [show = where.show, caption](const QString&) {
+        if (show)
+            show(caption + QStringLiteral(" (Esc stops)"));
     };
     auto failure = std::make_shared<std::optional<CommandError>>();
     const bool started = ui::StartJob(
         spec, [work = std::move(work), failure](ui::JobControl& job) { *failure = work(job.stopFlag()); },
-        [cmd, window, failure, then = std::move(then), keep](ui::JobOutcome end, const QString& error) {
-            if (window)
-                window->showWaiting(QString());
+        [cmd, show = where.show, failure, then = std::move(then), keep](ui::JobOutcome end, const QString& error) {
+            if (show)
+                show(QString());
+            bool done = false;
             switch (end) {
             case ui::JobOutcome::Stopped:
-                return;
+                break;
             case ui::JobOutcome::Failed:
                 showCommandError(cmd, CommandError{kFileAccess, error});
-                return;
+                break;
             case ui::JobOutcome::Finished:
+                if (*failure)
+                    showCommandError(cmd, **failure);
+                else
+                    done = true;
                 break;
             }
-            if (*failure)
-                showCommandError(cmd, **failure);
-            else if (then)
-                then();
+            if (then)
+                then(done);
         });
     if (!started)
         throw CommandError{kFileAccess, QStringLiteral("The window is still busy with other work.")};
@@ -216,6 +205,78 @@ const QString& convertingCaption()
     return caption;
 }
 
+// The template chosen: a .docx one is read at once; a .doc, .odt or .rtf
+// one is converted by LibreOffice into a folder of its own and read there,
+// both beside the windows' thread as a job (s.OpenWait), and the folder
+// removed as soon as the document is read, or the job stopped or failed.
+void openTemplate(WordLayerState& s)
+{
+    const TemplateWait wait = std::exchange(s.OpenWait, {});
+    if (!s.WordApp)
+        throw SessionClosed{};
+    const QString path = app().WordTemplate;
+    // Only a regular file is taken as a template (before any conversion
+    // copies it): a pipe or a device would hang the program or never end.
+    os::FileRefusal refusal;
+    if (!os::isReadableRegularFile(path, office::ZipLimits{}.maxFile, &refusal)) {
+        if (refusal.kind == os::FileRefusal::Missing)
+            throw CommandError{kFileNotFound, QStringLiteral("The document \"%1\" cannot be found.").arg(path)};
+        throw CommandError{kFileAccess, QStringLiteral("The document \"%1\" cannot be read: %2").arg(path, refusal.reason)};
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("doc") && suffix != QLatin1String("odt") && suffix != QLatin1String("rtf")) {
+        auto doc = std::make_unique<office::DocxDocument>();
+        QString error;
+        if (!doc->open(path, &error))
+            throw CommandError{kFileAccess, error};
+        s.WordDoc = std::move(doc);
+        return;
+    }
+    if (!office::LibreOffice::available())
+        throw CommandError{kNoConverter,
+                           QStringLiteral("LibreOffice is needed to read a .%1 template and was not found.").arg(suffix)};
+    auto folder = std::make_shared<QTemporaryDir>(privateFolder(QStringLiteral("Merge")) + QStringLiteral("/XXXXXX"));
+    if (!folder->isValid())
+        throw CommandError{kFileAccess, QStringLiteral("No private folder for the document could be made.")};
+    auto read = std::make_shared<std::shared_ptr<office::DocxDocument>>();
+    const quint64 session = s.Session;
+    s.Converting = true;
+    try {
+        startWaiting(
+            {wait.window, wait.show}, QStringLiteral("Open"), convertingCaption(),
+            [path, folder, read](const std::atomic<bool>& stop) -> std::optional<CommandError> {
+                const QString docx = QDir(folder->path()).filePath(QStringLiteral("template.docx"));
+                QString error;
+                std::optional<CommandError> failed;
+                if (!office::LibreOffice::convert(path, QStringLiteral("docx"), docx, &error, 120000, &stop)) {
+                    failed = CommandError{kFileAccess, error};
+                } else {
+                    auto doc = std::make_shared<office::DocxDocument>();
+                    if (doc->open(docx, &error))
+                        *read = std::move(doc);
+                    else
+                        failed = CommandError{kFileAccess, error};
+                }
+                // The document is read whole: its converted copy goes now.
+                folder->remove();
+                return failed;
+            },
+            [read, session, opened = wait.opened](bool done) {
+                WordLayerState& layer = wordLayer();
+                layer.Converting = false;
+                // A session ended or started again meanwhile takes nothing.
+                done = done && layer.WordApp && layer.Session == session && *read;
+                if (done)
+                    layer.WordDoc = *read;
+                if (opened)
+                    opened(done);
+            });
+    } catch (...) {
+        s.Converting = false;
+        throw;
+    }
+}
+
 void saveDocument(WordLayerState& s)
 {
     office::DocxDocument& doc = documentOf(s);
@@ -230,7 +291,7 @@ void saveDocument(WordLayerState& s)
     }
     const MergedCopy merged = mergedCopy(s, QStringLiteral("merged.docx"));
     startWaiting(
-        QStringLiteral("Save"), convertingCaption(),
+        mergeWindow(), QStringLiteral("Save"), convertingCaption(),
         [merged, format, target = s.SavePath](const std::atomic<bool>& stop) -> std::optional<CommandError> {
             if (std::optional<CommandError> failed = merged.write())
                 return failed;
@@ -270,7 +331,7 @@ void printDocument(WordLayerState& s)
     }
     const MergedCopy merged = mergedCopy(s, QStringLiteral("Merged Document.docx"));
     startWaiting(
-        QStringLiteral("Print"), convertingCaption(),
+        mergeWindow(), QStringLiteral("Print"), convertingCaption(),
         [merged, pdf](const std::atomic<bool>& stop) -> std::optional<CommandError> {
             if (std::optional<CommandError> failed = merged.write())
                 return failed;
@@ -320,7 +381,7 @@ void activateDocument(WordLayerState& s)
     const QString mime = QString::fromLatin1(ui::docxMimeType);
     const QString cmd = QStringLiteral("Activate");
     startWaiting(
-        cmd, QStringLiteral("Looking for the program for Word documents..."),
+        mergeWindow(), cmd, QStringLiteral("Looking for the program for Word documents..."),
         [document, path, canOpen, mime](const std::atomic<bool>& stop) -> std::optional<CommandError> {
             QString error;
             if (!document->save(path, &error))
@@ -330,7 +391,9 @@ void activateDocument(WordLayerState& s)
                 QFile::remove(path);
             return std::nullopt;
         },
-        [canOpen, mime, path, cmd] {
+        [canOpen, mime, path, cmd](bool done) {
+            if (!done)
+                return;
             if (*canOpen && ui::DocumentOpener::instance().open(path, mime))
                 return;
             guarded(cmd, [path] { saveActivated(path); });
@@ -387,6 +450,7 @@ bool FmWordMerge::Word_Function(QString& WFunction, QString& WHeader, QString& W
         if (cmd == QLatin1String("Set")) {
             s.WordApp = true;
             s.WordDoc.reset();
+            ++s.Session;
         } else if (cmd == QLatin1String("Open")) {
             openTemplate(s);
         } else if (cmd == QLatin1String("Find")) {

@@ -14,7 +14,8 @@
 //
 // The commands work on .docx documents in this process (DocxDocument):
 // "Set" starts a session, "Open" reads WordTemplate (a .doc, .odt or .rtf
-// template is converted by LibreOffice first), "Find", "Replace" and "Image"
+// template is converted by LibreOffice first, as a job: see TemplateWait),
+// "Find", "Replace" and "Image"
 // work on the document in memory (the template file is never written),
 // "Save" writes the chosen format (.docx itself; .doc, .odt, .rtf and .pdf
 // through LibreOffice), "Print" prints through LibreOffice, "Activate" opens
@@ -40,6 +41,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -54,6 +56,21 @@ class DocxDocument;
 
 class FmWordMerge;
 
+// How the "Open" of a template LibreOffice converts first (.doc, .odt,
+// .rtf) waits: as a job of `window` (null: of no window), whose line
+// "Converting with LibreOffice... (Esc stops)" goes to `show` ("" once the
+// job has ended). The command returns once the job has started; the
+// document is read beside the windows' thread too, and `opened` runs on the
+// windows' thread when the job has ended: true with the document open,
+// false after a failure (its message shown) or a stop (nothing said). It is
+// let go unrun when the window has gone by then or the program is ending.
+// A .docx template is read at once and none of this is used.
+struct TemplateWait {
+    QPointer<QWidget> window;
+    std::function<void(const QString& line)> show;
+    std::function<void(bool opened)> opened;
+};
+
 // What the layer holds between commands; it outlives the window.
 struct WordLayerState {
     bool WordApp = false;                         // a session is running
@@ -67,6 +84,13 @@ struct WordLayerState {
     int SaveFilterIndex = 1;
     // The merge window a command came from: its jobs belong to it.
     QPointer<FmWordMerge> Window;
+    // Taken (and emptied) by the next "Open".
+    TemplateWait OpenWait;
+    // An "Open" has returned with its template's conversion under way.
+    bool Converting = false;
+    // Counts the sessions "Set" started: a conversion's document goes only
+    // into the session that asked for it.
+    quint64 Session = 0;
     WordLayerState();
     ~WordLayerState();
 };

@@ -76,16 +76,29 @@ void mergeGenerationField(MergeCommands& word, const PedigreeTree& ped, int gene
 MergeOutcome mergePedigree(MergeCommands& word, const PedigreeTree& ped, const MergeInput& input,
                            MergeProgress* progress)
 {
-    switch (word.chooseTemplate()) {
+    const auto openedLater = [&word, ped, input, progress](bool opened) {
+        if (opened)
+            mergeOpened(word, ped, input, progress);
+        else  // the layer has said why, or the user stopped it
+            endSession(word);
+    };
+    switch (word.chooseTemplate(openedLater)) {
     case MergeCommands::Template::Cancelled:
         return MergeOutcome::Cancelled;
     case MergeCommands::Template::NotOpened:  // the layer has said why
         endSession(word);
         return MergeOutcome::Failed;
+    case MergeCommands::Template::Later:
+        return MergeOutcome::Opening;
     case MergeCommands::Template::Opened:
         break;
     }
+    return mergeOpened(word, ped, input, progress);
+}
 
+MergeOutcome mergeOpened(MergeCommands& word, const PedigreeTree& ped, const MergeInput& input,
+                         MergeProgress* progress)
+{
     // Which fields the template uses.
     if (progress)
         progress->start(QStringLiteral("Examining Template"), 21);

@@ -14,6 +14,7 @@
 #include "platform/print/PrintSurface.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/HelpService.h"
+#include "platform/ui/LongJob.h"
 #include "platform/ui/BusyState.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
@@ -30,6 +31,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace vantor::pedigree {
@@ -599,24 +601,52 @@ namespace {
 
 // The merge's commands go to the Word command layer; the window shows the
 // progress and is busy from the template's opening until the merged
-// document is offered.
-class WindowMerge : public MergeCommands, public MergeProgress {
+// document is offered. A template converted first is opened as a job of
+// the window (its line in the progress frame): the merge goes on once the
+// job has ended, and the merge lasts as long as that needs (it is shared
+// with the job's continuation).
+class WindowMerge : public MergeCommands, public MergeProgress, public std::enable_shared_from_this<WindowMerge> {
 public:
-    explicit WindowMerge(fmPedigree& window) : w_(window), merge_(&window)
+    explicit WindowMerge(fmPedigree& window) : w_(&window), merge_(new FmWordMerge(&window))
     {
-        merge_.DefaultTemplate = defaultPedigreeTemplate();
+        merge_->DefaultTemplate = defaultPedigreeTemplate();
     }
-    ~WindowMerge() override { restore(); }
-
-    Template chooseTemplate() override
+    ~WindowMerge() override
     {
-        merge_.ProcessAction(1);
+        restore();
+        // Let go before the template was opened (the window went, or the
+        // program ends): the session ends all the same.
+        if (opening_)
+            FmWordMerge::Word_Function(QStringLiteral("Unset"));
+        delete merge_.data();
+    }
+    WindowMerge(const WindowMerge&) = delete;
+    WindowMerge& operator=(const WindowMerge&) = delete;
+
+    Template chooseTemplate(const OpenedLater& openedLater) override
+    {
+        WordLayerState& layer = wordLayer();
+        layer.OpenWait.window = w_.data();
+        layer.OpenWait.show = [weak = weak_from_this()](const QString& line) {
+            if (const auto self = weak.lock())
+                self->showWaiting(line);
+        };
+        layer.OpenWait.opened = [self = shared_from_this(), openedLater](bool opened) {
+            self->opening_ = false;
+            if (opened)
+                self->prepare();
+            openedLater(opened);
+        };
+        merge_->ProcessAction(1);
+        layer.OpenWait = {};
         if (app().WordTemplate.isEmpty())
             return Template::Cancelled;
-        busy_.emplace(&w_);
-        if (!w_.ImagesLoaded)
-            w_.LoadImages();
-        return wordLayer().WordDoc ? Template::Opened : Template::NotOpened;
+        if (layer.Converting) {
+            opening_ = true;
+            return Template::Later;
+        }
+        prepare();
+        return layer.WordDoc ? Template::Opened : Template::NotOpened;
     }
     bool run(QString& command, QString& header, QString& value, bool& found) override
     {
@@ -625,40 +655,80 @@ public:
     void offer() override
     {
         restore();
-        merge_.ProcessAction(2);
+        if (merge_)
+            merge_->ProcessAction(2);
     }
     void start(const QString& label, int maximum) override
     {
-        w_.Lblprogress->setText(label);
-        w_.Prb->setMaximum(std::max(maximum, 1));
-        w_.Prb->setValue(0);
-        w_.FrmProgress->setVisible(true);
-        w_.FrmProgress->repaint();
+        if (!w_)
+            return;
+        w_->Lblprogress->setText(label);
+        w_->Prb->setRange(0, std::max(maximum, 1));
+        w_->Prb->setValue(0);
+        w_->FrmProgress->setVisible(true);
+        w_->FrmProgress->repaint();
     }
-    void step() override { w_.Prb->setValue(std::min(w_.Prb->value() + 1, w_.Prb->maximum())); }
+    void step() override
+    {
+        if (w_)
+            w_->Prb->setValue(std::min(w_->Prb->value() + 1, w_->Prb->maximum()));
+    }
 
 private:
+    // The template is open: the window is busy while the merge fills it.
+    void prepare()
+    {
+        if (!w_)
+            return;
+        busy_.emplace(w_.data());
+        if (!w_->ImagesLoaded)
+            w_->LoadImages();
+    }
+    // The conversion's line in the progress frame, its bar running to and
+    // fro; "" hides the frame.
+    void showWaiting(const QString& line)
+    {
+        if (!w_)
+            return;
+        if (line.isEmpty()) {
+            restore();
+            return;
+        }
+        if (w_->FrmProgress->isVisible() && w_->Lblprogress->text() == line)
+            return;
+        w_->Lblprogress->setText(line);
+        w_->Prb->setRange(0, 0);
+        w_->FrmProgress->move((w_->pb->width() - w_->FrmProgress->width()) / 2,
+                              (w_->pb->height() - w_->FrmProgress->height()) / 2);
+        w_->FrmProgress->raise();
+        w_->FrmProgress->setVisible(true);
+    }
     void restore()
     {
-        if (w_.FrmProgress->isVisible()) {
-            w_.FrmProgress->setVisible(false);
-            if (QWidget* under = w_.FrmProgress->parentWidget())
-                under->repaint(w_.FrmProgress->geometry());
+        if (w_ && w_->FrmProgress->isVisible()) {
+            w_->FrmProgress->setVisible(false);
+            if (QWidget* under = w_->FrmProgress->parentWidget())
+                under->repaint(w_->FrmProgress->geometry());
         }
         busy_.reset();
     }
-    fmPedigree& w_;
-    FmWordMerge merge_;
+    QPointer<fmPedigree> w_;
+    QPointer<FmWordMerge> merge_;
     std::optional<ui::BusyGuard> busy_;
+    bool opening_ = false;  // the template's conversion under way
 };
 
 }  // namespace
 
 void fmPedigree::CmdMerge_Click()
 {
+    // One merge at a time: while a template is converted for this window
+    // (the window is busy meanwhile) a press goes no further.
+    if (ui::jobRunningFor(this))
+        return;
     MergeInput input{app().StudName, HeaderLines, FooterLine};
-    WindowMerge merge(*this);
-    mergePedigree(merge, Ped, input, &merge);
+    const auto merge = std::make_shared<WindowMerge>(*this);
+    mergePedigree(*merge, Ped, input, merge.get());
 }
 
 void fmPedigree::LoadImages()

@@ -21,7 +21,7 @@ public:
     Template templateResult = Template::Opened;
     bool offered = false;
 
-    Template chooseTemplate() override { return templateResult; }
+    Template chooseTemplate(const OpenedLater&) override { return templateResult; }
     void offer() override { offered = true; }
 
     bool run(QString& command, QString& header, QString& value, bool& found) override

@@ -27,7 +27,7 @@ public:
     explicit LayerCommands(QString savePath) : savePath_(std::move(savePath)) {}
     bool saved = false;
 
-    Template chooseTemplate() override
+    Template chooseTemplate(const OpenedLater&) override
     {
         app().WordTemplate = defaultPedigreeTemplate();
         const bool opened = FmWordMerge::Word_Function(QStringLiteral("Set")) &&
