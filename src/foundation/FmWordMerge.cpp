@@ -477,6 +477,7 @@ bool FmWordMerge::Word_Function(QString& WFunction, QString& WHeader, QString& W
         } else if (cmd == QLatin1String("Unset")) {
             s.WordApp = false;
             s.WordDoc.reset();
+            s.Converting = false;  // a conversion's document has no session to go to
         } else if (cmd == QLatin1String("Exists")) {
             // Built in: nothing to look for.
         }
