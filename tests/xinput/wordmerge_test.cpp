@@ -4,12 +4,16 @@
 // replace the file, then Esc while LibreOffice converts. The window keeps
 // answering throughout and shows what it waits for; Esc ends LibreOffice
 // with every process it started within half a second, and the file chosen
-// stays as it was. Run in en_GB and in de_DE (tests/CMakeLists.txt).
+// stays as it was. Then the merge from the Pedigree window with an .odt
+// template chosen in the real file dialog: its conversion, stopped the same
+// way. Run in en_GB and in de_DE as well (tests/CMakeLists.txt).
 
 #include "ProgramFixture.h"
 
 #include "foundation/FmWordMerge.h"
+#include "pedigree/fmPedigree.h"
 #include "platform/office/LibreOffice.h"
+#include "platform/os/Folders.h"
 #include "platform/ui/LongJob.h"
 #include "platform/ui/WindowLauncher.h"
 #include "support/ProcessState.h"
@@ -19,8 +23,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <atomic>
 #include <chrono>
@@ -68,6 +75,84 @@ QStringList libreOfficeProcesses()
     return found;
 }
 
+// The windows' thread, watched from a timer of its own every 10 ms: the
+// longest time it went without answering. A plain thread sleeping 10 ms at
+// a time beside it gives the machine's own delay in waking a thread, which
+// a loaded machine adds to any wait.
+class AnswerWatch {
+public:
+    AnswerWatch()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, sinceTick_.restart()); });
+    }
+    ~AnswerWatch()
+    {
+        finished_ = true;
+        machine_.join();
+    }
+    AnswerWatch(const AnswerWatch&) = delete;
+    AnswerWatch& operator=(const AnswerWatch&) = delete;
+
+    void start()
+    {
+        sinceTick_.start();
+        timer_.start();
+        measuring_ = true;
+    }
+    void stop()
+    {
+        timer_.stop();
+        measuring_ = false;
+        longest_ = std::max(longest_, sinceTick_.elapsed());
+    }
+    qint64 longestGap() const { return longest_; }
+    qint64 machineGap() const { return machineGap_; }
+
+private:
+    qint64 longest_ = 0;
+    QElapsedTimer sinceTick_;
+    QTimer timer_;
+    std::atomic<qint64> machineGap_{0};
+    std::atomic<bool> measuring_{false};
+    std::atomic<bool> finished_{false};
+    std::thread machine_{[this] {
+        QElapsedTimer since;
+        since.start();
+        while (!finished_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const qint64 gap = since.restart();
+            if (measuring_)
+                machineGap_ = std::max<qint64>(machineGap_, gap);
+        }
+    }};
+};
+
+// How many LibreOffice processes run below this one, looked at beside the
+// windows' thread (reading every process takes a while on a loaded machine).
+class LibreOfficeWatch {
+public:
+    LibreOfficeWatch() = default;
+    ~LibreOfficeWatch()
+    {
+        watching_ = false;
+        thread_.join();
+    }
+    LibreOfficeWatch(const LibreOfficeWatch&) = delete;
+    LibreOfficeWatch& operator=(const LibreOfficeWatch&) = delete;
+    int running() const { return count_; }
+
+private:
+    std::atomic<bool> watching_{true};
+    std::atomic<int> count_{0};
+    std::thread thread_{[this] {
+        while (watching_) {
+            count_ = int(libreOfficeProcesses().size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }};
+};
+
 TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscEndsIt)
 {
     if (!office::LibreOffice::available())
@@ -89,30 +174,7 @@ TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscE
 
     FmWordMerge* merge = nullptr;
     auto mergeUp = [&merge] { return merge && isActive(merge); };
-    // The windows' thread, watched from a timer of its own every 10 ms while
-    // the conversion runs: the longest time it went without answering. A
-    // plain thread sleeping 10 ms at a time beside it gives the machine's own
-    // delay in waking a thread, which a loaded machine adds to any wait.
-    qint64 longestGap = 0;
-    std::atomic<qint64> machineGap{0};
-    std::atomic<bool> measuring{false};
-    std::atomic<bool> finished{false};
-    std::thread machine([&] {
-        QElapsedTimer since;
-        since.start();
-        while (!finished) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            const qint64 gap = since.restart();
-            if (measuring)
-                machineGap = std::max<qint64>(machineGap, gap);
-        }
-    });
-    QElapsedTimer sinceTick;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
+    AnswerWatch answers;
     bool lineShown = false;
     QString line;
     QTimer lineWatch;
@@ -125,16 +187,7 @@ TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscE
     });
     QElapsedTimer sinceEsc;
     qint64 endedAfterEsc = -1;
-    // Whether LibreOffice runs, looked at beside the windows' thread (reading
-    // every process takes a while on a loaded machine).
-    std::atomic<bool> watching{true};
-    std::atomic<int> libreOffice{0};
-    std::thread processWatch([&] {
-        while (watching) {
-            libreOffice = int(libreOfficeProcesses().size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+    LibreOfficeWatch libreOffice;
 
     Script s;
     start(s);
@@ -160,12 +213,8 @@ TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscE
     s.act("the earlier file to be replaced", [&] { lineWatch.start(); })
         .click([] { return activeModal<QMessageBox>()->button(QMessageBox::Yes); })
         .waitUpTo(20000, "the conversion under way", [&] { return merge && ui::jobRunningFor(merge); })
-        .act("the window watched", [&] {
-            sinceTick.start();
-            watch.start();
-            measuring = true;
-        })
-        .waitUpTo(60000, "LibreOffice running", [&] { return libreOffice > 0; })
+        .act("the window watched", [&] { answers.start(); })
+        .waitUpTo(60000, "LibreOffice running", [&] { return libreOffice.running() > 0; })
         .waitFor("the busy window with the keyboard", mergeUp)
         .quiet(300, "LibreOffice at work")
         .act("Esc about to go", [&] {
@@ -179,14 +228,13 @@ TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscE
             return endedAfterEsc >= 0;
         })
         .act("LibreOffice gone, the file as it was", [&] {
-            watch.stop();
+            answers.stop();
             lineWatch.stop();
-            measuring = false;
-            longestGap = std::max(longestGap, sinceTick.elapsed());
             ASSERT_GE(endedAfterEsc, 0) << "the Esc did not end the conversion";
             EXPECT_LT(endedAfterEsc, 500) << "the conversion ended " << endedAfterEsc << " ms after the Esc";
-            EXPECT_LT(longestGap, 100 + machineGap) << "the window did not answer for " << longestGap
-                                                     << " ms; a plain thread waited at most " << machineGap << " ms";
+            EXPECT_LT(answers.longestGap(), 100 + answers.machineGap())
+                << "the window did not answer for " << answers.longestGap() << " ms; a plain thread waited at most "
+                << answers.machineGap() << " ms";
             EXPECT_TRUE(lineShown);
             EXPECT_EQ(line, "Converting with LibreOffice... (Esc stops)");
             const QStringList left = libreOfficeProcesses();
@@ -204,12 +252,128 @@ TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscE
         .click([&merge] { return merge->CmdCancel; })
         .waitFor("the main window again", [this] { return isActive(w.get()) && !QApplication::activeModalWidget(); });
     s.run(180000);
-    watching = false;
-    processWatch.join();
-    finished = true;
-    machine.join();
     delete merge;
     FmWordMerge::Word_Function("Unset");
+    app().WordTemplate.clear();
+}
+
+
+// The merge from the Pedigree window with an .odt template typed into the
+// real file dialog: LibreOffice converts it while the window keeps
+// answering, busy, with the conversion's line in its progress frame; Esc
+// ends LibreOffice with every process it started within half a second,
+// leaves no folder of the conversion behind, says nothing and offers
+// nothing, and the window is usable again.
+TEST_F(ProgramTest, WordMergeOdtTemplateConvertsWhileThePedigreeWindowAnswersAndEscEndsIt)
+{
+    if (!office::LibreOffice::available())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    registerRabbits();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // The shipped template as the breeder keeps it in LibreOffice's own type
+    // (made by a plain run here: the program's own runs end every process
+    // handed to it meanwhile, and the window manager is one of the test's).
+    const QString odt = folder.filePath("Show Pedigree.odt");
+    {
+        QProcess soffice;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        soffice.setProcessEnvironment(env);
+        soffice.setStandardInputFile(QProcess::nullDevice());
+        soffice.start(office::LibreOffice::program(),
+                      {"-env:UserInstallation=" + QUrl::fromLocalFile(folder.filePath("profile")).toString(QUrl::FullyEncoded),
+                       "--headless", "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
+                       "--convert-to", "odt", "--outdir", folder.path(), QDir(resourceDir()).filePath("Pedigree.docx")});
+        ASSERT_TRUE(soffice.waitForFinished(120000));
+        ASSERT_TRUE(QFile::rename(folder.filePath("Pedigree.odt"), odt)) << soffice.readAll().toStdString();
+    }
+    const long animal = QString::fromStdString(stored("SELECT Number FROM Stock WHERE Name = 'Meadow Bluebell'")).toLong();
+    ASSERT_GT(animal, 0);
+
+    QPointer<pedigree::fmPedigree> ped;
+    auto pedUp = [&ped] { return ped && isActive(ped); };
+    AnswerWatch answers;
+    LibreOfficeWatch libreOffice;
+    QString line;
+    QTimer lineWatch;
+    lineWatch.setInterval(10);
+    QObject::connect(&lineWatch, &QTimer::timeout, [&] {
+        if (ped && ped->FrmProgress->isVisible())
+            line = ped->Lblprogress->text();
+    });
+    QElapsedTimer sinceEsc;
+    qint64 endedAfterEsc = -1;
+    auto mergeFolderEmpty = [] {
+        for (const char* purpose : {"Merge", "Conversions"})
+            if (!QDir(os::privateTempFolder(purpose)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                return false;
+        return true;
+    };
+
+    Script s;
+    start(s);
+    s.act("the pedigree of Meadow Bluebell", [&] {
+         app().CurrentStockNo = animal;
+         app().CurrentStockName = "Meadow Bluebell";
+         app().WordAvailable = true;
+         app().WordTemplate.clear();
+         ui::ShowModal("fmPedigree", w.get());
+     }).waitFor("the pedigree window with the keyboard", [&] {
+           ped = activeModal<pedigree::fmPedigree>();
+           return pedUp() && ped->CmdMerge->isEnabled();
+       })
+        .click([&ped] { return ped->CmdMerge; })
+        .waitFor("the template's file dialog", [] { return activeModal<QFileDialog>() != nullptr; })
+        .waitFor("its name box with the keyboard", [] {
+            auto* dialog = activeModal<QFileDialog>();
+            return dialog && qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        })
+        .key({"ctrl+a"})
+        .type(odt)
+        .act("the window watched from the choice on", [&] {
+            lineWatch.start();
+            answers.start();
+        })
+        .key({"Return"})
+        .waitUpTo(20000, "the conversion under way", [&] { return ped && ui::jobRunningFor(ped); })
+        .waitUpTo(60000, "LibreOffice running", [&] { return libreOffice.running() > 0; })
+        .waitFor("the busy pedigree window with the keyboard", pedUp)
+        .quiet(300, "LibreOffice at work")
+        .act("Esc about to go", [&] {
+            ASSERT_TRUE(ui::jobRunningFor(ped)) << "the conversion ended before the Esc";
+            EXPECT_FALSE(ped->isEnabled());
+            sinceEsc.start();
+        })
+        .key({"Escape"})
+        .waitUpTo(5000, "the conversion ended", [&] {
+            if (endedAfterEsc < 0 && ped && !ui::jobRunningFor(ped))
+                endedAfterEsc = sinceEsc.elapsed();
+            return endedAfterEsc >= 0;
+        })
+        .act("LibreOffice gone, nothing left of the conversion", [&] {
+            answers.stop();
+            lineWatch.stop();
+            ASSERT_GE(endedAfterEsc, 0) << "the Esc did not end the conversion";
+            EXPECT_LT(endedAfterEsc, 500) << "the conversion ended " << endedAfterEsc << " ms after the Esc";
+            EXPECT_LT(answers.longestGap(), 100 + answers.machineGap())
+                << "the window did not answer for " << answers.longestGap() << " ms; a plain thread waited at most "
+                << answers.machineGap() << " ms";
+            EXPECT_EQ(line, "Converting with LibreOffice... (Esc stops)");
+            const QStringList left = libreOfficeProcesses();
+            EXPECT_TRUE(left.isEmpty()) << left.join('\n').toStdString();
+            EXPECT_TRUE(mergeFolderEmpty());
+        })
+        .quiet(200, "a message the stop might raise")
+        .act("no message, nothing offered, the window usable again", [&] {
+            EXPECT_EQ(QApplication::activeModalWidget(), ped.data());
+            EXPECT_TRUE(ped->isEnabled());
+            EXPECT_FALSE(ped->FrmProgress->isVisible());
+            EXPECT_FALSE(wordLayer().WordApp) << "the session ended";
+        })
+        .click([&ped] { return ped->CmdSchResCancel; })
+        .waitFor("the main window again", [this] { return isActive(w.get()) && !QApplication::activeModalWidget(); });
+    s.run(180000);
     app().WordTemplate.clear();
 }
 
