@@ -4,6 +4,8 @@
 // thread as the program ran it before, the save stopped by Esc, and the
 // plain twin: the merged document written and `soffice --convert-to pdf` run
 // on it and waited for, with a private profile as the program keeps one.
+// Then the template's open: an .odt template converted to .docx and read
+// (a job of the window), against `soffice --convert-to docx` and the read.
 
 #include "FreezeMeter.h"
 
@@ -19,11 +21,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -200,5 +204,175 @@ void BM_MergeToPdfRaw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MergeToPdfRaw)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The shipped template as an .odt file in `dir` (a plain run of soffice).
+QString odtTemplate(const QString& dir)
+{
+    QProcess soffice;
+    soffice.setStandardInputFile(QProcess::nullDevice());
+    soffice.start(office::LibreOffice::program(),
+                  {QStringLiteral("-env:UserInstallation=") +
+                       QUrl::fromLocalFile(QDir(dir).filePath(QStringLiteral("odt-profile"))).toString(QUrl::FullyEncoded),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("odt"),
+                   QStringLiteral("--outdir"), dir, pedigreeTemplate()});
+    soffice.waitForFinished(-1);
+    const QString odt = QDir(dir).filePath(QStringLiteral("Pedigree.odt"));
+    return QFileInfo::exists(odt) ? odt : QString();
+}
+
+// A session whose "Open" reads an .odt template as a job of a shown window.
+struct TemplateSession {
+    QTemporaryDir dir;
+    QWidget window;
+    QString odt = odtTemplate(dir.path());
+    bool ended = false;
+    bool opened = false;
+
+    TemplateSession()
+    {
+        os::setTempFolder(dir.filePath(QStringLiteral("tmp")));
+        app().WordTemplate = odt;
+        window.show();
+    }
+    ~TemplateSession()
+    {
+        FmWordMerge::Word_Function(QStringLiteral("Unset"));
+        app().WordTemplate.clear();
+        os::setTempFolder(QString());
+    }
+    // "Set" and "Open"; returns once the job has started.
+    void open()
+    {
+        ended = opened = false;
+        FmWordMerge::Word_Function(QStringLiteral("Set"));
+        wordLayer().OpenWait = {&window, {}, [this](bool done) {
+                                    ended = true;
+                                    opened = done;
+                                }};
+        FmWordMerge::Word_Function(QStringLiteral("Open"));
+    }
+    // Runs the window's event loop until the job's continuation has run.
+    void waitForOpen()
+    {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (ended)
+                loop.quit();
+        });
+        poll.start(2);
+        loop.exec();
+    }
+};
+
+void BM_MergeTemplateOpen(benchmark::State& state)
+{
+    if (skipWithoutLibreOffice(state))
+        return;
+    TemplateSession session;
+    if (session.odt.isEmpty()) {
+        state.SkipWithError("no .odt template could be made");
+        return;
+    }
+    bench::FreezeMeter freeze;
+    qint64 longest = 0;
+    for (auto _ : state) {
+        freeze.start();
+        session.open();
+        session.waitForOpen();
+        longest = std::max(longest, freeze.stop());
+        if (!session.opened || !wordLayer().WordDoc)
+            state.SkipWithError("the template was not opened");
+    }
+    state.counters["freezeMs"] = double(longest);
+}
+BENCHMARK(BM_MergeTemplateOpen)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// As the program opened it before: converted and read on the window's
+// thread, frozen throughout.
+void BM_MergeTemplateOpenOnWindowsThread(benchmark::State& state)
+{
+    if (skipWithoutLibreOffice(state))
+        return;
+    TemplateSession session;
+    if (session.odt.isEmpty()) {
+        state.SkipWithError("no .odt template could be made");
+        return;
+    }
+    bench::FreezeMeter freeze;
+    qint64 longest = 0;
+    for (auto _ : state) {
+        freeze.start();
+        QTemporaryDir work(session.dir.filePath(QStringLiteral("on-thread-XXXXXX")));
+        const QString docx = work.filePath(QStringLiteral("template.docx"));
+        office::LibreOffice::convert(session.odt, QStringLiteral("docx"), docx);
+        office::DocxDocument doc;
+        const bool opened = doc.open(docx);
+        longest = std::max(longest, freeze.stop());
+        if (!opened)
+            state.SkipWithError("the template was not opened");
+    }
+    state.counters["freezeMs"] = double(longest);
+}
+BENCHMARK(BM_MergeTemplateOpenOnWindowsThread)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Esc a second into the template's conversion: the time from Esc until the
+// job has returned, LibreOffice ended with every process it started.
+void BM_MergeTemplateOpenStoppedByEsc(benchmark::State& state)
+{
+    if (skipWithoutLibreOffice(state))
+        return;
+    TemplateSession session;
+    if (session.odt.isEmpty()) {
+        state.SkipWithError("no .odt template could be made");
+        return;
+    }
+    qint64 longestStop = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceEsc;
+        session.open();
+        QTimer::singleShot(1000, &session.window, [&] {
+            sinceEsc.start();
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&session.window, &esc);
+        });
+        session.waitForOpen();
+        if (!sinceEsc.isValid() || session.opened)
+            state.SkipWithError("the conversion ended before the Esc");
+        else
+            longestStop = std::max(longestStop, sinceEsc.elapsed());
+    }
+    state.counters["stopMs"] = double(longestStop);
+}
+BENCHMARK(BM_MergeTemplateOpenStoppedByEsc)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The twin: `soffice --convert-to docx` run on the template the plain way and
+// waited for, then the converted document read.
+void BM_MergeTemplateOpenRaw(benchmark::State& state)
+{
+    if (skipWithoutLibreOffice(state))
+        return;
+    QTemporaryDir dir;
+    const QString odt = odtTemplate(dir.path());
+    if (odt.isEmpty()) {
+        state.SkipWithError("no .odt template could be made");
+        return;
+    }
+    const QString profile = dir.filePath(QStringLiteral("profile"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    for (auto _ : state) {
+        QProcess soffice;
+        soffice.start(office::LibreOffice::program(),
+                      {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("docx"),
+                       QStringLiteral("--outdir"), out, odt});
+        soffice.waitForFinished(-1);
+        office::DocxDocument doc;
+        if (!doc.open(QDir(out).filePath(QStringLiteral("Pedigree.docx"))))
+            state.SkipWithError("the template was not converted");
+    }
+}
+BENCHMARK(BM_MergeTemplateOpenRaw)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
