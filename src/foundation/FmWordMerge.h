@@ -15,8 +15,8 @@
 // The commands work on .docx documents in this process (DocxDocument):
 // "Set" starts a session, "Open" reads WordTemplate (a .doc, .odt or .rtf
 // template is converted by LibreOffice first, as a job: see TemplateWait),
-// "Find", "Replace" and "Image"
-// work on the document in memory (the template file is never written),
+// "Find", "Replace" and "Image" work on the document in memory (the
+// template file is never written),
 // "Save" writes the chosen format (.docx itself; .doc, .odt, .rtf and .pdf
 // through LibreOffice), "Print" prints through LibreOffice, "Activate" opens
 // a copy with the desktop's program for .docx (or asks where to save it),

@@ -19,9 +19,15 @@ public:
     QStringList log;            // "Command Header=Value"
     QStringList failing;        // "Command" or "Command Header" that fail
     Template templateResult = Template::Opened;
+    OpenedLater openedLater;  // kept when the template is opened later
     bool offered = false;
 
-    Template chooseTemplate(const OpenedLater&) override { return templateResult; }
+    Template chooseTemplate(const OpenedLater& later) override
+    {
+        if (templateResult == Template::Later)
+            openedLater = later;
+        return templateResult;
+    }
     void offer() override { offered = true; }
 
     bool run(QString& command, QString& header, QString& value, bool& found) override
@@ -210,5 +216,34 @@ TEST(PedigreeMerge, EndingsSendQuitThenUnset)
         word.failing << QStringLiteral("Quit");
         EXPECT_EQ(mergePedigree(word, sampleTree(), sampleInput()), MergeOutcome::Offered);
         EXPECT_EQ(word.log.mid(word.log.size() - 2), quitUnset);
+    }
+}
+
+// A template opened later (converted first): the merge returns at once and
+// goes on when the layer calls back, on its own copy of the tree and the
+// lines; a template that was not opened ends the session and offers nothing.
+TEST(PedigreeMerge, ATemplateOpenedLaterIsMergedWhenTheLayerCallsBack)
+{
+    for (const bool opened : {true, false}) {
+        SCOPED_TRACE(opened ? "opened" : "not opened");
+        RecordingLayer word(kHeaderFooter + QStringLiteral("Gen0.Name Gen1.Name"));
+        word.templateResult = MergeCommands::Template::Later;
+        CountingProgress progress;
+        {
+            PedigreeTree tree = sampleTree();
+            EXPECT_EQ(mergePedigree(word, tree, sampleInput(), &progress), MergeOutcome::Opening);
+            tree.at(0, 1).Name = QStringLiteral("changed after the call");
+        }
+        EXPECT_TRUE(word.log.isEmpty());
+        ASSERT_TRUE(word.openedLater);
+        word.openedLater(opened);
+        EXPECT_EQ(word.offered, opened);
+        EXPECT_EQ(word.log.mid(word.log.size() - 2), QStringList({QStringLiteral("Quit ="), QStringLiteral("Unset =")}));
+        if (opened) {
+            EXPECT_TRUE(word.doc.endsWith(QStringLiteral("N0.1 N1.1")));
+            EXPECT_EQ(progress.starts.size(), 2);
+        } else {
+            EXPECT_EQ(word.log.size(), 2);
+        }
     }
 }
