@@ -26,6 +26,7 @@ namespace {
 struct ProcessInfo {
     pid_t pid = 0;
     pid_t parent = 0;
+    pid_t group = 0;
     char state = '?';
     unsigned long long started = 0;  // clock ticks after boot
     bool zombie() const { return state == 'Z' || state == 'X'; }
@@ -58,10 +59,13 @@ std::optional<ProcessInfo> readProcess(pid_t pid)
     info.pid = pid;
     const char* field = close + 2;
     info.state = *field ? *field : '?';
-    // Fields from the state on: 0 state, 1 parent, ..., 19 start time.
+    // Fields from the state on: 0 state, 1 parent, 2 process group, ...,
+    // 19 start time.
     for (int index = 0; index < 20; ++index) {
         if (index == 1)
             info.parent = pid_t(std::strtoll(field, nullptr, 10));
+        if (index == 2)
+            info.group = pid_t(std::strtoll(field, nullptr, 10));
         if (index == 19) {
             info.started = std::strtoull(field, nullptr, 10);
             return info;
@@ -141,15 +145,19 @@ ProcessTreeGuard::~ProcessTreeGuard()
 void ProcessTreeGuard::endAll(pid_t root)
 {
     const pid_t self = ::getpid();
+    const pid_t ownGroup = ::getpgrp();
     for (int round = 0; round < 500; ++round) {
         const std::vector<ProcessInfo> all = allProcesses();
         // The run's processes: `root` and the processes handed to the program
-        // during the run (each started since the guard was made: an older
-        // process handed over belongs to something else), then everything
-        // below them.
+        // during the run, then everything below them. A process handed over
+        // was started since the guard was made (an older one belongs to
+        // something else) and is outside the program's own process group:
+        // every process of a run starts in the run's group (or one of its
+        // own), while a child the program starts itself, on another thread
+        // meanwhile or just before the guard, stays in the program's.
         QSet<pid_t> run;
         for (const ProcessInfo& p : all)
-            if (p.pid == root || (p.parent == self && p.started >= since_))
+            if (p.pid == root || (p.parent == self && p.started >= since_ && p.group != ownGroup))
                 run.insert(p.pid);
         for (bool grew = true; grew;) {
             grew = false;

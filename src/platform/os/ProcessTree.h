@@ -11,8 +11,9 @@
 namespace vantor::os {
 
 // Runs of other programs take turns, whichever thread waits on them: while a
-// ProcessTreeGuard lives, every child the program starts counts as one of
-// its run's, and its endAll would end it. Each run (and each short query of
+// ProcessTreeGuard lives, a process left behind by another program's run
+// and handed to the program would count as one of this run's, and its
+// endAll would end it. Each run (and each short query of
 // another program, as xdg-mime) holds a turn from before it starts until
 // every process it started is gone. Waits for the turn, looking at `stop`
 // (when given) every few milliseconds: the lock comes back not owning the
@@ -24,8 +25,9 @@ std::unique_lock<std::timed_mutex> takeRunTurn(const std::atomic<bool>* stop = n
 // stays among its descendants, whatever group or session it moved to.
 //
 // Make the guard on the thread that starts the run, before the run starts,
-// while holding a turn (takeRunTurn), so that no other process of the
-// program starts meanwhile.
+// while holding a turn (takeRunTurn), and start the run in a process group
+// of its own: a child the program starts itself stays in the program's
+// group and is never taken for one of the run's.
 class ProcessTreeGuard {
 public:
     ProcessTreeGuard();

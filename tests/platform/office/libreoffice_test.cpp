@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -23,9 +24,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vantor;
@@ -242,6 +245,42 @@ TEST_F(LibreOfficeRunner, HelpersThatMovedToAGroupOrSessionOfTheirOwnAreEndedEve
             ::prctl(PR_GET_CHILD_SUBREAPER, &subreaper);
             EXPECT_EQ(subreaper, 0) << "the program's own setting is back";
         }
+    }
+}
+
+// A child the program starts itself, just before a run or on another thread
+// while it is under way (the Excel copy's packing, say), is none of the
+// run's: the run's end leaves it running.
+TEST_F(LibreOfficeRunner, TheProgramsOwnChildrenOutliveARun)
+{
+    const QString go = dir.filePath("go");
+    const QByteArray pdf = placed("whole.pdf", wholePdf());
+    converter("while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.01; done\nsleep 300 &\ncp " + pdf +
+              " \"$out/document.pdf\"\n");
+    const auto sleeper = [] {
+        pid_t pid = 0;
+        char sleep[] = "sleep", seconds[] = "300";
+        char* argv[] = {sleep, seconds, nullptr};
+        return ::posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) == 0 ? pid : pid_t(0);
+    };
+    const pid_t before = sleeper();
+    ASSERT_GT(before, 0);
+    std::atomic<pid_t> during{0};  // started on a thread of its own, as another job would
+    std::thread other([&] {
+        QThread::msleep(200);
+        during = sleeper();
+        QFile(go).open(QIODevice::WriteOnly);
+    });
+    QString error;
+    const bool converted = LibreOffice::convert(input, "pdf", dir.filePath("out.pdf"), &error, 20000);
+    other.join();
+    EXPECT_TRUE(converted) << error.toStdString();
+    ASSERT_GT(during.load(), 0);
+    EXPECT_TRUE(test::processRunning(before)) << "the child started before the run was ended";
+    EXPECT_TRUE(test::processRunning(during)) << "the child started during the run was ended";
+    for (const pid_t pid : {before, during.load()}) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
     }
 }
 
