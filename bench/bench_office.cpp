@@ -31,12 +31,87 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace vantor;
 
 namespace {
 
 QString pedigreeTemplate() { return QDir(QStringLiteral(VANTOR_BENCH_RESOURCE_DIR)).filePath(QStringLiteral("Pedigree.docx")); }
+
+// Runs the window's event loop until `done` says so.
+void runEventsUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(2);
+    loop.exec();
+}
+
+// Esc pressed in `window` a second from now; `sinceEsc` starts with it.
+void escInASecond(QWidget& window, QElapsedTimer& sinceEsc)
+{
+    QTimer::singleShot(1000, &window, [&window, &sinceEsc] {
+        sinceEsc.start();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &esc);
+    });
+}
+
+// soffice run the plain way on `input` with the profile `profile`, its
+// `format` written into `outdir`, and waited for.
+void plainSoffice(const QString& profile, const QString& format, const QString& outdir, const QString& input)
+{
+    QProcess soffice;
+    soffice.setStandardInputFile(QProcess::nullDevice());
+    soffice.start(office::LibreOffice::program(),
+                  {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"),
+                   outdir, input});
+    soffice.waitForFinished(-1);
+}
+
+// Each iteration runs `once` with the freeze meter on; `once` says whether
+// it did its work, else the run is skipped with `failure`. The longest
+// freeze of the window's thread goes to "freezeMs".
+void measureFreezes(benchmark::State& state, const char* failure, const std::function<bool()>& once)
+{
+    bench::FreezeMeter freeze;
+    qint64 longest = 0;
+    for (auto _ : state) {
+        freeze.start();
+        const bool done = once();
+        longest = std::max(longest, freeze.stop());
+        if (!done)
+            state.SkipWithError(failure);
+    }
+    state.counters["freezeMs"] = double(longest);
+}
+
+// Each iteration starts a job with `start`, presses Esc in `window` a second
+// later and runs the events until `ended`; the longest time from the Esc to
+// the job's return goes to "stopMs". A job that `completed` before the Esc
+// skips the run.
+void measureEscStops(benchmark::State& state, QWidget& window, const std::function<void()>& start,
+                     const std::function<bool()>& ended, const std::function<bool()>& completed)
+{
+    qint64 longestStop = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceEsc;
+        start();
+        escInASecond(window, sinceEsc);
+        runEventsUntil(ended);
+        if (!sinceEsc.isValid() || completed())
+            state.SkipWithError("the conversion ended before the Esc");
+        else
+            longestStop = std::max(longestStop, sinceEsc.elapsed());
+    }
+    state.counters["stopMs"] = double(longestStop);
+}
 
 // The shipped pedigree template opened and merged with a stud name, the
 // save's type set to PDF, the merge window shown.
@@ -75,23 +150,21 @@ struct MergeSession {
     // Runs the window's event loop until its job has ended.
     void waitForJob()
     {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!ui::jobRunningFor(&window))
-                loop.quit();
-        });
-        poll.start(2);
-        loop.exec();
+        runEventsUntil([this] { return !ui::jobRunningFor(&window); });
     }
 };
 
+// True, the run skipped with `why`, unless `ready`.
+bool skipUnless(benchmark::State& state, bool ready, const char* why)
+{
+    if (!ready)
+        state.SkipWithError(why);
+    return !ready;
+}
+
 bool skipWithoutLibreOffice(benchmark::State& state)
 {
-    if (office::LibreOffice::available())
-        return false;
-    state.SkipWithError("LibreOffice is not installed");
-    return true;
+    return skipUnless(state, office::LibreOffice::available(), "LibreOffice is not installed");
 }
 
 void BM_MergeToPdf(benchmark::State& state)
@@ -99,22 +172,14 @@ void BM_MergeToPdf(benchmark::State& state)
     if (skipWithoutLibreOffice(state))
         return;
     MergeSession merge;
-    if (!merge.ready()) {
-        state.SkipWithError("the template was not opened");
+    if (skipUnless(state, merge.ready(), "the template was not opened"))
         return;
-    }
-    bench::FreezeMeter freeze;
-    qint64 longest = 0;
-    for (auto _ : state) {
+    measureFreezes(state, "no PDF was written", [&merge] {
         QFile::remove(merge.pdf);
-        freeze.start();
         FmWordMerge::Word_Function(QStringLiteral("Save"));
         merge.waitForJob();
-        longest = std::max(longest, freeze.stop());
-        if (!merge.saved())
-            state.SkipWithError("no PDF was written");
-    }
-    state.counters["freezeMs"] = double(longest);
+        return merge.saved();
+    });
 }
 BENCHMARK(BM_MergeToPdf)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -124,23 +189,15 @@ void BM_MergeToPdfOnWindowsThread(benchmark::State& state)
     if (skipWithoutLibreOffice(state))
         return;
     MergeSession merge;
-    if (!merge.ready()) {
-        state.SkipWithError("the template was not opened");
+    if (skipUnless(state, merge.ready(), "the template was not opened"))
         return;
-    }
-    bench::FreezeMeter freeze;
-    qint64 longest = 0;
-    for (auto _ : state) {
+    measureFreezes(state, "no PDF was written", [&merge] {
         QFile::remove(merge.pdf);
-        freeze.start();
         const QString docx = merge.dir.filePath(QStringLiteral("merged.docx"));
         wordLayer().WordDoc->save(docx);
         office::LibreOffice::convert(docx, QStringLiteral("pdf"), merge.pdf);
-        longest = std::max(longest, freeze.stop());
-        if (!merge.saved())
-            state.SkipWithError("no PDF was written");
-    }
-    state.counters["freezeMs"] = double(longest);
+        return merge.saved();
+    });
 }
 BENCHMARK(BM_MergeToPdfOnWindowsThread)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -151,27 +208,15 @@ void BM_MergeToPdfStoppedByEsc(benchmark::State& state)
     if (skipWithoutLibreOffice(state))
         return;
     MergeSession merge;
-    if (!merge.ready()) {
-        state.SkipWithError("the template was not opened");
+    if (skipUnless(state, merge.ready(), "the template was not opened"))
         return;
-    }
-    qint64 longestStop = 0;
-    for (auto _ : state) {
-        QFile::remove(merge.pdf);
-        QElapsedTimer sinceEsc;
-        FmWordMerge::Word_Function(QStringLiteral("Save"));
-        QTimer::singleShot(1000, &merge.window, [&] {
-            sinceEsc.start();
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(&merge.window, &esc);
-        });
-        merge.waitForJob();
-        if (!sinceEsc.isValid() || merge.saved())
-            state.SkipWithError("the conversion ended before the Esc");
-        else
-            longestStop = std::max(longestStop, sinceEsc.elapsed());
-    }
-    state.counters["stopMs"] = double(longestStop);
+    measureEscStops(
+        state, merge.window,
+        [&merge] {
+            QFile::remove(merge.pdf);
+            FmWordMerge::Word_Function(QStringLiteral("Save"));
+        },
+        [&merge] { return !ui::jobRunningFor(&merge.window); }, [&merge] { return merge.saved(); });
 }
 BENCHMARK(BM_MergeToPdfStoppedByEsc)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -182,22 +227,15 @@ void BM_MergeToPdfRaw(benchmark::State& state)
     if (skipWithoutLibreOffice(state))
         return;
     MergeSession merge;
-    if (!merge.ready()) {
-        state.SkipWithError("the template was not opened");
+    if (skipUnless(state, merge.ready(), "the template was not opened"))
         return;
-    }
     const QString profile = merge.dir.filePath(QStringLiteral("profile"));
     const QString out = merge.dir.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
     for (auto _ : state) {
         const QString docx = merge.dir.filePath(QStringLiteral("merged.docx"));
         wordLayer().WordDoc->save(docx);
-        QProcess soffice;
-        soffice.start(office::LibreOffice::program(),
-                      {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                       QStringLiteral("--outdir"), out, docx});
-        soffice.waitForFinished(-1);
+        plainSoffice(profile, QStringLiteral("pdf"), out, docx);
         QFile f(QDir(out).filePath(QStringLiteral("merged.pdf")));
         if (!f.open(QIODevice::ReadOnly) || f.read(5) != "%PDF-")
             state.SkipWithError("no PDF was written");
@@ -208,14 +246,7 @@ BENCHMARK(BM_MergeToPdfRaw)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRe
 // The shipped template as an .odt file in `dir` (a plain run of soffice).
 QString odtTemplate(const QString& dir)
 {
-    QProcess soffice;
-    soffice.setStandardInputFile(QProcess::nullDevice());
-    soffice.start(office::LibreOffice::program(),
-                  {QStringLiteral("-env:UserInstallation=") +
-                       QUrl::fromLocalFile(QDir(dir).filePath(QStringLiteral("odt-profile"))).toString(QUrl::FullyEncoded),
-                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("odt"),
-                   QStringLiteral("--outdir"), dir, pedigreeTemplate()});
-    soffice.waitForFinished(-1);
+    plainSoffice(QDir(dir).filePath(QStringLiteral("odt-profile")), QStringLiteral("odt"), dir, pedigreeTemplate());
     const QString odt = QDir(dir).filePath(QStringLiteral("Pedigree.odt"));
     return QFileInfo::exists(odt) ? odt : QString();
 }
@@ -254,14 +285,7 @@ struct TemplateSession {
     // Runs the window's event loop until the job's continuation has run.
     void waitForOpen()
     {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (ended)
-                loop.quit();
-        });
-        poll.start(2);
-        loop.exec();
+        runEventsUntil([this] { return ended; });
     }
 };
 
@@ -270,21 +294,13 @@ void BM_MergeTemplateOpen(benchmark::State& state)
     if (skipWithoutLibreOffice(state))
         return;
     TemplateSession session;
-    if (session.odt.isEmpty()) {
-        state.SkipWithError("no .odt template could be made");
+    if (skipUnless(state, !session.odt.isEmpty(), "no .odt template could be made"))
         return;
-    }
-    bench::FreezeMeter freeze;
-    qint64 longest = 0;
-    for (auto _ : state) {
-        freeze.start();
+    measureFreezes(state, "the template was not opened", [&session] {
         session.open();
         session.waitForOpen();
-        longest = std::max(longest, freeze.stop());
-        if (!session.opened || !wordLayer().WordDoc)
-            state.SkipWithError("the template was not opened");
-    }
-    state.counters["freezeMs"] = double(longest);
+        return session.opened && wordLayer().WordDoc;
+    });
 }
 BENCHMARK(BM_MergeTemplateOpen)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -295,24 +311,15 @@ void BM_MergeTemplateOpenOnWindowsThread(benchmark::State& state)
     if (skipWithoutLibreOffice(state))
         return;
     TemplateSession session;
-    if (session.odt.isEmpty()) {
-        state.SkipWithError("no .odt template could be made");
+    if (skipUnless(state, !session.odt.isEmpty(), "no .odt template could be made"))
         return;
-    }
-    bench::FreezeMeter freeze;
-    qint64 longest = 0;
-    for (auto _ : state) {
-        freeze.start();
+    measureFreezes(state, "the template was not opened", [&session] {
         QTemporaryDir work(session.dir.filePath(QStringLiteral("on-thread-XXXXXX")));
         const QString docx = work.filePath(QStringLiteral("template.docx"));
         office::LibreOffice::convert(session.odt, QStringLiteral("docx"), docx);
         office::DocxDocument doc;
-        const bool opened = doc.open(docx);
-        longest = std::max(longest, freeze.stop());
-        if (!opened)
-            state.SkipWithError("the template was not opened");
-    }
-    state.counters["freezeMs"] = double(longest);
+        return doc.open(docx);
+    });
 }
 BENCHMARK(BM_MergeTemplateOpenOnWindowsThread)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -323,26 +330,11 @@ void BM_MergeTemplateOpenStoppedByEsc(benchmark::State& state)
     if (skipWithoutLibreOffice(state))
         return;
     TemplateSession session;
-    if (session.odt.isEmpty()) {
-        state.SkipWithError("no .odt template could be made");
+    if (skipUnless(state, !session.odt.isEmpty(), "no .odt template could be made"))
         return;
-    }
-    qint64 longestStop = 0;
-    for (auto _ : state) {
-        QElapsedTimer sinceEsc;
-        session.open();
-        QTimer::singleShot(1000, &session.window, [&] {
-            sinceEsc.start();
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(&session.window, &esc);
-        });
-        session.waitForOpen();
-        if (!sinceEsc.isValid() || session.opened)
-            state.SkipWithError("the conversion ended before the Esc");
-        else
-            longestStop = std::max(longestStop, sinceEsc.elapsed());
-    }
-    state.counters["stopMs"] = double(longestStop);
+    measureEscStops(
+        state, session.window, [&session] { session.open(); }, [&session] { return session.ended; },
+        [&session] { return session.opened; });
 }
 BENCHMARK(BM_MergeTemplateOpenStoppedByEsc)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -362,12 +354,7 @@ void BM_MergeTemplateOpenRaw(benchmark::State& state)
     const QString out = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
     for (auto _ : state) {
-        QProcess soffice;
-        soffice.start(office::LibreOffice::program(),
-                      {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
-                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("docx"),
-                       QStringLiteral("--outdir"), out, odt});
-        soffice.waitForFinished(-1);
+        plainSoffice(profile, QStringLiteral("docx"), out, odt);
         office::DocxDocument doc;
         if (!doc.open(QDir(out).filePath(QStringLiteral("Pedigree.docx"))))
             state.SkipWithError("the template was not converted");

@@ -9,6 +9,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/office/DocxFixture.h"
 #include "support/RecordingOpener.h"
+#include "support/StandInConverter.h"
 #include "support/ScriptedDialogService.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -281,14 +282,7 @@ TEST_F(WordMergeFixture, PrintWithNoPrinterOffersAPdf)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
 
-    const QString soffice = dir.filePath("failing-soffice");
-    {
-        QFile script(soffice);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho 'Error: source file could not be loaded' >&2\nexit 1\n");
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
-    office::LibreOffice::setProgram(soffice);
+    ASSERT_TRUE(useStandInConverter(dir.filePath("failing-soffice"), failingConverter));
     dialogs.chooseFile(dir.filePath("Again.pdf"));
     messages.expectBox(containing("An Error occurred contacting Word during: Print\r\nError : 429\r\n",
                                   "Word Application Error", ui::MsgIcon::Critical));
@@ -350,16 +344,7 @@ TEST_F(WordMergeFixture, ASaveWhoseConverterWroteALinkFailsAndWritesNothing)
 TEST_F(WordMergeFixture, AConversionIsAJobOfTheWindowThatEscAndItsCloseStop)
 {
     const QString pids = dir.filePath("pids");
-    const QString soffice = dir.filePath("hanging-soffice");
-    {
-        QFile script(soffice);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nP='" + pids.toUtf8() + "'\n"
-                     "setsid sh -c 'echo $$ >> \"$0\"; exec sleep 300' \"$P\" &\n"
-                     "echo $$ >> \"$P\"\nexec sleep 300\n");
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
-    office::LibreOffice::setProgram(soffice);
+    ASSERT_TRUE(useStandInConverter(dir.filePath("hanging-soffice"), hangingConverter(pids)));
     const QString target = dir.filePath("Greenacre.pdf");
     {
         QFile f(target);
@@ -525,14 +510,7 @@ TEST_F(WordMergeFixture, PrintIntoTheSetUpsFileAsksForItsFile)
     chooseTemplate(w, templ);
     ASSERT_TRUE(FmWordMerge::Word_Function("Replace", "Header.StudName", "Greenacre Stud"));
     // A converter that leaves a mark if it is run at all.
-    const QString soffice = dir.filePath("marking-soffice");
-    {
-        QFile script(soffice);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\ntouch '" + dir.filePath("ran").toUtf8() + "'\nexit 1\n");
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
-    office::LibreOffice::setProgram(soffice);
+    ASSERT_TRUE(useStandInConverter(dir.filePath("marking-soffice"), "touch '" + dir.filePath("ran").toUtf8() + "'\nexit 1\n"));
     dialogs.cancel();
     w.CmdPrint_Click();
     settleJobs();

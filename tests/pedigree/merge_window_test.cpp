@@ -20,6 +20,7 @@
 #include "support/ScriptedDialogService.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
+#include "support/StandInConverter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,19 +61,6 @@ protected:
         PedigreeTest::TearDown();
     }
 
-    // A converter that never finishes: it and a helper in a session of its
-    // own note their process ids and sleep.
-    QString hangingConverter()
-    {
-        const QString soffice = dir.filePath("hanging-soffice");
-        QFile script(soffice);
-        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nP='" + pids().toUtf8() + "'\n"
-                     "setsid sh -c 'echo $$ >> \"$0\"; exec sleep 300' \"$P\" &\n"
-                     "echo $$ >> \"$P\"\nexec sleep 300\n");
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        return soffice;
-    }
     QString pids() const { return dir.filePath("pids"); }
     QList<QByteArray> converterProcesses() const
     {
@@ -168,7 +156,7 @@ TEST_F(MergeWindowTest, AnOdtTemplateIsConvertedInAJobAndTheMergeGoesOnOnceItIsO
 // folder is left.
 TEST_F(MergeWindowTest, EscTheWindowsCloseAndTheProgramsEndStopTheConversion)
 {
-    office::LibreOffice::setProgram(hangingConverter());
+    ASSERT_TRUE(useStandInConverter(dir.filePath("hanging-soffice"), hangingConverter(pids())));
     const QString odt = odtTemplate();
     enum class Way { Esc, Close, End };
     for (const Way way : {Way::Esc, Way::Close, Way::End}) {
@@ -218,14 +206,7 @@ TEST_F(MergeWindowTest, EscTheWindowsCloseAndTheProgramsEndStopTheConversion)
 
 TEST_F(MergeWindowTest, AFailedConversionShowsItsMessageOnceAndEndsTheSession)
 {
-    const QString soffice = dir.filePath("failing-soffice");
-    {
-        QFile script(soffice);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho 'Error: source file could not be loaded' >&2\nexit 1\n");
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
-    office::LibreOffice::setProgram(soffice);
+    ASSERT_TRUE(useStandInConverter(dir.filePath("failing-soffice"), failingConverter));
     fmPedigree w;
     ASSERT_TRUE(w.Form_Activate());
     w.show();

@@ -24,12 +24,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <chrono>
 #include <thread>
 
@@ -153,6 +153,45 @@ private:
     }};
 };
 
+// Esc typed once LibreOffice has been at work a while, the window
+// `window` gives busy with its job: the job ends within half a second, the
+// window having answered throughout with the conversion's line, and no
+// LibreOffice process is left. `beforeEsc` and `after` check what else the
+// test expects then.
+Script& escEndsTheConversion(Script& s, std::function<QWidget*()> window, AnswerWatch& answers, QTimer& lineWatch,
+                             const QString& line, std::function<void()> beforeEsc, std::function<void()> after)
+{
+    auto sinceEsc = std::make_shared<QElapsedTimer>();
+    auto endedAfterEsc = std::make_shared<qint64>(-1);
+    return s.quiet(300, "LibreOffice at work")
+        .act("Esc about to go",
+             [=] {
+                 ASSERT_TRUE(ui::jobRunningFor(window())) << "the conversion ended before the Esc";
+                 beforeEsc();
+                 sinceEsc->start();
+             })
+        .key({"Escape"})
+        .waitUpTo(5000, "the conversion ended",
+                  [=] {
+                      if (*endedAfterEsc < 0 && window() && !ui::jobRunningFor(window()))
+                          *endedAfterEsc = sinceEsc->elapsed();
+                      return *endedAfterEsc >= 0;
+                  })
+        .act("LibreOffice gone, nothing left of the conversion", [=, &answers, &lineWatch, &line] {
+            answers.stop();
+            lineWatch.stop();
+            ASSERT_GE(*endedAfterEsc, 0) << "the Esc did not end the conversion";
+            EXPECT_LT(*endedAfterEsc, 500) << "the conversion ended " << *endedAfterEsc << " ms after the Esc";
+            EXPECT_LT(answers.longestGap(), 100 + answers.machineGap())
+                << "the window did not answer for " << answers.longestGap() << " ms; a plain thread waited at most "
+                << answers.machineGap() << " ms";
+            EXPECT_EQ(line, "Converting with LibreOffice... (Esc stops)");
+            const QStringList left = libreOfficeProcesses();
+            EXPECT_TRUE(left.isEmpty()) << left.join('\n').toStdString();
+            after();
+        });
+}
+
 TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscEndsIt)
 {
     if (!office::LibreOffice::available())
@@ -185,8 +224,6 @@ TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscE
             line = merge->waitingLine->text();
         }
     });
-    QElapsedTimer sinceEsc;
-    qint64 endedAfterEsc = -1;
     LibreOfficeWatch libreOffice;
 
     Script s;
@@ -215,30 +252,11 @@ TEST_F(ProgramTest, WordMergePdfThroughLibreOfficeKeepsTheWindowAnsweringAndEscE
         .waitUpTo(20000, "the conversion under way", [&] { return merge && ui::jobRunningFor(merge); })
         .act("the window watched", [&] { answers.start(); })
         .waitUpTo(60000, "LibreOffice running", [&] { return libreOffice.running() > 0; })
-        .waitFor("the busy window with the keyboard", mergeUp)
-        .quiet(300, "LibreOffice at work")
-        .act("Esc about to go", [&] {
-            ASSERT_TRUE(ui::jobRunningFor(merge)) << "the conversion ended before the Esc";
-            sinceEsc.start();
-        })
-        .key({"Escape"})
-        .waitUpTo(5000, "the conversion ended", [&] {
-            if (endedAfterEsc < 0 && merge && !ui::jobRunningFor(merge))
-                endedAfterEsc = sinceEsc.elapsed();
-            return endedAfterEsc >= 0;
-        })
-        .act("LibreOffice gone, the file as it was", [&] {
-            answers.stop();
-            lineWatch.stop();
-            ASSERT_GE(endedAfterEsc, 0) << "the Esc did not end the conversion";
-            EXPECT_LT(endedAfterEsc, 500) << "the conversion ended " << endedAfterEsc << " ms after the Esc";
-            EXPECT_LT(answers.longestGap(), 100 + answers.machineGap())
-                << "the window did not answer for " << answers.longestGap() << " ms; a plain thread waited at most "
-                << answers.machineGap() << " ms";
+        .waitFor("the busy window with the keyboard", mergeUp);
+    escEndsTheConversion(
+        s, [&merge]() -> QWidget* { return merge; }, answers, lineWatch, line, [] {},
+        [&] {
             EXPECT_TRUE(lineShown);
-            EXPECT_EQ(line, "Converting with LibreOffice... (Esc stops)");
-            const QStringList left = libreOfficeProcesses();
-            EXPECT_TRUE(left.isEmpty()) << left.join('\n').toStdString();
             EXPECT_EQ(targetBytes(), earlier);
             const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
             EXPECT_EQ(files, QStringList{"Greenacre.pdf"});
@@ -271,23 +289,11 @@ TEST_F(ProgramTest, WordMergeOdtTemplateConvertsWhileThePedigreeWindowAnswersAnd
     registerRabbits();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    // The shipped template as the breeder keeps it in LibreOffice's own type
-    // (made by a plain run here: the program's own runs end every process
-    // handed to it meanwhile, and the window manager is one of the test's).
+    // The shipped template as the breeder keeps it in LibreOffice's own type.
     const QString odt = folder.filePath("Show Pedigree.odt");
-    {
-        QProcess soffice;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        soffice.setProcessEnvironment(env);
-        soffice.setStandardInputFile(QProcess::nullDevice());
-        soffice.start(office::LibreOffice::program(),
-                      {"-env:UserInstallation=" + QUrl::fromLocalFile(folder.filePath("profile")).toString(QUrl::FullyEncoded),
-                       "--headless", "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
-                       "--convert-to", "odt", "--outdir", folder.path(), QDir(resourceDir()).filePath("Pedigree.docx")});
-        ASSERT_TRUE(soffice.waitForFinished(120000));
-        ASSERT_TRUE(QFile::rename(folder.filePath("Pedigree.odt"), odt)) << soffice.readAll().toStdString();
-    }
+    QString why;
+    ASSERT_TRUE(office::LibreOffice::convert(QDir(resourceDir()).filePath("Pedigree.docx"), "odt", odt, &why))
+        << why.toStdString();
     const long animal = QString::fromStdString(stored("SELECT Number FROM Stock WHERE Name = 'Meadow Bluebell'")).toLong();
     ASSERT_GT(animal, 0);
 
@@ -302,8 +308,6 @@ TEST_F(ProgramTest, WordMergeOdtTemplateConvertsWhileThePedigreeWindowAnswersAnd
         if (ped && ped->FrmProgress->isVisible())
             line = ped->Lblprogress->text();
     });
-    QElapsedTimer sinceEsc;
-    qint64 endedAfterEsc = -1;
     auto mergeFolderEmpty = [] {
         for (const char* purpose : {"Merge", "Conversions"})
             if (!QDir(os::privateTempFolder(purpose)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
@@ -338,32 +342,10 @@ TEST_F(ProgramTest, WordMergeOdtTemplateConvertsWhileThePedigreeWindowAnswersAnd
         .key({"Return"})
         .waitUpTo(20000, "the conversion under way", [&] { return ped && ui::jobRunningFor(ped); })
         .waitUpTo(60000, "LibreOffice running", [&] { return libreOffice.running() > 0; })
-        .waitFor("the busy pedigree window with the keyboard", pedUp)
-        .quiet(300, "LibreOffice at work")
-        .act("Esc about to go", [&] {
-            ASSERT_TRUE(ui::jobRunningFor(ped)) << "the conversion ended before the Esc";
-            EXPECT_FALSE(ped->isEnabled());
-            sinceEsc.start();
-        })
-        .key({"Escape"})
-        .waitUpTo(5000, "the conversion ended", [&] {
-            if (endedAfterEsc < 0 && ped && !ui::jobRunningFor(ped))
-                endedAfterEsc = sinceEsc.elapsed();
-            return endedAfterEsc >= 0;
-        })
-        .act("LibreOffice gone, nothing left of the conversion", [&] {
-            answers.stop();
-            lineWatch.stop();
-            ASSERT_GE(endedAfterEsc, 0) << "the Esc did not end the conversion";
-            EXPECT_LT(endedAfterEsc, 500) << "the conversion ended " << endedAfterEsc << " ms after the Esc";
-            EXPECT_LT(answers.longestGap(), 100 + answers.machineGap())
-                << "the window did not answer for " << answers.longestGap() << " ms; a plain thread waited at most "
-                << answers.machineGap() << " ms";
-            EXPECT_EQ(line, "Converting with LibreOffice... (Esc stops)");
-            const QStringList left = libreOfficeProcesses();
-            EXPECT_TRUE(left.isEmpty()) << left.join('\n').toStdString();
-            EXPECT_TRUE(mergeFolderEmpty());
-        })
+        .waitFor("the busy pedigree window with the keyboard", pedUp);
+    escEndsTheConversion(
+        s, [&ped]() -> QWidget* { return ped; }, answers, lineWatch, line, [&] { EXPECT_FALSE(ped->isEnabled()); },
+        [&] { EXPECT_TRUE(mergeFolderEmpty()); })
         .quiet(200, "a message the stop might raise")
         .act("no message, nothing offered, the window usable again", [&] {
             EXPECT_EQ(QApplication::activeModalWidget(), ped.data());
