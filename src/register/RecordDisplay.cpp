@@ -384,19 +384,22 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
             return std::nullopt;
         return relatives_->Loaded_Parent_Name(long(parent.toLongLong()));
     };
-    if (c_.RSire) {
-        if (c_.pbSire)
-            c_.pbSire->hide();
-        if (Show_Parent(*c_.RSire, sire, state_.TempSireIndex, knownName(sire)) >= 0 && c_.pbSire)
-            c_.pbSire->show();
-    }
-    if (c_.RDam) {
-        if (c_.pbdam)
-            c_.pbdam->hide();
-        if (Show_Parent(*c_.RDam, dam, state_.TempDamIndex, knownName(dam)) >= 0 && c_.pbdam)
-            c_.pbdam->show();
-    }
-    Refresh_Parent_Controls();
+    // An open box's icon is shown for any parent; a locked box's follows its
+    // entry (refreshParentBox), so it is not hidden and shown again meanwhile.
+    const auto showParent = [&](QComboBox* box, QLabel* icon, const QVariant& parent, int& tempIndex) {
+        if (!box)
+            return;
+        const bool locked = Is_Locked(box);
+        if (icon && !locked)
+            icon->hide();
+        if (Show_Parent(*box, parent, tempIndex, knownName(parent)) >= 0 && icon && !locked)
+            icon->show();
+        refreshParentBox(box, icon, locked);
+    };
+    showParent(c_.RSire, c_.pbSire, sire, state_.TempSireIndex);
+    showParent(c_.RDam, c_.pbdam, dam, state_.TempDamIndex);
+    if (c_.FrmParents)
+        c_.FrmParents->update();
 
     for (QPlainTextEdit* box : {c_.RHealth, c_.RNotes}) {
         if (!box || isBlank(box))
@@ -488,11 +491,11 @@ void StockRecordDisplay::Remove_Temporary_Parents()
     parentsLeft_ = false;
 }
 
-void StockRecordDisplay::refreshParentBox(QComboBox* box, QLabel* icon)
+void StockRecordDisplay::refreshParentBox(QComboBox* box, QLabel* icon, bool locked)
 {
     if (!box)
         return;
-    if (Is_Locked(box)) {
+    if (locked) {
         box->setEnabled(true);  // a box left disabled by an edit shows its text again
         if (icon)
             icon->setVisible(box->currentIndex() > 0 && box->currentText() != QLatin1String("Not Found"));
@@ -510,8 +513,10 @@ void StockRecordDisplay::refreshParentBox(QComboBox* box, QLabel* icon)
 
 void StockRecordDisplay::Refresh_Parent_Controls()
 {
-    refreshParentBox(c_.RSire, c_.pbSire);
-    refreshParentBox(c_.RDam, c_.pbdam);
+    if (c_.RSire)
+        refreshParentBox(c_.RSire, c_.pbSire, Is_Locked(c_.RSire));
+    if (c_.RDam)
+        refreshParentBox(c_.RDam, c_.pbdam, Is_Locked(c_.RDam));
     if (c_.FrmParents)
         c_.FrmParents->update();
 }

@@ -205,7 +205,8 @@ private:
     // Show_Current_Record; `loadBound` false when the bound boxes already
     // hold the current row.
     void showCurrentRecord(bool loadBound);
-    void refreshParentBox(QComboBox* box, QLabel* icon);
+    // The box's look and its icon's for its entry; `locked` as Is_Locked(box).
+    void refreshParentBox(QComboBox* box, QLabel* icon, bool locked);
     // Removes the temporary entry tracked in `index` unless it holds the
     // parent `keepFor`.
     void removeTemporaryParent(QComboBox* box, int& index, const QVariant& keepFor = QVariant());
