@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -189,6 +190,26 @@ void setPlainText(QPlainTextEdit* box, const QString& text)
         box->setPlainText(text);
 }
 
+// A date box's text (MStock::Date_Box_Text), kept by date for the form the
+// boxes write: animals shown in turn share many dates. At most a few
+// thousand are kept.
+QString dateBoxText(const QDate& date)
+{
+    if (!date.isValid())
+        return MStock::Date_Box_Text(date);
+    static QString form;
+    static QHash<QDate, QString> written;
+    const QString boxForm = MStock::Box_Date_Format();
+    if (boxForm != form || written.size() >= 4096) {
+        written.clear();
+        form = boxForm;
+    }
+    auto it = written.constFind(date);
+    if (it == written.constEnd())
+        it = written.insert(date, MStock::Date_Box_Text(date));
+    return *it;
+}
+
 QString withoutLeadingBlanks(const QString& text)
 {
     int i = 0;
@@ -361,7 +382,7 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
     for (const auto& [box, date] : {std::pair{c_.RDOB, dob}, std::pair{c_.RDOD, dod}}) {
         if (!box)
             continue;
-        const QString text = MStock::Date_Box_Text(date);
+        const QString text = dateBoxText(date);
         if (box->text() != text)
             box->setText(text);
     }

@@ -151,6 +151,23 @@ TEST_F(RecordDisplayTest, DatesAgeWeightAndNotes)
     EXPECT_EQ(state().LastBookmark, rs().bookmark());
 }
 
+// The date boxes write each date in the form of the moment, also one shown
+// before in another form.
+TEST_F(RecordDisplayTest, DateBoxesFollowAChangeOfTheDateForm)
+{
+    const long n = add({{"Name", "Bluebell"}, {"DOB", "2024-02-01"}, {"DOD", "2024-03-05"}});
+    const long m = add({{"Name", "Clover"}, {"DOB", "2024-02-01"}});
+    showAnimal(n);
+    EXPECT_EQ(c().RDOB->text(), "01/02/2024");
+    EXPECT_EQ(c().RDOD->text(), "05/03/2024");
+    app().DateFormat = QStringLiteral("MM/dd/yyyy");
+    showAnimal(m);
+    EXPECT_EQ(c().RDOB->text(), "02/01/2024");
+    EXPECT_EQ(c().RDOD->text(), "__/__/____");
+    showAnimal(n);
+    EXPECT_EQ(c().RDOD->text(), "03/05/2024");
+}
+
 TEST_F(RecordDisplayTest, ParentsByItemDataWithTemporaryEntries)
 {
     const long sire = animal("Oakley", "Buck");
