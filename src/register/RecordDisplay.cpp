@@ -162,9 +162,10 @@ void setComboText(QComboBox* box, const QString& text)
     if (!box)
         return;
     const int current = box->currentIndex();
-    // The entries are distinct, so an entry showing the text is the one.
+    // The entries are distinct, so an entry showing the text is the one,
+    // found by the box's kept look-up rather than a walk over its list.
     if (current < 0 || box->itemText(current) != text) {
-        const int i = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int i = ValueLists::Find_Text_Index(*box, text);
         if (current != i)
             box->setCurrentIndex(i);
     }
