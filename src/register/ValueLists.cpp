@@ -393,13 +393,17 @@ namespace {
 // for every animal shown.
 class TextLookup : public QObject {
 public:
-    explicit TextLookup(QComboBox& box) : QObject(&box), box_(box) { setObjectName(name()); }
-
-    static QString name() { return QStringLiteral("vantor_TextLookup"); }
+    explicit TextLookup(QComboBox& box) : QObject(&box), box_(box)
+    {
+        setObjectName(QStringLiteral("vantor_TextLookup"));
+        kept().insert(&box, this);
+    }
+    // Goes with its box; only the box's address is used here.
+    ~TextLookup() override { kept().remove(&box_); }
 
     static TextLookup& of(QComboBox& box)
     {
-        auto* found = dynamic_cast<TextLookup*>(box.findChild<QObject*>(name(), Qt::FindDirectChildrenOnly));
+        TextLookup* found = kept().value(&box);
         if (!found)
             found = new TextLookup(box);
         found->follow();
@@ -442,6 +446,13 @@ private:
         connect(model, &QAbstractItemModel::modelReset, this, drop);
         connect(model, &QAbstractItemModel::layoutChanged, this, drop);
         connect(model, &QAbstractItemModel::dataChanged, this, drop);
+    }
+
+    // Each box's look-up, found without a walk over the box's children.
+    static QHash<const QComboBox*, TextLookup*>& kept()
+    {
+        static QHash<const QComboBox*, TextLookup*> all;
+        return all;
     }
 
     QComboBox& box_;
