@@ -646,23 +646,28 @@ void Set_Text_Limit(QLineEdit& box, int maxLength)
     box.setMaxLength(maxLength);
     QObject::connect(&box, &QLineEdit::textChanged, &box, [b = &box](const QString& text) {
         // The limit cuts by units: drop a first half left without its second.
-        QString whole;
-        whole.reserve(text.size());
-        int cursor = b->cursorPosition();
-        for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto paired = [&text](qsizetype i) {
             const QChar c = text.at(i);
-            const bool paired = c.isHighSurrogate() ? i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
-                                : c.isLowSurrogate() ? i > 0 && text.at(i - 1).isHighSurrogate()
-                                                     : true;
-            if (paired)
-                whole += c;
+            return c.isHighSurrogate()  ? i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                   : c.isLowSurrogate() ? i > 0 && text.at(i - 1).isHighSurrogate()
+                                        : true;
+        };
+        // Most texts hold no half: they are left as they are, uncopied.
+        qsizetype first = 0;
+        while (first < text.size() && paired(first))
+            ++first;
+        if (first == text.size())
+            return;
+        QString whole = text.left(first);
+        int cursor = b->cursorPosition();
+        for (qsizetype i = first; i < text.size(); ++i) {
+            if (paired(i))
+                whole += text.at(i);
             else if (i < cursor)
                 --cursor;
         }
-        if (whole.size() != text.size()) {
-            b->setText(whole);
-            b->setCursorPosition(qMin(cursor, int(whole.size())));
-        }
+        b->setText(whole);
+        b->setCursorPosition(qMin(cursor, int(whole.size())));
     });
 }
 

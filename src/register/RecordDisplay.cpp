@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -161,9 +162,10 @@ void setComboText(QComboBox* box, const QString& text)
     if (!box)
         return;
     const int current = box->currentIndex();
-    // The entries are distinct, so an entry showing the text is the one.
+    // The entries are distinct, so an entry showing the text is the one,
+    // found by the box's kept look-up rather than a walk over its list.
     if (current < 0 || box->itemText(current) != text) {
-        const int i = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int i = ValueLists::Find_Text_Index(*box, text);
         if (current != i)
             box->setCurrentIndex(i);
     }
@@ -187,6 +189,26 @@ void setPlainText(QPlainTextEdit* box, const QString& text)
         return;
     if (text.isEmpty() ? !isBlank(box) : box->toPlainText() != text)
         box->setPlainText(text);
+}
+
+// A date box's text (MStock::Date_Box_Text), kept by date for the form the
+// boxes write: animals shown in turn share many dates. At most a few
+// thousand are kept.
+QString dateBoxText(const QDate& date)
+{
+    if (!date.isValid())
+        return MStock::Date_Box_Text(date);
+    static QString form;
+    static QHash<QDate, QString> written;
+    const QString boxForm = MStock::Box_Date_Format();
+    if (boxForm != form || written.size() >= 4096) {
+        written.clear();
+        form = boxForm;
+    }
+    auto it = written.constFind(date);
+    if (it == written.constEnd())
+        it = written.insert(date, MStock::Date_Box_Text(date));
+    return *it;
 }
 
 QString withoutLeadingBlanks(const QString& text)
@@ -213,12 +235,13 @@ void StockRecordDisplay::Stock_Reposition()
         Load_Bound_Fields();
     if (!a.RepositionEnabled) {
         a.RepositionEnabled = true;
+        // Nothing is shown: the entries the move left go now.
+        if (parentsLeft_)
+            Remove_Temporary_Parents();
         return;
     }
-    Remove_Temporary_Parents();
-    if (!state_.DisplayEnabled)
-        return;
-    displayRecord();
+    if (!state_.DisplayEnabled || !displayRecord())
+        Remove_Temporary_Parents();
 }
 
 void StockRecordDisplay::Stock_Validate(int action, bool& save)
@@ -231,27 +254,42 @@ void StockRecordDisplay::Stock_Validate(int action, bool& save)
     }
     if (state_.BrowseActive)
         state_.LastMoveAction = action;
-    Remove_Temporary_Parents();
+    // A move is followed by the arrival, whose display keeps an entry the
+    // record it shows names as well (litter-mates shown in turn share their
+    // parents); anything else leaves the record as it is.
+    switch (action) {
+    case db::DataActionMoveFirst:
+    case db::DataActionMovePrevious:
+    case db::DataActionMoveNext:
+    case db::DataActionMoveLast:
+    case db::DataActionFind:
+    case db::DataActionBookmark:
+        parentsLeft_ = true;
+        break;
+    default:
+        Remove_Temporary_Parents();
+    }
 }
 
-void StockRecordDisplay::displayRecord()
+bool StockRecordDisplay::displayRecord()
 {
     if (!stock_.isOpen())
-        return;
+        return false;
     db::Recordset& rs = stock_.recordset();
     if (!rs.hasCurrent() || rs.editMode() == db::Recordset::EditMode::AddNew)
-        return;
+        return false;
     if (state_.BrowseActive && state_.FilterOn) {
         if (!Apply_Browse_Filter())
-            return;
+            return false;
         if (!rs.hasCurrent())
-            return;
+            return false;
         Load_Bound_Fields();
     }
     state_.LastBookmark = rs.bookmark();
     // Stock_Reposition (or the filter walk above) has just filled the bound
     // boxes from this very row.
     showCurrentRecord(false);
+    return true;
 }
 
 bool StockRecordDisplay::Apply_Browse_Filter()
@@ -327,7 +365,12 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
     db::Recordset& rs = stock_.recordset();
     if (!rs.hasCurrent())
         return;
-    Remove_Temporary_Parents();
+    const QVariant sire = rs.field(QStringLiteral("Sire"));
+    const QVariant dam = rs.field(QStringLiteral("Dam"));
+    // An entry for the parent this record names too stays for Show_Parent.
+    removeTemporaryParent(c_.RSire, state_.TempSireIndex, sire);
+    removeTemporaryParent(c_.RDam, state_.TempDamIndex, dam);
+    parentsLeft_ = false;
     if (loadBound)
         Load_Bound_Fields();
     if (c_.tbsstock)
@@ -340,7 +383,7 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
     for (const auto& [box, date] : {std::pair{c_.RDOB, dob}, std::pair{c_.RDOD, dod}}) {
         if (!box)
             continue;
-        const QString text = MStock::Date_Box_Text(date);
+        const QString text = dateBoxText(date);
         if (box->text() != text)
             box->setText(text);
     }
@@ -363,21 +406,22 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
             return std::nullopt;
         return relatives_->Loaded_Parent_Name(long(parent.toLongLong()));
     };
-    if (c_.RSire) {
-        if (c_.pbSire)
-            c_.pbSire->hide();
-        const QVariant sire = rs.field(QStringLiteral("Sire"));
-        if (Show_Parent(*c_.RSire, sire, state_.TempSireIndex, knownName(sire)) >= 0 && c_.pbSire)
-            c_.pbSire->show();
-    }
-    if (c_.RDam) {
-        if (c_.pbdam)
-            c_.pbdam->hide();
-        const QVariant dam = rs.field(QStringLiteral("Dam"));
-        if (Show_Parent(*c_.RDam, dam, state_.TempDamIndex, knownName(dam)) >= 0 && c_.pbdam)
-            c_.pbdam->show();
-    }
-    Refresh_Parent_Controls();
+    // An open box's icon is shown for any parent; a locked box's follows its
+    // entry (refreshParentBox), so it is not hidden and shown again meanwhile.
+    const auto showParent = [&](QComboBox* box, QLabel* icon, const QVariant& parent, int& tempIndex) {
+        if (!box)
+            return;
+        const bool locked = Is_Locked(box);
+        if (icon && !locked)
+            icon->hide();
+        if (Show_Parent(*box, parent, tempIndex, knownName(parent)) >= 0 && icon && !locked)
+            icon->show();
+        refreshParentBox(box, icon, locked);
+    };
+    showParent(c_.RSire, c_.pbSire, sire, state_.TempSireIndex);
+    showParent(c_.RDam, c_.pbdam, dam, state_.TempDamIndex);
+    if (c_.FrmParents)
+        c_.FrmParents->update();
 
     for (QPlainTextEdit* box : {c_.RHealth, c_.RNotes}) {
         if (!box || isBlank(box))
@@ -407,13 +451,6 @@ void StockRecordDisplay::showCurrentRecord(bool loadBound)
 int StockRecordDisplay::Show_Parent(QComboBox& box, const QVariant& parent, int& tempIndex,
                                     const std::optional<QString>& knownName)
 {
-    // One temporary entry per list: the tracked one goes before another is
-    // added, so no stale entry stays behind to be chosen for another animal.
-    if (tempIndex != -1) {
-        if (tempIndex >= 0 && tempIndex < box.count())
-            box.removeItem(tempIndex);
-        tempIndex = -1;
-    }
     // The box goes straight to the parent's entry (or to none): one change
     // of selection, none when the animal before had the same parent.
     const auto select = [&box](int index) {
@@ -421,40 +458,66 @@ int StockRecordDisplay::Show_Parent(QComboBox& box, const QVariant& parent, int&
             box.setCurrentIndex(index);
         return index;
     };
-    if (parent.isNull())
-        return select(-1);
-    const qlonglong number = parent.toLongLong();
+    const qlonglong number = parent.isNull() ? 0 : parent.toLongLong();
+    const auto nameOf = [&knownName, number] {
+        return knownName ? *knownName : MStock::Get_Stock_Name(long(number));
+    };
+    std::optional<QString> name;
+    // One temporary entry per list: the tracked one stays only when it is
+    // this parent's, under the name it has now, and the only entry for it;
+    // otherwise it goes before another is added, so no stale entry stays
+    // behind to be chosen for another animal.
+    if (tempIndex != -1) {
+        if (number > 0 && tempIndex >= 0 && tempIndex < box.count() &&
+            box.itemData(tempIndex).toLongLong() == number &&
+            ValueLists::Find_Parent_Index(box, number, 1) == tempIndex &&
+            ValueLists::Find_Parent_Index(box, number, tempIndex + 1) < 0) {
+            name = nameOf();
+            if (box.itemText(tempIndex) == *name)
+                return select(tempIndex);
+        }
+        if (tempIndex >= 0 && tempIndex < box.count())
+            box.removeItem(tempIndex);
+        tempIndex = -1;
+    }
     if (number <= 0)
         return select(-1);
     // Past the blank entry, by the box's kept look-up: no walk over the list.
     if (const int i = ValueLists::Find_Parent_Index(box, number, 1); i >= 0)
         return select(i);
-    const QString name = knownName ? *knownName : MStock::Get_Stock_Name(long(number));
-    const int index = ValueLists::Add_Sorted_Item(box, name, QVariant::fromValue<qlonglong>(number));
+    if (!name)
+        name = nameOf();
+    const int index = ValueLists::Add_Sorted_Item(box, *name, QVariant::fromValue<qlonglong>(number));
     tempIndex = index;
     return select(index);
 }
 
-void StockRecordDisplay::Remove_Temporary_Parents()
+void StockRecordDisplay::removeTemporaryParent(QComboBox* box, int& index, const QVariant& keepFor)
 {
-    auto remove = [this](QComboBox* box, int& index) {
-        if (index == -1)
+    if (index == -1)
+        return;
+    if (box && index >= 0 && index < box->count()) {
+        if (!keepFor.isNull() && keepFor.toLongLong() > 0 && box->itemData(index).toLongLong() == keepFor.toLongLong())
             return;
-        if (box && index >= 0 && index < box->count())
-            box->removeItem(index);
-        index = -1;
-        if (c_.FrmParents)
-            c_.FrmParents->update();
-    };
-    remove(c_.RSire, state_.TempSireIndex);
-    remove(c_.RDam, state_.TempDamIndex);
+        box->removeItem(index);
+    }
+    index = -1;
+    if (c_.FrmParents)
+        c_.FrmParents->update();
 }
 
-void StockRecordDisplay::refreshParentBox(QComboBox* box, QLabel* icon)
+void StockRecordDisplay::Remove_Temporary_Parents()
+{
+    removeTemporaryParent(c_.RSire, state_.TempSireIndex);
+    removeTemporaryParent(c_.RDam, state_.TempDamIndex);
+    parentsLeft_ = false;
+}
+
+void StockRecordDisplay::refreshParentBox(QComboBox* box, QLabel* icon, bool locked)
 {
     if (!box)
         return;
-    if (Is_Locked(box)) {
+    if (locked) {
         box->setEnabled(true);  // a box left disabled by an edit shows its text again
         if (icon)
             icon->setVisible(box->currentIndex() > 0 && box->currentText() != QLatin1String("Not Found"));
@@ -472,8 +535,10 @@ void StockRecordDisplay::refreshParentBox(QComboBox* box, QLabel* icon)
 
 void StockRecordDisplay::Refresh_Parent_Controls()
 {
-    refreshParentBox(c_.RSire, c_.pbSire);
-    refreshParentBox(c_.RDam, c_.pbdam);
+    if (c_.RSire)
+        refreshParentBox(c_.RSire, c_.pbSire, Is_Locked(c_.RSire));
+    if (c_.RDam)
+        refreshParentBox(c_.RDam, c_.pbdam, Is_Locked(c_.RDam));
     if (c_.FrmParents)
         c_.FrmParents->update();
 }

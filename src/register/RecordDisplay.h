@@ -193,22 +193,31 @@ public:
     // Selects the parent `number` in `box` by item data; adds a temporary
     // entry (the name from MStock::Get_Stock_Name, "Not Found" for a
     // missing number) when it is not listed, replacing the one tracked in
-    // `tempIndex`; `knownName`, when given, is the parent's name already
-    // read. Returns the selected index (-1 for none).
+    // `tempIndex` unless that one is this parent's under the same name;
+    // `knownName`, when given, is the parent's name already read. Returns
+    // the selected index (-1 for none).
     static int Show_Parent(QComboBox& box, const QVariant& parent, int& tempIndex,
                            const std::optional<QString>& knownName = std::nullopt);
 
 private:
-    void displayRecord();
+    // Shows the current row after a move; false when it showed nothing.
+    bool displayRecord();
     // Show_Current_Record; `loadBound` false when the bound boxes already
     // hold the current row.
     void showCurrentRecord(bool loadBound);
-    void refreshParentBox(QComboBox* box, QLabel* icon);
+    // The box's look and its icon's for its entry; `locked` as Is_Locked(box).
+    void refreshParentBox(QComboBox* box, QLabel* icon, bool locked);
+    // Removes the temporary entry tracked in `index` unless it holds the
+    // parent `keepFor`.
+    void removeTemporaryParent(QComboBox* box, int& index, const QVariant& keepFor = QVariant());
 
     RecordState& state_;
     RecordControls& c_;
     db::DataControl& stock_;
     RelativesTab* relatives_ = nullptr;
+    // A move's validate left the temporary parent entries for the display
+    // of the record it arrives at: they go unless that record names them.
+    bool parentsLeft_ = false;
 };
 
 }  // namespace vantor

@@ -384,6 +384,90 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The look-up by text behind Find_Text_Index, a child of the box (so it
+// goes with it): each text's first row, dropped at any change to the box's
+// model and built again at the next question. Value lists change only when
+// they are filled, while the record display looks a text up in each of them
+// for every animal shown.
+class TextLookup : public QObject {
+public:
+    explicit TextLookup(QComboBox& box) : QObject(&box), box_(box)
+    {
+        setObjectName(QStringLiteral("vantor_TextLookup"));
+        kept().insert(&box, this);
+    }
+    // Goes with its box; only the box's address is used here.
+    ~TextLookup() override { kept().remove(&box_); }
+
+    static TextLookup& of(QComboBox& box)
+    {
+        TextLookup* found = kept().value(&box);
+        if (!found)
+            found = new TextLookup(box);
+        found->follow();
+        return *found;
+    }
+
+    int find(const QString& text)
+    {
+        // A box showing a branch of a tree model, or another column than
+        // the first, is asked directly.
+        if (box_.rootModelIndex().isValid() || box_.modelColumn() != 0)
+            return box_.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (!built_) {
+            first_.clear();
+            const int n = box_.count();
+            first_.reserve(n);
+            for (int i = n - 1; i >= 0; --i)  // a text's first row is put in last
+                first_.insert(box_.itemText(i), i);
+            built_ = true;
+        }
+        return first_.value(text, -1);
+    }
+
+private:
+    void follow()
+    {
+        QAbstractItemModel* model = box_.model();
+        if (model == model_)
+            return;
+        if (model_)
+            disconnect(model_, nullptr, this, nullptr);
+        model_ = model;
+        built_ = false;
+        if (!model)
+            return;
+        auto drop = [this] { built_ = false; };
+        connect(model, &QAbstractItemModel::rowsInserted, this, drop);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, drop);
+        connect(model, &QAbstractItemModel::rowsMoved, this, drop);
+        connect(model, &QAbstractItemModel::modelReset, this, drop);
+        connect(model, &QAbstractItemModel::layoutChanged, this, drop);
+        connect(model, &QAbstractItemModel::dataChanged, this, drop);
+    }
+
+    // Each box's look-up, found without a walk over the box's children.
+    static QHash<const QComboBox*, TextLookup*>& kept()
+    {
+        static QHash<const QComboBox*, TextLookup*> all;
+        return all;
+    }
+
+    QComboBox& box_;
+    QPointer<QAbstractItemModel> model_;
+    bool built_ = false;
+    QHash<QString, int> first_;
+};
+
+}  // namespace
+
+int Find_Text_Index(QComboBox& box, const QString& text)
+{
+    return TextLookup::of(box).find(text);
+}
+
 int Find_Parent_Index(QComboBox& box, qlonglong number, int from)
 {
     if (const NumberedListModel* model = NumberedListModel::Find(box))

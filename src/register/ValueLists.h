@@ -88,6 +88,12 @@ int Add_Sorted_Item(QComboBox& box, const QString& text, const QVariant& data = 
 // has it built afresh at the next call.
 int Find_Parent_Index(QComboBox& box, qlonglong number, int from = 0);
 
+// The index of the first entry of `box` whose text is exactly `text` (letter
+// case counting), -1 when there is none: QComboBox::findText with
+// Qt::MatchExactly | Qt::MatchCaseSensitive. Answered from a look-up by text
+// kept with the box, built at the first call after any change to its model.
+int Find_Text_Index(QComboBox& box, const QString& text);
+
 // The boxes of the main window the fillers work on; null ones are skipped.
 struct ValueListBoxes {
     QComboBox* RBreeder = nullptr;

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bit>
 
 namespace vantor::search {
 
@@ -49,6 +50,44 @@ QString boxDateText(const QDate& date)
     return texts.text(date, app().DateFormat, QLocale::c(), true);
 }
 
+// Weights written in one form, kept from load to load as the dates are:
+// litter-mates and relatives shown in turn share many. A form is the unit
+// and, where the writing follows the default locale, that locale; at most
+// a few thousand weights are kept. A weight is told apart by its bits, so
+// that -0 keeps its sign.
+class WeightTexts {
+public:
+    template <typename Write>
+    QString text(double weight, const QString& unit, const QLocale& locale, Write write)
+    {
+        if (unit != unit_ || locale != locale_ || written_.size() >= 4096) {
+            written_.clear();
+            unit_ = unit;
+            locale_ = locale;
+        }
+        const quint64 key = std::bit_cast<quint64>(weight);
+        auto it = written_.constFind(key);
+        if (it == written_.constEnd())
+            it = written_.insert(key, write());
+        return *it;
+    }
+
+private:
+    QString unit_;
+    QLocale locale_;
+    QHash<quint64, QString> written_;
+};
+
+// The boxes' weights, as MStock::weightText writes them (only above 0).
+QString boxWeightText(const std::optional<double>& weight)
+{
+    if (!weight || *weight <= 0)
+        return QString();
+    static WeightTexts texts;
+    const QString& unit = app().WeightUnit;
+    return texts.text(*weight, unit, QLocale(), [&] { return MStock::weightText(weight, unit); });
+}
+
 // The texts of one load that do not change from relative to relative: the
 // system's short-date form and the weight unit.
 class RowTexts {
@@ -57,7 +96,10 @@ public:
     // "###0.00", a blank and the unit; for no weight the blank and the unit.
     QString weight(const std::optional<double>& weight) const
     {
-        return weight ? QString::number(*weight, 'f', 2) + unit_ : unit_;
+        if (!weight)
+            return unit_;
+        return listWeights().text(*weight, unit_, QLocale::c(),
+                                  [&] { return QString::number(*weight, 'f', 2) + unit_; });
     }
 
 private:
@@ -69,6 +111,11 @@ private:
     static DateTexts& listDates()
     {
         static DateTexts texts;
+        return texts;
+    }
+    static WeightTexts& listWeights()
+    {
+        static WeightTexts texts;
         return texts;
     }
 };
@@ -131,7 +178,7 @@ RelativeRec pedigreeBox(db::Database& db, long number, long& sire, long& dam)
     stock::animalByNumber(db, number, [&](const db::RowReader& row) {
         r = commonTexts(row);
         r.DOB = boxDateText(stock::storedDate(row.text(stock::ColDOB)));
-        r.WeightText = MStock::weightText(weightOf(row), app().WeightUnit);
+        r.WeightText = boxWeightText(weightOf(row));
         sire = parentOf(row, stock::ColSire);
         dam = parentOf(row, stock::ColDam);
     });

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace vantor::test {
@@ -150,6 +151,23 @@ TEST_F(RecordDisplayTest, DatesAgeWeightAndNotes)
     EXPECT_EQ(state().LastBookmark, rs().bookmark());
 }
 
+// The date boxes write each date in the form of the moment, also one shown
+// before in another form.
+TEST_F(RecordDisplayTest, DateBoxesFollowAChangeOfTheDateForm)
+{
+    const long n = add({{"Name", "Bluebell"}, {"DOB", "2024-02-01"}, {"DOD", "2024-03-05"}});
+    const long m = add({{"Name", "Clover"}, {"DOB", "2024-02-01"}});
+    showAnimal(n);
+    EXPECT_EQ(c().RDOB->text(), "01/02/2024");
+    EXPECT_EQ(c().RDOD->text(), "05/03/2024");
+    app().DateFormat = QStringLiteral("MM/dd/yyyy");
+    showAnimal(m);
+    EXPECT_EQ(c().RDOB->text(), "02/01/2024");
+    EXPECT_EQ(c().RDOD->text(), "__/__/____");
+    showAnimal(n);
+    EXPECT_EQ(c().RDOD->text(), "03/05/2024");
+}
+
 TEST_F(RecordDisplayTest, ParentsByItemDataWithTemporaryEntries)
 {
     const long sire = animal("Oakley", "Buck");
@@ -266,6 +284,55 @@ TEST_F(RecordDisplayTest, ParentsFoundAfterTemporaryEntriesCameAndWent)
     }
     EXPECT_EQ(c().RSire->currentText(), "Zeke");
     EXPECT_EQ(items(c().RSire), sires);
+}
+
+// Litter-mates shown in turn keep their archived parent's entry: no row of
+// the list goes or comes, and the selection stays. The entry still follows
+// the parent's name, and goes for another parent or a move not shown.
+TEST_F(RecordDisplayTest, LitterMatesShareTheirParentsTemporaryEntry)
+{
+    const long sire = animal("Oakley", "Buck");
+    const long oldDam = animal("Tansy", "Doe", "Yes");
+    const long otherDam = animal("Rosa", "Doe", "Yes");
+    QList<long> kits;
+    for (long dam : {oldDam, oldDam, otherDam})
+        kits << add({{"Name", "Kit"}, {"Sire", qlonglong(sire)}, {"Dam", qlonglong(dam)}});
+    panel->Refresh_Lookup_Lists();
+    const QStringList dams = items(c().RDam);
+    rs().setIndex("NumberKey");
+    const auto show = [this](long number) { rs().seek("=", qlonglong(number)); };
+
+    show(kits[0]);
+    const int entry = state().TempDamIndex;
+    ASSERT_NE(entry, -1);
+    QSignalSpy removed(c().RDam->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(c().RDam->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy selected(c().RDam, &QComboBox::currentIndexChanged);
+    show(kits[1]);
+    EXPECT_EQ(c().RDam->currentText(), "Tansy");
+    EXPECT_EQ(state().TempDamIndex, entry);
+    EXPECT_EQ(c().RDam->currentIndex(), entry);
+    EXPECT_EQ(removed.count() + inserted.count() + selected.count(), 0) << "the entry stayed as it was";
+    EXPECT_TRUE(c().pbdam->isVisibleTo(panel.get()));
+
+    // Renamed meanwhile: the entry takes the name it has now.
+    data().currentDatabase()->exec("UPDATE Stock SET Name = 'Tansy Two' WHERE \"Number\" = ?1", {qlonglong(oldDam)});
+    show(kits[0]);
+    EXPECT_EQ(c().RDam->currentText(), "Tansy Two");
+    EXPECT_EQ(c().RDam->count(), dams.size() + 1);
+    EXPECT_EQ(items(c().RDam).count("Tansy"), 0);
+
+    show(kits[2]);
+    EXPECT_EQ(c().RDam->currentText(), "Rosa");
+    EXPECT_EQ(c().RDam->currentData().toLongLong(), otherDam);
+    EXPECT_EQ(c().RDam->count(), dams.size() + 1);
+
+    // A move that is not shown leaves no entry behind.
+    app().RepositionEnabled = false;
+    show(kits[2]);
+    EXPECT_TRUE(app().RepositionEnabled);
+    EXPECT_EQ(items(c().RDam), dams);
+    EXPECT_EQ(state().TempDamIndex, -1);
 }
 
 TEST_F(RecordDisplayTest, LitterAndMatingsButtons)

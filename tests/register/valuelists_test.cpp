@@ -393,6 +393,40 @@ TEST_F(ValueListsTest, ParentLookupFollowsEveryChangeOfTheList)
     EXPECT_EQ(Find_Parent_Index(b, 120), -1);
 }
 
+// The text look-up answers as findText does (exact, letter case counting,
+// the first of equal texts), after every kind of change to the box.
+TEST_F(ValueListsTest, TextLookupAgreesWithFindTextAfterEveryChange)
+{
+    QComboBox b;
+    b.setEditable(true);
+    const auto expectSame = [&b](const char* step) {
+        QStringList texts{"", "absent", "smith", "SMITH"};
+        for (int i = 0; i < b.count(); ++i)
+            texts << b.itemText(i);
+        for (const QString& t : texts)
+            ASSERT_EQ(Find_Text_Index(b, t), b.findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive))
+                << step << ": \"" << qPrintable(t) << "\"";
+    };
+    b.addItems({"", "Smith", "smith", "Jones", "Smith", "Brown"});
+    expectSame("filled");
+    EXPECT_EQ(Find_Text_Index(b, "Smith"), 1) << "the first of two";
+    b.insertItem(1, "Adams");
+    expectSame("inserted");
+    b.removeItem(2);
+    expectSame("removed");
+    b.setItemText(0, "Zed");
+    expectSame("text changed");
+    b.clear();
+    expectSame("cleared");
+    b.addItems({"Only"});
+    auto* model = new QStandardItemModel(&b);
+    model->appendRow(new QStandardItem(QStringLiteral("Other")));
+    b.setModel(model);
+    expectSame("new model");
+    model->appendRow(new QStandardItem(QStringLiteral("Later")));
+    expectSame("row added to the new model");
+}
+
 TEST_F(ValueListsTest, SortedInsertAgreesWithAWalkInOrderOrNot)
 {
     QComboBox b;

@@ -250,6 +250,27 @@ TEST_F(RelativesTest, EveryTextFromItsOwnColumn)
         EXPECT_EQ(c.got, c.wanted) << c.what;
 }
 
+// Weights written once are kept from load to load; a change of the unit
+// or of the default locale writes them anew.
+TEST_F(RelativesTest, KeptWeightsFollowTheUnitAndTheLocale)
+{
+    const QLocale before;
+    const long s = animal("Sire", {}, {}, {{"Sex", "Buck"}, {"Weight", 4.25}});
+    const long me = animal("Me", qlonglong(s));
+    animal("Half", qlonglong(s), {}, {{"Weight", 2.5}});
+    const auto weights = [&] {
+        panel.Load_Relatives(me);
+        return QStringList{panel.Data().pedigree[0].WeightText, panel.Data().lists[1].at(0).WeightText};
+    };
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(weights(), (QStringList{"4.25 lbs", "2.50 lbs"}));
+    app().WeightUnit = "kg";
+    EXPECT_EQ(weights(), (QStringList{"4.25 kg", "2.50 kg"}));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(weights(), (QStringList{"4,25 kg", "2.50 kg"})) << "the rows keep the form ###0.00";
+    QLocale::setDefault(before);
+}
+
 // The sire's and dam's boxes give their names for the record's parent
 // lists, an empty one too, and nothing for an animal in no such box.
 TEST_F(RelativesTest, ParentNameFromTheLoadedBoxes)
