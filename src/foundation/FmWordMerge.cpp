@@ -446,7 +446,8 @@ bool FmWordMerge::Word_Function(QString& WFunction, QString& WHeader, QString& W
 {
     WordLayerState& s = wordLayer();
     const QString cmd = WFunction;
-    try {
+    bool gone = false;  // "Quit" of a session already ended
+    const bool ran = guarded(cmd, [&] {
         if (cmd == QLatin1String("Set")) {
             s.WordApp = true;
             s.WordDoc.reset();
@@ -470,8 +471,10 @@ bool FmWordMerge::Word_Function(QString& WFunction, QString& WHeader, QString& W
         } else if (cmd == QLatin1String("Activate")) {
             activateDocument(s);
         } else if (cmd == QLatin1String("Quit")) {
-            if (!s.WordApp)
-                return false;  // already gone: nothing to say
+            if (!s.WordApp) {
+                gone = true;  // already gone: nothing to say
+                return;
+            }
             s.WordApp = false;
             s.WordDoc.reset();
         } else if (cmd == QLatin1String("Unset")) {
@@ -481,14 +484,8 @@ bool FmWordMerge::Word_Function(QString& WFunction, QString& WHeader, QString& W
         } else if (cmd == QLatin1String("Exists")) {
             // Built in: nothing to look for.
         }
-    } catch (const SessionClosed&) {
-        showSessionClosed(cmd);
-        return false;
-    } catch (const CommandError& e) {
-        showCommandError(cmd, e);
-        return false;
-    }
-    return true;
+    });
+    return ran && !gone;
 }
 
 bool FmWordMerge::Word_Function(const QString& WFunction, const QString& WHeader, const QString& WData)
