@@ -39,6 +39,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -75,33 +76,45 @@ struct Register {
     qint64 due() { return db->scalar("SELECT COUNT(*) FROM Matings").toLongLong(); }
 };
 
-void BM_BirthDateReport(benchmark::State& state)
+// A printout started as its key starts it: `print` is handed the surface,
+// the job's window and its end. Each iteration prints into the PDF file
+// `pdfPath` and runs the events as the program's loop would (the meter's
+// timer firing in it) until the printout has ended; "keyMs" is how long the
+// call held the windows' thread, "freezeMs" the longest freeze meanwhile.
+using PrintCall =
+    std::function<void(print::PrintSurface&, const MStock::PrintoutJob&, std::function<void(bool printed)>)>;
+void measurePrintout(benchmark::State& state, const QString& pdfPath, const char* failure, const PrintCall& print)
 {
-    Register r(int(state.range(0)));
-    QTemporaryDir dir;
     QWidget window;
     qint64 freeze = 0, key = 0;
     for (auto _ : state) {
-        auto pdf = print::QtPrintSurface::forPdf(dir.filePath("report.pdf"));
+        auto pdf = print::QtPrintSurface::forPdf(pdfPath);
         bench::FreezeMeter meter;
         meter.start();
-        // The report hands its end over from the event loop, which runs here
-        // as the program's would (the meter's timer firing in it).
         std::optional<bool> printed;
         QElapsedTimer atKey;
         atKey.start();
-        output::Print_Birth_Date_Report(*pdf, From, To, {&window, {}, [](const QString&) {}},
-                                        [&printed](bool done) { printed = done; });
+        print(*pdf, {&window, {}, [](const QString&) {}}, [&printed](bool done) { printed = done; });
         key = atKey.elapsed();
         while (!printed)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         if (!*printed)
-            state.SkipWithError("the report was not printed");
+            state.SkipWithError(failure);
         freeze = meter.stop();
     }
-    state.counters["lines"] = double(r.due());
     state.counters["keyMs"] = double(key);
     state.counters["freezeMs"] = double(freeze);
+}
+
+void BM_BirthDateReport(benchmark::State& state)
+{
+    Register r(int(state.range(0)));
+    QTemporaryDir dir;
+    measurePrintout(state, dir.filePath("report.pdf"), "the report was not printed",
+                    [](print::PrintSurface& p, const MStock::PrintoutJob& where, std::function<void(bool)> ended) {
+                        output::Print_Birth_Date_Report(p, From, To, where, std::move(ended));
+                    });
+    state.counters["lines"] = double(r.due());
     state.counters["fileMiB"] = double(QFile(dir.filePath("report.pdf")).size()) / 1048576.0;
 }
 BENCHMARK(BM_BirthDateReport)->Apply(reportSizes);
@@ -329,26 +342,10 @@ void BM_PrintAllImages(benchmark::State& state)
         return;
     }
     QTemporaryDir dir;
-    QWidget window;
-    qint64 freeze = 0, key = 0;
-    for (auto _ : state) {
-        auto pdf = print::QtPrintSurface::forPdf(dir.filePath("pictures.pdf"));
-        bench::FreezeMeter meter;
-        meter.start();
-        std::optional<bool> printed;
-        QElapsedTimer atKey;
-        atKey.start();
-        records::Print_All_Images(*pdf, rows, {&window, {}, [](const QString&) {}},
-                                  [&printed](bool done) { printed = done; });
-        key = atKey.elapsed();
-        while (!printed)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        if (!*printed)
-            state.SkipWithError("the pictures were not printed");
-        freeze = meter.stop();
-    }
-    state.counters["keyMs"] = double(key);
-    state.counters["freezeMs"] = double(freeze);
+    measurePrintout(state, dir.filePath("pictures.pdf"), "the pictures were not printed",
+                    [&rows](print::PrintSurface& p, const MStock::PrintoutJob& where, std::function<void(bool)> ended) {
+                        records::Print_All_Images(p, rows, where, std::move(ended));
+                    });
 }
 BENCHMARK(BM_PrintAllImages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
