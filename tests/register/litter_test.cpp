@@ -4,7 +4,7 @@
 // time (the count, the fixed boxes, cancel in the middle); the panel's hints
 // and layout.
 
-#include "record_fixture.h"
+#include "litter_fixture.h"
 
 #include "platform/ui/DateBox.h"
 #include "register/LitterPanel.h"
@@ -30,29 +30,15 @@
 namespace vantor::test {
 namespace {
 
-class LitterTest : public RecordPanelTest {
+class LitterTest : public LitterEntryTest {
 protected:
     void SetUp() override
     {
-        RecordPanelTest::SetUp();
-        Validation::Install(panel->Editor().Value_List_Boxes());
-        entry = std::make_unique<NewAnimalEntry>(host, *panel);
-        litterPanel = std::make_unique<LitterPanel>();
-        litter = std::make_unique<NewLitterEntry>(host, litterPanel->Controls(), *panel, *entry);
-        litterPanel->Connect(*litter);
+        LitterEntryTest::SetUp();
         buck = animal("Thumper", "Buck");
         doe = animal("Clover", "Doe");
         add({{"Name", "Old"}, {"Type", "Rex"}, {"Colour", "Black"}, {"Breeder", "Smith"}, {"Status", "Pet"}});
         panel->Refresh_Lookup_Lists();
-    }
-    void TearDown() override
-    {
-        litter.reset();
-        litterPanel.reset();
-        entry.reset();
-        RecordEdit::Set_Validate_Stock(nullptr);
-        NewAnimal::Set_Check_Stock_Genetics(nullptr);
-        RecordPanelTest::TearDown();
     }
     LitterControls& l() { return litterPanel->Controls(); }
     static int indexOf(QComboBox* box, long number)
@@ -75,9 +61,6 @@ protected:
         l().NLDOB->setText(dob);
     }
 
-    std::unique_ptr<NewAnimalEntry> entry;
-    std::unique_ptr<LitterPanel> litterPanel;
-    std::unique_ptr<NewLitterEntry> litter;
     long buck = 0, doe = 0;
 };
 

@@ -5,7 +5,7 @@
 // it asks; one that comes while the question is up closes it, which answers
 // No; and a litter's later young are not treated at all.
 
-#include "register/record_fixture.h"
+#include "register/litter_fixture.h"
 
 #include "genetics/GeneticsDb.h"
 #include "genetics/MGenes.h"
@@ -37,16 +37,11 @@ const QStringList kProposed{"1:3,3", "2:1,2", "4:1,2"};
 // What the colour alone gives, written before the question.
 const QStringList kBlack{"1:3,3", "2:1,0", "4:1,0"};
 
-class GeneticsAtTheEnd : public RecordPanelTest {
+class GeneticsAtTheEnd : public LitterEntryTest {
 protected:
     void SetUp() override
     {
-        RecordPanelTest::SetUp();
-        Validation::Install(panel->Editor().Value_List_Boxes());
-        entry = std::make_unique<NewAnimalEntry>(host, *panel);
-        litterPanel = std::make_unique<LitterPanel>();
-        litter = std::make_unique<NewLitterEntry>(host, litterPanel->Controls(), *panel, *entry);
-        litterPanel->Connect(*litter);
+        LitterEntryTest::SetUp();
 
         AppState& a = app();
         a.CurrentDatabase = "Rabbits";
@@ -76,13 +71,8 @@ protected:
         ui::takeEndSignal();
         ui::resetProgramEnd();
         ui::MessageService::install(previous);
-        litter.reset();
-        litterPanel.reset();
-        entry.reset();
-        RecordEdit::Set_Validate_Stock(nullptr);
-        NewAnimal::Set_Check_Stock_Genetics(nullptr);
         genetics::MGenes::setDefinition(genetics::Definition{});
-        RecordPanelTest::TearDown();
+        LitterEntryTest::TearDown();
     }
 
     void putGenes(long number, std::initializer_list<std::pair<int, int>> pairs)
@@ -158,9 +148,6 @@ protected:
     }
 
     ui::MessageService* previous = nullptr;
-    std::unique_ptr<NewAnimalEntry> entry;
-    std::unique_ptr<LitterPanel> litterPanel;
-    std::unique_ptr<NewLitterEntry> litter;
     long sire = 0, dam = 0;
     QTimer watch;
     QList<QMessageBox*> shown;

@@ -41,6 +41,17 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace vantor::test {
 
+// 11122026 as a date box with the regional mask shows it.
+inline QString typedDate()
+{
+    QString shown = app().EmptyDateMask;
+    const QString digits = QStringLiteral("11122026");
+    for (qsizetype i = 0, d = 0; i < shown.size() && d < digits.size(); ++i)
+        if (shown.at(i) == QLatin1Char('_'))
+            shown[i] = digits.at(d++);
+    return shown;
+}
+
 class ProgramTest : public MainWindowHome {
 public:
     std::unique_ptr<shell::FmStock> w;

@@ -42,17 +42,6 @@ QStringList keysOf(const QString& text)
     return keys;
 }
 
-// 11122026 as a date box with the regional mask shows it.
-QString typedDate()
-{
-    QString shown = app().EmptyDateMask;
-    const QString digits = QStringLiteral("11122026");
-    for (qsizetype i = 0, d = 0; i < shown.size() && d < digits.size(); ++i)
-        if (shown.at(i) == QLatin1Char('_'))
-            shown[i] = digits.at(d++);
-    return shown;
-}
-
 }  // namespace
 
 TEST_F(ProgramTest, ACancelClickedFromADateNotValidShowsNothing)

@@ -75,17 +75,6 @@ private:
     xcb_window_t window_ = 0;
 };
 
-// 11122026 as a date box with the regional mask shows it.
-QString typedDate()
-{
-    QString shown = app().EmptyDateMask;
-    const QString digits = QStringLiteral("11122026");
-    for (qsizetype i = 0, d = 0; i < shown.size() && d < digits.size(); ++i)
-        if (shown.at(i) == QLatin1Char('_'))
-            shown[i] = digits.at(d++);
-    return shown;
-}
-
 }  // namespace
 
 // The export's message answered with Enter closes Import/Export; the main
