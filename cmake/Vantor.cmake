@@ -61,3 +61,21 @@ function(vantor_refuse_gui target)
     endif()
   endwhile()
 endfunction()
+
+# vantor_helper(<name> SOURCES <files...> [DEPS <targets...>])
+# A helper program installed with Vantor: a small program of its own that
+# does one piece of work in a process apart. Built into libexec/vantor/ of the
+# build tree (beside bin/ and share/vantor/, as installed), where
+# os::helperProgram() finds it; every program of the build waits for it.
+function(vantor_helper name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/libexec/vantor
+    AUTOMOC OFF)
+  if(A_DEPS)
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION libexec/vantor)
+  add_dependencies(vantor_helpers ${name})
+endfunction()

@@ -83,6 +83,12 @@ QString resourceFolder()
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vantor"));
 }
 
+QString helperProgram(const QString& name)
+{
+    const QFileInfo program(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/vantor/") + name);
+    return program.isFile() && program.isExecutable() ? QDir::cleanPath(program.absoluteFilePath()) : QString();
+}
+
 void setResourceFolder(const QString& folder)
 {
     g_resourceFolder = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());

@@ -32,6 +32,14 @@ bool makePrivateFolder(const QString& folder, QString* error = nullptr);
 QString resourceFolder();
 void setResourceFolder(const QString& folder);
 
+// The helper program `name` installed with the program: a small program of
+// its own that does one piece of work in a process apart (supervising a run
+// of another program, packing a workbook). It is looked for in
+// <program folder>/../libexec/vantor (the build tree has the same layout:
+// build/bin and build/libexec/vantor). Empty when it is not there or not
+// executable.
+QString helperProgram(const QString& name);
+
 // A private (0700) folder for passing finished files to other programs and
 // for their scratch work: <runtime folder>/Vantor/<purpose>, where the runtime
 // folder is $XDG_RUNTIME_DIR (or Qt's private fallback). Made when missing;
