@@ -5,6 +5,7 @@
 #include "foundation/ClsResizer.h"
 #include "foundation/FormLayout.h"
 #include "platform/ui/AppExit.h"
+#include "platform/ui/BusyState.h"
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/ListKeys.h"
 #include "platform/ui/WindowLauncher.h"
@@ -352,6 +353,8 @@ void FmRegister::Show_Registration_Panel()
     FrButtons->show();
     FrRegistration->show();
     setDefaultButton(CmdOkay);
+    // Back from Add New: the control the breeder left the panel from.
+    ui::Panel_Takes_Keyboard(FrRegistration);
 }
 
 bool FmRegister::Add_Panel_Shown() const { return !FrAddNew->isHidden(); }
@@ -426,6 +429,7 @@ void FmRegister::CmdAddOk_Click()
     FrRegistration->show();
     Select_Type(boxes.stockType);
     setDefaultButton(CmdOkay);
+    ui::Panel_Takes_Keyboard(FrRegistration);
 }
 
 void FmRegister::CmdAddCancel_Click()

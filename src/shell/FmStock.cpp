@@ -350,6 +350,9 @@ void FmStock::Show_Panel(int panel)
     }
     panels_->setCurrentIndex(panel);
     panels_->currentWidget()->show();
+    // The panel put away had the keyboard: the one shown takes it, also
+    // while the window is busy (then once it is usable again).
+    ui::Panel_Takes_Keyboard(panels_->currentWidget());
     emit panelShown(panel);
 }
 

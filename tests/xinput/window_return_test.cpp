@@ -6,6 +6,7 @@
 // percentages with the regional decimal separator (run once more under
 // de_DE), sorted by the number.
 
+#include "OtherProgram.h"
 #include "ProgramFixture.h"
 
 #include "admin/FmImpExp.h"
@@ -22,60 +23,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 
-#include <xcb/xcb.h>
-
 namespace vantor::test {
-namespace {
-
-// A window of another program: a plain X window on a connection of its
-// own, which the window manager manages as any program's, in the screen's
-// lower right corner, clear of the program's windows.
-class OtherProgramWindow {
-public:
-    OtherProgramWindow()
-    {
-        connection_ = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(connection_))
-            return;
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        window_ = xcb_generate_id(connection_);
-        const int16_t x = int16_t(screen->width_in_pixels - 220), y = int16_t(screen->height_in_pixels - 180);
-        const uint32_t values[] = {screen->white_pixel};
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, x, y, 180, 120, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
-        const char title[] = "Another program";
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                            sizeof title - 1, title);
-        // Where it asked to be (USPosition, USSize), and it takes the keyboard.
-        const uint32_t sizeHints[18] = {1 | 2, uint32_t(x), uint32_t(y), 180, 120};
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS,
-                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, sizeHints);
-        const uint32_t wmHints[9] = {1, 1};
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
-                            9, wmHints);
-        xcb_map_window(connection_, window_);
-        xcb_flush(connection_);
-    }
-    ~OtherProgramWindow()
-    {
-        if (window_) {
-            xcb_destroy_window(connection_, window_);
-            xcb_flush(connection_);
-        }
-        xcb_disconnect(connection_);
-    }
-    OtherProgramWindow(const OtherProgramWindow&) = delete;
-    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
-
-    bool made() const { return window_ != 0; }
-    QString id() const { return QString::number(window_); }
-
-private:
-    xcb_connection_t* connection_ = nullptr;
-    xcb_window_t window_ = 0;
-};
-
-}  // namespace
 
 // The export's message answered with Enter closes Import/Export; the main
 // window has the keyboard at once, and Alt+A acts: Auto Archive says that

@@ -55,6 +55,47 @@ void Set_Form_Enabled(QWidget* form, bool enabled)
 
 namespace vantor::ui {
 
+namespace {
+
+// A control that takes the keyboard by Tab, shown and enabled as far as
+// `top` (the window, or the busy form holding it) goes.
+bool takesKeys(const QWidget* w, const QWidget* top)
+{
+    return w && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisibleTo(top) &&
+           (w == top || w->isEnabledTo(top));
+}
+
+}  // namespace
+
+void Panel_Takes_Keyboard(QWidget* panel)
+{
+    if (!panel || panel->isHidden())
+        return;
+    QWidget* window = panel->window();
+    QWidget* busy = panel;  // the busy form holding the panel, if any
+    while (busy && !(MStock::focusBeforeBusy().contains(busy) && !busy->isEnabled()))
+        busy = busy->isWindow() ? nullptr : busy->parentWidget();
+    QWidget* top = busy ? busy : window;
+    const QWidget* holder = busy ? MStock::focusBeforeBusy().value(busy).data() : window->focusWidget();
+    if (holder && takesKeys(holder, top))
+        return;
+    QWidget* control = panel->focusWidget();
+    if (!control || !panel->isAncestorOf(control) || !takesKeys(control, top)) {
+        control = nullptr;
+        for (QWidget* w = panel->nextInFocusChain(); w && w != panel; w = w->nextInFocusChain())
+            if (panel->isAncestorOf(w) && takesKeys(w, top)) {
+                control = w;
+                break;
+            }
+    }
+    if (!control)
+        return;
+    if (busy)
+        MStock::focusBeforeBusy()[busy] = control;
+    else if (control->isEnabled())
+        control->setFocus(Qt::OtherFocusReason);
+}
+
 BusyGuard::BusyGuard(QWidget* form) : form_(form)
 {
     MStock::Set_Form_Enabled(form_, false);

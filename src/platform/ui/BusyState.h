@@ -20,6 +20,16 @@ void Set_Form_Enabled(QWidget* form, bool enabled);
 
 namespace vantor::ui {
 
+// A panel shown in place of another takes the keyboard, so that a control
+// has it whenever a panel is put away: the panel's control that had it last
+// (the one the breeder left the panel from), else its first control in the
+// tab order. Nothing changes while a control of the window that takes keys
+// has it (the toolkit's stacked pages hand it on themselves when the page
+// put away had it). While a form holding the panel is busy, the control
+// takes the keyboard when the form is usable again, in place of the one
+// that had it when the form went busy (hidden with its panel by then).
+void Panel_Takes_Keyboard(QWidget* panel);
+
 // Makes a form busy for the life of the guard; the form is enabled again when
 // the guard goes, however the scope is left.
 class BusyGuard {

@@ -9,8 +9,11 @@
 // under it is activated: the modal window still open, else the closed
 // window's own parent window, else the main window. Nothing is done when
 // another window of the program has taken the keyboard by then, when the
-// closed window did not have it (the breeder was in another program), or
-// once the program's end has begun.
+// closed window did not have it (the breeder was in another program), when
+// the X server says another program's window has the keyboard by then (the
+// toolkit goes on naming its window active for a moment after the breeder
+// clicked into another program), or once the program's end has begun.
+// Without an X server (the offscreen platform) the toolkit's word is taken.
 
 class QWidget;
 
@@ -28,5 +31,8 @@ QWidget* windowUnder(const QWidget* closed);
 // calls this for every window hidden; a launcher may call it after a modal
 // window's exec() returns as well (a second call does no harm).
 void handBackKeyboard(QWidget* closed);
+
+// How many handbacks wait for their moment (tests wait for none).
+int keyboardHandbacksPending();
 
 }  // namespace vantor::ui
