@@ -18,8 +18,6 @@
 #include <QPointer>
 #include <QThread>
 
-#include <atomic>
-
 namespace vantor::test {
 
 namespace {
@@ -33,17 +31,16 @@ QString focusName()
 }  // namespace
 
 // A window over the main window works on a job and hides itself when the
-// job ends. The breeder clicks into another program's window; once the X
-// server has given that window the keyboard the job ends, within the
-// moment the toolkit still names the job's window active. The keys typed
-// next all reach the other program, none the program's name box, which had
-// the keyboard under the job's window.
+// job ends. The breeder clicks into another program's window, and the job
+// ends as soon as the X server has given that window the keyboard (its work
+// waits for that), so the window hides while the toolkit still names it
+// active. The keys typed next all reach the other program, none the
+// program's name box, which had the keyboard under the job's window.
 TEST_F(ProgramTest, AJobsWindowHidingAfterAClickIntoAnotherProgramLeavesItTheKeyboard)
 {
     registerRabbits();
     OtherProgramWindow other;
     ASSERT_TRUE(other.made()) << "no window of another program";
-    std::atomic<bool> jobMayEnd{false};
     QPointer<QDialog> jobWindow;
     const QString typed = QStringLiteral("keyboard");
     Script s;
@@ -58,9 +55,9 @@ TEST_F(ProgramTest, AJobsWindowHidingAfterAClickIntoAnotherProgramLeavesItTheKey
          d->activateWindow();
          ui::StartJob(
              {d, QStringLiteral("Working")},
-             [&jobMayEnd](ui::JobControl& job) {
-                 while (!jobMayEnd && !job.stopRequested())
-                     QThread::msleep(2);
+             [&other](ui::JobControl& job) {
+                 while (!other.hasKeyboard() && !job.stopRequested())
+                     QThread::msleep(1);
              },
              [d](ui::JobOutcome, const QString&) { d->hide(); });
      })
@@ -68,7 +65,6 @@ TEST_F(ProgramTest, AJobsWindowHidingAfterAClickIntoAnotherProgramLeavesItTheKey
         .xdotool("a click into the other program's window",
                  [&] { return QStringList{"mousemove", "--window", other.id(), "40", "40", "click", "1"}; })
         .waitFor("the X server giving the other program the keyboard", [&] { return other.hasKeyboard(); })
-        .act("the job ends", [&] { jobMayEnd = true; })
         .waitFor("the job's window hidden", [&] { return jobWindow && !jobWindow->isVisible(); })
         .waitFor("the keyboard's handback decided", [] { return ui::keyboardHandbacksPending() == 0; })
         .type(typed, 20)
