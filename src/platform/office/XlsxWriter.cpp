@@ -1,29 +1,33 @@
 #include "platform/office/XlsxWriter.h"
 
+#include "helpers/xlsx/XlsxRecords.h"
 #include "platform/os/FileCopy.h"
+#include "platform/os/Folders.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+// Only for the library's own words for its error codes, which vantor-xlsx
+// ends with: nothing of the library runs in the program.
 #include <xlsxwriter.h>
-
-#include <chrono>
-#include <cmath>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <set>
-#include <string>
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +35,10 @@ namespace vantor::office {
 
 namespace {
 
+using xlsxrecords::RecordWriter;
+
 // The C locale's numbers on the process's other categories (as they stand
-// when the first workbook is written).
+// when the first scope is made).
 locale_t cNumericLocale()
 {
     static const locale_t c = [] {
@@ -54,12 +60,12 @@ locale_t cNumericLocale()
 thread_local int numbersDepth = 0;
 thread_local locale_t numbersBefore = nullptr;
 
-// A workbook being packed (workbook_close: the sheet's rows gathered into
-// its part and every part compressed into the zip). The library gives no way
-// to break that off, so it runs in a process of its own, forked from the
-// thread of save(): a stop ends that process at once, and save() waits for
-// it (it is reaped) before it removes the file the packing wrote. No packing
-// outlives its save().
+// A workbook being packed: vantor-xlsx replaying the cells into the library
+// and packing the sheet's part and every other part into the zip. The
+// library gives no way to break that off, so it runs in a process of its
+// own: a stop ends that process at once, and save() waits for it (it is
+// reaped) before it removes the file the packing wrote. No packing outlives
+// its save().
 struct Packing {
     std::atomic<bool> stop{false};  // the program's end asks (stopPackings)
 };
@@ -101,37 +107,64 @@ private:
     std::shared_ptr<Packing> packing_;
 };
 
-// The exit status of a packing whose program was gone before it began.
-constexpr int kPackingOrphaned = 126;
+constexpr char kPackingProgram[] = "vantor-xlsx";
+// Records gathered before they are written to the file of cells.
+constexpr std::size_t kCellsPiece = 1 << 20;
+// About what a row and a cell take in the sheet's part, beyond their text.
+constexpr qint64 kRowBytes = 40;
+constexpr qint64 kCellBytes = 40;
 
-// In the packing's process, straight after the fork: only this thread runs
-// there. It ends with the program (a parent killed outright takes it along),
-// ends as any process does on a signal (the program's own handlers are not
-// its), and keeps no descriptor of the program but the sheet's rows (the
-// register, the lock, the display are not its to hold), then packs the
-// workbook and ends with the library's outcome, running nothing of the
-// program's on its way out.
-[[noreturn]] void packInThisProcess(lxw_workbook* book, int rowsFd, pid_t program)
+// An unnamed file for the cells in `folder`, where the workbook is written
+// (or, on a file system without unnamed files, the system's temporary
+// folder): it is gone with its last descriptor, whatever ends the program.
+// -1 with errno when it cannot be had.
+int makeCellsFile(const QString& folder)
 {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != program)
-        ::_exit(kPackingOrphaned);
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal)
-        ::sigaction(signal, &byDefault, nullptr);
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-    if (rowsFd > 3)
-        ::close_range(3, unsigned(rowsFd - 1), 0);
-    ::close_range(unsigned(std::max(rowsFd, 2) + 1), ~0U, 0);
-    lxw_error rc = LXW_NO_ERROR;
-    {
-        const XlsxNumberScope numbers;
-        rc = workbook_close(book);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR))
+        return fd;
+    FILE* f = std::tmpfile();
+    if (!f)
+        return -1;
+    const int kept = ::fcntl(::fileno(f), F_DUPFD_CLOEXEC, 3);
+    std::fclose(f);
+    return kept;
+}
+
+// Starts vantor-xlsx (at `helper`) packing the workbook `book` from the
+// file of cells `cells`: that file is its standard input, its output goes
+// nowhere, its errors (the library's warnings) to the program's, and it
+// gets no other descriptor of the program. Every signal is as by default
+// and none is blocked. Only posix_spawn runs between the fork and the exec.
+// The process, or -1 with the reason in `code`.
+pid_t startPacking(const QByteArray& helper, const QByteArray& book, const QByteArray& tmpDir, int cells,
+                   int& code)
+{
+    std::string program = std::to_string(::getpid());
+    QByteArray helperArg = helper, bookArg = book, tmpDirArg = tmpDir;
+    char* argv[] = {helperArg.data(), bookArg.data(), tmpDirArg.data(), program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if ((code = posix_spawn_file_actions_init(&actions)) != 0)
+        return -1;
+    if ((code = posix_spawnattr_init(&attributes)) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
     }
-    ::_exit(int(rc));
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    pid_t pid = -1;
+    if ((code = posix_spawn_file_actions_adddup2(&actions, cells, STDIN_FILENO)) == 0 &&
+        (code = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0)) == 0 &&
+        (code = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1)) == 0 &&
+        (code = posix_spawnattr_setsigdefault(&attributes, &all)) == 0 &&
+        (code = posix_spawnattr_setsigmask(&attributes, &none)) == 0 &&
+        (code = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)) == 0)
+        code = posix_spawn(&pid, helper.constData(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return code == 0 ? pid : -1;
 }
 
 }  // namespace
@@ -160,6 +193,12 @@ std::function<void()>& packingHook()
     return hook;
 }
 
+std::function<void(int)>& cellsHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
 // The bytes the process `pid` has read so far ("rchar" of its I/O
 // account); -1 when the system does not say.
 qint64 bytesReadBy(pid_t pid)
@@ -182,6 +221,8 @@ qint64 bytesReadBy(pid_t pid)
 
 void setPackingHook(std::function<void()> hook) { packingHook() = std::move(hook); }
 
+void setCellsHook(std::function<void(int fd)> hook) { cellsHook() = std::move(hook); }
+
 int packingsUnderWay()
 {
     const std::lock_guard lock(packings().mutex);
@@ -199,51 +240,49 @@ void stopPackings()
 
 XlsxWriter::XlsxWriter(const QString& path) : path_(QFileInfo(path).absoluteFilePath())
 {
-    const QFileInfo target(path_);
     tempPath_ = os::temporaryNameBeside(path_);
-    const QByteArray tmpDir = QFile::encodeName(target.absolutePath());
-    const XlsxNumberScope numbers;
-    lxw_workbook_options options{};
-    // Each row goes to a temporary file as the next one begins: the
-    // memory taken does not grow with the sheet.
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = const_cast<char*>(tmpDir.constData());
-    book_ = workbook_new_opt(QFile::encodeName(tempPath_).constData(), &options);
-    if (book_)
-        sheet_ = workbook_add_worksheet(book_, nullptr);
-    if (!book_ || !sheet_)
+    cells_ = makeCellsFile(QFileInfo(path_).absolutePath());
+    if (cells_ < 0) {
         firstError_ = QStringLiteral("The workbook could not be started.");
+        return;
+    }
+    pending_.reserve(kCellsPiece + (64 << 10));
+    RecordWriter(pending_).beginning();
 }
 
 XlsxWriter::~XlsxWriter()
 {
-    discardBook();
+    if (cells_ >= 0)
+        ::close(cells_);
     if (!saved_)
         os::removeOwnFile(tempPath_);
 }
 
-void XlsxWriter::discardBook()
+bool XlsxWriter::flushCells()
 {
-    if (!book_)
-        return;
-    // A workbook never packed here (a copy stopped, a failure, one packed in
-    // a process of its own) is let go without writing it: the rows written
-    // so far are in the sheet's temporary file, which the library leaves
-    // open when it frees the workbook unwritten.
-    const XlsxNumberScope numbers;
-    if (sheet_ && sheet_->optimize_tmpfile) {
-        std::fclose(sheet_->optimize_tmpfile);
-        sheet_->optimize_tmpfile = nullptr;
+    if (cells_ < 0)
+        return false;
+    int code = 0;
+    if (!os::writeAll(cells_, pending_.data(), qint64(pending_.size()), code)) {
+        if (firstError_.isEmpty())
+            firstError_ = QStringLiteral("The workbook \"%1\" could not be written: %2")
+                              .arg(path_, os::writeFailureText(code, QFileInfo(path_).absolutePath(),
+                                                               QFileInfo(path_).fileName(), tempPath_));
+        // Nothing more is taken: save() reports the failure.
+        ::close(cells_);
+        cells_ = -1;
+        pending_.clear();
+        return false;
     }
-    lxw_workbook_free(book_);
-    book_ = nullptr;
-    sheet_ = nullptr;
+    cellsBytes_ += qint64(pending_.size());
+    pending_.clear();
+    return true;
 }
 
-lxw_format* XlsxWriter::formatFor(const XlsxCellFormat& f)
+std::uint32_t XlsxWriter::formatFor(const XlsxCellFormat& f)
 {
     if (!f.bold && f.fontSize <= 0 && !f.fill.isValid() && f.numberFormat.isEmpty())
-        return nullptr;
+        return 0;
     const QString key = QStringLiteral("%1/%2/%3/%4")
                             .arg(f.bold)
                             .arg(f.fontSize)
@@ -251,38 +290,48 @@ lxw_format* XlsxWriter::formatFor(const XlsxCellFormat& f)
     auto it = formats_.find(key);
     if (it != formats_.end())
         return *it;
-    lxw_format* fmt = workbook_add_format(book_);
-    if (f.bold)
-        format_set_bold(fmt);
-    if (f.fontSize > 0)
-        format_set_font_size(fmt, f.fontSize);
-    if (f.fill.isValid()) {
-        format_set_pattern(fmt, LXW_PATTERN_SOLID);
-        format_set_bg_color(fmt, lxw_color_t((f.fill.red() << 16) | (f.fill.green() << 8) | f.fill.blue()));
-    }
-    if (!f.numberFormat.isEmpty())
-        format_set_num_format(fmt, f.numberFormat.toUtf8().constData());
-    formats_.insert(key, fmt);
-    return fmt;
+    const double size = f.fontSize > 0 ? std::clamp(f.fontSize, 1.0, xlsxrecords::kMaxFontSize) : 0;
+    const std::uint32_t rgb =
+        f.fill.isValid() ? std::uint32_t((f.fill.red() << 16) | (f.fill.green() << 8) | f.fill.blue()) : 0;
+    // The library keeps 127 bytes of a number format.
+    const QByteArray numberFormat = f.numberFormat.left(255).toUtf8();
+    RecordWriter(pending_).format(f.bold, size, f.fill.isValid(), rgb,
+                                  {numberFormat.constData(), std::size_t(numberFormat.size())});
+    ++records_;
+    const std::uint32_t number = std::uint32_t(formats_.size()) + 1;
+    formats_.insert(key, number);
+    return number;
 }
 
 bool XlsxWriter::cellFits(int row, int column)
 {
-    if (!sheet_ || closed_)
+    if (!open())
         return false;
     if (row < 0 || row >= MaxRows || column < 0 || column >= MaxColumns) {
         if (firstError_.isEmpty())
             firstError_ = QStringLiteral("The list does not fit on one worksheet.");
         return false;
     }
+    // Each row is written out as the next begins: one before it is out of
+    // reach, as the library says.
+    if (row < row_) {
+        if (firstError_.isEmpty())
+            firstError_ = QStringLiteral("A cell could not be written: %1")
+                              .arg(QString::fromUtf8(lxw_strerror(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)));
+        return false;
+    }
     return true;
 }
 
-void XlsxWriter::noteError(int rc)
+void XlsxWriter::noteCell(int row, qint64 sheetBytes)
 {
-    if (rc != LXW_NO_ERROR && firstError_.isEmpty())
-        firstError_ =
-            QStringLiteral("A cell could not be written: %1").arg(QString::fromUtf8(lxw_strerror(lxw_error(rc))));
+    ++records_;
+    if (row > row_ || sheetBytes_ == 0)
+        sheetBytes_ += kRowBytes;
+    row_ = row;
+    sheetBytes_ += sheetBytes;
+    if (pending_.size() >= kCellsPiece)
+        flushCells();
 }
 
 void XlsxWriter::setText(int row, int column, const QString& text, const XlsxCellFormat& format)
@@ -290,17 +339,21 @@ void XlsxWriter::setText(int row, int column, const QString& text, const XlsxCel
     if (!cellFits(row, column))
         return;
     const QByteArray utf8 = text.left(MaxCellText).toUtf8();
-    const XlsxNumberScope numbers;
-    noteError(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(column), utf8.constData(), formatFor(format)));
+    const std::uint32_t shown = formatFor(format);
+    RecordWriter(pending_).text(std::uint32_t(row), std::uint32_t(column), shown,
+                                {utf8.constData(), std::size_t(utf8.size())});
+    noteCell(row, kCellBytes + utf8.size());
 }
 
 bool XlsxWriter::setNumber(int row, int column, double value, const XlsxCellFormat& format)
 {
     if (!std::isfinite(value))
         return false;
-    const XlsxNumberScope numbers;
-    if (cellFits(row, column))
-        noteError(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(column), value, formatFor(format)));
+    if (cellFits(row, column)) {
+        const std::uint32_t shown = formatFor(format);
+        RecordWriter(pending_).number(std::uint32_t(row), std::uint32_t(column), shown, value);
+        noteCell(row, kCellBytes);
+    }
     return true;
 }
 
@@ -314,18 +367,19 @@ bool XlsxWriter::setDate(int row, int column, const QDate& date, const XlsxCellF
     XlsxCellFormat shown = format;
     if (shown.numberFormat.isEmpty())
         shown.numberFormat = QStringLiteral("yyyy-mm-dd");
-    lxw_datetime when{date.year(), date.month(), date.day(), 0, 0, 0.0};
-    const XlsxNumberScope numbers;
-    noteError(worksheet_write_datetime(sheet_, lxw_row_t(row), lxw_col_t(column), &when, formatFor(shown)));
+    const std::uint32_t number = formatFor(shown);
+    RecordWriter(pending_).date(std::uint32_t(row), std::uint32_t(column), number, date.year(), date.month(),
+                                date.day());
+    noteCell(row, kCellBytes);
     return true;
 }
 
 void XlsxWriter::setColumnWidth(int column, double width)
 {
-    if (!sheet_ || closed_ || column < 0 || column >= MaxColumns)
+    if (!open() || column < 0 || column >= MaxColumns || !std::isfinite(width))
         return;
-    const XlsxNumberScope numbers;
-    worksheet_set_column(sheet_, lxw_col_t(column), lxw_col_t(column), width, nullptr);
+    RecordWriter(pending_).width(std::uint32_t(column), std::clamp(width, 0.0, xlsxrecords::kMaxWidth));
+    ++records_;
 }
 
 bool XlsxWriter::save(QString* error, const XlsxSaveControl& control)
@@ -333,7 +387,10 @@ bool XlsxWriter::save(QString* error, const XlsxSaveControl& control)
     auto fail = [&](const QString& text) {
         if (error)
             *error = text;
-        discardBook();
+        if (cells_ >= 0) {
+            ::close(cells_);
+            cells_ = -1;
+        }
         // Through the call that tells the record of unfinished targets.
         os::removeOwnFile(tempPath_);
         return false;
@@ -344,27 +401,28 @@ bool XlsxWriter::save(QString* error, const XlsxSaveControl& control)
     };
     if (closed_)
         return fail(QStringLiteral("The workbook was already saved."));
-    if (!book_)
+    if (cells_ < 0)
         return fail(firstError_);
     closed_ = true;
     if (control.stop && *control.stop)
         return stopped();
+    if (!firstError_.isEmpty())
+        return fail(firstError_);
+    RecordWriter(pending_).end(records_);
+    if (!flushCells())
+        return fail(firstError_);
     // What broken-off writings of this workbook left beside it goes first.
     os::removeLeftoversOf(path_);
-
-    // The packing reads the sheet's rows twice: once gathering them into the
-    // sheet's part, once compressing that part.
-    qint64 rowBytes = 0;
-    int rowsFd = -1;
-    if (sheet_ && sheet_->optimize_tmpfile && std::fflush(sheet_->optimize_tmpfile) == 0) {
-        rowBytes = qint64(std::ftell(sheet_->optimize_tmpfile));
-        rowsFd = ::fileno(sheet_->optimize_tmpfile);
-    }
-    const qint64 expected = 2 * rowBytes + (64 << 10);
+    const QString helper = os::helperProgram(QString::fromLatin1(kPackingProgram));
+    if (helper.isEmpty())
+        return fail(QStringLiteral("The workbook \"%1\" could not be written: the program that packs it, %2, "
+                                   "is not installed with Vantor.")
+                        .arg(path_, QString::fromLatin1(kPackingProgram)));
 
     // The file the packing writes is made and held here, for as long as it
     // bears its temporary name: a sweep of leftovers (another copy of the
-    // program starting) leaves it alone.
+    // program starting) leaves it alone. The packing writes it through its
+    // name.
     int code = 0;
     const int held = os::createHeldFile(tempPath_, os::kNewFilePermissions, code);
     if (held < 0)
@@ -376,72 +434,81 @@ bool XlsxWriter::save(QString* error, const XlsxSaveControl& control)
         delete fd;
     });
 
+    if (cellsHook())
+        cellsHook()(cells_);
+    if (::lseek(cells_, 0, SEEK_SET) != 0)
+        return fail(QStringLiteral("The workbook \"%1\" could not be written: %2")
+                        .arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
+    // The packing reads the cells, then the sheet's rows twice: once
+    // gathering them into the sheet's part, once compressing that part.
+    const qint64 expected = cellsBytes_ + 2 * sheetBytes_ + (64 << 10);
+
     const PackingUnderWay underWay;
-    const pid_t program = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        packInThisProcess(book_, rowsFd, program);
-    if (pid < 0) {
-        // No process to be had: packed here, and not to be stopped.
-        std::fprintf(stderr, "Vantor: the workbook is packed without a process of its own: %s\n",
-                     std::strerror(errno));
-        lxw_error rc = LXW_NO_ERROR;
+    const pid_t pid = startPacking(QFile::encodeName(helper), QFile::encodeName(tempPath_),
+                                   QFile::encodeName(QFileInfo(path_).absolutePath()), cells_, code);
+    if (pid < 0)
+        return fail(QStringLiteral("The workbook \"%1\" could not be written: its packing could not be started: %2")
+                        .arg(path_, QString::fromLocal8Bit(std::strerror(code))));
+    // A descriptor that is readable once the packing has ended (none on an
+    // older system: then the wait looks every 10 ms).
+    const struct Descriptor {
+        int fd;
+        ~Descriptor()
         {
-            const XlsxNumberScope numbers;
-            rc = workbook_close(book_);
+            if (fd >= 0)
+                ::close(fd);
         }
-        book_ = nullptr;
-        sheet_ = nullptr;
-        if (rc != LXW_NO_ERROR)
-            return fail(QStringLiteral("The workbook \"%1\" could not be written: %2")
-                            .arg(path_, QString::fromUtf8(lxw_strerror(rc))));
-    } else {
-        if (packingHook())
-            packingHook()();
-        int status = 0;
-        bool reaped = false;
-        for (;;) {
-            const pid_t r = ::waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                reaped = true;
-                break;
+    } ended{int(::syscall(SYS_pidfd_open, pid, 0))};
+    if (packingHook())
+        packingHook()();
+    int status = 0;
+    bool reaped = false;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            reaped = true;
+            break;
+        }
+        if (r < 0 && errno != EINTR)
+            break;  // reaped by another: its outcome is not known
+        if ((control.stop && *control.stop) || underWay.stopAsked()) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
-            if (r < 0 && errno != EINTR)
-                break;  // reaped by another: its outcome is not known
-            if ((control.stop && *control.stop) || underWay.stopAsked()) {
-                ::kill(pid, SIGKILL);
-                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
-                // The packing has ended: what it wrote goes now.
-                return stopped();
-            }
-            if (control.progress) {
-                const qint64 read = bytesReadBy(pid);
-                if (read >= 0)
-                    control.progress(int(std::min<qint64>(99, read * 100 / expected)));
-            }
+            // The packing has ended: what it wrote goes now.
+            return stopped();
+        }
+        if (control.progress) {
+            const qint64 read = bytesReadBy(pid);
+            if (read >= 0)
+                control.progress(int(std::min<qint64>(99, read * 100 / expected)));
+        }
+        // Woken as the packing ends, or after 10 ms to look at the stop.
+        if (ended.fd >= 0) {
+            pollfd end{ended.fd, POLLIN, 0};
+            ::poll(&end, 1, 10);
+        } else {
             ::usleep(10000);
         }
-        discardBook();
-        if (!reaped)
-            return fail(QStringLiteral("The workbook \"%1\" could not be written: its packing ended unseen.")
-                            .arg(path_));
-        if (WIFSIGNALED(status))
-            return fail(QStringLiteral("The workbook \"%1\" could not be written: its packing was ended by "
-                                       "signal %2.")
-                            .arg(path_)
-                            .arg(WTERMSIG(status)));
-        const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (rc != LXW_NO_ERROR)
-            return fail(QStringLiteral("The workbook \"%1\" could not be written: %2")
-                            .arg(path_, rc > 0 && rc < LXW_MAX_ERRNO
-                                            ? QString::fromUtf8(lxw_strerror(lxw_error(rc)))
-                                            : QStringLiteral("its packing ended with %1").arg(rc)));
     }
+    if (!reaped)
+        return fail(QStringLiteral("The workbook \"%1\" could not be written: its packing ended unseen.").arg(path_));
+    if (WIFSIGNALED(status))
+        return fail(QStringLiteral("The workbook \"%1\" could not be written: its packing was ended by "
+                                   "signal %2.")
+                        .arg(path_)
+                        .arg(WTERMSIG(status)));
+    const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (rc == xlsxrecords::kExitDamaged)
+        return fail(QStringLiteral("The workbook \"%1\" could not be written: the cells handed to its packing "
+                                   "were damaged.")
+                        .arg(path_));
+    if (rc != LXW_NO_ERROR)
+        return fail(QStringLiteral("The workbook \"%1\" could not be written: %2")
+                        .arg(path_, rc > 0 && rc < LXW_MAX_ERRNO ? QString::fromUtf8(lxw_strerror(lxw_error(rc)))
+                                                                 : QStringLiteral("its packing ended with %1").arg(rc)));
     if (control.progress)
         control.progress(100);
-    if (!firstError_.isEmpty())
-        return fail(firstError_);
     if (control.stop && *control.stop)
         return stopped();
     // On the disk before it takes the target's name.
@@ -450,6 +517,8 @@ bool XlsxWriter::save(QString* error, const XlsxSaveControl& control)
     QString why;
     if (!os::renameOver(tempPath_, path_, &why))
         return fail(QStringLiteral("The workbook \"%1\" could not be written: %2").arg(path_, why));
+    ::close(cells_);
+    cells_ = -1;
     saved_ = true;
     return true;
 }
