@@ -301,16 +301,18 @@ TEST_F(StartupTest, StartClearsLeftoverCopiesAndPutsAnUnusableSettingsFileAside)
 
 // A breeder who moved the data folder and the settings to another disk and
 // linked them back: what a copy of the program killed mid-way left in them
-// goes at the next start, whether the record of unfinished targets (kept in
-// the data folder, reached through its link) noted it or not; a link or a
-// folder of the program's form in them stays, and so does what it names.
+// goes at the next start, and so does what it left in a folder the record of
+// unfinished targets (kept in the data folder, reached through its link)
+// noted; a link or a folder of the program's form in them stays, and so does
+// what it names.
 TEST_F(StartupTest, StartSweepsTheDataAndSettingsFoldersMovedElsewhereAndLinkedBack)
 {
     const QString disk = tmp.filePath("other disk");
     const QString realData = disk + "/Vantor data";
     const QString realStore = disk + "/Vantor settings";
+    const QString chosen = tmp.filePath("printouts");
     const QString storeFolder = QFileInfo(settings::storeFile("Vantor")).path();
-    for (const QString& folder : {realData, realStore, tmp.filePath("common")})
+    for (const QString& folder : {realData, realStore, chosen, tmp.filePath("common")})
         ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::link(realData, data));
     ASSERT_TRUE(QFile::link(realStore, storeFolder));
@@ -327,20 +329,21 @@ TEST_F(StartupTest, StartSweepsTheDataAndSettingsFoldersMovedElsewhereAndLinkedB
     writeFile(data + "/" + folderInData + "/.Rabbits.mdb." + id + ".partial", "below the data folder");
     ASSERT_TRUE(QFile::link(disk + "/notes.txt", storeFolder + "/" + linkInStore));
 
-    // The killed copy: a copy of the register noted in the record, one made
-    // before the record was kept, and a settings write, each held by its
-    // writer when the kill came.
+    // The killed copy, each file held by its writer when the kill came: a
+    // printout noted in the record, and the program's own files half
+    // written in its folders (an import's record, the record of unfinished
+    // targets itself, the settings), which no record notes.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        int code = 0;
-        bool made = os::createHeldFile(data + "/.Rabbits.mdb." + id + ".partial", os::kPrivateFilePermissions,
-                                       code) >= 0 &&
-                    os::createHeldFile(storeFolder + "/.Vantor.json." + id + ".partial",
-                                       os::kPrivateFilePermissions, code) >= 0;
         os::setUnfinishedTargetsRecord(data + "/.unfinished-targets");
-        made = made && os::createHeldFile(os::temporaryNameBeside(data + "/Rabbits.mdb"),
-                                          os::kPrivateFilePermissions, code) >= 0;
+        int code = 0;
+        bool made = true;
+        for (const QString& path : {os::temporaryNameBeside(chosen + "/Details.pdf"),
+                                    data + "/.import-unfinished." + id + ".partial",
+                                    data + "/.unfinished-targets." + id + ".partial",
+                                    storeFolder + "/.Vantor.json." + id + ".partial"})
+            made = made && os::createHeldFile(path, os::kPrivateFilePermissions, code) >= 0;
         if (made)
             ::raise(SIGKILL);
         ::_exit(3);
@@ -349,9 +352,8 @@ TEST_F(StartupTest, StartSweepsTheDataAndSettingsFoldersMovedElsewhereAndLinkedB
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    ASSERT_EQ(QDir(realData).entryList(QStringList{"*.partial"}, QDir::Files | QDir::Hidden).size(), 3);
     ASSERT_TRUE(QFileInfo::exists(realData + "/.unfinished-targets"));
-    ASSERT_EQ(QDir(realStore).entryList(QStringList{"*.partial"}, QDir::Files | QDir::Hidden).size(), 2);
+    ASSERT_EQ(QDir(chosen).entryList(all).size(), 1);
 
     RecordingStartupHost host;
     std::unique_ptr<os::SingleInstanceLock> lock;
@@ -368,6 +370,7 @@ TEST_F(StartupTest, StartSweepsTheDataAndSettingsFoldersMovedElsewhereAndLinkedB
               sorted({"Rabbits.mdb", "vantor.lock", linkInData, folderInData}));
     EXPECT_EQ(QDir(data + "/" + folderInData).entryList(all), QStringList{".Rabbits.mdb." + id + ".partial"});
     EXPECT_EQ(QDir(realStore).entryList(all), QStringList{linkInStore});
+    EXPECT_EQ(QDir(chosen).entryList(all), QStringList{});
     EXPECT_EQ(readFile(disk + "/notes.txt"), "the breeder's");
     EXPECT_TRUE(QFileInfo(data).isSymLink());
     EXPECT_TRUE(QFileInfo(storeFolder).isSymLink());
