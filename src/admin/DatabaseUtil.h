@@ -156,7 +156,9 @@ QString Missing_Linked_Database_Text(const QString& type, const QString& path);
 // log, shared memory, super-journal); os::isTemporaryName tells them. Never
 // a database, its own journal, a rotating copy, a work copy or any other file
 // of the user's, and only regular files of this user (os::removeOwnFile):
-// never a link, a pipe or another user's file of such a name. Beside a
+// never a link, a pipe or another user's file of such a name. The data
+// folder itself may be a link to a folder on another disk: it is followed
+// (os::removeTemporaryFilesIn), and nothing in it is. Beside a
 // register linked in from another folder, the copies in the making of that
 // very file go as well. Run at start, while this
 // program holds the single-instance lock. Returns the names removed (a full

@@ -71,7 +71,7 @@ bool GetStockDetails(db::Database& db, long number, PedigreeEntry& entry)
     entry.Colour = row->Colour;
     entry.Breeder = row->Breeder;
     entry.GenoType = row->GenoType;
-    entry.Weight = (row->Weight ? QString::number(*row->Weight, 'f', 2) : QString()) + QLatin1Char(' ') + a.WeightUnit;
+    entry.Weight = (row->Weight ? MStock::decimalText(*row->Weight, 2) : QString()) + QLatin1Char(' ') + a.WeightUnit;
     entry.Id2 = row->Id2;
     entry.Id3 = row->Id3;
     if (row->Sire)

@@ -73,7 +73,8 @@ int Box_Index(int generation, int position);
 BoxPlace Child_Of(int generation, int position);
 
 // Fills fields 1 to 16 of `entry` from the animal's row: texts empty for
-// Null, DOB and DOD in app().DateFormat, the weight as "3.50 lbs" (a Null
+// Null, DOB and DOD in app().DateFormat, the weight as "3.50 lbs" with the
+// regional decimal separator as on screen ("3,50 lbs" in de_DE; a Null
 // weight gives " lbs"), Sire and Dam -1 for Null, the points text
 // "<total> <PointsName>" when app().PointsOn and the total is not 0. False,
 // with every text empty and Sire and Dam -1, when no row has the number.

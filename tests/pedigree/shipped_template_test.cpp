@@ -4,6 +4,7 @@
 #include "foundation/AppState.h"
 #include "foundation/FmWordMerge.h"
 #include "pedigree/PedigreeMerge.h"
+#include "pedigree/PedigreeTree.h"
 #include "pedigree_fixture.h"
 #include "platform/office/DocxDocument.h"
 #include "platform/office/LibreOffice.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -123,4 +125,42 @@ TEST_F(ShippedTemplate, MergedValuesCanBeReadBackFromTheSavedDocument)
     for (const char* value : {"Redwood Stud", "Bred with care", "Bramble", "Hawthorn", "Oldest Doe"})
         EXPECT_TRUE(converted.contains(QLatin1String(value))) << value;
     EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+// A weight in a merged pedigree takes the regional decimal separator, as the
+// record shows it: under the locale the program started in (ctest runs the
+// LocaleRoundTrip tests under de_DE.UTF-8 as well) and under each set here.
+TEST_F(ShippedTemplate, LocaleRoundTripAMergedWeightTakesTheRegionalDecimalSeparator)
+{
+    if (const QString why = test::missingLocale(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const long subject = animal(QStringLiteral("Bramble"), 0, 0, {{QStringLiteral("Weight"), 2.5}});
+    const QByteArray run = qEnvironmentVariableIsEmpty("LC_ALL") ? qgetenv("LANG") : qgetenv("LC_ALL");
+    const QLocale started;
+    const auto restore = qScopeGuard([started] { QLocale::setDefault(started); });
+    const struct {
+        QLocale locale;
+        const char* weight;
+    } cases[] = {
+        {started, run.startsWith("de_DE") ? "Weight 2,50 lbs" : "Weight 2.50 lbs"},
+        {QLocale(QLocale::German, QLocale::Germany), "Weight 2,50 lbs"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "Weight 2.50 lbs"},
+        {QLocale::c(), "Weight 2.50 lbs"},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        PedigreeTree tree;
+        ASSERT_TRUE(Load_Pedigree_Tree(*db, subject, -1, -1, tree, [] {}));
+        const QString out = dir.filePath(QStringLiteral("merged%1.docx").arg(++n));
+        LayerCommands word(out);
+        ASSERT_EQ(mergePedigree(word, tree, MergeInput{}), MergeOutcome::Offered);
+        ASSERT_TRUE(word.saved);
+        office::DocxDocument merged;
+        ASSERT_TRUE(merged.open(out));
+        const QString text = merged.paragraphs().join(QLatin1Char('\n'));
+        EXPECT_TRUE(text.contains(QLatin1String(c.weight))) << qPrintable(text);
+    }
 }

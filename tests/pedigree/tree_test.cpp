@@ -2,6 +2,7 @@
 #include "pedigree_fixture.h"
 
 #include <QDate>
+#include <QLocale>
 
 namespace vantor::test {
 namespace {
@@ -149,6 +150,8 @@ TEST_F(TreeTest, EntryTextsAreDisplayTexts)
     const long heavy = animal("Heavy", 0, 0, {{"Weight", 1234}});
     const long noWeight = animal("NoWeight");
 
+    // The weight in the regional form, with no group separator.
+    const QString dp = QLocale().decimalPoint();
     pedigree::PedigreeEntry e;
     ASSERT_TRUE(pedigree::GetStockDetails(*db, subject, e));
     EXPECT_EQ(e.Name, "Subject");
@@ -156,12 +159,12 @@ TEST_F(TreeTest, EntryTextsAreDisplayTexts)
     EXPECT_EQ(e.Breed, "Rex");
     EXPECT_EQ(e.DOB, "05/03/2024");
     EXPECT_EQ(e.DOD, "");
-    EXPECT_EQ(e.Weight, "3.50 lbs");
+    EXPECT_EQ(e.Weight, "3" + dp + "50 lbs");
     EXPECT_EQ(e.Points, "3 Stars");
     EXPECT_EQ(e.BestAward, "BOB");
     EXPECT_EQ(e.Sire, -1);
     ASSERT_TRUE(pedigree::GetStockDetails(*db, heavy, e));
-    EXPECT_EQ(e.Weight, "1234.00 lbs");
+    EXPECT_EQ(e.Weight, "1234" + dp + "00 lbs");
     EXPECT_EQ(e.Points, "") << "no awards, no points text";
     ASSERT_TRUE(pedigree::GetStockDetails(*db, noWeight, e));
     EXPECT_EQ(e.Weight, " lbs");

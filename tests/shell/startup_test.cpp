@@ -5,6 +5,7 @@
 
 #include "foundation/AppState.h"
 #include "foundation/DataHolding.h"
+#include "platform/os/FileCopy.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/WindowLauncher.h"
@@ -32,7 +33,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vantor;
@@ -293,6 +297,83 @@ TEST_F(StartupTest, StartClearsLeftoverCopiesAndPutsAnUnusableSettingsFileAside)
     EXPECT_EQ(QDir(storeFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
               QStringList({"Vantor Development.json.aZkQvM", "Vantor.json", "Vantor.json.241216", "Vantor.json.backup",
                            "Vantor.json.bad", "Vantor.json.qXbRtZ"}));
+}
+
+// A breeder who moved the data folder and the settings to another disk and
+// linked them back: what a copy of the program killed mid-way left in them
+// goes at the next start, and so does what it left in a folder the record of
+// unfinished targets (kept in the data folder, reached through its link)
+// noted; a link or a folder of the program's form in them stays, and so does
+// what it names.
+TEST_F(StartupTest, StartSweepsTheDataAndSettingsFoldersMovedElsewhereAndLinkedBack)
+{
+    const QString disk = tmp.filePath("other disk");
+    const QString realData = disk + "/Vantor data";
+    const QString realStore = disk + "/Vantor settings";
+    const QString chosen = tmp.filePath("printouts");
+    const QString storeFolder = QFileInfo(settings::storeFile("Vantor")).path();
+    for (const QString& folder : {realData, realStore, chosen, tmp.filePath("common")})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(realData, data));
+    ASSERT_TRUE(QFile::link(realStore, storeFolder));
+    writeFile(data + "/Rabbits.mdb", "register");
+    const QString id = "0b6e2c1a-8f1e-4a7b-9d0e-2f6c3b1a9e77";
+    const QString id2 = "5d1f0c2e-1a2b-4c3d-8e9f-a0b1c2d3e4f5";
+    // Names of the program's form that are no file of its own.
+    writeFile(disk + "/notes.txt", "the breeder's");
+    const QString linkInData = ".Cavies.mdb." + id + ".partial";
+    const QString folderInData = ".Hares.mdb." + id + ".partial";
+    const QString linkInStore = ".Vantor.json." + id2 + ".partial";
+    ASSERT_TRUE(QFile::link(disk + "/notes.txt", data + "/" + linkInData));
+    ASSERT_TRUE(QDir(data).mkdir(folderInData));
+    writeFile(data + "/" + folderInData + "/.Rabbits.mdb." + id + ".partial", "below the data folder");
+    ASSERT_TRUE(QFile::link(disk + "/notes.txt", storeFolder + "/" + linkInStore));
+
+    // The killed copy, each file held by its writer when the kill came: a
+    // printout noted in the record, and the program's own files half
+    // written in its folders (an import's record, the record of unfinished
+    // targets itself, the settings), which no record notes.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        os::setUnfinishedTargetsRecord(data + "/.unfinished-targets");
+        int code = 0;
+        bool made = true;
+        for (const QString& path : {os::temporaryNameBeside(chosen + "/Details.pdf"),
+                                    data + "/.import-unfinished." + id + ".partial",
+                                    data + "/.unfinished-targets." + id + ".partial",
+                                    storeFolder + "/.Vantor.json." + id + ".partial"})
+            made = made && os::createHeldFile(path, os::kPrivateFilePermissions, code) >= 0;
+        if (made)
+            ::raise(SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    ASSERT_TRUE(QFileInfo::exists(realData + "/.unfinished-targets"));
+    ASSERT_EQ(QDir(chosen).entryList(all).size(), 1);
+
+    RecordingStartupHost host;
+    std::unique_ptr<os::SingleInstanceLock> lock;
+    test::ScriptedMessageService msgs;
+    Prepare_Startup(host, inputs(), lock);
+    msgs.verify();
+    os::setUnfinishedTargetsRecord(QString());
+
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(sorted(QDir(realData).entryList(all)),
+              sorted({"Rabbits.mdb", "vantor.lock", linkInData, folderInData}));
+    EXPECT_EQ(QDir(data + "/" + folderInData).entryList(all), QStringList{".Rabbits.mdb." + id + ".partial"});
+    EXPECT_EQ(QDir(realStore).entryList(all), QStringList{linkInStore});
+    EXPECT_EQ(QDir(chosen).entryList(all), QStringList{});
+    EXPECT_EQ(readFile(disk + "/notes.txt"), "the breeder's");
+    EXPECT_TRUE(QFileInfo(data).isSymLink());
+    EXPECT_TRUE(QFileInfo(storeFolder).isSymLink());
 }
 
 // A job killed mid-way leaves its copy in the making beside a register kept

@@ -130,10 +130,11 @@ bool writeUnderName(const QByteArray& bytes, const QString& dst, QFileDevice::Pe
 // The endings of the side files kept beside a copy in the making.
 const QRegularExpression& sideEnding();
 
-// Opens the folder `folder` for a sweep, never through a link: the folder
-// itself is opened with O_NOFOLLOW, and with `everyStep` so is each folder
-// on the way from the root. -1 with errno in `code` otherwise.
-int openFolderForSweep(const QString& folder, bool everyStep, int& code);
+// Opens the folder `folder` (an absolute name) for a sweep, never through a
+// link: it is reached from the root, each folder on the way and the folder
+// itself opened with O_NOFOLLOW. -1 with errno in `code` otherwise (ENOTDIR
+// for a link on the way).
+int openFolderForSweep(const QString& folder, int& code);
 
 // Removes, in the open folder `dir`, the copies in the making whose names
 // are `wanted` that no writer holds; see removeTemporaryFilesIn. Returns the
@@ -200,8 +201,8 @@ QString temporaryNameBeside(const QString& target)
     // The folder is noted by its own name, so that the start's sweep, which
     // follows no link on its way there, finds it.
     const QString absolute = QFileInfo(temp).absolutePath();
-    const QString canonical = QFileInfo(absolute).canonicalFilePath();
-    NamedTemp named{canonical.isEmpty() ? absolute : canonical, false};
+    const QString real = realFolder(absolute);
+    NamedTemp named{real.isEmpty() ? absolute : real, false};
     UnfinishedTargets& u = unfinished();
     const std::lock_guard lock(u.mutex);
     u.temps.emplace(temp, named);
@@ -257,7 +258,7 @@ QStringList takeUpUnfinishedTargets(const QString& path)
                 QDir::cleanPath(folder) != folder)
                 continue;
             int code = 0;
-            const int dir = openFolderForSweep(folder, true, code);
+            const int dir = openFolderForSweep(folder, code);
             if (dir < 0) {
                 // A stick not plugged in now stays noted; a name that leads
                 // through a link, or to no folder, is not the folder noted.
@@ -463,20 +464,19 @@ const QRegularExpression& sideEnding()
     return side;
 }
 
-int openFolderForSweep(const QString& folder, bool everyStep, int& code)
+int openFolderForSweep(const QString& folder, int& code)
 {
     const QByteArray name = QFile::encodeName(folder);
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    if (!everyStep) {
-        const int fd = ::open(name.constData(), flags);
-        code = fd < 0 ? errno : 0;
-        return fd;
-    }
     if (!name.startsWith('/')) {
         code = EINVAL;
         return -1;
     }
-    int at = ::open("/", flags);
+    // The folders on the way are only passed through (O_PATH): one that
+    // lets this user in without letting it list its names (a home folder's
+    // parent of mode 0711) is on the way as well. A link there is no folder
+    // (ENOTDIR).
+    const int through = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int at = ::open("/", through);
     if (at < 0) {
         code = errno;
         return -1;
@@ -489,14 +489,18 @@ int openFolderForSweep(const QString& folder, bool everyStep, int& code)
             code = EINVAL;
             return -1;
         }
-        const int next = ::openat(at, step.constData(), flags);
+        const int next = ::openat(at, step.constData(), through);
         code = next < 0 ? errno : 0;
         ::close(at);
         if (next < 0)
             return -1;
         at = next;
     }
-    return at;
+    // The folder itself, opened again through its own descriptor to list it.
+    const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    code = fd < 0 ? errno : 0;
+    ::close(at);
+    return fd;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -580,11 +584,11 @@ QStringList removeLeftoversOf(const QString& target)
     if (file.isEmpty())
         return removed;
     const QFileInfo info(file);
-    const QString canonical = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (canonical.isEmpty())
+    const QString real = realFolder(info.absolutePath());
+    if (real.isEmpty())
         return removed;
     int code = 0;
-    const int dir = openFolderForSweep(canonical, false, code);
+    const int dir = openFolderForSweep(real, code);
     if (dir < 0)
         return removed;
     const QString of = info.fileName();
@@ -595,6 +599,23 @@ QStringList removeLeftoversOf(const QString& target)
     return removed;
 }
 
+QString realFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    char* resolved = ::realpath(QFile::encodeName(QFileInfo(folder).absoluteFilePath()).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QByteArray bytes(resolved);
+    std::free(resolved);
+    struct stat st {};
+    const QString name = QFile::decodeName(bytes);
+    // A name that is not valid text would come back as another folder's.
+    if (QFile::encodeName(name) != bytes || ::stat(bytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return name;
+}
+
 QStringList removeTemporaryFilesIn(const QString& folder) { return removeUnheldFilesIn(folder, anyTemporaryName); }
 
 QStringList removeUnheldFilesIn(const QString& folder, const std::function<bool(const QString& name)>& wanted)
@@ -602,8 +623,15 @@ QStringList removeUnheldFilesIn(const QString& folder, const std::function<bool(
     QStringList removed;
     if (folder.isEmpty())
         return removed;
+    // A breeder may keep the folder elsewhere and link it in: its own links
+    // are resolved once, here, and the folder found is then reached from
+    // the root following no link, so that nothing swapped in meanwhile is
+    // swept in its place.
+    const QString real = realFolder(folder);
+    if (real.isEmpty())
+        return removed;
     int code = 0;
-    const int dir = openFolderForSweep(QFileInfo(folder).absoluteFilePath(), false, code);
+    const int dir = openFolderForSweep(real, code);
     if (dir < 0)
         return removed;
     removed = sweepFolder(dir, [&wanted](const QString& name) { return isTemporaryName(name) && wanted(name); });

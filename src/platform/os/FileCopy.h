@@ -35,7 +35,7 @@ QString temporaryNameBeside(const QString& target);
 // (temporaryNameGone, removeOwnFile) is gone at once, one removed elsewhere
 // is found gone at the next note (it was seen there before). The next start
 // reads the record back and removes what unfinished jobs left in those
-// folders. A folder is noted by its own name (its links resolved), each
+// folders. A folder is noted by its own name (realFolder), each
 // followed by a NUL, so that every name reads back as itself.
 
 // Starts noting folders in the record at `path` (the start does, in the data
@@ -86,12 +86,17 @@ QStringList removeLeftoversOf(const QString& target);
 // Removes, in the program's own folder `folder` (not below it), every file
 // whose name isTemporaryName tells for a copy in the making, when it is a
 // regular file of this user that no writer holds: what writings killed half
-// way left there. The folder is opened without following a link (O_NOFOLLOW)
-// and each file looked at and removed through it (fstatat, unlinkat), never
-// by its path. A copy whose writer is still at work (this program's or
-// another copy's, with another data folder) is held by it (createHeldFile)
-// and left alone, and so are the side files beside it. Run at start, while
-// this program holds the single-instance lock. Returns the names removed.
+// way left there. A breeder may keep the folder on another disk and link it
+// in: the folder's own links (the folder itself a link, or one above it) are
+// resolved once as the sweep begins (realFolder), and the folder found is
+// then reached from the root without following a link at any step. Nothing
+// in it is followed: each file is looked at and removed through the open
+// folder (fstatat, unlinkat), never by its path, so a link or a folder of
+// the program's form stays. A copy whose writer is still at work (this
+// program's or another copy's, with another data folder) is held by it
+// (createHeldFile) and left alone, and so are the side files beside it. Run
+// at start, while this program holds the single-instance lock. Returns the
+// names removed.
 QStringList removeTemporaryFilesIn(const QString& folder);
 
 // The same for the copies in the making whose names are `wanted` as well.
@@ -135,6 +140,13 @@ bool clearStaleJournals(const QString& path, QString* error = nullptr);
 // with the reason in `error`, when a link names nothing or the links lead
 // round in a circle.
 QString finalFile(const QString& path, QString* error = nullptr);
+
+// The folder `folder` is by its own name: absolute, with every link on the
+// way (the folder itself one, or a folder above it) followed and "." and
+// ".." resolved. Empty when no folder has that name, or when the name it
+// has is not valid text. The record of unfinished targets notes folders so,
+// and the sweeps walk from it.
+QString realFolder(const QString& folder);
 
 // The name the links at `path` lead to when no file has that name (a drive
 // or share that is not mounted, a file moved away), given absolute; empty

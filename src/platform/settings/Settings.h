@@ -106,7 +106,9 @@ QString moveDamagedStoreAside(const QString& app);
 // it wrote) left in the store folder: the copy in the making of this
 // program's own form, ".<app>.json.<uuid>.partial" (".Vantor.json.<uuid>.partial",
 // ".Vantor Development.json.<uuid>.partial"), and only when it is a regular
-// file of this user (never a link or a folder). Every other name stays,
+// file of this user (never a link or a folder). The store folder itself may
+// be a link to a folder elsewhere: it is followed, and nothing in it is
+// (os::removeUnheldFilesIn). Every other name stays,
 // whatever it looks like ("Vantor.json.Backup", "Vantor.json.aBcDeF", what
 // an earlier version may have left): it may be a breeder's own copy. Run at
 // start, while this program holds the single-instance lock. Returns the

@@ -751,35 +751,58 @@ TEST(FileCopy, CopiesInTheMakingAreToldFromEveryOtherName)
 
 // The start's clean-up of a temporary folder of the program: the files of the
 // program's own hidden form go; a link or a folder of that form, and every
-// other name, stay.
+// other name, stay. A breeder may keep the folder on another disk and link
+// it in, or link a folder above it: it is swept all the same, and still
+// nothing in it is followed.
 TEST(FileCopy, TheStartRemovesOnlyTheProgramsOwnUnfinishedFilesFromItsFolder)
 {
     QTemporaryDir tmp;
-    const QString dir = tmp.path();
-    const QString book = QFileInfo(temporaryNameBeside(dir + "/List 20261216.xlsx")).fileName();
-    const QString zipped = QFileInfo(temporaryNameBeside(dir + "/Pedigree.docx")).fileName() + ".aB3dE9";
-    writeFile(dir + "/" + book, "half a workbook");
-    writeFile(dir + "/" + zipped, "half a document");
-    writeFile(dir + "/List 20261216.xlsx", "a whole workbook");
-    writeFile(dir + "/elsewhere.txt", "kept");
-    const QString linked = QFileInfo(temporaryNameBeside(dir + "/Linked.xlsx")).fileName();
-    ASSERT_TRUE(QFile::link(dir + "/elsewhere.txt", dir + "/" + linked));
-    const QString folder = QFileInfo(temporaryNameBeside(dir + "/Folder.xlsx")).fileName();
-    ASSERT_TRUE(QDir(dir).mkdir(folder));
+    const QString dir = tmp.filePath("other disk/Vantor");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(QFile::link(dir, tmp.filePath("Vantor")));
+    ASSERT_TRUE(QFile::link(tmp.filePath("other disk"), tmp.filePath("share")));
+    const struct {
+        const char* how;
+        QString folder;
+    } names[] = {
+        {"the folder itself", dir},
+        {"a link to the folder", tmp.filePath("Vantor")},
+        {"a link to the folder above", tmp.filePath("share/Vantor")},
+        {"a relative name through the link", QDir().relativeFilePath(tmp.filePath("Vantor"))},
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.how);
+        const QString book = QFileInfo(temporaryNameBeside(dir + "/List 20261216.xlsx")).fileName();
+        const QString zipped = QFileInfo(temporaryNameBeside(dir + "/Pedigree.docx")).fileName() + ".aB3dE9";
+        writeFile(dir + "/" + book, "half a workbook");
+        writeFile(dir + "/" + zipped, "half a document");
+        writeFile(dir + "/List 20261216.xlsx", "a whole workbook");
+        writeFile(tmp.filePath("elsewhere.txt"), "kept");
+        const QString linked = QFileInfo(temporaryNameBeside(dir + "/Linked.xlsx")).fileName();
+        ASSERT_TRUE(QFile::link(tmp.filePath("elsewhere.txt"), dir + "/" + linked));
+        const QString folder = QFileInfo(temporaryNameBeside(dir + "/Folder.xlsx")).fileName();
+        ASSERT_TRUE(QDir(dir).mkdir(folder));
+        const QString inside = temporaryNameBeside(dir + "/" + folder + "/Inner.xlsx");
+        writeFile(inside, "below the folder");
 
-    QStringList removed = removeTemporaryFilesIn(dir);
-    removed.sort();
-    QStringList expected{book, zipped};
-    expected.sort();
-    EXPECT_EQ(removed, expected);
-    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    QStringList left = QDir(dir).entryList(all);
-    left.sort();
-    QStringList kept{"List 20261216.xlsx", "elsewhere.txt", linked, folder};
-    kept.sort();
-    EXPECT_EQ(left, kept);
-    EXPECT_EQ(readAll(dir + "/elsewhere.txt"), "kept");
+        QStringList removed = removeTemporaryFilesIn(name.folder);
+        removed.sort();
+        QStringList expected{book, zipped};
+        expected.sort();
+        EXPECT_EQ(removed, expected);
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QStringList left = QDir(dir).entryList(all);
+        left.sort();
+        QStringList kept{"List 20261216.xlsx", linked, folder};
+        kept.sort();
+        EXPECT_EQ(left, kept);
+        EXPECT_EQ(readAll(tmp.filePath("elsewhere.txt")), "kept");
+        EXPECT_EQ(readAll(inside), "below the folder");
+        for (const QString& entry : left)
+            ASSERT_TRUE(QFile::remove(dir + "/" + entry) || QDir(dir + "/" + entry).removeRecursively());
+    }
     EXPECT_TRUE(removeTemporaryFilesIn(QString()).isEmpty());
+    EXPECT_TRUE(removeTemporaryFilesIn(tmp.filePath("no such folder")).isEmpty());
 }
 
 // A copy in the making is written directly; it is never replaced by a copy
