@@ -58,16 +58,21 @@ struct LibreOfficeRunner : ::testing::Test {
         os::setTempFolder(QString());
     }
 
+    // A program at `path` made of `text`.
+    static void executable(const QString& path, const QByteArray& text)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     // A converter script; `body` runs with $out set to the --outdir folder.
     void converter(const QByteArray& body)
     {
-        const QString path = dir.filePath("soffice");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n" + body);
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        LibreOffice::setProgram(path);
+        executable(dir.filePath("soffice"),
+                   "#!/bin/sh\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n" + body);
+        LibreOffice::setProgram(dir.filePath("soffice"));
     }
 
     static QByteArray fileBytes(const QString& path)
@@ -334,13 +339,8 @@ TEST_F(LibreOfficeRunner, WhatTheBreederOpenedDuringARunOutlivesIt)
     qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
     const QString viewers = dir.filePath("viewers");
     const QByteArray viewer = "#!/bin/sh\necho $$ >> '" + viewers.toUtf8() + "'\nexec sleep 300\n";
-    for (const QString& file : {bin.filePath("xdg-open"), dir.filePath("viewer")}) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(viewer);
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
+    for (const QString& file : {bin.filePath("xdg-open"), dir.filePath("viewer")})
+        executable(file, viewer);
     const QString pids = dir.filePath("pids"), go = dir.filePath("go");
     const QByteArray helper = placed("helper", "#!/bin/sh\necho $$ >> \"$1\"\nexec sleep 300\n");
     QFile::setPermissions(dir.filePath("helper"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -457,13 +457,8 @@ TEST_F(LibreOfficeRunner, AConverterThatCannotStartOrIsKilledIsSaidSo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = dir.filePath("soffice");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.script);
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        LibreOffice::setProgram(path);
+        executable(dir.filePath("soffice"), c.script);
+        LibreOffice::setProgram(dir.filePath("soffice"));
         QString error;
         EXPECT_FALSE(LibreOffice::convert(input, "pdf", dir.filePath("out.pdf"), &error, 60000));
         EXPECT_TRUE(error.startsWith(c.begins)) << error.toStdString();
