@@ -177,7 +177,8 @@ struct Copy {
     QString path;
     std::atomic<int> percent{0};
     bool written = false;
-    bool canOpen = false;  // the desktop has a program for workbooks
+    bool canOpen = false;   // the desktop has a program for workbooks
+    bool answered = false;  // the desktop's answer came before any stop
     QString why;
     std::atomic<bool> listReady{true};
     ~Copy()
@@ -324,32 +325,39 @@ void clslvtoExcel::CreateExcel(QWidget* parent, std::function<void(int percent)>
             ListWorkbookJob watched{&job.stopFlag(), &copy->percent};
             copy->written = writeListWorkbook(copy->path, heading, *model, &copy->why, watched);
             job.setProgress(copy->percent);
-            if (job.stopRequested())
-                return;  // back at once; the next copy gives the memory back
-            // What the writing took goes back to the system, here rather
-            // than on the windows' thread (it takes a while after a large
-            // list).
-            malloc_trim(0);
+            if (!copy->written)
+                return;  // stopped or failed: back at once; the next copy gives the memory back
+            // The workbook is whole: from here on a stop throws nothing
+            // away. It only cuts the desktop's answer short.
+            if (!job.stopRequested())
+                // What the writing took goes back to the system, here rather
+                // than on the windows' thread (it takes a while after a large
+                // list).
+                malloc_trim(0);
             // Asking the desktop starts a program of its own: here too.
-            if (copy->written)
-                copy->canOpen =
-                    ui::DocumentOpener::instance().canOpen(QString::fromLatin1(ui::xlsxMimeType), &job.stopFlag());
+            copy->canOpen =
+                ui::DocumentOpener::instance().canOpen(QString::fromLatin1(ui::xlsxMimeType), &job.stopFlag());
+            copy->answered = !job.stopRequested();
         },
         [copy, ready, done, parent = QPointer<QWidget>(parent), heading](ui::JobOutcome end, const QString& error) {
             if (ready)
                 ready->stop();
-            if (end == ui::JobOutcome::Stopped) {
-                // Stopped, however far it got: nothing is kept, nothing
-                // handed over. The writing removed its own files, its
-                // packing's included, before it returned.
-                done(endedAs(ExcelResult::Cancelled));
+            if (end == ui::JobOutcome::Failed) {
+                done(endedAs(ExcelResult::Failed, {}, error));
                 return;
             }
-            if (end == ui::JobOutcome::Failed || !copy->written) {
-                done(endedAs(ExcelResult::Failed, {}, end == ui::JobOutcome::Failed ? error : copy->why));
+            if (!copy->written) {
+                // Stopped before the workbook was whole: nothing is kept,
+                // nothing handed over. The writing removed its own files,
+                // its packing's included, before it returned.
+                done(end == ui::JobOutcome::Stopped ? endedAs(ExcelResult::Cancelled)
+                                                    : endedAs(ExcelResult::Failed, {}, copy->why));
                 return;
             }
-            if (copy->canOpen &&
+            // A workbook written whole is offered as written, a stop after
+            // its last step notwithstanding; one that cut the desktop's
+            // answer short leaves the opening to the desktop.
+            if ((copy->canOpen || !copy->answered) &&
                 ui::DocumentOpener::instance().open(copy->path, QString::fromLatin1(ui::xlsxMimeType))) {
                 done(endedAs(ExcelResult::Opened, copy->keep()));
                 return;

@@ -60,7 +60,9 @@ public:
     // was stopped, `done` runs on this thread from the event loop with how
     // it ended; a copy that cannot start (no list) calls it before
     // returning. Esc, the close of `parent`'s window and the program's end
-    // stop the copy at once (Cancelled: nothing kept, nothing opened).
+    // stop the copy at once (Cancelled: nothing kept, nothing opened) until
+    // the workbook is written whole; a stop after that throws nothing away
+    // (but for the program's end): the workbook is offered as written.
     // `done` is not run when `parent` is gone by the end; the workbook then
     // goes too. The list must not change until `done` runs: the window is
     // busy meanwhile.

@@ -9,10 +9,13 @@
 #include "platform/settings/Settings.h"
 #include "shell/MainWindowFixture.h"
 #include "support/ProcessState.h"
+#include "support/XServer.h"
 #include "support/fixtures.h"
 #include <QElapsedTimer>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <signal.h>
@@ -28,6 +32,7 @@
 namespace {
 
 using namespace vantor;
+using test::XServer;
 
 // Whether the process `pid` has `file` open (any descriptor of it).
 bool fileOpenIn(qint64 pid, const QString& file)
@@ -175,58 +180,6 @@ TEST_F(ProgramEnd, TheLockIsLetGoOnlyOnceTheRegisterIsClosedAndTheSettingsWritte
         ASSERT_NO_FATAL_FAILURE(checkNextStart());
     }
 }
-
-// An X server of its own for a program under test, on one of the displays
-// :71 to :79 that is free; killed under the program by the test.
-class XServer {
-public:
-    bool start()
-    {
-        for (int n = 71; n <= 79; ++n) {
-            // The server names its display on its standard output once it
-            // takes connections; it ends at once when the display is taken.
-            server_.start("Xvfb", {QString(":%1").arg(n), "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                   "1280x1024x24"});
-            if (!server_.waitForStarted(5000))
-                return false;
-            QByteArray said;
-            while (!said.contains('\n') && server_.waitForReadyRead(20000))
-                said += server_.readAllStandardOutput();
-            if (said.trimmed() == QByteArray::number(n)) {
-                number_ = n;
-                return true;
-            }
-            server_.kill();
-            server_.waitForFinished(5000);
-        }
-        return false;
-    }
-    void kill()
-    {
-        if (server_.state() == QProcess::NotRunning)
-            return;
-        server_.kill();
-        server_.waitForFinished(5000);
-        // What a server killed outright leaves behind.
-        QFile::remove(QString("/tmp/.X%1-lock").arg(number_));
-        QFile::remove(QString("/tmp/.X11-unix/X%1").arg(number_));
-    }
-    ~XServer() { kill(); }
-    QString display() const { return QString(":%1").arg(number_); }
-    // Started, and named in `env` as the display of the program under test.
-    bool startFor(QProcessEnvironment& env)
-    {
-        if (!start())
-            return false;
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", display());
-        return true;
-    }
-
-private:
-    QProcess server_;
-    int number_ = 0;
-};
 
 // The system ends the program (a signal; the X server stopped under it, as
 // when the session logs out) while a rotating copy is in the making: the
@@ -481,6 +434,89 @@ TEST_F(ProgramEnd, ASignalDuringTheMergesConversionEndsLibreOfficeBeforeTheLockG
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "%PDF-1.4 the breeder's earlier copy");
     EXPECT_EQ(QDir(tmp.path()).entryList({"*.partial"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Whatever is left in `folder` (everything within, relative paths) but for
+// what `kept` says may stay.
+QStringList leftIn(const QString& folder, const std::function<bool(const QString&)>& kept)
+{
+    QStringList left;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QDir(folder).relativeFilePath(it.next());
+        if (!kept(path))
+            left << path;
+    }
+    return left;
+}
+
+// The processes of LibreOffice running on the profile `profile`.
+QStringList runningOn(const QString& profile)
+{
+    QStringList running;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (pid.toLongLong() > 0 && cmdline.open(QIODevice::ReadOnly) &&
+            cmdline.readAll().contains(QUrl::fromLocalFile(profile).toEncoded()))
+            running << pid;
+    }
+    return running;
+}
+
+// The system ends the program 3 s and 8 s into the real LibreOffice's
+// conversion of the merged document: nothing of LibreOffice's is left, in
+// $TMPDIR (its own temporary folder, with its certificate stores) or in the
+// runtime folder, and its profile, kept for the next run, has no lock left.
+TEST_F(ProgramEnd, ASignalDuringARealConversionLeavesNothingOfLibreOffice)
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    for (const int seconds : {3, 8}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s into the conversion");
+        // Each from a runtime folder of its own: LibreOffice makes its
+        // profile first, as on a first merge.
+        const QString runtime = tmp.filePath(QString("runtime-%1").arg(seconds));
+        const QString profile = runtime + "/Vantor/LibreOffice profile";
+        const QString tmpdir = tmp.filePath(QString("tmpdir-%1").arg(seconds));
+        for (const QString& folder : {runtime, tmpdir}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QProcessEnvironment env;
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("VANTOR_PROBE_SOFFICE", soffice);
+        env.insert("VANTOR_PROBE_PDF", tmp.filePath("Greenacre.pdf"));
+        env.insert("TMPDIR", tmpdir);
+        QProcess program;
+        start(program, "wordmerge", env);
+        QStringList said;
+        ASSERT_TRUE(waitForLine(program, "converting", said)) << said.join('\n').toStdString();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        ::kill(pid_t(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(120000));
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+
+        EXPECT_TRUE(QFileInfo::exists(profile + "/user")) << "LibreOffice never ran";
+        EXPECT_FALSE(QFileInfo::exists(profile + "/.lock"));
+        const QStringList inTmp = leftIn(tmpdir, [](const QString&) { return false; });
+        EXPECT_TRUE(inTmp.isEmpty()) << inTmp.join(' ').toStdString();
+        // The program's own (empty) folders and the profile stay, and so
+        // does dconf's mark of the session's settings (the desktop's, shared
+        // by every program that reads them).
+        const QStringList inRuntime = leftIn(runtime, [&](const QString& path) {
+            const bool folderOfTheProgram = path == "Vantor" || (path.startsWith("Vantor/") && path.count('/') == 1);
+            return path.startsWith("Vantor/LibreOffice profile/") || path == "dconf" || path == "dconf/user" ||
+                   (folderOfTheProgram && QFileInfo(runtime + "/" + path).isDir());
+        });
+        EXPECT_TRUE(inRuntime.isEmpty()) << inRuntime.join(' ').toStdString();
+        // No process of LibreOffice on that profile lives on.
+        const QStringList running = runningOn(profile);
+        EXPECT_TRUE(running.isEmpty()) << running.join(' ').toStdString();
+    }
 }
 
 // A buck and a doe that differ at every locus of the rabbits' genetics, each

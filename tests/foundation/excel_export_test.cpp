@@ -1,5 +1,6 @@
 #include "foundation/AppState.h"
 #include "foundation/clslvtoExcel.h"
+#include "platform/office/LibreOffice.h"
 #include "platform/office/XlsxCells.h"
 #include "platform/office/XlsxWriter.h"
 #include "platform/os/ByteCopy.h"
@@ -626,6 +627,100 @@ TEST_F(ExportFixture, EscStopsTheCopyAndLeavesNoFileBehind)
     EXPECT_TRUE(opener.opened().isEmpty());
     EXPECT_TRUE(window.isEnabled());
     EXPECT_TRUE(exportsLeftNow().isEmpty()) << exportsLeftNow().join(' ').toStdString();
+}
+
+// Esc that comes once the workbook is written whole, while the desktop is
+// asked for its program (cutting the answer short, as the desktop's query
+// does) or once it has answered, throws nothing away: the workbook is
+// offered as written.
+TEST_F(ExportFixture, AStopAfterTheWorkbookIsWrittenStillOffersIt)
+{
+    for (const bool cutShort : {true, false}) {
+        SCOPED_TRACE(cutShort ? "Esc while the desktop is asked" : "Esc once the desktop answered");
+        RecordingOpener opener(true);
+        QWidget window;
+        window.show();
+        // Esc goes to the window (on the windows' thread) while the worker
+        // asks, and the answer comes once the stop has reached the job.
+        opener.answerWith([&window, cutShort](const std::atomic<bool>* stop) {
+            QMetaObject::invokeMethod(
+                &window,
+                [&window] {
+                    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(&window, &esc);
+                },
+                Qt::QueuedConnection);
+            for (int i = 0; i < 20000 && !(stop && stop->load()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return !(cutShort && stop && stop->load());
+        });
+        const auto model = colourList();
+        ExcelExport().Heading("Colour List");
+        ExcelExport().listviewA(model.get());
+        const ExcelResult r = copyToExcel(ExcelExport(), &window);
+        ASSERT_EQ(opener.asks().size(), 1u);
+        ASSERT_EQ(r.status, ExcelResult::Opened) << r.status << " " << r.error.toStdString();
+        ASSERT_EQ(opener.opened(), QStringList{r.path});
+        EXPECT_EQ(readXlsx(r.path).text("A4"), "Black");
+        EXPECT_TRUE(window.isEnabled());
+    }
+}
+
+// The desktop's answer takes no turn behind another window's LibreOffice
+// run: the workbook opens while the conversion is still under way.
+TEST_F(ExportFixture, TheWorkbookOpensAtOnceDuringAnotherWindowsConversion)
+{
+    // The desktop's xdg-mime names a program for workbooks; what is opened
+    // is recorded.
+    struct RecordingDesktop : ui::DesktopDocumentOpener {
+        QStringList opened;
+        bool open(const QString& path, const QString&) override
+        {
+            opened << path;
+            return true;
+        }
+    } desktop;
+    ui::DocumentOpener* previous = ui::DocumentOpener::install(&desktop);
+    const QByteArray path = qgetenv("PATH");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("bin")));
+    qputenv("PATH", QFile::encodeName(dir.filePath("bin")) + ":" + path);
+    const auto script = [](const QString& file, const QByteArray& body) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    };
+    script(dir.filePath("bin/xdg-mime"), "echo calc.desktop\n");
+    // Another window's conversion: LibreOffice running until told to end
+    // (or a minute has passed).
+    const QString running = dir.filePath("running"), go = dir.filePath("go");
+    script(dir.filePath("soffice"), "touch '" + running.toUtf8() + "'\n"
+                                    "for i in $(seq 6000); do [ -e '" + go.toUtf8() + "' ] && exit 1; sleep 0.01; done\n");
+    office::LibreOffice::setProgram(dir.filePath("soffice"));
+    const QString document = dir.filePath("pedigree.docx");
+    QFile(document).open(QIODevice::WriteOnly);
+    std::atomic<bool> converting{true};
+    std::thread conversion([&] {
+        office::LibreOffice::convert(document, "pdf", dir.filePath("pedigree.pdf"));
+        converting = false;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(running); }, 60000));
+
+    const auto model = colourList();
+    QWidget window;
+    ExcelExport().Heading("Colour List");
+    ExcelExport().listviewA(model.get());
+    const ExcelResult r = copyToExcel(ExcelExport(), &window);
+    const bool duringTheConversion = converting;
+    QFile(go).open(QIODevice::WriteOnly);
+    conversion.join();
+    office::LibreOffice::setProgram(QString());
+    qputenv("PATH", path);
+    ui::DocumentOpener::install(previous);
+    ASSERT_EQ(r.status, ExcelResult::Opened) << r.error.toStdString();
+    EXPECT_EQ(desktop.opened, QStringList{r.path});
+    EXPECT_TRUE(duringTheConversion) << "the workbook waited for the conversion's end";
 }
 
 namespace {

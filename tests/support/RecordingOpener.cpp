@@ -16,7 +16,7 @@ bool RecordingOpener::canOpen(const QString&, const std::atomic<bool>* stop)
 {
     const QCoreApplication* app = QCoreApplication::instance();
     asks_.push_back({app && QThread::currentThread() == app->thread(), stop != nullptr});
-    return registered_;
+    return answer_ ? answer_(stop) : registered_;
 }
 
 bool RecordingOpener::open(const QString& path, const QString& mimeType)

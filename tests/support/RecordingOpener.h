@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace vantor::test {
@@ -19,6 +20,9 @@ public:
     RecordingOpener& operator=(const RecordingOpener&) = delete;
 
     void setRegistered(bool registered) { registered_ = registered; }
+    // Answers each question with `answer` (on the asking thread, handed the
+    // asker's stop) in place of the registration set.
+    void answerWith(std::function<bool(const std::atomic<bool>* stop)> answer) { answer_ = std::move(answer); }
     const QStringList& opened() const { return opened_; }
     const QStringList& mimeTypes() const { return mimeTypes_; }
     // Each question whether a program is registered: on which thread it was
@@ -34,6 +38,7 @@ public:
 
 private:
     bool registered_;
+    std::function<bool(const std::atomic<bool>*)> answer_;
     QStringList opened_, mimeTypes_;
     std::vector<Ask> asks_;
     ui::DocumentOpener* previous_;

@@ -3,12 +3,12 @@
 #include "platform/office/ZipPackage.h"
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
-#include "platform/os/ProcessTree.h"
 #include "platform/os/RegularFile.h"
 #include "platform/print/PdfCheck.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <mutex>
 #include <csignal>
 #include <optional>
 
@@ -102,9 +104,34 @@ void removeLeftSocket(const QString& profileUrl)
     }
 }
 
-// Runs soffice with `args` after the private-profile arguments. Whatever the
-// outcome, no process the run started is left running. Runs on a job's
-// worker: `stop` ends it, with every process it started.
+// Runs of LibreOffice take turns: they share the private profile, and a
+// second soffice on a profile in use hands its work to the first one's
+// process and ends. Waits for the turn, looking at `stop` every few
+// milliseconds: the lock comes back not owning the turn when `stop` was set
+// first.
+std::unique_lock<std::timed_mutex> takeProfileTurn(const std::atomic<bool>* stop)
+{
+    static std::timed_mutex turn;
+    std::unique_lock<std::timed_mutex> lock(turn, std::defer_lock);
+    while (!lock.try_lock_for(std::chrono::milliseconds(5)))
+        if (stopSet(stop))
+            return lock;
+    return lock;
+}
+
+// The supervisor's exit statuses (src/helpers/run/main.cpp).
+constexpr int kRunNotSetUp = 125;
+constexpr int kRunCannotStart = 126;
+constexpr int kRunNotFound = 127;
+
+// Runs soffice with `args` after the private-profile arguments, under the
+// run's own supervisor (vantor-run): it is the subreaper of the run alone,
+// gives the run a private TMPDIR, and once soffice ends or the supervisor is
+// told to stop, ends every process of the run, removes that folder and the
+// profile's lock. The program itself never takes in a process of the run,
+// so nothing else it started (a document opened for the breeder) is ever
+// reached. Runs on a job's worker: `stop` ends it, with every process it
+// started.
 bool run(const QStringList& args, QString* error, int timeoutMs, const std::atomic<bool>* stop)
 {
     auto fail = [error](const QString& text) {
@@ -115,83 +142,86 @@ bool run(const QStringList& args, QString* error, int timeoutMs, const std::atom
     const QString soffice = LibreOffice::program();
     if (soffice.isEmpty())
         return fail(QStringLiteral("LibreOffice is needed for this and was not found."));
+    const QString supervisor = os::helperProgram(QStringLiteral("vantor-run"));
+    if (supervisor.isEmpty())
+        return fail(QStringLiteral("LibreOffice cannot be run: the program's helper vantor-run is missing from "
+                                   "its installation."));
     const QString profile = os::privateTempFolder(QStringLiteral("LibreOffice profile"));
     const QString runs = os::privateTempFolder(QStringLiteral("Conversions"));
     if (profile.isEmpty() || runs.isEmpty())
         return fail(QStringLiteral("No private folder for LibreOffice could be made."));
-    QTemporaryDir logFolder(runs + QStringLiteral("/run-XXXXXX"));
-    if (!logFolder.isValid())
+    QTemporaryDir runFolder(runs + QStringLiteral("/run-XXXXXX"));
+    if (!runFolder.isValid())
         return fail(QStringLiteral("No private folder for LibreOffice could be made."));
-    const QString log = logFolder.filePath(QStringLiteral("output.txt"));
+    const QString log = runFolder.filePath(QStringLiteral("output.txt"));
     const QString profileUrl = QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded);
-    QStringList all{QStringLiteral("-env:UserInstallation=") + profileUrl,
+    QStringList all{QStringLiteral("--parent"), QString::number(::getpid()),
+                    // The run's TMPDIR is made in the run's own folder.
+                    QStringLiteral("--tmp-in"), QFileInfo(runFolder.path()).absoluteFilePath(),
+                    QStringLiteral("--lock"), QDir(profile).absoluteFilePath(QStringLiteral(".lock")),
+                    QStringLiteral("--"), QFileInfo(soffice).absoluteFilePath(),
+                    QStringLiteral("-env:UserInstallation=") + profileUrl,
                     QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
                     QStringLiteral("--nologo"), QStringLiteral("--nodefault"), QStringLiteral("--nolockcheck")};
     all << args;
 
-    // No other program of ours starts while the run is under way (the guard
-    // would take it for one of the run's).
-    const std::unique_lock<std::timed_mutex> turn = os::takeRunTurn(stop);
+    const std::unique_lock<std::timed_mutex> turn = takeProfileTurn(stop);
     if (!turn.owns_lock() || stopSet(stop))
         return fail(LibreOffice::stoppedText());
-    // Every process of the run stays below the program, whatever group or
-    // session it moves to; the guard ends what is left when it goes.
-    os::ProcessTreeGuard tree;
     QProcess p;
     // Output goes to a file rather than a pipe: nothing reads a pipe while
     // the run is waited for below, and a full one would stall the run.
     p.setStandardInputFile(QProcess::nullDevice());
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setStandardOutputFile(log);
-    // Its own process group, so that one signal reaches every process that
-    // stays in it.
-    p.setChildProcessModifier([] { ::setpgid(0, 0); });
-    p.start(soffice, all);
+    p.start(supervisor, all);
     QElapsedTimer starting;
     starting.start();
     bool started = false;
-    bool stopped = false;
     while (!(started = p.waitForStarted(20)) && p.state() != QProcess::NotRunning) {
-        if ((stopped = stopSet(stop)) || starting.elapsed() >= 30000)
+        if (stopSet(stop) || starting.elapsed() >= 30000)
             break;
     }
     if (!started) {
-        // Still starting after all that time, or stopped meanwhile: it ends
-        // with what it started. (One that could not start at all is reaped
-        // already and started nothing.)
-        if (p.state() != QProcess::NotRunning && p.processId() > 0) {
-            ::kill(-pid_t(p.processId()), SIGKILL);
-            tree.endAll(pid_t(p.processId()));
+        // Still starting after all that time, or stopped meanwhile: told to
+        // stop, the supervisor ends whatever it started (killed only as the
+        // last resort).
+        if (p.state() != QProcess::NotRunning) {
+            p.terminate();
+            if (!p.waitForFinished(20000))
+                p.kill();
         }
         p.waitForFinished(5000);
-        removeLeftSocket(profileUrl);
-        if (stopped)
+        if (stopSet(stop))
             return fail(LibreOffice::stoppedText());
         return fail(QStringLiteral("LibreOffice could not be started: %1").arg(p.errorString()));
     }
-    const pid_t leader = pid_t(p.processId());
-    // The wait does not go through QProcess, which reaps the program as soon
-    // as it sees it end: the group is signalled first, while the unreaped
-    // leader still holds its id, so the signal cannot reach a group of the
-    // same number made by some unrelated process later. Only then does
-    // QProcess reap the leader. (QProcess holds its child by a process
-    // descriptor and reaps it only in its own waits and event handling,
+    const pid_t supervisorPid = pid_t(p.processId());
+    // The wait does not go through QProcess, which reaps the supervisor as
+    // soon as it sees it end: until it is reaped here its id stays its own,
+    // so the stop below cannot reach some other process that took the
+    // number. (QProcess reaps only in its own waits and event handling,
     // neither of which runs in between.)
-    const RunEnd end = waitForEnd(leader, timeoutMs, stop);
-    ::kill(-leader, SIGKILL);
-    // Then whatever of the run went elsewhere: a helper that outlived the
-    // program, one in a group or session of its own, or the whole run past
-    // its time.
-    tree.endAll(leader);
+    const RunEnd end = waitForEnd(supervisorPid, timeoutMs, stop);
+    if (end != RunEnd::Ended) {
+        // The supervisor ends the run, and then itself, when told to stop;
+        // one that does not answer is killed as the last resort.
+        ::kill(supervisorPid, SIGTERM);
+        if (waitForEnd(supervisorPid, 20000, nullptr) != RunEnd::Ended)
+            ::kill(supervisorPid, SIGKILL);
+    }
     p.waitForFinished(5000);
     removeLeftSocket(profileUrl);
     if (end == RunEnd::Stopped)
         return fail(LibreOffice::stoppedText());
     if (end == RunEnd::TimedOut)
         return fail(QStringLiteral("LibreOffice did not finish in time."));
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return fail(QStringLiteral("LibreOffice failed: %1").arg(runOutput(log)));
-    return true;
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return true;
+    if (p.exitStatus() == QProcess::NormalExit &&
+        (p.exitCode() == kRunNotSetUp || p.exitCode() == kRunCannotStart || p.exitCode() == kRunNotFound))
+        return fail(QStringLiteral("LibreOffice could not be started: %1").arg(runOutput(log)));
+    return fail(QStringLiteral("LibreOffice failed: %1").arg(runOutput(log)));
 }
 
 // What LibreOffice wrote as `produced` in the output folder, when it is a

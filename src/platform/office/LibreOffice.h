@@ -6,7 +6,10 @@
 // beside the windows' thread (a job) and is handed the job's stop: once the
 // stop is set, every process the run started is ended at once (within a few
 // hundredths of a second) and the run fails with stoppedText(), leaving the
-// output file as it was.
+// output file as it was. Each run goes under a supervisor of its own
+// (the helper program vantor-run): the run's processes are kept and ended
+// there, never in the program, and the run's temporary files and its
+// profile's lock go with it. Runs take turns on the private profile.
 
 #include <QString>
 

@@ -1,15 +1,11 @@
 #include "platform/ui/DocumentOpener.h"
 
-#include "platform/os/ProcessTree.h"
-
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-
-#include <mutex>
 
 namespace vantor::ui {
 
@@ -44,10 +40,7 @@ bool DesktopDocumentOpener::canOpen(const QString& mimeType, const std::atomic<b
     if (xdgMime.isEmpty())
         return false;
     auto stopped = [stop] { return stop && stop->load(); };
-    // A run of another program may be under way on another job: the query
-    // waits its turn, so that run's end does not take the query for its own.
-    const std::unique_lock<std::timed_mutex> turn = os::takeRunTurn(stop);
-    if (!turn.owns_lock() || stopped())
+    if (stopped())
         return false;
     QProcess query;
     query.setStandardInputFile(QProcess::nullDevice());

@@ -5,14 +5,19 @@
 #include "platform/office/DocxFixture.h"
 #include "platform/office/LibreOffice.h"
 #include "platform/os/Folders.h"
-#include "platform/os/ProcessTree.h"
+#include "platform/ui/DocumentOpener.h"
 #include "support/SpecialFiles.h"
+#include "support/XServer.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -53,16 +58,21 @@ struct LibreOfficeRunner : ::testing::Test {
         os::setTempFolder(QString());
     }
 
+    // A program at `path` made of `text`.
+    static void executable(const QString& path, const QByteArray& text)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     // A converter script; `body` runs with $out set to the --outdir folder.
     void converter(const QByteArray& body)
     {
-        const QString path = dir.filePath("soffice");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n" + body);
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        LibreOffice::setProgram(path);
+        executable(dir.filePath("soffice"),
+                   "#!/bin/sh\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n" + body);
+        LibreOffice::setProgram(dir.filePath("soffice"));
     }
 
     static QByteArray fileBytes(const QString& path)
@@ -189,11 +199,19 @@ TEST_F(LibreOfficeRunner, AStoppedRunEndsAtOnceWithEveryProcessItStarted)
         EXPECT_EQ(QDir(dir.path()).entryList({"*.partial"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
-    // Another run holds the turn: the stop ends the wait for it, and nothing
-    // is started.
+    // Another run holds the profile: the stop ends the wait for it, and
+    // nothing is started.
+    const QString holding = dir.filePath("holding"), release = dir.filePath("release");
+    converter("touch '" + holding.toUtf8() + "'\n"
+              "for i in $(seq 6000); do [ -e '" + release.toUtf8() + "' ] && exit 1; sleep 0.01; done\n");
+    std::thread first([&] {
+        QString ignored;
+        LibreOffice::convert(input, "pdf", dir.filePath("first.pdf"), &ignored, 120000);
+    });
+    while (!QFileInfo::exists(holding))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const QString ran = dir.filePath("ran");
     converter("touch '" + ran.toUtf8() + "'\n");
-    auto held = std::make_unique<std::unique_lock<std::timed_mutex>>(os::takeRunTurn());
     std::atomic<bool> stop{false};
     std::thread esc([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -202,7 +220,8 @@ TEST_F(LibreOfficeRunner, AStoppedRunEndsAtOnceWithEveryProcessItStarted)
     QString error;
     EXPECT_FALSE(LibreOffice::convert(input, "pdf", chosen, &error, 60000, &stop));
     esc.join();
-    held.reset();
+    QFile(release).open(QIODevice::WriteOnly);
+    first.join();
     EXPECT_EQ(error, LibreOffice::stoppedText());
     EXPECT_FALSE(QFileInfo::exists(ran));
     EXPECT_EQ(fileBytes(chosen), before);
@@ -243,7 +262,7 @@ TEST_F(LibreOfficeRunner, HelpersThatMovedToAGroupOrSessionOfTheirOwnAreEndedEve
                 EXPECT_FALSE(test::processRunning(pid_t(pid.toLongLong()))) << pid.data();
             int subreaper = -1;
             ::prctl(PR_GET_CHILD_SUBREAPER, &subreaper);
-            EXPECT_EQ(subreaper, 0) << "the program's own setting is back";
+            EXPECT_EQ(subreaper, 0) << "the program itself takes in no process of a run";
         }
     }
 }
@@ -281,6 +300,168 @@ TEST_F(LibreOfficeRunner, TheProgramsOwnChildrenOutliveARun)
     for (const pid_t pid : {before, during.load()}) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
+    }
+}
+
+// What the breeder opened while a run was under way (a workbook handed to
+// the desktop's program, System Info started apart) lives on when the run
+// ends, however it ends: both are started by a double fork and left by
+// their parent during the run. The run's own helpers that left its group,
+// its session or their parent are gone.
+TEST_F(LibreOfficeRunner, WhatTheBreederOpenedDuringARunOutlivesIt)
+{
+    if (qEnvironmentVariableIsEmpty("VANTOR_TEST_ON_X")) {
+        // The desktop's services (QDesktopServices::openUrl) come with a real
+        // display: the test runs again in a process of its own, on an X
+        // server of its own.
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        test::XServer x;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        ASSERT_TRUE(x.startFor(env));
+        env.insert("VANTOR_TEST_ON_X", "1");
+        QProcess onX;
+        onX.setProcessEnvironment(env);
+        onX.setProcessChannelMode(QProcess::MergedChannels);
+        onX.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_filter=LibreOfficeRunner.WhatTheBreederOpenedDuringARunOutlivesIt"});
+        ASSERT_TRUE(onX.waitForFinished(600000));
+        const QString said = QString::fromLocal8Bit(onX.readAll());
+        EXPECT_EQ(onX.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+        return;
+    }
+    // The desktop's opener is xdg-open found on the PATH (in a folder with
+    // no blank in its name: the toolkit splits the command at blanks).
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir bin(QDir::tempPath() + "/vantor-bin-XXXXXX");
+    ASSERT_TRUE(bin.isValid());
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+    const QString viewers = dir.filePath("viewers");
+    const QByteArray viewer = "#!/bin/sh\necho $$ >> '" + viewers.toUtf8() + "'\nexec sleep 300\n";
+    for (const QString& file : {bin.filePath("xdg-open"), dir.filePath("viewer")})
+        executable(file, viewer);
+    const QString pids = dir.filePath("pids"), go = dir.filePath("go");
+    const QByteArray helper = placed("helper", "#!/bin/sh\necho $$ >> \"$1\"\nexec sleep 300\n");
+    QFile::setPermissions(dir.filePath("helper"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray pdf = placed("whole.pdf", wholePdf());
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "the run stopped" : "the run finished");
+        for (const QString& file : {pids, go, viewers})
+            QFile::remove(file);
+        // Its helpers leave, then it waits for the test's go and finishes,
+        // or hangs until stopped.
+        converter("H=" + helper + "; P='" + pids.toUtf8() + "'\n"
+                  "setsid \"$H\" \"$P\" &\n"
+                  "( setsid \"$H\" \"$P\" & )\n"
+                  "for i in $(seq 6000); do [ -e '" + go.toUtf8() + "' ] && break; sleep 0.01; done\n"
+                  "cp " + pdf + " \"$out/document.pdf\"\n" + (stopped ? "exec sleep 300\n" : ""));
+        std::atomic<bool> stop{false}, over{false};
+        bool converted = false;
+        QString error;
+        std::thread job([&] {
+            converted = LibreOffice::convert(input, "pdf", dir.filePath("out.pdf"), &error, 120000, &stop);
+            over = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fileBytes(pids).count('\n') == 2; }, 60000));
+        // Opened on the windows' thread, as the program opens them.
+        ui::DesktopDocumentOpener desktop;
+        EXPECT_TRUE(desktop.open(dir.filePath("Colour List.xlsx"), ui::xlsxMimeType));
+        EXPECT_TRUE(QProcess::startDetached(dir.filePath("viewer"), {}));
+        const bool bothOpened = QTest::qWaitFor([&] { return fileBytes(viewers).count('\n') == 2; }, 60000);
+        QFile(go).open(QIODevice::WriteOnly);
+        if (stopped)
+            stop = true;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return over.load(); }, 60000));
+        job.join();
+        EXPECT_EQ(converted, !stopped) << error.toStdString();
+        if (stopped) {
+            EXPECT_EQ(error, LibreOffice::stoppedText());
+        }
+        ASSERT_TRUE(bothOpened) << fileBytes(viewers).data();
+        for (const QByteArray& pid : fileBytes(pids).trimmed().split('\n'))
+            EXPECT_FALSE(test::processRunning(pid.toLongLong())) << "the run's helper " << pid.data();
+        for (const QByteArray& pid : fileBytes(viewers).trimmed().split('\n')) {
+            EXPECT_TRUE(test::processRunning(pid.toLongLong())) << "the breeder's viewer " << pid.data();
+            ::kill(pid_t(pid.toLongLong()), SIGKILL);
+        }
+    }
+    qputenv("PATH", path);
+}
+
+// A run's temporary files go with it: LibreOffice's TMPDIR is a private
+// folder of the run, removed as it ends (following no link in it), and the
+// profile's lock, which a killed LibreOffice leaves, goes once every
+// process of the run is gone; whether the run finished, failed, ran past
+// its time or was stopped.
+TEST_F(LibreOfficeRunner, ARunLeavesNoTemporaryFileAndNoLockOfItsProfile)
+{
+    const QString outside = dir.filePath("Documents");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    placed("Documents/Accounts.xlsx", "the breeder's own");
+    const QString profile = os::privateTempFolder("LibreOffice profile");
+    const QString seen = dir.filePath("tmpdir");
+    const QByteArray pdf = placed("whole.pdf", wholePdf());
+    // As LibreOffice does: a folder of its own in $TMPDIR with its
+    // certificate stores, and the profile's lock; and a link to a folder of
+    // the breeder's among them.
+    const QByteArray litter = "echo \"$TMPDIR\" > '" + seen.toUtf8() + "'\n"
+                              "mkdir \"$TMPDIR/lu4711abc.tmp\" && touch \"$TMPDIR/lu4711abc.tmp/cert9.db\" "
+                              "\"$TMPDIR/lu4711abc.tmp/key4.db\"\n"
+                              "ln -s '" + outside.toUtf8() + "' \"$TMPDIR/lu4711abc.tmp/Documents\"\n"
+                              "touch '" + profile.toUtf8() + "/.lock'\n";
+    const struct {
+        const char* what;
+        QByteArray then;
+        int timeoutMs;
+        bool stop;
+    } cases[] = {
+        {"finished", "cp " + pdf + " \"$out/document.pdf\"\n", 60000, false},
+        {"failed", "exit 3\n", 60000, false},
+        {"past its time", "sleep 300\n", 2000, false},
+        {"stopped", "sleep 300\n", 120000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(seen);
+        converter(litter + c.then);
+        std::atomic<bool> stop{false};
+        std::thread esc([&] {
+            while (c.stop && !QFileInfo::exists(profile + "/.lock"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            stop = c.stop;
+        });
+        QString error;
+        LibreOffice::convert(input, "pdf", dir.filePath("out.pdf"), &error, c.timeoutMs, &stop);
+        esc.join();
+        const QString tmp = QString::fromUtf8(fileBytes(seen).trimmed());
+        ASSERT_FALSE(tmp.isEmpty());
+        EXPECT_TRUE(tmp.startsWith(os::privateTempFolder("Conversions") + "/")) << tmp.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(tmp)) << tmp.toStdString() << " was left";
+        EXPECT_FALSE(QFileInfo::exists(profile + "/.lock"));
+        EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{"Accounts.xlsx"});
+        EXPECT_EQ(fileBytes(outside + "/Accounts.xlsx"), "the breeder's own");
+    }
+}
+
+// How a converter that could not run, or that was killed, is told.
+TEST_F(LibreOfficeRunner, AConverterThatCannotStartOrIsKilledIsSaidSo)
+{
+    const struct {
+        const char* what;
+        QByteArray script;
+        QString begins;
+    } cases[] = {
+        {"no interpreter", "#!/nonexistent/sh\n", "LibreOffice could not be started: vantor-run: cannot start "},
+        {"killed", "#!/bin/sh\necho going\nkill -9 $$\n", "LibreOffice failed: going"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        executable(dir.filePath("soffice"), c.script);
+        LibreOffice::setProgram(dir.filePath("soffice"));
+        QString error;
+        EXPECT_FALSE(LibreOffice::convert(input, "pdf", dir.filePath("out.pdf"), &error, 60000));
+        EXPECT_TRUE(error.startsWith(c.begins)) << error.toStdString();
     }
 }
 
