@@ -23,8 +23,8 @@
 //                               workbook's packing has begun.
 //                               With VANTOR_PROBE_SAVE set there is no program for
 //                               workbooks: the workbook is saved as the file named in
-//                               VANTOR_PROBE_PDF, copied in pieces slowed to 20 ms each, and
-//                               "saving" is said once that copy is under way
+//                               VANTOR_PROBE_PDF, copied in pieces held until the end has
+//                               begun, and "saving" is said once that copy is under way
 //   vantor_end_probe printout   the same, printing the list to the PDF file named in
 //                               VANTOR_PROBE_PDF (the file asked for when printing into a
 //                               file is that one)
@@ -182,6 +182,9 @@ protected:
     }
 };
 
+// The main window's close was asked for (CloseWatch below sees it).
+std::atomic<bool> mainWindowCloseAsked{false};
+
 // Says what would be handed to the desktop's program, and hands nothing.
 // With VANTOR_PROBE_SAVE set, there is no program for any file.
 class SaidOpener : public ui::DocumentOpener {
@@ -215,7 +218,11 @@ public:
                 static std::atomic<bool> said{false};
                 if (!said.exchange(true))
                     say(QStringLiteral("saving"));
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                // The save goes no further until the main window's close or
+                // the end has come, however long the test's key or signal
+                // takes to arrive (a minute at most).
+                for (int i = 0; i < 3000 && !ui::programEnding() && !mainWindowCloseAsked; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
             });
         }
         return ui::FileDialogResult{{file}, 0};
@@ -308,8 +315,10 @@ public:
     bool asked = false;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && watched == window_)
+        if (event->type() == QEvent::Close && watched == window_) {
             asked = true;
+            mainWindowCloseAsked = true;
+        }
         return false;
     }
 
