@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
