@@ -223,6 +223,8 @@ public:
                 // takes to arrive (a minute at most).
                 for (int i = 0; i < 3000 && !ui::programEnding() && !mainWindowCloseAsked; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                // Then each piece is slow, as a stick is.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             });
         }
         return ui::FileDialogResult{{file}, 0};
