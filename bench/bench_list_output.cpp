@@ -267,20 +267,42 @@ private:
     vantor::ui::DocumentOpener* previous_;
 };
 
-void excelCopy(benchmark::State& state, bool stopInPacking)
-{
-    ListedRegister list(int(state.range(0)));
-    QTemporaryDir dir;
-    os::setTempFolder(dir.filePath(QStringLiteral("tmp")));
-    KeptOpener opener;
-    QWidget window;
-    window.show();
-    bench::FreezeMeter freeze;
-    qint64 longest = 0, stopMs = -1, longestAtEnd = 0;
-    for (auto _ : state) {
+// What an Excel copy of a listed register runs in: the list, a private folder
+// for its workbooks, the stand-in for the desktop's program and the window
+// the copy is a job of.
+struct CopySession {
+    explicit CopySession(int animals) : list(animals)
+    {
+        os::setTempFolder(dir.filePath(QStringLiteral("tmp")));
+        window.show();
+    }
+    ~CopySession() { os::setTempFolder(QString()); }
+    CopySession(const CopySession&) = delete;
+    CopySession& operator=(const CopySession&) = delete;
+    // The shared exporter, set to copy the list.
+    clslvtoExcel& exporter()
+    {
         clslvtoExcel& x = ExcelExport();
         x.Heading(QStringLiteral("Search Results"));
         x.listviewA(list.results.Model().exportModel());
+        return x;
+    }
+
+    ListedRegister list;
+    QTemporaryDir dir;
+    KeptOpener opener;
+    QWidget window;
+};
+
+void excelCopy(benchmark::State& state, bool stopInPacking)
+{
+    CopySession session(int(state.range(0)));
+    ListedRegister& list = session.list;
+    QWidget& window = session.window;
+    bench::FreezeMeter freeze;
+    qint64 longest = 0, stopMs = -1, longestAtEnd = 0;
+    for (auto _ : state) {
+        clslvtoExcel& x = session.exporter();
         const QString exports = os::privateTempFolder(QStringLiteral("Exports"));
         QElapsedTimer sinceEsc;
         std::optional<ExcelResult> r;
@@ -332,7 +354,6 @@ void excelCopy(benchmark::State& state, bool stopInPacking)
         if (!r->path.isEmpty())
             QFile::remove(r->path);
     }
-    os::setTempFolder(QString());
     state.counters["rows"] = double(list.model().rowCount());
     state.counters["freezeMs"] = double(longest);
     state.counters["endFreezeMs"] = double(longestAtEnd);
@@ -351,26 +372,19 @@ BENCHMARK(BM_ListExcelCopyStoppedInPacking)->Apply(outputSizes);
 void BM_ProgramEndDuringListExcelCopy(benchmark::State& state)
 {
     const bool inPacking = state.range(1) != 0;
-    ListedRegister list(int(state.range(0)));
-    QTemporaryDir dir;
-    os::setTempFolder(dir.filePath(QStringLiteral("tmp")));
-    KeptOpener opener;
-    QWidget window;
-    window.show();
+    CopySession session(int(state.range(0)));
     std::atomic<bool> packing{false};
     office::setPackingHook([&packing] { packing = true; });
     qint64 longest = -1;
     for (auto _ : state) {
-        clslvtoExcel& x = ExcelExport();
-        x.Heading(QStringLiteral("Search Results"));
-        x.listviewA(list.results.Model().exportModel());
+        clslvtoExcel& x = session.exporter();
         packing = false;
         bool writing = false, handedOver = false;
         // The bench's own loop stands in for the program's, until the
         // moment the end is asked for.
         QEventLoop loop;
         x.CreateExcel(
-            &window, [&](int percent) { writing = writing || percent > 0; },
+            &session.window, [&](int percent) { writing = writing || percent > 0; },
             [&](const ExcelResult&) {
                 handedOver = true;
                 loop.quit();
@@ -398,8 +412,7 @@ void BM_ProgramEndDuringListExcelCopy(benchmark::State& state)
         QCoreApplication::processEvents();
     }
     office::setPackingHook({});
-    os::setTempFolder(QString());
-    state.counters["rows"] = double(list.model().rowCount());
+    state.counters["rows"] = double(session.list.model().rowCount());
     state.counters["endMs"] = double(longest);
 }
 
