@@ -91,6 +91,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -185,6 +186,10 @@ protected:
 // The main window's close was asked for (CloseWatch below sees it).
 std::atomic<bool> mainWindowCloseAsked{false};
 
+// Put before every other filter of the application again (a job started
+// later installs its own, which takes a close first and keeps it).
+std::function<void()> closeWatchFirst;
+
 // Says what would be handed to the desktop's program, and hands nothing.
 // With VANTOR_PROBE_SAVE set, there is no program for any file.
 class SaidOpener : public ui::DocumentOpener {
@@ -216,8 +221,12 @@ public:
             os::setByteCopyPieceCap(16 << 10);
             os::setByteCopyHook([](qint64) {
                 static std::atomic<bool> said{false};
-                if (!said.exchange(true))
+                if (!said.exchange(true)) {
+                    // The save's job runs: the close is seen before its
+                    // filter takes it.
+                    QMetaObject::invokeMethod(qApp, [] { closeWatchFirst(); }, Qt::QueuedConnection);
                     say(QStringLiteral("saving"));
+                }
                 // The save goes no further until the main window's close or
                 // the end has come, however long the test's key or signal
                 // takes to arrive (a minute at most).
@@ -433,6 +442,10 @@ int main(int argc, char** argv)
         QTimer busy;
         bool working = false;
         CloseWatch closes(&window);
+        closeWatchFirst = [&] {
+            application.removeEventFilter(&closes);
+            application.installEventFilter(&closes);
+        };
         QPointer<QWidget> busyWindow(&window);
         QObject::connect(&busy, &QTimer::timeout, [&] {
             if (!busyWindow) {
