@@ -1188,7 +1188,7 @@ TEST_F(RecordWiringTest, ALongClubIsNeverCutWithoutAScrollBar)
                 const int viewport = w.Lv->viewport()->width();
                 QScrollBar* bar = w.Lv->horizontalScrollBar();
                 // The list shows or hides its bar once the range it was given is handled.
-                QTest::qWaitFor([&] { return bar->isVisible() == (total > viewport); }, vantor::test::kHangMs);
+                (void)QTest::qWaitFor([&] { return bar->isVisible() == (total > viewport); }, vantor::test::kHangMs);
                 if (total > viewport) {
                     ++scrolled;
                     EXPECT_TRUE(bar->isVisible()) << "no scroll bar for " << total << " px in " << viewport;

@@ -359,7 +359,7 @@ TEST_F(MainWindowKeyboardTest, TheRecordShowsTheStartOfItsGenotypeAndWholeIdenti
         SCOPED_TRACE(maximised ? "maximised" : "designed size");
         if (maximised) {
             w.showMaximized();
-            QTest::qWaitFor([&] { return w.isMaximized(); }, vantor::test::kHangMs);
+            (void)QTest::qWaitFor([&] { return w.isMaximized(); }, vantor::test::kHangMs);
         }
         QCoreApplication::processEvents();
         ASSERT_GT(genotype->fontMetrics().horizontalAdvance(genotype->text()), genotype->width())

@@ -64,7 +64,7 @@ protected:
     static void resizeTo(FmStock& w, QSize size)
     {
         w.resize(size);
-        QTest::qWaitFor([&] { return w.size() == size; }, vantor::test::kHangMs);
+        (void)QTest::qWaitFor([&] { return w.size() == size; }, vantor::test::kHangMs);
         QCoreApplication::processEvents();
         ASSERT_EQ(w.size(), size);
     }
@@ -164,7 +164,7 @@ TEST_F(MainWindowLayoutTest, MaximisedThePanelsFillTheWindow)
     shot("main_design");
     const QSize design = w.size();
     w.showMaximized();
-    QTest::qWaitFor([&] { return w.size() != design; }, vantor::test::kHangMs);
+    (void)QTest::qWaitFor([&] { return w.size() != design; }, vantor::test::kHangMs);
     QCoreApplication::processEvents();
     ASSERT_NE(w.size(), design);
     QWidget* panels = central(w);
@@ -181,7 +181,7 @@ TEST_F(MainWindowLayoutTest, MaximisedThePanelsFillTheWindow)
     w.Show_Panel(FmStock::PanelNewLitter);
     shot("litter_maximised");
     w.showNormal();
-    QTest::qWaitFor([&] { return w.size() == design; }, vantor::test::kHangMs);
+    (void)QTest::qWaitFor([&] { return w.size() == design; }, vantor::test::kHangMs);
     w.Show_Panel(FmStock::PanelRecord);
     shot("record_design");
     w.close();

@@ -145,7 +145,7 @@ TEST_P(FocusWatchTest, FocusMovedOnWhileAwayIsLeaving)
     QTimer::singleShot(0, [&w] {
         QWidget* m = QApplication::activeModalWidget();
         ASSERT_NE(m, nullptr);
-        QTest::qWaitFor([m] { return QApplication::activeWindow() == m; }, vantor::test::kHangMs);
+        (void)QTest::qWaitFor([m] { return QApplication::activeWindow() == m; }, vantor::test::kHangMs);
         EXPECT_EQ(QApplication::activeWindow(), m);
         EXPECT_FALSE(w.box->hasFocus());
         w.after->setFocus(Qt::OtherFocusReason);
@@ -609,7 +609,7 @@ TEST_P(PressSet, KeysTypedAheadOfAPressActInTurn)
             FormWindow f;
             f.refuse = true;
             typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_X, Qt::NoModifier}});
-            QTest::qWaitFor([&f] { return !f.box->text().isEmpty(); }, vantor::test::kHangMs);
+            (void)QTest::qWaitFor([&f] { return !f.box->text().isEmpty(); }, vantor::test::kHangMs);
             QTest::qWait(50);
             EXPECT_EQ(f.seen, QStringList{"rule:"});
             EXPECT_EQ(f.box->text(), "x");
