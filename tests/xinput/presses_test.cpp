@@ -238,9 +238,11 @@ TEST_F(ProgramTest, NextYoungOfALitterTypedAtOnceAfterTheSave)
 }
 
 // A single animal saved with the keyboard in its Sex box, the pedigree
-// question answered No, and straight on, in one run of keys: back to the
-// menu, New Animal, and the next name at 30 ms a key. New sets up its form,
-// the keyboard in Name, before any of the name arrives.
+// question answered No, and straight on, in one run of keys once the main
+// window has the keyboard again (the window manager's hand-over after the
+// box, slow on a busy machine, is no part of it): back to the menu, New
+// Animal, and the next name at 30 ms a key. New sets up its form, the
+// keyboard in Name, before any of the name arrives.
 TEST_F(ProgramTest, NewAnimalAfterASaveTypedAtOnce)
 {
     registerRabbits();
@@ -252,9 +254,9 @@ TEST_F(ProgramTest, NewAnimalAfterASaveTypedAtOnce)
         .waitFor("the Sex box with the keyboard", [this] { return record().RSex->hasFocus(); })
         .type("Doe")
         .key({"alt+o"});
-    waitForBox(s, "Create Pedigree Now?");
-    s.command("xdotool", {"key", "alt+n", "Escape", "alt+n", "type", "--delay", "30", "Next One"},
-              "No, back, New Animal and the next name at once");
+    declinePedigree(s);
+    s.command("xdotool", {"key", "Escape", "alt+n", "type", "--delay", "30", "Next One"},
+              "back, New Animal and the next name at once");
     s.waitUpTo(15000, "the next name", [this] { return newEntry() && record().TxtName->text() == "Next One"; })
         .quiet(300, "any key left over")
         .act("the new form holds the whole name", [this] {
