@@ -257,7 +257,7 @@ void BM_RawExport(benchmark::State& state)
 
 // ---- Esc while a job copies ------------------------------------------------------
 
-enum class StopJob { Compact, Restore, Export, Import };
+enum class StopJob { Compact, Restore, Export, Import, Repair };
 
 // Starts the job (its window shown), presses Esc at its window once the
 // job's first file copy has copied `escAtBytes` (or, with none, once the
@@ -304,8 +304,8 @@ double escToEnd(QWidget& window, const std::function<void(std::function<void()>)
     return escAt ? double(*endAt - *escAt) : -1.0;
 }
 
-// Esc a quarter of the way into the job's copy (compact: a quarter of the
-// way into the job, measured once unstopped); stop_ms is the longest of the
+// Esc a quarter of the way into the job's copy (compact and repair: a quarter
+// of the way into the job, measured once unstopped); stop_ms is the longest of the
 // runs, job_ms how long a run took to its stop.
 void BM_EscStopsJob(benchmark::State& state)
 {
@@ -327,6 +327,9 @@ void BM_EscStopsJob(benchmark::State& state)
         case StopJob::Compact:
             admin::DatabaseUtil::Compact("Rabbits", {}, &window, [ended](bool) { ended(); });
             break;
+        case StopJob::Repair:
+            admin::DatabaseUtil::Repair("Rabbits", {}, &window, [ended](bool) { ended(); });
+            break;
         case StopJob::Restore: {
             const auto list = admin::DatabaseUtil::Restore_List("Rabbits", QString());
             admin::DatabaseUtil::Restore("Rabbits", list.first(), {}, &window,
@@ -345,7 +348,7 @@ void BM_EscStopsJob(benchmark::State& state)
     };
     qint64 escAtBytes = 0;
     int escAfterMs = 0;
-    if (job == StopJob::Compact) {
+    if (job == StopJob::Compact || job == StopJob::Repair) {
         double whole = 0;
         escToEnd(window, start, 0, 24 * 3600 * 1000, whole);
         escAfterMs = std::max(1, int(whole / 4));
@@ -370,7 +373,7 @@ void stopJobs(benchmark::internal::Benchmark* b)
     for (const int animals : {100000, bench::LargeRegister}) {
         if (animals == bench::LargeRegister && !bench::largeRegisterWanted())
             continue;
-        for (const StopJob job : {StopJob::Compact, StopJob::Restore, StopJob::Export, StopJob::Import})
+        for (const StopJob job : {StopJob::Compact, StopJob::Restore, StopJob::Export, StopJob::Import, StopJob::Repair})
             b->Args({animals, int(job)});
     }
 }

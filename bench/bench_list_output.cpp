@@ -17,6 +17,10 @@
 // the longest in its last second (the workbook's completion and hand-over).
 // Stopped: Esc sent as soon as the packing has begun (its file appears);
 // "stopMs" is how long the copy took to come back after it.
+// The program's end during the copy (its rows half written, or its packing
+// begun): "endMs" is how long the end's wait for the work took (every job
+// stopped and returned, every packing stopped and its file removed), from
+// the moment the end was asked for, as the main window's unload waits.
 //
 // Printout: the search's own printing onto a PDF through the drawing
 // surface; raw: one QPainter on a QPdfWriter drawing the same frames,
@@ -28,9 +32,12 @@
 
 #include "foundation/AppState.h"
 #include "foundation/clslvtoExcel.h"
+#include "platform/office/XlsxWriter.h"
 #include "platform/os/Folders.h"
 #include "platform/print/QtPrintSurface.h"
+#include "platform/ui/AppExit.h"
 #include "platform/ui/DocumentOpener.h"
+#include "platform/ui/LongJob.h"
 #include "search/MainSearch.h"
 #include "search/ResultList.h"
 #include "search/ResultLoader.h"
@@ -56,6 +63,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -259,20 +267,42 @@ private:
     vantor::ui::DocumentOpener* previous_;
 };
 
-void excelCopy(benchmark::State& state, bool stopInPacking)
-{
-    ListedRegister list(int(state.range(0)));
-    QTemporaryDir dir;
-    os::setTempFolder(dir.filePath(QStringLiteral("tmp")));
-    KeptOpener opener;
-    QWidget window;
-    window.show();
-    bench::FreezeMeter freeze;
-    qint64 longest = 0, stopMs = -1, longestAtEnd = 0;
-    for (auto _ : state) {
+// What an Excel copy of a listed register runs in: the list, a private folder
+// for its workbooks, the stand-in for the desktop's program and the window
+// the copy is a job of.
+struct CopySession {
+    explicit CopySession(int animals) : list(animals)
+    {
+        os::setTempFolder(dir.filePath(QStringLiteral("tmp")));
+        window.show();
+    }
+    ~CopySession() { os::setTempFolder(QString()); }
+    CopySession(const CopySession&) = delete;
+    CopySession& operator=(const CopySession&) = delete;
+    // The shared exporter, set to copy the list.
+    clslvtoExcel& exporter()
+    {
         clslvtoExcel& x = ExcelExport();
         x.Heading(QStringLiteral("Search Results"));
         x.listviewA(list.results.Model().exportModel());
+        return x;
+    }
+
+    ListedRegister list;
+    QTemporaryDir dir;
+    KeptOpener opener;
+    QWidget window;
+};
+
+void excelCopy(benchmark::State& state, bool stopInPacking)
+{
+    CopySession session(int(state.range(0)));
+    ListedRegister& list = session.list;
+    QWidget& window = session.window;
+    bench::FreezeMeter freeze;
+    qint64 longest = 0, stopMs = -1, longestAtEnd = 0;
+    for (auto _ : state) {
+        clslvtoExcel& x = session.exporter();
         const QString exports = os::privateTempFolder(QStringLiteral("Exports"));
         QElapsedTimer sinceEsc;
         std::optional<ExcelResult> r;
@@ -324,7 +354,6 @@ void excelCopy(benchmark::State& state, bool stopInPacking)
         if (!r->path.isEmpty())
             QFile::remove(r->path);
     }
-    os::setTempFolder(QString());
     state.counters["rows"] = double(list.model().rowCount());
     state.counters["freezeMs"] = double(longest);
     state.counters["endFreezeMs"] = double(longestAtEnd);
@@ -337,6 +366,66 @@ BENCHMARK(BM_ListExcelCopy)->Apply(outputSizes);
 
 void BM_ListExcelCopyStoppedInPacking(benchmark::State& state) { excelCopy(state, true); }
 BENCHMARK(BM_ListExcelCopyStoppedInPacking)->Apply(outputSizes);
+
+// The program's end asked for while the copy writes its rows (range 1: 0)
+// or packs the workbook (1): how long the end waits for the copy's work.
+void BM_ProgramEndDuringListExcelCopy(benchmark::State& state)
+{
+    const bool inPacking = state.range(1) != 0;
+    CopySession session(int(state.range(0)));
+    std::atomic<bool> packing{false};
+    office::setPackingHook([&packing] { packing = true; });
+    qint64 longest = -1;
+    for (auto _ : state) {
+        clslvtoExcel& x = session.exporter();
+        packing = false;
+        bool writing = false, handedOver = false;
+        // The bench's own loop stands in for the program's, until the
+        // moment the end is asked for.
+        QEventLoop loop;
+        x.CreateExcel(
+            &session.window, [&](int percent) { writing = writing || percent > 0; },
+            [&](const ExcelResult&) {
+                handedOver = true;
+                loop.quit();
+            });
+        QTimer moment;
+        moment.setInterval(1);
+        QObject::connect(&moment, &QTimer::timeout, [&] {
+            if (inPacking ? packing.load() : writing)
+                loop.quit();
+        });
+        moment.start();
+        loop.exec();
+        moment.stop();
+        if (handedOver) {
+            state.SkipWithError("the copy ended before the end was asked for");
+            break;
+        }
+        QElapsedTimer took;
+        took.start();
+        ui::requestProgramEnd(0);
+        ui::stopAndWaitForJobs();
+        office::stopPackings();
+        longest = std::max(longest, took.elapsed());
+        ui::resetProgramEnd();
+        QCoreApplication::processEvents();
+    }
+    office::setPackingHook({});
+    state.counters["rows"] = double(session.list.model().rowCount());
+    state.counters["endMs"] = double(longest);
+}
+
+void endMoments(benchmark::internal::Benchmark* b)
+{
+    for (const int packed : {0, 1}) {
+        b->Args({100000, packed});
+        if (bench::largeRegisterWanted())
+            b->Args({bench::LargeRegister, packed});
+    }
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+BENCHMARK(BM_ProgramEndDuringListExcelCopy)->Apply(endMoments);
 
 // ---- printout ---------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "foundation/ClsResizer.h"
 #include "platform/ui/HelpService.h"
+#include "support/HangGuard.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 #include "support/fixtures.h"
@@ -312,7 +313,7 @@ TEST(SystemInfoWindow, TextIsSelectedAndCopiedNotChanged)
     clipboard->clear();
     // An access key shows the button pressed for a moment, then acts.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard->text() == text; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard->text() == text; }, vantor::test::kHangMs));
     EXPECT_TRUE(w.isVisible());
 
     w.txtInfo->setFocus();
@@ -368,7 +369,7 @@ TEST(AboutWindow, ButtonsCloseOrShowTheSystemInformation)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::mouseClick(w.cmdSysInfo, Qt::LeftButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }));  // pressed for a moment first
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, vantor::test::kHangMs));  // pressed for a moment first
     w.cmdSysInfo->setFocus();
     QTest::keyClick(w.cmdSysInfo, Qt::Key_Return);
     ASSERT_EQ(shown.size(), 3);

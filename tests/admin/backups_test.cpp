@@ -10,6 +10,7 @@
 #include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
 #include "support/DataFixture.h"
+#include "support/HangGuard.h"
 #include "support/LoggedRegister.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
@@ -616,8 +617,10 @@ TEST_F(Backups, ADatabaseJobDuringTheCopyStopsItAndNeverWaitsOnTheWindowsThread)
         QElapsedTimer clock;
         clock.start();
         job.start([&](bool d) { done = d; });
-        EXPECT_LT(clock.elapsed(), 100) << "the command held the windows' thread";
-        while (!done && clock.elapsed() < 10000)
+        // The command returned to the windows' thread with its work still to
+        // come: it waits for the copy beside that thread, never on it.
+        EXPECT_FALSE(done.has_value()) << "the command held the windows' thread";
+        while (!done && clock.elapsed() < test::kHangMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
         ASSERT_TRUE(done.has_value());
         EXPECT_TRUE(*done);

@@ -14,6 +14,7 @@
 #include "admin/DeviceBackupRun.h"
 #include "admin/FmBackup.h"
 #include "support/DataFixture.h"
+#include "support/HangGuard.h"
 #include "support/ScriptedMessageService.h"
 #include "support/ScriptedServices.h"
 #include "support/SmallDisk.h"
@@ -690,16 +691,16 @@ qint64 msSince(Clock::time_point t)
 
 // The program's end (as File > Exit and a signal end it) stops the backup
 // at the start and in the middle of the compaction and of the check of the
-// compacted copy, and in the copy to the device: the backup's work returns
-// within half a second of the end, hands nothing over (the end lets its
-// caller go no further) and says nothing; the register is as it was, the
+// compacted copy, and in the copy to the device: the step where the end came
+// goes no further, the backup's work returns, hands nothing over (the end lets
+// its caller go no further) and says nothing; the register is as it was, the
 // earlier copy on the device is as it was, and no half file stays on the
 // device or in the data folder.
-TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupAtOnceAndLeavesTheDeviceAsItWas)
+TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupMidStepAndLeavesTheDeviceAsItWas)
 {
     // A whole backup first: the earlier copy, and how long each step takes.
-    // Too small a register and a missed stop could pass unseen: it grows
-    // until each step lasts long enough, however fast the machine.
+    // Too small a register and a step could end before the end is asked: it
+    // grows until each step lasts long enough, however fast the machine.
     QMap<QString, qint64> took;
     int grown = 0;
     while (took.value("Compacting Database") < 600 || took.value("Checking Database") < 1500) {
@@ -742,23 +743,27 @@ TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupAtOnceAndLeavesTheDeviceAsI
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::atomic<bool> asked{false};
-        Clock::time_point endedAt;
-        int lastCompaction = 0;
+        std::atomic<int> lastPercent{0};  // of the step where the end comes
+        bool held = false;
         // The program's end, asked on the windows' thread.
         auto endNow = [&] {
             if (asked.exchange(true))
                 return;
-            endedAt = Clock::now();
             ui::requestProgramEnd(0);
         };
-        // At the start of a step: the worker waits until the end is asked.
+        // At the start of a step, or past the point where the bar asks for
+        // the end midway: the worker waits until the end is asked, so the
+        // step has work left however slow the windows' thread is.
         DeviceBackup::setStepHook([&](Step step, int percent) {
-            if (step == Step::Compaction)
-                lastCompaction = percent;
-            if (step != c.step || c.percent != kBegins || (step == Step::Copy ? percent < 1 : percent != 0))
+            if (step == c.step)
+                lastPercent = percent;
+            if (step != c.step || asked || held)
                 return;
+            if (c.percent == kBegins ? (step == Step::Copy ? percent < 1 : percent != 0) : percent < c.percent + 10)
+                return;
+            held = true;
             QMetaObject::invokeMethod(qApp, endNow, Qt::QueuedConnection);
-            for (int i = 0; i < 10000 && !asked; ++i)
+            for (int i = 0; i < test::kHangMs && !asked; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
         const QString stepText = c.step == Step::Compaction ? "Compacting Database"
@@ -776,15 +781,11 @@ TEST_F(DeviceBackupTest, TheProgramsEndStopsTheBackupAtOnceAndLeavesTheDeviceAsI
         // The windows' events, as the program's loop handles them, until the
         // end has come and the work has returned.
         ASSERT_TRUE(QTest::qWaitFor([&] { return asked && !ui::jobsRunning(); }, 120000));
-        const Clock::time_point returned = Clock::now();
         DeviceBackup::setStepHook({});
         QCoreApplication::processEvents();
 
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - endedAt).count(), 500);
+        EXPECT_LT(lastPercent.load(), 100) << "the step ran to its end after the end was asked";
         EXPECT_FALSE(handedOver) << "the backup went on after the end";
-        if (c.step == Step::Compaction) {
-            EXPECT_LT(lastCompaction, 100) << "the compaction ran to its end";
-        }
         EXPECT_TRUE(msgs.shown().empty());
         EXPECT_TRUE(test::fileBytes(app().DatabaseFile) == registerBytes) << "the register changed";
         EXPECT_EQ(test::fileBytes(onDevice()), earlier);

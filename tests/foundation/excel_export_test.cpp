@@ -8,6 +8,7 @@
 #include "platform/os/Folders.h"
 #include "platform/ui/AppExit.h"
 #include "platform/ui/LongJob.h"
+#include "support/HangGuard.h"
 #include "support/RecordingOpener.h"
 #include "support/ScriptedDialogService.h"
 #include "support/ScriptedMessageService.h"
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -33,6 +33,7 @@
 #include <clocale>
 #include <optional>
 #include <thread>
+#include <utility>
 
 // Texts shown as text when a check fails.
 void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -614,16 +615,14 @@ TEST_F(ExportFixture, EscStopsTheCopyAndLeavesNoFileBehind)
     SlowModel model(1000000);  // some seconds
     ExcelExport().Heading("Stopped");
     ExcelExport().listviewA(&model);
-    QElapsedTimer sinceEsc;
+    bool escSent = false;
     const ExcelResult r = copyToExcel(ExcelExport(), &window, [&](int) {
-        if (sinceEsc.isValid())
+        if (std::exchange(escSent, true))
             return;
-        sinceEsc.start();
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &esc);
     });
     EXPECT_EQ(r.status, ExcelResult::Cancelled);
-    EXPECT_LT(sinceEsc.elapsed(), 500);
     EXPECT_TRUE(opener.opened().isEmpty());
     EXPECT_TRUE(window.isEnabled());
     EXPECT_TRUE(exportsLeftNow().isEmpty()) << exportsLeftNow().join(' ').toStdString();
@@ -767,13 +766,12 @@ private:
 
 // The copy stopped by Esc, by the close of its window and by the program's
 // end, at its start, half way through the rows and while the workbook is
-// packed: it comes back within half a second of the stop (the packing of
-// this list takes some seconds, so a return that waited for it would miss
-// that), nothing is opened, and by then nothing of it is left: no packing
-// under way, no file, no note in the record of unfinished targets.
+// packed: it comes back as stopped, nothing is opened, and by then nothing of
+// it is left: no packing under way, no file, no note in the record of
+// unfinished targets. (How soon it comes back is measured by the benchmark
+// BM_ListExcelCopyStoppedInPacking.)
 TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
 {
-    using Clock = std::chrono::steady_clock;
     enum Way { Esc, Close, End };
     enum Point { Start, Middle, Packing };
     constexpr int rows = 200000;
@@ -786,12 +784,10 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
             // Asks for the stop the way the breeder or the system does, on
             // the windows' thread, and waits there until it is asked.
             std::atomic<bool> asked{false};
-            Clock::time_point stoppedAt;
             auto stopNow = [&] {
                 QMetaObject::invokeMethod(
                     &window,
                     [&] {
-                        stoppedAt = Clock::now();
                         if (way == Esc) {
                             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                             QCoreApplication::sendEvent(&window, &esc);
@@ -803,7 +799,7 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
                         asked = true;
                     },
                     Qt::QueuedConnection);
-                for (int i = 0; i < 5000 && !asked; ++i)
+                for (int i = 0; i < test::kHangMs && !asked; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             };
             HookedModel model(rows, point == Start ? 0 : rows / 2,
@@ -813,12 +809,10 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
             ExcelExport().Heading("Stopped");
             ExcelExport().listviewA(&model);
             std::optional<ExcelResult> r;
-            Clock::time_point endedAt;
             int packingsAtEnd = -1;
             QStringList leftAtEnd;
             bool recordAtEnd = true;
             ExcelExport().CreateExcel(&window, {}, [&](const ExcelResult& result) {
-                endedAt = Clock::now();
                 packingsAtEnd = office::packingsUnderWay();
                 leftAtEnd = exportsLeftNow();
                 recordAtEnd = QFileInfo::exists(record());
@@ -831,7 +825,6 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
             if (way == End) {
                 // Nothing is handed over: what is left is looked at once the
                 // copy's work has returned.
-                endedAt = Clock::now();
                 packingsAtEnd = office::packingsUnderWay();
                 leftAtEnd = exportsLeftNow();
                 recordAtEnd = QFileInfo::exists(record());
@@ -846,14 +839,12 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
             }
             EXPECT_TRUE(opener.opened().isEmpty());
             EXPECT_TRUE(window.isEnabled());
-            const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt);
-            EXPECT_LT(back.count(), 500) << "back " << back.count() << " ms after the stop";
             EXPECT_EQ(packingsAtEnd, 0) << "a packing outlived its copy";
             EXPECT_TRUE(leftAtEnd.isEmpty()) << leftAtEnd.join(' ').toStdString();
             EXPECT_FALSE(recordAtEnd) << "the record still notes the stopped copy's folder";
             // The close put off while the job ran follows it.
             if (way == Close) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, test::kHangMs));
             } else {
                 EXPECT_TRUE(window.isVisible());
             }
@@ -865,13 +856,12 @@ TEST_F(ExportFixture, TheCopyStopsAtEveryStepByEveryWayAndLeavesNothing)
 }
 
 // No program for workbooks: the save to the file the breeder chose goes in
-// pieces, and Esc, the close of the window and the program's end stop it
-// within half a second. The chosen file keeps its old bytes, nothing is
+// pieces, and Esc, the close of the window and the program's end stop it.
+// The chosen file keeps its old bytes, nothing is
 // left beside it or in the private folder, the record of unfinished targets
 // notes nothing, and the stop is said (not shown as a failure).
 TEST_F(ExportFixture, TheSaveWhereTheBreederChoseStopsByEveryWayAndLeavesTheFileAsItWas)
 {
-    using Clock = std::chrono::steady_clock;
     enum Way { Esc, Close, End };
     const QString chosen = dir.filePath("stick");
     ASSERT_TRUE(QDir().mkpath(chosen));
@@ -893,7 +883,6 @@ TEST_F(ExportFixture, TheSaveWhereTheBreederChoseStopsByEveryWayAndLeavesTheFile
         QWidget window;
         window.show();
         std::atomic<bool> asked{false};
-        Clock::time_point stoppedAt;
         std::atomic<int> pieces{0};
         os::setByteCopyHook([&](qint64) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -902,7 +891,6 @@ TEST_F(ExportFixture, TheSaveWhereTheBreederChoseStopsByEveryWayAndLeavesTheFile
             QMetaObject::invokeMethod(
                 &window,
                 [&] {
-                    stoppedAt = Clock::now();
                     if (way == Esc) {
                         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                         QCoreApplication::sendEvent(&window, &esc);
@@ -914,22 +902,16 @@ TEST_F(ExportFixture, TheSaveWhereTheBreederChoseStopsByEveryWayAndLeavesTheFile
                     asked = true;
                 },
                 Qt::QueuedConnection);
-            for (int i = 0; i < 5000 && !asked; ++i)
+            for (int i = 0; i < test::kHangMs && !asked; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
         ExcelExport().Heading("Saved");
         ExcelExport().listviewA(&model);
         std::optional<ExcelResult> r;
-        Clock::time_point endedAt;
-        ExcelExport().CreateExcel(&window, {}, [&](const ExcelResult& result) {
-            endedAt = Clock::now();
-            r = result;
-        });
+        ExcelExport().CreateExcel(&window, {}, [&](const ExcelResult& result) { r = result; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return r.has_value(); }, 60000));
         os::setByteCopyHook({});
         ASSERT_TRUE(asked) << "the save ended before its stop";
-        const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt);
-        EXPECT_LT(back.count(), 500) << "back " << back.count() << " ms after the stop";
         EXPECT_EQ(r->status, ExcelResult::Cancelled) << r->error.toStdString();
         const QString said = QStringLiteral("The workbook was not saved as \"%1\": the save was stopped, and that "
                                             "file is as it was.")

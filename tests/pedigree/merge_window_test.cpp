@@ -25,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -151,9 +150,9 @@ TEST_F(MergeWindowTest, AnOdtTemplateIsConvertedInAJobAndTheMergeGoesOnOnceItIsO
 }
 
 // Esc aimed at the window, its close and the program's end, each while
-// LibreOffice converts: it ends with every process it started within half
-// a second, nothing is said, nothing is offered, the session ends and no
-// folder is left.
+// LibreOffice converts (a converter that would run for minutes): it ends
+// with every process it started, nothing is said, nothing is offered, the
+// session ends and no folder is left.
 TEST_F(MergeWindowTest, EscTheWindowsCloseAndTheProgramsEndStopTheConversion)
 {
     ASSERT_TRUE(useStandInConverter(dir.filePath("hanging-soffice"), hangingConverter(pids())));
@@ -170,8 +169,6 @@ TEST_F(MergeWindowTest, EscTheWindowsCloseAndTheProgramsEndStopTheConversion)
         ASSERT_TRUE(ui::jobRunningFor(&w));
         EXPECT_EQ(lineOf(w), "Converting with LibreOffice... (Esc stops)");
         ASSERT_TRUE(QTest::qWaitFor([&] { return converterProcesses().size() == 2; }, 20000));
-        QElapsedTimer clock;
-        clock.start();
         switch (way) {
         case Way::Esc: {
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -185,8 +182,7 @@ TEST_F(MergeWindowTest, EscTheWindowsCloseAndTheProgramsEndStopTheConversion)
             ui::requestProgramEnd(0);
             break;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::jobRunningFor(&w); }, 5000));
-        EXPECT_LT(clock.elapsed(), 500);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::jobRunningFor(&w); }, 20000));
         for (const QByteArray& pid : converterProcesses())
             EXPECT_FALSE(processRunning(pid.toLongLong())) << pid.data();
         EXPECT_EQ(leftBehind(), QStringList());

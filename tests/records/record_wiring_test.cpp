@@ -12,6 +12,7 @@
 #include "records/FmMatings.h"
 #include "records/ListSort.h"
 #include "records_fixture.h"
+#include "support/HangGuard.h"
 #include "support/KeyDriver.h"
 #include "support/PressWays.h"
 
@@ -66,7 +67,7 @@ bool postedHandled(QWidget& w)
                     return false;
             return true;
         },
-        2000);
+        vantor::test::kHangMs);
 }
 
 // The ways the keyboard goes away from a box and comes back to it, none of
@@ -1167,7 +1168,7 @@ TEST_F(RecordWiringTest, ALongClubIsNeverCutWithoutAScrollBar)
                              std::to_string(size.width()) + "x" + std::to_string(size.height()));
                 w.resize(size);
                 // Laid out once the window has its size and what that posted is handled.
-                ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == size; }, 2000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == size; }, vantor::test::kHangMs));
                 ASSERT_TRUE(postedHandled(w));
                 QHeaderView* header = w.Lv->header();
                 int total = 0;
@@ -1187,8 +1188,7 @@ TEST_F(RecordWiringTest, ALongClubIsNeverCutWithoutAScrollBar)
                 const int viewport = w.Lv->viewport()->width();
                 QScrollBar* bar = w.Lv->horizontalScrollBar();
                 // The list shows or hides its bar once the range it was given is handled.
-                for (int i = 0; i < 50 && bar->isVisible() != (total > viewport); ++i)
-                    QTest::qWait(10);
+                (void)QTest::qWaitFor([&] { return bar->isVisible() == (total > viewport); }, vantor::test::kHangMs);
                 if (total > viewport) {
                     ++scrolled;
                     EXPECT_TRUE(bar->isVisible()) << "no scroll bar for " << total << " px in " << viewport;

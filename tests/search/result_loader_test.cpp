@@ -9,13 +9,13 @@
 #include "platform/ui/LongJob.h"
 #include "search/ResultLoader.h"
 #include "search/StockQuery.h"
+#include "support/HangGuard.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTableView>
 #include <QTest>
 
@@ -306,8 +306,6 @@ TEST_F(ResultLoaderTest, ASaveDuringAReadingGoesThroughAtOnceAndTheListStaysOneP
     firstRows();
     ASSERT_TRUE(loader().reading());
     // The window's own save, on its thread (which takes no rows meanwhile).
-    QElapsedTimer took;
-    took.start();
     {
         db::Transaction t(*db);
         db->exec("UPDATE Stock SET Colour = 'Chocolate', Weight = 4.5 WHERE \"Number\" = ?", {qlonglong(saved)});
@@ -318,8 +316,8 @@ TEST_F(ResultLoaderTest, ASaveDuringAReadingGoesThroughAtOnceAndTheListStaysOneP
         t.commit();
     }
     // The reading's own share of the file is a short read; a save that
-    // waited for the rows to be taken would wait out the busy timeout.
-    EXPECT_LT(took.elapsed(), 1500);
+    // waited for the rows to be taken would wait out the busy timeout and
+    // fail (the write throws). The save is done while the reading goes on.
     EXPECT_TRUE(loader().reading());
     listed();
     ASSERT_EQ(loader().error(), "");
@@ -532,7 +530,7 @@ TEST_F(ResultLoaderTest, ARowClickedBeforeTheSortedListIsDrawnOpensTheAnimalDraw
     searchEveryAnimal(300);
     listed();
     QTableView* list = results.lvSList;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results.Model().drawnAsTheyStand(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.Model().drawnAsTheyStand(); }, vantor::test::kHangMs));
     QCoreApplication::processEvents();
     const QPoint at = list->visualRect(results.Model().index(3, 0)).center();
     const long drawn = results.Model().number(3);
@@ -551,7 +549,7 @@ TEST_F(ResultLoaderTest, ARowClickedBeforeTheSortedListIsDrawnOpensTheAnimalDraw
     EXPECT_EQ(results.Model().number(search.ResultIndex - 1), drawn);
 
     // Once the sorted list is drawn, a click there takes the row drawn now.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results.Model().drawnAsTheyStand(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.Model().drawnAsTheyStand(); }, vantor::test::kHangMs));
     const int row = list->rowAt(5);
     const long now = results.Model().number(row);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(results.Model().index(row, 0)).center());

@@ -14,6 +14,7 @@
 #include "shell/MainMenu.h"
 #include "shell/MainWindowSearch.h"
 #include "MainWindowFixture.h"
+#include "support/HangGuard.h"
 #include "support/KeyDriver.h"
 
 #include <QAbstractItemView>
@@ -358,8 +359,7 @@ TEST_F(MainWindowKeyboardTest, TheRecordShowsTheStartOfItsGenotypeAndWholeIdenti
         SCOPED_TRACE(maximised ? "maximised" : "designed size");
         if (maximised) {
             w.showMaximized();
-            for (int i = 0; i < 10 && !w.isMaximized(); ++i)
-                QTest::qWait(10);
+            (void)QTest::qWaitFor([&] { return w.isMaximized(); }, vantor::test::kHangMs);
         }
         QCoreApplication::processEvents();
         ASSERT_GT(genotype->fontMetrics().horizontalAdvance(genotype->text()), genotype->width())

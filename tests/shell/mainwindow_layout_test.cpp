@@ -11,6 +11,7 @@
 #include "shell/FmStock.h"
 #include "shell/MainMenu.h"
 #include "MainWindowFixture.h"
+#include "support/HangGuard.h"
 
 #include <QDir>
 #include <QComboBox>
@@ -63,8 +64,7 @@ protected:
     static void resizeTo(FmStock& w, QSize size)
     {
         w.resize(size);
-        for (int i = 0; i < 5 && w.size() != size; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return w.size() == size; }, vantor::test::kHangMs);
         QCoreApplication::processEvents();
         ASSERT_EQ(w.size(), size);
     }
@@ -164,8 +164,7 @@ TEST_F(MainWindowLayoutTest, MaximisedThePanelsFillTheWindow)
     shot("main_design");
     const QSize design = w.size();
     w.showMaximized();
-    for (int i = 0; i < 100 && w.size() == design; ++i)
-        QTest::qWait(20);
+    (void)QTest::qWaitFor([&] { return w.size() != design; }, vantor::test::kHangMs);
     QCoreApplication::processEvents();
     ASSERT_NE(w.size(), design);
     QWidget* panels = central(w);
@@ -182,8 +181,7 @@ TEST_F(MainWindowLayoutTest, MaximisedThePanelsFillTheWindow)
     w.Show_Panel(FmStock::PanelNewLitter);
     shot("litter_maximised");
     w.showNormal();
-    for (int i = 0; i < 100 && w.size() != design; ++i)
-        QTest::qWait(20);
+    (void)QTest::qWaitFor([&] { return w.size() == design; }, vantor::test::kHangMs);
     w.Show_Panel(FmStock::PanelRecord);
     shot("record_design");
     w.close();

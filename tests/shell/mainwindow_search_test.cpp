@@ -10,6 +10,7 @@
 #include "shell/FmStock.h"
 #include "shell/MainWindowSearch.h"
 #include "support/DataFixture.h"
+#include "support/HangGuard.h"
 #include "support/KeyDriver.h"
 #include "support/ScriptedServices.h"
 
@@ -62,7 +63,7 @@ TEST_F(MainWindowSearchTest, ResultOpenedSteppedAndLeftBackToTheResults)
     EXPECT_EQ(p.SPedigree->count(), 5);  // the blank entry and the four named parents
     p.Stype->setEditText("rex");
     s.CmdSearchOk_Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Current_Panel() == int(FmStock::PanelSearchResults); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Current_Panel() == int(FmStock::PanelSearchResults); }, vantor::test::kHangMs));
 
     s.Select_Row(0);
     s.lvslist_Click();

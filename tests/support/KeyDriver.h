@@ -2,6 +2,8 @@
 // Keys as the platform delivers them to a shown window: to the open pop-up
 // (a drop-down list) while one is open, else to the focused control.
 
+#include "support/HangGuard.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -97,7 +99,7 @@ inline void pressAccessKey(Qt::Key letter)
                 return true;
         return false;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !anyDown(); }, 5000)) << "the button stayed pressed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !anyDown(); }, kHangMs)) << "the button stayed pressed";
     QCoreApplication::processEvents();
 }
 

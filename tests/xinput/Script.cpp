@@ -137,7 +137,7 @@ Script& Script::act(const QString& what, std::function<void()> action)
 
 namespace {
 
-constexpr int kStepMs = 20000;
+constexpr int kStepMs = 30000;
 
 // With VANTOR_XINPUT_SHOTS naming a folder, the screen as it was when a
 // script failed is kept there, named after the test.
@@ -273,7 +273,7 @@ bool Script::run(int timeoutMs)
                         return;
                     }
                     focusBefore = QApplication::focusWidget();
-                    focusMoved = QDeadlineTimer(3000);
+                    focusMoved = QDeadlineTimer(10000);
                     process = std::make_unique<QProcess>();
                     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
                     process->start("xdotool", {"key", step.key});

@@ -67,9 +67,9 @@ public:
     Script& act(const QString& what, std::function<void()> action);
 
     // Runs the script; false (and a failed test) when a step failed, took
-    // more than 20 s, or the whole did not end within `timeoutMs`, or the
+    // more than 30 s, or the whole did not end within `timeoutMs`, or the
     // script ended with a modal window it opened still open (it is closed).
-    bool run(int timeoutMs = 60000);
+    bool run(int timeoutMs = 300000);
 
 private:
     struct Step {

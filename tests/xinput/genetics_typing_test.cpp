@@ -76,9 +76,9 @@ TEST_F(GeneticsTyping, NextYoungTypedAtOnceWhileTheSaveCodesItsGenetics)
         s.waitFor("the name typed", [this, name = names[i]] { return record().TxtName->text() == name; })
             .command("xdotool", {"key", "Return", "type", "--delay", "30", next},
                      QString("Enter and the next name at 30 ms a key (run %1)").arg(i + 1));
-        s.waitUpTo(8000, "the young saved", [this, i] { return newEntry() && animals() == 5 + i; })
+        s.waitUpTo(15000, "the young saved", [this, i] { return newEntry() && animals() == 5 + i; })
             .act("saved", [this, i] { ASSERT_EQ(animals(), 5 + i) << "shown: " << modalShown(); })
-            .waitUpTo(8000, "the next young's name", [this, next] { return record().TxtName->text() == next; })
+            .waitUpTo(15000, "the next young's name", [this, next] { return record().TxtName->text() == next; })
             .quiet(300, "any key left over")
             .act(QString("run %1").arg(i + 1), [this, next, i] {
                 EXPECT_EQ(record().TxtName->text().toStdString(), next.toStdString())

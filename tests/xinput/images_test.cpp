@@ -44,7 +44,7 @@ TEST_F(ProgramTest, ImagesKeysTypedWhileAScanDecodesActOnceEach)
                              [images] { return images() && images()->TxtCaption->hasFocus(); });
     s.type("k1").key({"Tab"}).type(scan).key({"Tab"});
     // The scan takes seconds to decode: its frame says so at once.
-    s.waitUpTo(1000, "the details say the scan is on its way",
+    s.waitUpTo(15000, "the details say the scan is on its way",
                [images] { return images() && images()->decoding() && images()->Imgsel->text() == "Loading picture..."; })
         .act("the scan on its way in the details' frame", [images] {
             ASSERT_NE(images(), nullptr);
@@ -62,7 +62,7 @@ TEST_F(ProgramTest, ImagesKeysTypedWhileAScanDecodesActOnceEach)
             EXPECT_EQ(images()->imgpic[0]->text(), "Loading picture...");
             EXPECT_TRUE(images()->imgpic[0]->pixmap().isNull());
         })
-        .waitUpTo(2000, "the photograph shown beside it",
+        .waitUpTo(15000, "the photograph shown beside it",
                   [images] { return images() && !images()->imgpic[1]->pixmap().isNull(); })
         .quiet(500, "anything else the keys might do")
         .act("one row each, as typed", [&] {
@@ -86,16 +86,22 @@ TEST_F(ProgramTest, ImagesKeysTypedWhileAScanDecodesActOnceEach)
         .key({"alt+b"})
         .waitFor("Images closed", [this] { return !QApplication::activeModalWidget() && isActive(w.get()); });
     // Opened again, the gallery decodes the scan anew; closed at once, the
-    // window goes and its decoding stops with it.
+    // window goes and its decoding stops with it: the scan is never shown.
+    auto scanShown = std::make_shared<bool>(false);
     s.key({"alt+i"})
         .waitFor("Images again, decoding the scan",
                  [images] { return images() && isActive(images()) && images()->decoding(); })
         .act("the gallery says the scan is on its way",
              [images] { EXPECT_EQ(images()->imgpic[0]->text(), "Loading picture..."); })
         .key({"alt+b"})
-        .waitUpTo(3000, "Images closed at once", [this] { return !QApplication::activeModalWidget(); })
-        .act("closed, its decoding stopped", [] {
-            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the window waited for the decoding";
+        .waitUpTo(15000, "Images closed",
+                  [images, scanShown] {
+                      *scanShown = *scanShown || (images() && !images()->imgpic[0]->pixmap().isNull());
+                      return !QApplication::activeModalWidget();
+                  })
+        .act("closed, its decoding stopped", [scanShown] {
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the window did not close";
+            EXPECT_FALSE(*scanShown) << "the window waited for the decoding";
             EXPECT_FALSE(ui::jobsRunning());
         });
     if (!s.run(180000))

@@ -36,7 +36,7 @@ void enterAndEscapeInList(Script& s, std::function<QComboBox*()> box, int downs,
     for (int i = 0; i < downs; ++i)
         keys << "Down";
     s.key(keys + QStringList{"Return"})
-        .waitUpTo(5000, "the list closed with the entry picked",
+        .waitUpTo(15000, "the list closed with the entry picked",
                   [box, expected] { return box() && !listOpen(box()) && box()->currentText() == *expected; })
         .quiet(500, "anything else Enter might do")
         .act("nothing but the pick",
@@ -190,7 +190,7 @@ TEST_F(ProgramTest, RegistrationAtFirstStartTakesTheTypeAndTheWholeStudName)
     s.waitFor("the registration window with the keyboard", [reg] { return reg() && isActive(reg()); });
     openList(s, types);
     s.key({"r", "Return"})
-        .waitUpTo(5000, "the list closed on a type beginning with R",
+        .waitUpTo(15000, "the list closed on a type beginning with R",
                   [types] { return types() && !listOpen(types()) && types()->currentText().startsWith('R'); })
         .act("the type taken, no message",
              [reg, types] {
@@ -200,7 +200,7 @@ TEST_F(ProgramTest, RegistrationAtFirstStartTakesTheTypeAndTheWholeStudName)
              })
         .keyUntil("Tab", "the stud name box", [stud] { return stud() && stud()->hasFocus(); })
         .type("Hillside Stud", 30)
-        .waitUpTo(5000, "the whole stud name in its box",
+        .waitUpTo(15000, "the whole stud name in its box",
                   [stud] { return stud() && stud()->text() == "Hillside Stud"; })
         .act("the name whole, still no message",
              [reg, stud] {

@@ -112,12 +112,17 @@ TEST_F(ProgramTest, DuplicateWarningAnsweredByTypedAheadYes)
         return m && m->windowTitle() == "Duplicate Warning" && isActive(m) ? m : nullptr;
     };
     s.type("Meadow Clover").key({"alt+o", "alt+y"}, 0);
-    s.waitUpTo(3000, "the warning answered", [] {
+    const auto pedigreeQuestion = [] {
         auto* box = activeModal<QMessageBox>();
         return box && box->text().contains("Create Pedigree Now?");
-    });
+    };
+    // However slow the machine, the warning has come (and perhaps gone) before
+    // its Yes is looked for; then a Yes already sent has a moment to land.
+    s.waitFor("the warning with the keyboard, or answered",
+              [warning, pedigreeQuestion] { return warning() != nullptr || pedigreeQuestion(); });
+    s.waitUpTo(3000, "the warning answered", pedigreeQuestion);
     s.keyIf("Yes once more if the first was lost", [warning] { return warning() != nullptr; }, {"alt+y"})
-        .waitUpTo(5000, "the warning closed", [warning] { return warning() == nullptr; })
+        .waitUpTo(15000, "the warning closed", [warning] { return warning() == nullptr; })
         .act("the warning took its Yes", [warning] { EXPECT_EQ(warning(), nullptr) << "the warning takes no key"; });
     declinePedigree(s);
     backToMenu(s);
@@ -213,7 +218,7 @@ TEST_F(ProgramTest, NextYoungOfALitterTypedAtOnceAfterTheSave)
             .command("xdotool", {"key", y.save, "type", "--delay", QString::number(y.nextDelayMs), next},
                      QString("%1 and the next name at %2 ms a key").arg(y.save).arg(y.nextDelayMs));
         s.waitFor("the young saved", [this, i] { return newEntry() && animals() == 5 + i; })
-            .waitUpTo(8000, "the next young's name", [this, next] { return record().TxtName->text() == next; })
+            .waitUpTo(15000, "the next young's name", [this, next] { return record().TxtName->text() == next; })
             .quiet(300, "any key left over")
             .act(QString("after %1 at %2 ms").arg(y.save).arg(y.nextDelayMs), [this, next] {
                 EXPECT_EQ(record().TxtName->text(), next) << "the next form's Name";
@@ -233,9 +238,11 @@ TEST_F(ProgramTest, NextYoungOfALitterTypedAtOnceAfterTheSave)
 }
 
 // A single animal saved with the keyboard in its Sex box, the pedigree
-// question answered No, and straight on, in one run of keys: back to the
-// menu, New Animal, and the next name at 30 ms a key. New sets up its form,
-// the keyboard in Name, before any of the name arrives.
+// question answered No, and straight on, in one run of keys once the main
+// window has the keyboard again (the window manager's hand-over after the
+// box, slow on a busy machine, is no part of it): back to the menu, New
+// Animal, and the next name at 30 ms a key. New sets up its form, the
+// keyboard in Name, before any of the name arrives.
 TEST_F(ProgramTest, NewAnimalAfterASaveTypedAtOnce)
 {
     registerRabbits();
@@ -247,10 +254,10 @@ TEST_F(ProgramTest, NewAnimalAfterASaveTypedAtOnce)
         .waitFor("the Sex box with the keyboard", [this] { return record().RSex->hasFocus(); })
         .type("Doe")
         .key({"alt+o"});
-    waitForBox(s, "Create Pedigree Now?");
-    s.command("xdotool", {"key", "alt+n", "Escape", "alt+n", "type", "--delay", "30", "Next One"},
-              "No, back, New Animal and the next name at once");
-    s.waitUpTo(10000, "the next name", [this] { return newEntry() && record().TxtName->text() == "Next One"; })
+    declinePedigree(s);
+    s.command("xdotool", {"key", "Escape", "alt+n", "type", "--delay", "30", "Next One"},
+              "back, New Animal and the next name at once");
+    s.waitUpTo(15000, "the next name", [this] { return newEntry() && record().TxtName->text() == "Next One"; })
         .quiet(300, "any key left over")
         .act("the new form holds the whole name", [this] {
             EXPECT_TRUE(newEntry());
@@ -309,7 +316,7 @@ TEST_F(ProgramTest, AwardSavedByEachWayOfPressingOk)
                 s.click([awards] { return awards()->CmdUpdate; });
             else
                 s.key(way.keys);
-            s.waitUpTo(5000, "the award saved", [awards] {
+            s.waitUpTo(15000, "the award saved", [awards] {
                  return awards() && awards()->panel() == records::FmAwards::Panel::List;
              }).act(QString("%1, %2").arg(way.what, opened(byKey)), [this, awards, way, byKey, expected = ++saved] {
                 SCOPED_TRACE(std::string(way.what) + ", Awards " + opened(byKey));

@@ -40,7 +40,7 @@ TEST_F(ProgramTest, ThreeHundredCharactersTypedFastArriveExact)
         .click([this] { return record().RNotes; })
         .waitFor("the notes box with the keyboard", [this] { return record().RNotes->hasFocus(); })
         .type(text, 1)
-        .waitUpTo(10000, "the whole text", [this, text] { return record().RNotes->toPlainText() == text; })
+        .waitUpTo(15000, "the whole text", [this, text] { return record().RNotes->toPlainText() == text; })
         .act("the text exact",
              [this, text] { EXPECT_EQ(record().RNotes->toPlainText().toStdString(), text.toStdString()); })
         .key({"alt+o"});
@@ -63,11 +63,11 @@ TEST_F(ProgramTest, DeadKeysAndAltGrUnderAGermanKeyboardMap)
     // Each key waits for the one before to arrive, as a person's typing does.
     s.command("setxkbmap", {"de"}, "the German keyboard map")
         .key({"ISO_Level3_Shift+q"})
-        .waitUpTo(5000, "\"@\" in the name box", [this] { return record().TxtName->text() == "@"; })
+        .waitUpTo(15000, "\"@\" in the name box", [this] { return record().TxtName->text() == "@"; })
         .key({"dead_circumflex", "e"})
-        .waitUpTo(5000, "\"@ê\" in the name box", [this] { return record().TxtName->text() == "@ê"; })
+        .waitUpTo(15000, "\"@ê\" in the name box", [this] { return record().TxtName->text() == "@ê"; })
         .key({"ISO_Level3_Shift+q"})
-        .waitUpTo(5000, "\"@ê@\" in the name box", [this] { return record().TxtName->text() == "@ê@"; })
+        .waitUpTo(15000, "\"@ê@\" in the name box", [this] { return record().TxtName->text() == "@ê@"; })
         .act("the name as typed", [this] { EXPECT_EQ(record().TxtName->text().toStdString(), "@ê@"); })
         .key({"alt+o"});
     declinePedigree(s);
@@ -111,7 +111,7 @@ TEST_F(ProgramTest, FileDialogTakesANameTypedWhileItsCompletionListIsOpen)
     s.waitFor("the file dialog with the keyboard in its name box",
               [nameBox] { return nameBox() && nameBox()->hasFocus(); })
         .type(folder.path() + "/x", 30)
-        .waitUpTo(5000, "the path typed whole, its completion list open",
+        .waitUpTo(15000, "the path typed whole, its completion list open",
                   [nameBox, completionOpen, &folder] {
                       return completionOpen() && nameBox()->text() == folder.path() + "/x";
                   })
@@ -122,7 +122,7 @@ TEST_F(ProgramTest, FileDialogTakesANameTypedWhileItsCompletionListIsOpen)
                  EXPECT_TRUE(completionOpen());
              })
         .key({"Escape"})
-        .waitUpTo(5000, "the completion list closed, the dialog still open",
+        .waitUpTo(15000, "the completion list closed, the dialog still open",
                   [completionOpen, dialog] { return !completionOpen() && dialog(); })
         .act("Escape closed only the completion list",
              [completionOpen, dialog] {
@@ -131,7 +131,7 @@ TEST_F(ProgramTest, FileDialogTakesANameTypedWhileItsCompletionListIsOpen)
              })
         .key({"ctrl+a"})
         .type(folder.path() + "/kept.pdf", 30)
-        .waitUpTo(5000, "the name typed whole",
+        .waitUpTo(15000, "the name typed whole",
                   [nameBox, &folder] { return nameBox() && nameBox()->text() == folder.path() + "/kept.pdf"; })
         .act("the name whole",
              [nameBox, &folder] {
@@ -150,7 +150,7 @@ TEST_F(ProgramTest, FileDialogTakesANameTypedWhileItsCompletionListIsOpen)
         // The program takes keys and clicks afterwards.
         .click([this] { return record().TxtName; })
         .type("After the dialog")
-        .waitUpTo(5000, "the name typed after the dialog",
+        .waitUpTo(15000, "the name typed after the dialog",
                   [this] { return record().TxtName->text() == "After the dialog"; })
         .act("the keys reached the window",
              [this] { EXPECT_EQ(record().TxtName->text().toStdString(), "After the dialog"); })

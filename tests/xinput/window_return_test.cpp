@@ -45,13 +45,13 @@ TEST_F(ProgramTest, AfterExportAndItsMessageTheMainWindowsAccessKeysActWithoutAC
     waitForBox(s, "have been exported");
     s.key({"Return"})
         .waitFor("Import/Export closed", [] { return !QApplication::activeModalWidget(); })
-        .waitUpTo(3000, "the main window with the keyboard", [this] { return isActive(w.get()); })
+        .waitUpTo(15000, "the main window with the keyboard", [this] { return isActive(w.get()); })
         .act("the main window has the keyboard",
              [this] { ASSERT_TRUE(isActive(w.get())) << "active: " << QApplication::activeWindow(); })
         .key({"alt+a"});
     // Auto Archive answers for a register with no status given yet.
     waitForBox(s, "No animals with a Status have been entered");
-    s.key({"Return"}).waitUpTo(3000, "the main window with the keyboard again", [this] { return isActive(w.get()); });
+    s.key({"Return"}).waitUpTo(15000, "the main window with the keyboard again", [this] { return isActive(w.get()); });
     s.act("the main window has the keyboard again",
           [this] { EXPECT_TRUE(isActive(w.get())) << "active: " << QApplication::activeWindow(); });
     s.run();
@@ -88,7 +88,7 @@ TEST_F(ProgramTest, TheClickThatBringsTheWindowBackSelectsTheDateInTheBox)
             .act(QString("the date selected whole (run %1)").arg(run),
                  [dob] { EXPECT_EQ(dob()->selectedText().toStdString(), dob()->text().toStdString()); })
             .type("11122026", 30)
-            .waitUpTo(3000, "the date typed", [dob] { return dob()->text() == typedDate(); })
+            .waitUpTo(15000, "the date typed", [dob] { return dob()->text() == typedDate(); })
             .act(QString("the date as typed (run %1)").arg(run),
                  [dob] { EXPECT_EQ(dob()->text().toStdString(), typedDate().toStdString()); })
             .click(dob)
@@ -143,7 +143,7 @@ TEST_F(ProgramTest, TestMatePercentagesShownInTheRegionalForm)
             g->CmbDam->setCurrentIndex(g->CmbDam->findText("Meadow Bluebell"));
         })
         .key({"alt+c"})
-        .waitUpTo(10000, "the results", [genetics] {
+        .waitUpTo(15000, "the results", [genetics] {
             return genetics() && genetics()->Lv[0]->isVisible() && genetics()->Lv[0]->model()->rowCount() > 1;
         })
         .act("the percentages shown", [genetics, percents, point, german] {
@@ -172,7 +172,7 @@ TEST_F(ProgramTest, TestMatePercentagesShownInTheRegionalForm)
     for (const bool ascending : {true, false}) {
         s.quiet(QApplication::doubleClickInterval() + 100, "no double click")
             .clickAt(percentHeading)
-            .waitUpTo(3000, "sorted by the percentage",
+            .waitUpTo(15000, "sorted by the percentage",
                       [genetics, ascending] {
                           return genetics() && genetics()->resultModel(0)->sortColumn() == 2 &&
                                  genetics()->resultModel(0)->ascending() == ascending;

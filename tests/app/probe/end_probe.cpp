@@ -23,8 +23,8 @@
 //                               workbook's packing has begun.
 //                               With VANTOR_PROBE_SAVE set there is no program for
 //                               workbooks: the workbook is saved as the file named in
-//                               VANTOR_PROBE_PDF, copied in pieces slowed to 20 ms each, and
-//                               "saving" is said once that copy is under way
+//                               VANTOR_PROBE_PDF, copied in pieces held until the end has
+//                               begun, and "saving" is said once that copy is under way
 //   vantor_end_probe printout   the same, printing the list to the PDF file named in
 //                               VANTOR_PROBE_PDF (the file asked for when printing into a
 //                               file is that one)
@@ -91,6 +91,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -182,6 +183,13 @@ protected:
     }
 };
 
+// The main window's close was asked for (CloseWatch below sees it).
+std::atomic<bool> mainWindowCloseAsked{false};
+
+// Put before every other filter of the application again (a job started
+// later installs its own, which takes a close first and keeps it).
+std::function<void()> closeWatchFirst;
+
 // Says what would be handed to the desktop's program, and hands nothing.
 // With VANTOR_PROBE_SAVE set, there is no program for any file.
 class SaidOpener : public ui::DocumentOpener {
@@ -213,8 +221,18 @@ public:
             os::setByteCopyPieceCap(16 << 10);
             os::setByteCopyHook([](qint64) {
                 static std::atomic<bool> said{false};
-                if (!said.exchange(true))
+                if (!said.exchange(true)) {
+                    // The save's job runs: the close is seen before its
+                    // filter takes it.
+                    QMetaObject::invokeMethod(qApp, [] { closeWatchFirst(); }, Qt::QueuedConnection);
                     say(QStringLiteral("saving"));
+                }
+                // The save goes no further until the main window's close or
+                // the end has come, however long the test's key or signal
+                // takes to arrive (a minute at most).
+                for (int i = 0; i < 3000 && !ui::programEnding() && !mainWindowCloseAsked; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                // Then each piece is slow, as a stick is.
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             });
         }
@@ -308,8 +326,10 @@ public:
     bool asked = false;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && watched == window_)
+        if (event->type() == QEvent::Close && watched == window_) {
             asked = true;
+            mainWindowCloseAsked = true;
+        }
         return false;
     }
 
@@ -422,6 +442,10 @@ int main(int argc, char** argv)
         QTimer busy;
         bool working = false;
         CloseWatch closes(&window);
+        closeWatchFirst = [&] {
+            application.removeEventFilter(&closes);
+            application.installEventFilter(&closes);
+        };
         QPointer<QWidget> busyWindow(&window);
         QObject::connect(&busy, &QTimer::timeout, [&] {
             if (!busyWindow) {

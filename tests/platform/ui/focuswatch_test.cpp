@@ -7,6 +7,7 @@
 #include "platform/ui/CheckedText.h"
 #include "platform/ui/FocusWatch.h"
 #include "platform/ui/ListKeys.h"
+#include "support/HangGuard.h"
 #include "support/KeyDriver.h"
 #include "support/PressWays.h"
 
@@ -144,8 +145,7 @@ TEST_P(FocusWatchTest, FocusMovedOnWhileAwayIsLeaving)
     QTimer::singleShot(0, [&w] {
         QWidget* m = QApplication::activeModalWidget();
         ASSERT_NE(m, nullptr);
-        for (int i = 0; i < 100 && QApplication::activeWindow() != m; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([m] { return QApplication::activeWindow() == m; }, vantor::test::kHangMs);
         EXPECT_EQ(QApplication::activeWindow(), m);
         EXPECT_FALSE(w.box->hasFocus());
         w.after->setFocus(Qt::OtherFocusReason);
@@ -593,14 +593,15 @@ TEST_P(PressSet, KeysTypedAheadOfAPressActInTurn)
             FormWindow f;
             type("Club");
             typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_C, Qt::AltModifier}});
-            EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.window.isVisible(); }, 2000)) << "Cancel was not pressed";
+            EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.window.isVisible(); }, vantor::test::kHangMs))
+                << "Cancel was not pressed";
             EXPECT_EQ(f.seen, (QStringList{"rule:Club", "ok"}));
         }
         {
             FormWindow f;
             type("Club");
             typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_O, Qt::AltModifier}});
-            EXPECT_TRUE(QTest::qWaitFor([&f] { return f.seen.size() == 3; }, 2000));
+            EXPECT_TRUE(QTest::qWaitFor([&f] { return f.seen.size() == 3; }, vantor::test::kHangMs));
             QTest::qWait(50);
             EXPECT_EQ(f.seen, (QStringList{"rule:Club", "ok", "ok"}));
         }
@@ -608,6 +609,7 @@ TEST_P(PressSet, KeysTypedAheadOfAPressActInTurn)
             FormWindow f;
             f.refuse = true;
             typeAhead({{Qt::Key_O, Qt::AltModifier}, {Qt::Key_X, Qt::NoModifier}});
+            (void)QTest::qWaitFor([&f] { return !f.box->text().isEmpty(); }, vantor::test::kHangMs);
             QTest::qWait(50);
             EXPECT_EQ(f.seen, QStringList{"rule:"});
             EXPECT_EQ(f.box->text(), "x");

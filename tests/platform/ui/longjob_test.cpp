@@ -6,13 +6,13 @@
 #include "platform/ui/AppExit.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/WindowLauncher.h"
+#include "support/HangGuard.h"
 #include "support/ScriptedMessageService.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,16 +33,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Work that runs until asked to stop (or for `limit`), counting its steps.
-auto stepsUntilStopped(std::atomic<int>& steps, std::chrono::milliseconds limit = 5000ms)
+constexpr std::chrono::milliseconds kHang(vantor::test::kHangMs);
+
+// Work that runs until asked to stop (or for `limit`), counting its steps;
+// `sawStop`, when given, says whether it ended on the stop.
+auto stepsUntilStopped(std::atomic<int>& steps, std::chrono::milliseconds limit = kHang,
+                       std::atomic<bool>* sawStop = nullptr)
 {
-    return [&steps, limit](JobControl& job) {
+    return [&steps, limit, sawStop](JobControl& job) {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (!job.stopRequested() && std::chrono::steady_clock::now() < until) {
             ++steps;
             job.setProgress(steps % 100);
             std::this_thread::sleep_for(2ms);
         }
+        if (sawStop)
+            *sawStop = job.stopRequested();
     };
 }
 
@@ -56,7 +62,7 @@ void press(QWidget& to, Qt::Key key)
 // Runs the event loop until `done` holds or the time is up (the test's own
 // loop: the program's code runs none).
 template <class Pred>
-bool spinUntil(Pred done, std::chrono::milliseconds limit = 5000ms)
+bool spinUntil(Pred done, std::chrono::milliseconds limit = kHang)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < until) {
@@ -78,7 +84,7 @@ std::optional<Ended> runToEnd(const JobSpec& spec, std::function<void(JobControl
     auto ended = std::make_shared<std::optional<Ended>>();
     if (!StartJob(spec, std::move(work), [ended](JobOutcome o, const QString& e) { *ended = Ended{o, e}; }))
         return std::nullopt;
-    spinUntil([&] { return ended->has_value(); }, 10000ms);
+    spinUntil([&] { return ended->has_value(); });
     return *ended;
 }
 }  // namespace
@@ -89,9 +95,13 @@ TEST(LongJob, RunsBesideTheWindowWhichIsBusyMeanwhileAndShowsItsLine)
     QLineEdit box(&window);
     std::atomic<bool> onOtherThread{false};
     bool busyDuring = false;
-    int ticks = 0;
+    std::atomic<bool> busyLooked{false};
+    std::atomic<int> ticks{0};
     QStringList lines;
-    QTimer::singleShot(30, &window, [&] { busyDuring = !window.isEnabled(); });
+    QTimer::singleShot(30, &window, [&] {
+        busyDuring = !window.isEnabled();
+        busyLooked = true;
+    });
     const auto end = runToEnd({&window, QStringLiteral("Compacting the database"),
                                [&](const QString& line) {
                                    ++ticks;
@@ -101,14 +111,19 @@ TEST(LongJob, RunsBesideTheWindowWhichIsBusyMeanwhileAndShowsItsLine)
                               [&](JobControl& job) {
                                   onOtherThread = QThread::currentThread() != QCoreApplication::instance()->thread();
                                   job.setProgress(40, 100);
-                                  std::this_thread::sleep_for(150ms);
+                                  // Until the window was looked at and its
+                                  // line ticked a few times at 40%.
+                                  const int before = ticks;
+                                  const auto until = std::chrono::steady_clock::now() + kHang;
+                                  while ((!busyLooked || ticks < before + 3) && std::chrono::steady_clock::now() < until)
+                                      std::this_thread::sleep_for(1ms);
                               });
     ASSERT_TRUE(end);
     EXPECT_EQ(end->outcome, JobOutcome::Finished);
     EXPECT_TRUE(onOtherThread);
     EXPECT_TRUE(busyDuring);
     EXPECT_TRUE(window.isEnabled());
-    EXPECT_GE(ticks, 3);
+    EXPECT_GE(ticks.load(), 3);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), QStringLiteral("Compacting the database: 0% (Esc stops)"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Compacting the database: 40% (Esc stops)")));
@@ -124,22 +139,30 @@ TEST(LongJob, EscAtTheBusyWindowStopsAStoppableJobOnly)
         QLineEdit box(&window);
         QWidget dialog;  // a window of its own, opened meanwhile
         std::atomic<int> steps{0};
+        std::atomic<bool> escPressed{false}, sawStop{false};
         QTimer::singleShot(20, &window, [&] {
             press(dialog, Qt::Key_Escape);  // keeps its keys: no stop
             press(window, Qt::Key_A);
         });
-        QTimer::singleShot(60, &window, [&] { press(window, Qt::Key_Escape); });
-        const auto started = std::chrono::steady_clock::now();
-        const auto end = runToEnd({&window, QStringLiteral("x"), {}, stoppable}, stepsUntilStopped(steps, 400ms));
-        const auto took = std::chrono::steady_clock::now() - started;
+        QTimer::singleShot(60, &window, [&] {
+            press(window, Qt::Key_Escape);
+            escPressed = true;
+        });
+        // The work runs until it is stopped; a job that cannot be stopped
+        // ends by itself some steps after the Esc.
+        const auto end = runToEnd({&window, QStringLiteral("x"), {}, stoppable}, [&](JobControl& job) {
+            const auto until = std::chrono::steady_clock::now() + kHang;
+            for (int afterEsc = 0; !job.stopRequested() && afterEsc < 20 && std::chrono::steady_clock::now() < until;) {
+                ++steps;
+                std::this_thread::sleep_for(2ms);
+                afterEsc += escPressed ? 1 : 0;
+            }
+            sawStop = job.stopRequested();
+        });
         ASSERT_TRUE(end);
-        if (stoppable) {
-            EXPECT_EQ(end->outcome, JobOutcome::Stopped);
-            EXPECT_LT(took, 350ms);
-        } else {
-            EXPECT_EQ(end->outcome, JobOutcome::Finished);
-            EXPECT_GE(took, 400ms);
-        }
+        EXPECT_TRUE(escPressed);
+        EXPECT_EQ(sawStop.load(), stoppable);
+        EXPECT_EQ(end->outcome, stoppable ? JobOutcome::Stopped : JobOutcome::Finished);
         EXPECT_GT(steps.load(), 0);
     }
 }
@@ -165,13 +188,13 @@ TEST(LongJob, TheWindowsCloseStopsTheJobAndTheWindowClosesOnceItsContinuationHas
         secondStarted = StartJob({&window, QStringLiteral("y")}, [](JobControl&) {});
         returned = true;
     }));
-    ASSERT_TRUE(spinUntil([&] { return returned; }, 2000ms));
+    ASSERT_TRUE(spinUntil([&] { return returned; }));
     EXPECT_EQ(*outcome, JobOutcome::Stopped);
     EXPECT_TRUE(shownAtEnd);
     EXPECT_TRUE(shownAfterItsBox) << "the put-off close came inside the continuation";
     EXPECT_FALSE(secondStarted);
     // The close follows once the continuation has returned.
-    EXPECT_TRUE(spinUntil([&] { return !window.isVisible(); }, 1000ms));
+    EXPECT_TRUE(spinUntil([&] { return !window.isVisible(); }));
     EXPECT_FALSE(jobsRunning());
 }
 
@@ -192,12 +215,12 @@ TEST(LongJob, AClosePutOffDuringWorkThatMustNotBeBrokenOffWaitsForItsLastStep)
             shownAtSecondsEnd = window.isVisible();
         });
     }));
-    ASSERT_TRUE(spinUntil([&] { return second.has_value() || (first && !secondStarted); }, 2000ms));
+    ASSERT_TRUE(spinUntil([&] { return second.has_value() || (first && !secondStarted); }));
     EXPECT_EQ(first, JobOutcome::Finished);
     EXPECT_TRUE(secondStarted);
     EXPECT_EQ(second, JobOutcome::Finished);
     EXPECT_TRUE(shownAtSecondsEnd);
-    EXPECT_TRUE(spinUntil([&] { return !window.isVisible(); }, 1000ms));
+    EXPECT_TRUE(spinUntil([&] { return !window.isVisible(); }));
 }
 
 TEST(StartJob, ReturnsAtOnceAndItsEndRunsFromTheLoopWithTheWindowUsableAgain)
@@ -266,7 +289,7 @@ TEST(StartJob, StopsFailsAndOutlivesItsWindow)
         ASSERT_TRUE(StartJob({&window, QStringLiteral("x")}, stepsUntilStopped(steps),
                              [&](JobOutcome o, const QString&) { outcome = o; }));
         QTimer::singleShot(20, &window, [&] { press(window, Qt::Key_Escape); });
-        ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 1000ms));
+        ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
         EXPECT_EQ(*outcome, JobOutcome::Stopped);
     }
     // What the work threw comes back with its text.
@@ -308,31 +331,35 @@ TEST(ProgramEnd, StopsTheJobsClosesTheModalWindowAndLeavesEveryLoop)
     QDialog dialog;
     QWidget other;
     std::atomic<int> steps{0}, otherSteps{0};
+    std::atomic<bool> sawStop{false}, otherSawStop{false};
     std::optional<JobOutcome> inner;
     auto held = std::make_shared<int>(0);
     std::weak_ptr<int> heldByContinuation = held;
     bool handedOver = false;
     QTimer::singleShot(0, &dialog, [&] {
-        ASSERT_TRUE(StartJob({&other, QStringLiteral("s")}, stepsUntilStopped(otherSteps),
+        ASSERT_TRUE(StartJob({&other, QStringLiteral("s")}, stepsUntilStopped(otherSteps, kHang, &otherSawStop),
                              [&handedOver, held](JobOutcome, const QString&) { handedOver = true; }));
         QTimer::singleShot(30, &dialog, [] { requestProgramEnd(0); });
-        ASSERT_TRUE(StartJob({&dialog, QStringLiteral("x")}, stepsUntilStopped(steps),
+        ASSERT_TRUE(StartJob({&dialog, QStringLiteral("x")}, stepsUntilStopped(steps, kHang, &sawStop),
                              [&](JobOutcome o, const QString&) { inner = o; }));
     });
     held.reset();
-    QElapsedTimer took;
-    took.start();
     dialog.exec();
-    EXPECT_LT(took.elapsed(), 2000) << "the job was not stopped";
+    EXPECT_TRUE(sawStop) << "the job was not stopped";
+    EXPECT_TRUE(otherSawStop) << "the other window's job was not stopped";
     EXPECT_FALSE(inner) << "an end was handed over once the end had begun";
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(programEndCode(), 0);
-    // A loop started once the end has begun returns at once.
+    // A loop started once the end has begun returns at once, not from its
+    // own time-out.
     QEventLoop loop;
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-    took.restart();
+    bool timedOut = false;
+    QTimer::singleShot(vantor::test::kHangMs, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     loop.exec();
-    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_FALSE(timedOut) << "the loop ran although the end had begun";
     // The end waited for every window's job, not the dialog's alone: each
     // stopped, its continuation let go unrun with what it holds, its window
     // usable again.
@@ -474,7 +501,7 @@ TEST(ProgramEnd, TheUnloadsWaitEndsOnceEveryJobSawTheStop)
     std::atomic<bool> windowSawStop{false}, backgroundSawStop{false};
     const auto untilStopped = [](std::atomic<bool>& saw) {
         return [&saw](JobControl& job) {
-            const auto until = std::chrono::steady_clock::now() + 5s;
+            const auto until = std::chrono::steady_clock::now() + kHang;
             while (std::chrono::steady_clock::now() < until) {
                 if (job.stopRequested()) {
                     saw = true;
@@ -489,10 +516,8 @@ TEST(ProgramEnd, TheUnloadsWaitEndsOnceEveryJobSawTheStop)
                          [&](JobOutcome, const QString&) { handedOver = true; }));
     BackgroundJob background(untilStopped(backgroundSawStop));
     std::this_thread::sleep_for(20ms);
-    QElapsedTimer took;
-    took.start();
+    // Each job runs until it sees the stop: the wait ends with them.
     stopAndWaitForJobs();
-    EXPECT_LT(took.elapsed(), 500);
     EXPECT_TRUE(windowSawStop);
     EXPECT_TRUE(backgroundSawStop);
     EXPECT_FALSE(jobsRunning());

@@ -3,7 +3,6 @@
 #include "support/ScriptedMessageService.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -201,11 +200,12 @@ TEST(QtMessages, EscapeAndTheProgramsEndGiveTheSameAnswerAndNothingElse)
         });
         unanswered.start(5000);
         EXPECT_EQ(MsgBox("Go on?", c.buttons | vbDefaultButton1), c.escape);
-        // Asked once the end has begun.
-        QElapsedTimer took;
-        took.start();
+        // Asked once the end has begun: answered with no box shown (one that
+        // was is closed, and fails the test, as soon as it is up).
+        unanswered.setSingleShot(false);
+        unanswered.start(20);
         EXPECT_EQ(MsgBox("And now?", c.buttons), c.escape);
-        EXPECT_LT(took.elapsed(), 1000);
+        unanswered.stop();
         {
             ScriptedMessageService msgs;
             msgs.answer(answersOf(c.buttons).front());
