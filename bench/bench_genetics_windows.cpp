@@ -302,9 +302,11 @@ void BM_FindColourWindow(benchmark::State& state)
     const QString path = codedRegister(int(state.range(0)));
     GeneticsSession s;
     s.openInPlace(path);
-    MGenes::Ensure_Genetics_Loaded();
+    MGenes::setDefinition(readDefinition(bench::resourceFolder(), "Rabbits").definition);
+    app().GeneticsLoaded = true;
     qint64 freeze = 0, click = 0;
     int lines = 0, bucks = 0, does = 0;
+    bool listed = false;
     for (auto _ : state) {
         state.PauseTiming();
         auto w = std::make_unique<FmGenetics>();
@@ -327,12 +329,13 @@ void BM_FindColourWindow(benchmark::State& state)
         QCoreApplication::processEvents();  // the list drawn
         freeze = meter.stop();
         lines = w->resultModel(1)->rowCount();
-        if (lines == 0 || !w->Lv[1]->isVisible())
-            state.SkipWithError("no matings listed");
+        listed = lines > 0 && w->Lv[1]->isVisible();
         state.PauseTiming();
         w.reset();
         state.ResumeTiming();
     }
+    if (!listed)
+        state.SkipWithError(QStringLiteral("no matings listed (%1 messages)").arg(s.messages.shown).toUtf8().constData());
     state.counters["freezeMs"] = double(freeze);
     state.counters["clickMs"] = double(click);
     state.counters["lines"] = lines;
