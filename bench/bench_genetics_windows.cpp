@@ -241,8 +241,9 @@ BENCHMARK(BM_GeneticsWindowWorstMating)->Unit(benchmark::kMillisecond)->Iteratio
 
 // ---- Find Colour -------------------------------------------------------------------------
 
-// The colour sought.
-const char* const FoundColour = "Black";
+// The colour sought: the shipped rabbit set lists each colour combined with
+// each pattern ("Black Solid", "Black Dutch", ...), never a bare colour.
+const char* const FoundColour = "Black Solid";
 
 // The generated register with genetic codes: of the animals the Genetics
 // window lists (unarchived bucks and does) about 3,000, spread evenly,
@@ -313,7 +314,16 @@ void BM_FindColourWindow(benchmark::State& state)
         w->show();
         QCoreApplication::processEvents();
         w->CmdColour_Click();
-        w->CmbColour->setCurrentIndex(w->CmbColour->findText(FoundColour));
+        const int chosen = w->CmbColour->findText(FoundColour);
+        if (chosen < 0) {
+            state.SkipWithError(QStringLiteral("no colour \"%1\" among the window's %2 colours")
+                                    .arg(FoundColour)
+                                    .arg(w->CmbColour->count())
+                                    .toUtf8()
+                                    .constData());
+            return;
+        }
+        w->CmbColour->setCurrentIndex(chosen);
         QCoreApplication::processEvents();
         bucks = w->CmbSire->count() - 1;
         does = w->CmbDam->count() - 1;
@@ -351,9 +361,13 @@ void BM_FindColourTwin(benchmark::State& state)
 {
     const QString path = codedRegister(int(state.range(0)));
     const Definition d = readDefinition(bench::resourceFolder(), "Rabbits").definition;
-    int colour = 0;
-    while (d.Colours[std::size_t(colour)].Name != QLatin1String(FoundColour))
-        ++colour;
+    const auto sought = std::find_if(d.Colours.begin(), d.Colours.end(),
+                                     [](const ColourRec& c) { return c.Name == QLatin1String(FoundColour); });
+    if (sought == d.Colours.end()) {
+        state.SkipWithError(QStringLiteral("no colour \"%1\" in the set").arg(FoundColour).toUtf8().constData());
+        return;
+    }
+    const int colour = int(sought - d.Colours.begin());
     sqlite3* h = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
     auto text = [](sqlite3_stmt* st, int c) {
