@@ -31,10 +31,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <unordered_set>
 
 namespace {
 
@@ -334,8 +336,11 @@ void BM_FindColourWindow(benchmark::State& state)
         atClick.start();
         w->CmdCalculate->click();
         click = atClick.elapsed();
+        // Waiting for events between them, as the program's loop does (the
+        // meter's timer wakes it every 5 ms); a loop that polls would take
+        // a core from the job.
         while (ui::jobRunningFor(w.get()))
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();  // the list drawn
         freeze = meter.stop();
         lines = w->resultModel(1)->rowCount();
@@ -354,9 +359,12 @@ void BM_FindColourWindow(benchmark::State& state)
 }
 BENCHMARK(BM_FindColourWindow)->Apply(findColourSizes);
 
-// The twin: the same lists' animals read one by one with a statement each in
-// one read transaction (raw SQLite), the same walk, and the lines of the
-// colours made (one per pair) and sorted on the sire in a plain loop.
+// The twin, with the program's plan done the plain way (raw SQLite): a
+// connection of its own opened for the search; in one read transaction the
+// animals with genes stored found in one reading, and of the lists' animals
+// (in the lists' order) only those read, one statement each for the animal
+// and for its genes; the same walk; and the lines made (one per pair, the
+// colour's code on each) and sorted on the sire with a plain stable sort.
 void BM_FindColourTwin(benchmark::State& state)
 {
     const QString path = codedRegister(int(state.range(0)));
@@ -368,27 +376,50 @@ void BM_FindColourTwin(benchmark::State& state)
         return;
     }
     const int colour = int(sought - d.Colours.begin());
-    sqlite3* h = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    const QString code = MGenes::genotypeText(d, sought->Genes);
+    const QByteArray file = path.toUtf8();
     auto text = [](sqlite3_stmt* st, int c) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
     };
-    // The numbers of the window's lists, as it fills them.
+    // The numbers of the window's lists, as it fills them when it opens.
     std::array<std::vector<long>, 2> numbers;
-    for (int sex = 0; sex < 2; ++sex) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h,
-                           sex == 0 ? "SELECT \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Buck' ORDER BY Name, \"Number\""
-                                    : "SELECT \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Doe' AND Name <> '' "
-                                      "ORDER BY Name, \"Number\"",
-                           -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            numbers[std::size_t(sex)].push_back(long(sqlite3_column_int64(st, 0)));
-        sqlite3_finalize(st);
+    {
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+        for (int sex = 0; sex < 2; ++sex) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(h,
+                               sex == 0 ? "SELECT \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Buck' ORDER BY Name, \"Number\""
+                                        : "SELECT \"Number\" FROM Stock WHERE Archive = 'No' AND Sex = 'Doe' AND Name <> '' "
+                                          "ORDER BY Name, \"Number\"",
+                               -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                numbers[std::size_t(sex)].push_back(long(sqlite3_column_int64(st, 0)));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(h);
     }
+    struct Line {
+        QString sire, dam, code;
+        double percent;
+    };
     std::size_t lines = 0;
     for (auto _ : state) {
+        sqlite3* h = nullptr;
+        if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            state.SkipWithError("the register did not open");
+            sqlite3_close(h);
+            break;
+        }
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        std::unordered_set<long> stored;
+        {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(h, "SELECT DISTINCT StockNo FROM Genes", -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                stored.insert(long(sqlite3_column_int64(st, 0)));
+            sqlite3_finalize(st);
+        }
         sqlite3_stmt* animal = nullptr;
         sqlite3_stmt* genes = nullptr;
         sqlite3_prepare_v2(h, "SELECT Name, Archive FROM Stock WHERE \"Number\" = ?", -1, &animal, nullptr);
@@ -397,6 +428,8 @@ void BM_FindColourTwin(benchmark::State& state)
         std::array<std::vector<MatingCandidate>, 2> candidates;
         for (int sex = 0; sex < 2; ++sex) {
             for (long n : numbers[std::size_t(sex)]) {
+                if (!stored.count(n))
+                    continue;
                 sqlite3_reset(animal);
                 sqlite3_bind_int64(animal, 1, n);
                 if (sqlite3_step(animal) != SQLITE_ROW || text(animal, 1) != QLatin1String("No"))
@@ -422,27 +455,23 @@ void BM_FindColourTwin(benchmark::State& state)
         sqlite3_finalize(animal);
         sqlite3_finalize(genes);
         sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
         const auto& sires = candidates[0];
         const auto& dams = candidates[1];
         const std::vector<ColourMating> found = findColourMatings(d, colour, sires, dams);
-        struct Line {
-            QString sire, dam;
-            double percent;
-        };
         std::vector<Line> list;
         for (std::size_t i = 0; i < found.size(); ++i) {
             const ColourMating& m = found[i];
             if (i > 0 && found[i - 1].sire == m.sire && found[i - 1].dam == m.dam)
                 list.back().percent += m.Percent;
             else
-                list.push_back({sires[std::size_t(m.sire)].name, dams[std::size_t(m.dam)].name, m.Percent});
+                list.push_back({sires[std::size_t(m.sire)].name, dams[std::size_t(m.dam)].name, code, m.Percent});
         }
         std::stable_sort(list.begin(), list.end(),
                          [](const Line& a, const Line& b) { return a.sire.compare(b.sire, Qt::CaseInsensitive) < 0; });
         lines = list.size();
         benchmark::DoNotOptimize(list.data());
     }
-    sqlite3_close(h);
     state.counters["lines"] = double(lines);
 }
 BENCHMARK(BM_FindColourTwin)->Apply(findColourSizes);
