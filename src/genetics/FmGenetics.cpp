@@ -28,6 +28,7 @@
 #include <QTableView>
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -468,9 +469,17 @@ void FmGenetics::fitColumns(int list)
         // code of the first lines, so the names beside it stay whole.
         const int codeColumn = list == 0 ? 1 : 2;
         const int sampleRows = std::min(m->rowCount(), 2000);
+        // Codes repeat from line to line (with Colours Only every line shows
+        // the colour's one code): each distinct code is measured once.
         int shownCode = 0;
-        for (int r = 0; r < sampleRows; ++r)
-            shownCode = std::max(shownCode, fm.horizontalAdvance(m->text(r, codeColumn)));
+        QSet<QString> measured;
+        for (int r = 0; r < sampleRows; ++r) {
+            const QString code = m->text(r, codeColumn);
+            if (!measured.contains(code)) {
+                measured.insert(code);
+                shownCode = std::max(shownCode, fm.horizontalAdvance(code));
+            }
+        }
         const int give = std::min(wanted - room, std::max(0, need[std::size_t(codeColumn)] - (shownCode + pad)));
         need[std::size_t(codeColumn)] -= give;
         wanted -= give;
