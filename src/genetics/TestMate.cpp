@@ -2,6 +2,7 @@
 
 #include "foundation/MStockText.h"
 #include "genetics/MGenes.h"
+#include "platform/os/ThreadPriority.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +14,9 @@ namespace vantor::genetics {
 namespace {
 
 using Word = std::uint64_t;
+
+// How many nice levels the walk's workers run below the thread that walks.
+constexpr int WalkerPriorityDrop = 5;
 
 int wordsFor(int colours) { return (colours + 63) / 64; }
 
@@ -349,7 +353,12 @@ std::vector<ColourMating> findColourMatings(const Definition& d, int colourIndex
     } else {
         std::vector<std::thread> pool;
         for (int i = 0; i < n; ++i)
-            pool.emplace_back(worker);
+            pool.emplace_back([&worker] {
+                // Below the windows' thread, so the window answers while the
+                // walk fills every core. Refused, the walk runs on as it is.
+                (void)os::lowerThisThreadPriority(WalkerPriorityDrop);
+                worker();
+            });
         for (std::thread& th : pool)
             th.join();
     }
