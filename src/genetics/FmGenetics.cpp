@@ -28,6 +28,7 @@
 #include <QTableView>
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -84,21 +85,6 @@ QTableView* resultView(QWidget* parent, const QString& name, const QRect& g)
 }
 
 QString pct(double percent) { return MStock::percentText(percent); }
-
-// The breed box lists the breeds of the register distinct as the register
-// compares them (letter case of A to Z ignored); the filter takes the same.
-bool sameBreed(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const char16_t x = a[i].unicode(), y = b[i].unicode();
-        auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-        if (fold(x) != fold(y))
-            return false;
-    }
-    return true;
-}
 
 // Case-insensitive text order, as a list view sorts.
 int textCompare(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive); }
@@ -327,8 +313,13 @@ void FmGenetics::Fill_Parent_Lists()
             QStringLiteral("SELECT \"Number\", Name FROM Stock WHERE Archive = 'No' AND Sex = ?%1 ORDER BY Name, \"Number\"")
                 .arg(sires ? QString() : QStringLiteral(" AND Name <> ''")),
             {sires ? a.MaleTerm : a.FemaleTerm});
-        for (const QVariantList& r : rows.rows())
+        std::vector<long>& numbers = sires ? sireNumbers_ : damNumbers_;
+        numbers.clear();
+        numbers.reserve(std::size_t(rows.rows().size()));
+        for (const QVariantList& r : rows.rows()) {
             box->addItem(r[1].toString(), r[0].toLongLong());
+            numbers.push_back(long(r[0].toLongLong()));
+        }
         box->setCurrentIndex(0);
     }
     CmbBreed->clear();
@@ -383,6 +374,7 @@ void FmGenetics::Form_Activate()
     if (i < 0) {
         // Archived (or otherwise not in the list): added for this mating.
         box->addItem(animal->Name, qlonglong(animal->Number));
+        (male ? sireNumbers_ : damNumbers_).push_back(animal->Number);
         i = box->count() - 1;
     }
     box->setCurrentIndex(i);
@@ -460,10 +452,11 @@ void FmGenetics::fitColumns(int list)
             colour(s.colourIndex);
         atLeast(1, codeWidth);
     } else {
-        for (const ColourLine& l : colourLines_) {
-            atLeast(0, fm.horizontalAdvance(l.sire));
-            atLeast(1, fm.horizontalAdvance(l.dam));
-        }
+        // The names on the lines: those of the animals they name.
+        for (int k : listedSires_)
+            atLeast(0, fm.horizontalAdvance(sires_[std::size_t(k)].name));
+        for (int k : listedDams_)
+            atLeast(1, fm.horizontalAdvance(dams_[std::size_t(k)].name));
         atLeast(2, codeWidth);
     }
 
@@ -476,9 +469,17 @@ void FmGenetics::fitColumns(int list)
         // code of the first lines, so the names beside it stay whole.
         const int codeColumn = list == 0 ? 1 : 2;
         const int sampleRows = std::min(m->rowCount(), 2000);
+        // Codes repeat from line to line (with Colours Only every line shows
+        // the colour's one code): each distinct code is measured once.
         int shownCode = 0;
-        for (int r = 0; r < sampleRows; ++r)
-            shownCode = std::max(shownCode, fm.horizontalAdvance(m->text(r, codeColumn)));
+        QSet<QString> measured;
+        for (int r = 0; r < sampleRows; ++r) {
+            const QString code = m->text(r, codeColumn);
+            if (!measured.contains(code)) {
+                measured.insert(code);
+                shownCode = std::max(shownCode, fm.horizontalAdvance(code));
+            }
+        }
         const int give = std::min(wanted - room, std::max(0, need[std::size_t(codeColumn)] - (shownCode + pad)));
         need[std::size_t(codeColumn)] -= give;
         wanted -= give;
@@ -676,91 +677,61 @@ bool FmGenetics::Find_Colour_Matings(std::function<void(bool found)> done)
 {
     if (CmbSire->count() <= 1 || CmbDam->count() <= 1)
         return false;
-    // What the walk beside the window works on and gives back.
-    struct Walk {
-        Definition definition;
-        int colour = 0;
-        std::vector<MatingCandidate> sires, dams;
-        std::atomic<long> pairsDone{0};
-        std::vector<ColourMating> found;
+    // What the job works on and gives back.
+    struct Search {
+        ColourSearch input;
+        ColourSearchProgress progress;
+        ColourSearchResult found;
     };
-    const auto walk = std::make_shared<Walk>();
-    walk->definition = MGenes::def();
-    walk->colour = CmbColour->currentData().toInt();
-    {
-        ui::BusyGuard busy(this);
-        const Definition& d = walk->definition;
-        MGenes::CurGenotype() = d.Colours[std::size_t(walk->colour)].Genes;
-        colourCode_ = MGenes::Genotype_Text(PbGeneCode[2]);
+    const auto search = std::make_shared<Search>();
+    ColourSearch& in = search->input;
+    in.file = vantor::data().openDatabase().path();
+    in.definition = MGenes::def();
+    in.colour = CmbColour->currentData().toInt();
+    in.breed = CmbBreed->currentText();
+    in.sireNumbers = sireNumbers_;
+    in.damNumbers = damNumbers_;
+    MGenes::CurGenotype() = in.definition.Colours[std::size_t(in.colour)].Genes;
+    colourCode_ = MGenes::Genotype_Text(PbGeneCode[2]);
+    in.coloursOnly = ChkColColOnly->isChecked();
+    in.colourCode = colourCode_;
+    in.sortColumn = models_[1]->sortColumn();
+    in.ascending = models_[1]->ascending();
+    colourMatings_.clear();
+    sires_.clear();
+    dams_.clear();
 
-        colourMatings_.clear();
-        sires_.clear();
-        dams_.clear();
-        db::Database& db = vantor::data().openDatabase();
-        const QString breed = CmbBreed->currentText();
-        // The animals of both lists that take part and have alleles.
-        auto candidates = [&](QComboBox* box, std::vector<MatingCandidate>& out) {
-            std::vector<long> numbers;
-            for (int i = 1; i < box->count(); ++i)
-                numbers.push_back(long(box->itemData(i).toLongLong()));
-            const std::vector<stock::Animal> found = stock::animalsByNumbers(db, numbers);
-            QHash<long, const stock::Animal*> byNumber;
-            for (const stock::Animal& a : found)
-                byNumber.insert(a.Number, &a);
-            for (long n : numbers) {
-                const stock::Animal* a = byNumber.value(n);
-                if (!a || (!breed.isEmpty() && !sameBreed(a->Type, breed)) || a->Archive != QLatin1String("No"))
-                    continue;
-                if (!MGenes::Load_Stock_Genes(n))
-                    continue;
-                MatingCandidate c;
-                c.number = n;
-                c.name = a->Name;
-                c.genes = MGenes::WorkGenotype();
-                out.push_back(c);
-            }
-        };
-        candidates(CmbSire, sires_);
-        candidates(CmbDam, dams_);
-        walk->sires = sires_;
-        walk->dams = dams_;
-    }
-
-    Prb->setRange(0, std::max(1, CmbSire->count() - 1));
+    LblPrSire->clear();
+    LblPrDam->clear();
+    Prb->setRange(0, 1);
     Prb->setValue(0);
     FrmProgress->show();
     FrmProgress->raise();
-    // The pairs are walked beside the window, which stays painted: the bar
-    // and the names follow the walk, and Esc or the window's close stops it
-    // (nothing is shown then). The window goes on once the walk has ended.
-    const long pairs = long(walk->sires.size()) * long(walk->dams.size());
-    const long perSire = std::max<long>(1, long(walk->dams.size()));
-    const QString caption = QStringLiteral("Finding the matings");
+    // The animals are read, the pairs walked and the lines made beside the
+    // window, which stays painted: the bar, the names and the panel's title
+    // follow the work, and Esc or the window's close stops it (nothing is
+    // shown then). The window goes on once the work has ended.
     QPointer<FmGenetics> self(this);
-    const auto showDone = [self, walk, pairs, perSire, caption] {
+    const auto show = [self, search] {
         if (!self)
             return;
-        const long done = walk->pairsDone.load();
-        const long sire = std::min<long>(done / perSire, long(walk->sires.size()) - 1);
-        if (sire >= 0 && !walk->sires.empty()) {
-            self->LblPrSire->setText(walk->sires[std::size_t(sire)].name);
-            if (!walk->dams.empty())
-                self->LblPrDam->setText(walk->dams[std::size_t(done % perSire)].name);
-        }
-        self->Prb->setValue(int(done / perSire));
-        if (auto* frame = qobject_cast<QGroupBox*>(self->FrmProgress))
-            frame->setTitle(ui::jobLine(caption, pairs > 0 ? int(done * 100 / pairs) : 0, true));
-        if (self->Matings_Progress_Shown)
-            self->Matings_Progress_Shown();
+        const ColourSearchProgress& p = search->progress;
+        // The candidates and the matings are the work's own until its stage
+        // has passed them.
+        const auto stage = ColourSearchStage(p.stage.load());
+        static const std::vector<MatingCandidate> none;
+        const bool read = stage != ColourSearchStage::Reading;
+        const bool walked = stage == ColourSearchStage::Listing;
+        self->showColourSearch(p, read ? search->found.sires : none, read ? search->found.dams : none,
+                               walked ? search->found.matings.size() : 0);
     };
     const bool started = ui::StartJob(
-        {this, caption, [showDone](const QString&) { showDone(); }},
-        [walk](ui::JobControl& job) {
-            walk->found = findColourMatings(walk->definition, walk->colour, walk->sires, walk->dams, 0,
-                                            &walk->pairsDone, &job.stopFlag());
+        {this, QStringLiteral("Finding the matings"), [show](const QString&) { show(); }},
+        [search](ui::JobControl& job) {
+            search->found = runColourSearch(search->input, search->progress, job.stopFlag());
         },
-        [this, walk, done](ui::JobOutcome end, const QString& error) {
-            const bool found = coloursFound(end, error, std::move(walk->found));
+        [this, search, done](ui::JobOutcome end, const QString& error) {
+            const bool found = coloursFound(end, error, std::move(search->found));
             if (done)
                 done(found);
         });
@@ -769,24 +740,67 @@ bool FmGenetics::Find_Colour_Matings(std::function<void(bool found)> done)
     return started;
 }
 
-bool FmGenetics::coloursFound(ui::JobOutcome end, const QString& error, std::vector<ColourMating> found)
+void FmGenetics::showColourSearch(const ColourSearchProgress& p, const std::vector<MatingCandidate>& sires,
+                                  const std::vector<MatingCandidate>& dams, std::size_t matings)
+{
+    const auto percent = [](long done, long total) { return total > 0 ? int(qint64(done) * 100 / total) : 0; };
+    QString line;
+    switch (ColourSearchStage(p.stage.load())) {
+    case ColourSearchStage::Reading: {
+        const long total = std::max(1L, p.toRead.load());
+        const long read = std::min(p.read.load(), total);
+        Prb->setRange(0, int(std::min<long>(total, 1 << 30)));
+        Prb->setValue(int(std::min<long>(read, 1 << 30)));
+        line = ui::jobLine(QStringLiteral("Reading the animals"), percent(read, total), true);
+        break;
+    }
+    case ColourSearchStage::Walking: {
+        const long perSire = std::max<long>(1, long(dams.size()));
+        const long pairs = long(sires.size()) * long(dams.size());
+        const long done = std::min(p.pairsDone.load(), pairs);
+        const long sire = std::min<long>(done / perSire, long(sires.size()) - 1);
+        if (sire >= 0 && !dams.empty()) {
+            LblPrSire->setText(sires[std::size_t(sire)].name);
+            LblPrDam->setText(dams[std::size_t(done % perSire)].name);
+        }
+        Prb->setRange(0, std::max(1, int(sires.size())));
+        Prb->setValue(int(done / perSire));
+        line = ui::jobLine(QStringLiteral("Finding the matings"), percent(done, pairs), true);
+        break;
+    }
+    case ColourSearchStage::Listing:
+        Prb->setValue(Prb->maximum());
+        line = ui::jobLine(QStringLiteral("Listing the matings"), percent(p.listed.load(), long(matings)), true);
+        break;
+    }
+    if (auto* frame = qobject_cast<QGroupBox*>(FrmProgress))
+        frame->setTitle(line);
+    if (Matings_Progress_Shown)
+        Matings_Progress_Shown();
+}
+
+bool FmGenetics::coloursFound(ui::JobOutcome end, const QString& error, ColourSearchResult found)
 {
     if (auto* frame = qobject_cast<QGroupBox*>(FrmProgress))
         frame->setTitle(QString());
     if (end != ui::JobOutcome::Finished) {
         FrmProgress->hide();
         if (end == ui::JobOutcome::Failed)
-            ui::MsgBox(error, ui::vbOKOnly);
+            ui::MsgBox(error, ui::vbCritical);
         return false;
     }
-    colourMatings_ = std::move(found);
+    for (const auto& [stockNo, text] : found.unknownGenes)
+        MGenes::Tell_Unknown_Genes(stockNo, text);
+    sires_ = std::move(found.sires);
+    dams_ = std::move(found.dams);
+    colourMatings_ = std::move(found.matings);
 
     if (colourMatings_.empty()) {
         FrmProgress->hide();
         ui::MsgBox(QStringLiteral("No Matings Found for Colour Selected"), ui::vbInformation, QStringLiteral("No Match"));
         return false;
     }
-    Show_Colour_Matings();
+    showColourList(std::move(found.list), std::move(found.order));
     FrmProgress->hide();
     return true;
 }
@@ -814,34 +828,29 @@ void FmGenetics::calculateColour()
 
 void FmGenetics::Show_Colour_Matings()
 {
-    const Definition& d = MGenes::def();
-    const bool coloursOnly = ChkColColOnly->isChecked();
-    colourLines_.clear();
-    // Rows of one pair follow each other; a pair is its two animals, not
-    // their names (two does may share a name).
-    const ColourMating* previous = nullptr;
-    for (const ColourMating& m : colourMatings_) {
-        const QString& sire = sires_[std::size_t(m.sire)].name;
-        const QString& dam = dams_[std::size_t(m.dam)].name;
-        const bool samePair = previous && sires_[std::size_t(previous->sire)].number == sires_[std::size_t(m.sire)].number &&
-                              dams_[std::size_t(previous->dam)].number == dams_[std::size_t(m.dam)].number;
-        previous = &m;
-        if (coloursOnly && samePair) {
-            colourLines_.back().percent += m.Percent;
-            continue;
-        }
-        colourLines_.push_back({sire, dam, coloursOnly ? colourCode_ : MGenes::genotypeText(d, m.genotype), m.Percent});
-    }
-    models_[1]->setRows(int(colourLines_.size()), [this](int row, int col) {
-        const ColourLine& l = colourLines_[std::size_t(row)];
-        switch (col) {
-        case 0: return l.sire;
-        case 1: return l.dam;
-        case 2: return l.code;
-        default: return pct(l.percent);
-        }
-    });
-    sortList(1);
+    ColourList list =
+        colourList(MGenes::def(), colourMatings_, sires_, dams_, ChkColColOnly->isChecked(), colourCode_);
+    std::vector<int> order = colourLineOrder(list.lines, models_[1]->sortColumn(), models_[1]->ascending());
+    showColourList(std::move(list), std::move(order));
+}
+
+void FmGenetics::showColourList(ColourList list, std::vector<int> order)
+{
+    colourLines_ = std::move(list.lines);
+    listedSires_ = std::move(list.sires);
+    listedDams_ = std::move(list.dams);
+    models_[1]->setRows(
+        int(colourLines_.size()),
+        [this](int row, int col) {
+            const ColourLine& l = colourLines_[std::size_t(row)];
+            switch (col) {
+            case 0: return l.sire;
+            case 1: return l.dam;
+            case 2: return l.code;
+            default: return pct(l.percent);
+            }
+        },
+        std::move(order));
     Lv[1]->show();
     fitColumns(1);
     updateHints();
@@ -875,12 +884,17 @@ void FmGenetics::Lv_ColumnClick(int list, int column)
 void FmGenetics::sortList(int list)
 {
     ResultListModel* m = models_[std::size_t(list)];
+    if (list == 1) {
+        // The order the search gives its lines beside the window.
+        m->setOrder(colourLineOrder(colourLines_, m->sortColumn(), m->ascending()));
+        return;
+    }
     const int n = m->rowCount() == 0 && m->order().empty() ? 0 : int(m->order().size());
     std::vector<int> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     const int column = m->sortColumn();
     const bool asc = m->ascending();
-    const int percentColumn = list == 0 ? 2 : 3;
+    const int percentColumn = 2;
     // Each key gives a three-way comparison of two source rows.
     std::function<int(int, int)> cmp;
     std::vector<QString> texts;
@@ -892,62 +906,50 @@ void FmGenetics::sortList(int list)
     };
     std::vector<double> numbers;
     std::vector<int> rank;
-    if (list == 0) {
-        const bool sums = ChkColOnly->isChecked();
-        auto colourOf = [&](int i) {
-            return sums ? mate_.sums[std::size_t(i)].colourIndex : mate_.rows[std::size_t(i)].colourIndex;
+    const bool sums = ChkColOnly->isChecked();
+    auto colourOf = [&](int i) {
+        return sums ? mate_.sums[std::size_t(i)].colourIndex : mate_.rows[std::size_t(i)].colourIndex;
+    };
+    // Colour names by rank; "Unknown" by its name among them.
+    const Definition& d = MGenes::def();
+    int unknownRank = 0;
+    for (std::size_t k = 0; k < d.Colours.size(); ++k)
+        if (textCompare(d.Colours[k].Name, QStringLiteral("Unknown")) < 0)
+            unknownRank = std::max(unknownRank, colourRank_[k] + 1);
+    rank.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const int c = colourOf(i);
+        rank[std::size_t(i)] = c < 0 ? unknownRank * 2 - 1 : colourRank_[std::size_t(c)] * 2;
+    }
+    auto byColour = [&rank](int a, int b) { return rank[std::size_t(a)] - rank[std::size_t(b)]; };
+    if (column == 0) {
+        // By colour: ranks are small numbers, so the rows are dealt into
+        // one bucket per rank, each keeping the rows' order (the same
+        // order a stable sort gives, in one pass over millions of rows).
+        // ("Unknown" before every colour has rank -1.)
+        const int ranks = rank.empty() ? 0 : *std::max_element(rank.begin(), rank.end()) + 2;
+        auto bucket = [&](int r) { return std::size_t(asc ? r + 1 : ranks - 2 - r); };
+        std::vector<int> start(std::size_t(ranks) + 1, 0);
+        for (int r : rank)
+            ++start[bucket(r) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (int i = 0; i < n; ++i)
+            order[std::size_t(start[bucket(rank[std::size_t(i)])]++)] = i;
+        m->setOrder(std::move(order));
+        return;
+    } else if (column == percentColumn) {
+        numbers.resize(std::size_t(n));
+        const double total = double(std::max<long long>(1, mate_.TotalWeight));
+        for (int i = 0; i < n; ++i)
+            numbers[std::size_t(i)] =
+                std::round((sums ? mate_.sums[std::size_t(i)].weight : mate_.rows[std::size_t(i)].weight) / total * 10000.0);
+        cmp = [&numbers, byColour](int a, int b) {
+            // Percents as shown (two decimals); equal ones by colour.
+            const double x = numbers[std::size_t(a)], y = numbers[std::size_t(b)];
+            return x < y ? -1 : x > y ? 1 : byColour(a, b);
         };
-        // Colour names by rank; "Unknown" by its name among them.
-        const Definition& d = MGenes::def();
-        int unknownRank = 0;
-        for (std::size_t k = 0; k < d.Colours.size(); ++k)
-            if (textCompare(d.Colours[k].Name, QStringLiteral("Unknown")) < 0)
-                unknownRank = std::max(unknownRank, colourRank_[k] + 1);
-        rank.resize(std::size_t(n));
-        for (int i = 0; i < n; ++i) {
-            const int c = colourOf(i);
-            rank[std::size_t(i)] = c < 0 ? unknownRank * 2 - 1 : colourRank_[std::size_t(c)] * 2;
-        }
-        auto byColour = [&rank](int a, int b) { return rank[std::size_t(a)] - rank[std::size_t(b)]; };
-        if (column == 0) {
-            // By colour: ranks are small numbers, so the rows are dealt into
-            // one bucket per rank, each keeping the rows' order (the same
-            // order a stable sort gives, in one pass over millions of rows).
-            // ("Unknown" before every colour has rank -1.)
-            const int ranks = rank.empty() ? 0 : *std::max_element(rank.begin(), rank.end()) + 2;
-            auto bucket = [&](int r) { return std::size_t(asc ? r + 1 : ranks - 2 - r); };
-            std::vector<int> start(std::size_t(ranks) + 1, 0);
-            for (int r : rank)
-                ++start[bucket(r) + 1];
-            std::partial_sum(start.begin(), start.end(), start.begin());
-            for (int i = 0; i < n; ++i)
-                order[std::size_t(start[bucket(rank[std::size_t(i)])]++)] = i;
-            m->setOrder(std::move(order));
-            return;
-        } else if (column == percentColumn) {
-            numbers.resize(std::size_t(n));
-            const double total = double(std::max<long long>(1, mate_.TotalWeight));
-            for (int i = 0; i < n; ++i)
-                numbers[std::size_t(i)] =
-                    std::round((sums ? mate_.sums[std::size_t(i)].weight : mate_.rows[std::size_t(i)].weight) / total * 10000.0);
-            cmp = [&numbers, byColour](int a, int b) {
-                // Percents as shown (two decimals); equal ones by colour.
-                const double x = numbers[std::size_t(a)], y = numbers[std::size_t(b)];
-                return x < y ? -1 : x > y ? 1 : byColour(a, b);
-            };
-        } else {
-            cmp = byText(column);
-        }
     } else {
-        if (column == percentColumn) {
-            cmp = [this](int a, int b) {
-                const double x = std::round(colourLines_[std::size_t(a)].percent * 100),
-                             y = std::round(colourLines_[std::size_t(b)].percent * 100);
-                return x < y ? -1 : x > y ? 1 : textCompare(colourLines_[std::size_t(a)].sire, colourLines_[std::size_t(b)].sire);
-            };
-        } else {
-            cmp = byText(column);
-        }
+        cmp = byText(column);
     }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const int c = cmp(a, b);

@@ -12,6 +12,7 @@
 // (geneticsState().TestMateAnimal): it opens on the Test Mate panel with the
 // animal chosen as sire or dam by its sex, and every Cancel closes it.
 
+#include "genetics/ColourMatings.h"
 #include "genetics/MGenes.h"
 #include "genetics/TestMate.h"
 #include "platform/ui/LongJob.h"
@@ -44,26 +45,23 @@ public:
 
     static void registerWindow();
 
-    // Called on the window's thread each time the walk for a colour's
+    // Called on the window's thread each time the search for a colour's
     // matings shows how far it is (the first time as it begins); a test's
-    // way in at a fixed point of the walk.
+    // way in at a fixed point of the search.
     std::function<void()> Matings_Progress_Shown;
 
     // The first activation (also run by showing the window).
     void Form_Activate();
     // Starts the search for the matings of the chosen colour beside the
-    // window (the window busy meanwhile) and returns at once; once it has
-    // ended, `done` is told whether some were found and listed. False, and
-    // `done` never told, when no search starts.
+    // window (the window busy meanwhile) and returns at once: the candidates
+    // read, the pairs walked and the lines made in one job, which Esc, the
+    // window's close and the program's end stop. Once it has ended, `done` is
+    // told whether some were found and listed. False, and `done` never told,
+    // when no search starts.
     bool Find_Colour_Matings(std::function<void(bool found)> done = {});
     ResultListModel* resultModel(int index) const { return models_[std::size_t(index)]; }
     const MateResult& mateResult() const { return mate_; }
 
-    // One line of the Breed Colour result list.
-    struct ColourLine {
-        QString sire, dam, code;
-        double percent = 0;
-    };
     const std::vector<ColourLine>& colourLines() const { return colourLines_; }
 
     // ---- controls ----
@@ -132,9 +130,14 @@ private:
     void calculateColour();
     void Show_TestMate_Results();
     void Show_Colour_Matings();
+    // The lines in the list, in `order`, with one reset of the list.
+    void showColourList(ColourList list, std::vector<int> order);
+    // How far the search for a colour's matings is, on the progress panel.
+    void showColourSearch(const ColourSearchProgress& progress, const std::vector<MatingCandidate>& sires,
+                          const std::vector<MatingCandidate>& dams, std::size_t matings);
     // The end of the search for a colour's matings: true when some were
     // found and listed.
-    bool coloursFound(ui::JobOutcome end, const QString& error, std::vector<ColourMating> found);
+    bool coloursFound(ui::JobOutcome end, const QString& error, ColourSearchResult found);
     void sortList(int list);
     void setLocked(QComboBox* box, bool locked);
     void updateHints();
@@ -151,8 +154,12 @@ private:
     std::vector<int> colourRank_;  // rank of each combined colour's name
     std::vector<ColourMating> colourMatings_;
     std::vector<MatingCandidate> sires_, dams_;
+    // The numbers of the sire and dam lists' animals, in the lists' order.
+    std::vector<long> sireNumbers_, damNumbers_;
     QString colourCode_;
     std::vector<ColourLine> colourLines_;
+    // The sires and dams (indexes) the lines name.
+    std::vector<int> listedSires_, listedDams_;
     std::array<ResultListModel*, 2> models_{};
 };
 

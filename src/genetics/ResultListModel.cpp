@@ -19,6 +19,15 @@ void ResultListModel::setRows(int count, TextFn text)
     endResetModel();
 }
 
+void ResultListModel::setRows(int count, TextFn text, std::vector<int> order)
+{
+    beginResetModel();
+    count_ = count;
+    text_ = std::move(text);
+    order_ = std::move(order);
+    endResetModel();
+}
+
 void ResultListModel::setOrder(std::vector<int> order)
 {
     beginResetModel();

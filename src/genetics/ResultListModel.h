@@ -22,6 +22,8 @@ public:
 
     // New rows 0..count-1 (in source order) and how to read them.
     void setRows(int count, TextFn text);
+    // The same, shown in `order` (as setOrder), with one reset.
+    void setRows(int count, TextFn text, std::vector<int> order);
     void clear() { setRows(0, {}); }
     // The order the rows are shown in: source row of each shown row.
     void setOrder(std::vector<int> order);

@@ -2,6 +2,7 @@
 
 #include "foundation/MStockText.h"
 #include "genetics/MGenes.h"
+#include "platform/os/ThreadPriority.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +14,13 @@ namespace vantor::genetics {
 namespace {
 
 using Word = std::uint64_t;
+
+// How many nice levels the walk's workers run below the thread that walks.
+constexpr int WalkerPriorityDrop = 5;
+
+// How many pairs a worker walks between two additions to the shared count
+// of pairs done (a progress display's, read a few times a second).
+constexpr long PairsCountedTogether = 64;
 
 int wordsFor(int colours) { return (colours + 63) / 64; }
 
@@ -285,6 +293,9 @@ std::vector<ColourMating> findColourMatings(const Definition& d, int colourIndex
         std::vector<Word> prefix(std::size_t(last + 2) * std::size_t(words));
         std::array<std::array<const Word*, 4>, MaxGenes> allowed{};
         std::array<int, MaxGenes> chosen{};
+        // Pairs done here and not yet counted: the count is shared by every
+        // worker, so it is added to in steps rather than once a pair.
+        long uncounted = 0;
         for (long p; !stopped() && (p = next.fetch_add(1)) < pairs;) {
             const int si = int(p / long(dams.size())), di = int(p % long(dams.size()));
             MateParents mp{sires[std::size_t(si)].genes, dams[std::size_t(di)].genes};
@@ -338,9 +349,13 @@ std::vector<ColourMating> findColourMatings(const Definition& d, int colourIndex
                 };
                 walk(walk, 0, 1);
             }
-            if (pairsDone)
-                pairsDone->fetch_add(1);
+            if (pairsDone && ++uncounted == PairsCountedTogether) {
+                pairsDone->fetch_add(uncounted, std::memory_order_relaxed);
+                uncounted = 0;
+            }
         }
+        if (pairsDone && uncounted > 0)
+            pairsDone->fetch_add(uncounted, std::memory_order_relaxed);
     };
     int n = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
     n = int(std::min<long>(n, pairs));
@@ -349,7 +364,12 @@ std::vector<ColourMating> findColourMatings(const Definition& d, int colourIndex
     } else {
         std::vector<std::thread> pool;
         for (int i = 0; i < n; ++i)
-            pool.emplace_back(worker);
+            pool.emplace_back([&worker] {
+                // Below the windows' thread, so the window answers while the
+                // walk fills every core. Refused, the walk runs on as it is.
+                (void)os::lowerThisThreadPriority(WalkerPriorityDrop);
+                worker();
+            });
         for (std::thread& th : pool)
             th.join();
     }

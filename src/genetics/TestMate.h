@@ -122,7 +122,8 @@ struct ColourMating {
 // can show colour `colourIndex`, with one row per offspring genotype that
 // shows it, in walk order. Runs on `threads` worker threads (0: the
 // machine's cores); each pair's walk stops as soon as the colour can no
-// longer appear. `pairsDone` counts finished pairs for a progress display.
+// longer appear. `pairsDone` counts finished pairs for a progress display
+// (added to every few dozen pairs, whole once the walk has ended).
 // Once `stop` (when given) is set, no further pair is begun and what was
 // found is dropped: the result is empty.
 std::vector<ColourMating> findColourMatings(const Definition& d, int colourIndex,

@@ -550,12 +550,13 @@ void fillRegister(const QString& file, int animals)
 }
 
 // The system ends the program while a job of a modal window reads that
-// window (the Genetics window's Excel copy reads its result list) or writes
-// the register on a connection of its own (Auto Archive's update): the job
-// is stopped and has returned before the window goes, and the end runs in
-// order, the settings written and the register closed before the lock is
-// let go. Nothing is handed over, nothing half made stays in the program's
-// folder, and the archive changes no animal.
+// window (the Genetics window's Excel copy reads its result list), reads
+// the register on a connection of its own (the Genetics window's Find
+// Colour, as it reads the animals of its lists) or writes it on one (Auto
+// Archive's update): the job is stopped and has returned before the window
+// goes, and the end runs in order, the settings written and the register
+// closed before the lock is let go. Nothing is handed over, nothing half
+// made stays in the program's folder, and the archive changes no animal.
 TEST_F(ProgramEnd, TheEndDuringAModalWindowsJobStopsItBeforeTheWindowGoes)
 {
     ASSERT_NO_FATAL_FAILURE(fillRegister(registerFile(), 150000));
@@ -565,10 +566,13 @@ TEST_F(ProgramEnd, TheEndDuringAModalWindowsJobStopsItBeforeTheWindowGoes)
     };
     struct Case {
         const char* mode;
-        int signal;  // 0: the display goes away
+        int signal;          // 0: the display goes away
+        const char* during;  // what the program says once the job is under way
     };
-    for (const Case& c : {Case{"genetics", SIGTERM}, Case{"genetics", SIGHUP}, Case{"genetics", 0},
-                          Case{"archive", SIGTERM}, Case{"archive", SIGHUP}, Case{"archive", 0}}) {
+    for (const Case& c : {Case{"genetics", SIGTERM, "busy"}, Case{"genetics", SIGHUP, "busy"},
+                          Case{"genetics", 0, "busy"}, Case{"findcolour", SIGTERM, "reading"},
+                          Case{"findcolour", 0, "reading"}, Case{"archive", SIGTERM, "busy"},
+                          Case{"archive", SIGHUP, "busy"}, Case{"archive", 0, "busy"}}) {
         SCOPED_TRACE(std::string(c.mode) + (c.signal ? " signal " + std::to_string(c.signal) : " display"));
         const int exitCode = c.signal ? 0 : 1;
         XServer x;
@@ -583,7 +587,7 @@ TEST_F(ProgramEnd, TheEndDuringAModalWindowsJobStopsItBeforeTheWindowGoes)
         QProcess first;
         start(first, c.mode, env);
         QStringList said;
-        ASSERT_TRUE(waitForLine(first, "busy", said)) << said.join('\n').toStdString();
+        ASSERT_TRUE(waitForLine(first, c.during, said)) << said.join('\n').toStdString();
         const qsizetype beforeEnd = said.size();
         if (c.signal)
             ::kill(pid_t(first.processId()), c.signal);

@@ -1,5 +1,7 @@
 #include "GeneticsDb.h"
 
+#include "foundation/MStockText.h"
+#include "genetics/ColourMatings.h"
 #include "genetics/FmGenetics.h"
 #include "genetics/GenePicture.h"
 #include "genetics/ResultListModel.h"
@@ -27,7 +29,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <numeric>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace vantor;
@@ -162,15 +171,17 @@ TEST_F(GeneticsWindow, EveryButtonOfABarHasAnAltKeyOfItsOwn)
 
 TEST_F(GeneticsWindow, SortMarksAndNumericPercentOrder)
 {
+    // Four sires, each with one mating of one dam that can give Blue.
+    for (const char* name : {"b", "a", "c", "d"})
+        buck(name, {{3, 3}, {1, 1}, {2, 2}});
+    doe("x", {{3, 3}, {1, 1}, {2, 2}});
     FmGenetics w;
     w.Form_Activate();
+    w.CmdColour_Click();
+    choose(w.CmbColour, "Blue");
+    calculate(w);
     ResultListModel* m = w.resultModel(1);
-    m->setRows(4, [](int row, int col) {
-        static const char* const rows[4][4] = {{"b", "x", "c", "100.00%"}, {"a", "x", "c", "6.25%"},
-                                               {"c", "x", "c", "25.00%"}, {"d", "x", "c", "12.50%"}};
-        return QString(rows[row][col]);
-    });
-    // Colour lines back the percent column of this list.
+    ASSERT_EQ(m->rowCount(), 4);
     w.Lv_ColumnClick(1, 1);
     EXPECT_EQ(m->headers(), QStringList({"Sire", "Dam v", "Genetic Code", "Percent"}));
     w.Lv_ColumnClick(1, 1);
@@ -309,14 +320,18 @@ TEST_F(GeneticsWindow, MatingsForAColourWithBreedFilter)
     EXPECT_EQ(column(m, 3), QStringList({QString::number(3.125, 'f', 2) + "%"}));
 }
 
-// The matings are sought beside the window: Esc aimed at it, its close and
-// the program's end each stop the walk (here as it begins); nothing is shown
-// then and no message comes. After Esc the colour can be chosen again; the
-// close closes the window once the walk has returned; the end hands the
-// window nothing (it goes with the program).
-TEST_F(GeneticsWindow, TheMatingsWalkStopsOnEscTheWindowsCloseAndTheEnd)
+// The matings are sought beside the window, from the reading of the
+// animals to the lines made: Esc aimed at it, its close and the program's
+// end each stop the search while it reads the animals, as its walk begins
+// and as it makes the lines (the search held at that point until the stop
+// has come). The window shows how far the search is meanwhile; nothing is
+// shown after the stop and no message comes. After Esc the colour can be
+// chosen again; the close closes the window once the search has returned;
+// the end hands the window nothing (it goes with the program).
+TEST_F(GeneticsWindow, TheMatingsSearchStopsOnEscTheWindowsCloseAndTheEndAtEveryStage)
 {
     buck("Rex Buck", {{1, 3}, {1, 1}, {1, 2}}, "Rex");
+    buck("Lop Buck", {{1, 3}, {1, 1}, {1, 2}}, "Lop");
     doe("Rex Doe", {{1, 3}, {1, 1}, {1, 2}}, "Rex");
     const std::vector<std::pair<const char*, std::function<void(FmGenetics&)>>> stops = {
         {"Esc", [](FmGenetics& w) {
@@ -325,39 +340,210 @@ TEST_F(GeneticsWindow, TheMatingsWalkStopsOnEscTheWindowsCloseAndTheEnd)
         {"close", [](FmGenetics& w) { QCoreApplication::postEvent(&w, new QCloseEvent); }},
         {"end", [](FmGenetics&) { ui::requestProgramEnd(0); }},
     };
-    for (const auto& [name, stop] : stops) {
-        SCOPED_TRACE(name);
-        FmGenetics w;
-        w.show();
-        w.Form_Activate();
-        w.CmdColour_Click();
-        choose(w.CmbColour, "Blue");
-        // As the walk begins, the window waiting on it.
-        int shown = 0;
-        w.Matings_Progress_Shown = [&, stop = stop] {
-            if (shown++ == 0)
-                stop(w);
-        };
-        calculate(w);
-        EXPECT_GE(shown, 1);
-        EXPECT_EQ(w.resultModel(1)->rowCount(), 0);
-        if (std::string(name) == "end") {
-            EXPECT_TRUE(w.isVisible());
-            ui::resetProgramEnd();
-            continue;
+    struct Stage {
+        ColourSearchStage stage;
+        long step;            // the point of the stage held
+        const char* caption;  // the progress panel's title meanwhile
+    };
+    // While reading, at the second animal of the lists.
+    const Stage stages[] = {{ColourSearchStage::Reading, 1, "Reading the animals: "},
+                            {ColourSearchStage::Walking, 0, "Finding the matings: "},
+                            {ColourSearchStage::Listing, 0, "Listing the matings: "}};
+    struct Unhook {
+        ~Unhook() { setColourSearchHook({}); }
+    } unhook;
+    for (const Stage& at : stages) {
+        for (const auto& [name, stop] : stops) {
+            SCOPED_TRACE(std::string(at.caption) + name);
+            // The stages the search came to, and whether it is held.
+            std::atomic<int> reached{-1};
+            std::atomic<bool> held{false}, holding{true};
+            setColourSearchHook([&](ColourSearchStage stage, long step, const std::atomic<bool>& stopAsked) {
+                reached = std::max(reached.load(), int(stage));
+                if (stage != at.stage || step != at.step || !holding.exchange(false))
+                    return;
+                held = true;
+                // Until the stop comes (a guard against a hang).
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!stopAsked && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            FmGenetics w;
+            w.show();
+            w.Form_Activate();
+            w.CmdColour_Click();
+            choose(w.CmbColour, "Blue");
+            w.CmdCalculate_Click();
+            ASSERT_TRUE(spinUntil([&] { return held.load(); }));
+            // The window is painted and shows the stage the search is at.
+            const auto title = [&w] { return static_cast<QGroupBox*>(w.FrmProgress)->title(); };
+            ASSERT_TRUE(spinUntil([&] { return title().startsWith(at.caption); })) << title().toStdString();
+            EXPECT_TRUE(w.FrmProgress->isVisible());
+            EXPECT_TRUE(ui::jobRunningFor(&w));
+            stop(w);
+            ASSERT_TRUE(spinUntil([&] { return !ui::jobRunningFor(&w); }));
+            // Stopped where it was held: no later stage was begun.
+            EXPECT_EQ(reached, int(at.stage));
+            EXPECT_EQ(w.resultModel(1)->rowCount(), 0);
+            if (std::string(name) == "end") {
+                EXPECT_TRUE(w.isVisible());
+                ui::resetProgramEnd();
+                continue;
+            }
+            EXPECT_FALSE(w.FrmProgress->isVisible());
+            EXPECT_FALSE(w.CmbColour->property("locked").toBool());
+            EXPECT_TRUE(w.isEnabled());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.isVisible(), std::string(name) != "close");
+            if (!w.isVisible())
+                continue;
+            // Asked again, the search runs to its end.
+            calculate(w);
+            EXPECT_EQ(state(w), "colourBar colour list1 excel1");
+            EXPECT_EQ(w.resultModel(1)->rowCount(), 2);
         }
-        EXPECT_FALSE(w.FrmProgress->isVisible());
-        EXPECT_FALSE(w.CmbColour->property("locked").toBool());
-        EXPECT_TRUE(w.isEnabled());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(w.isVisible(), std::string(name) != "close");
-        if (!w.isVisible())
-            continue;
-        // Asked again, the walk runs to its end.
-        calculate(w);
-        EXPECT_EQ(state(w), "colourBar colour list1 excel1");
-        EXPECT_EQ(w.resultModel(1)->rowCount(), 1);
     }
+}
+
+// The lines of a search are those the window made on its own thread before
+// the search was a job: the animals of its lists read one by one, the pairs
+// walked, one line per pair (Colours Only) or per offspring genotype, sorted
+// on the list's column with a stable sort (percents as shown, equal ones by
+// sire). Names that differ only in letter case, equal percents, a breed, an
+// archived buck and an unknown gene (told once, however often the animal is
+// read) are among them; each sort column both ways, after the search, after
+// Colours Only is changed and after a header's click.
+TEST_F(GeneticsWindow, TheLinesFoundAreThoseOfThePlainSearchInTheSameOrder)
+{
+    buck("Bucky", {{1, 3}, {1, 1}, {1, 2}});
+    buck("bucky", {{3, 3}, {1, 2}, {2, 2}});
+    buck("Abel", {{1, 3}, {1, 2}, {1, 2}});
+    buck("Zed", {{3, 3}, {1, 1}, {2, 2}}, "Lop");
+    buck("Old", {{3, 3}, {1, 1}, {2, 2}}, "Rex", "Yes");
+    doe("Dora", {{1, 3}, {1, 1}, {1, 2}});
+    doe("dora", {{3, 3}, {1, 2}, {2, 2}});
+    doe("Cleo", {{3, 3}, {1, 1}, {1, 2}});
+    const long odd = doe("Odd", {{2, 3}, {1, 1}, {2, 2}});
+    db->exec("INSERT INTO Genes (StockNo, Id, allele1, allele2) VALUES (?, 9, 1, 1)", {qlonglong(odd)});
+    msgs.expect("Unknown Gene Number 9 in the genes of Odd", ui::vbOKOnly, "");
+
+    FmGenetics w;
+    w.show();
+    w.Form_Activate();
+    const Definition& d = MGenes::def();
+    const int blue = 1;
+    ASSERT_EQ(d.Colours[blue].Name, "Blue");
+    // The search done plainly: the lines' texts in the list's order.
+    const auto plain = [&](const QString& breed, bool coloursOnly, int column, bool ascending) {
+        std::array<std::vector<MatingCandidate>, 2> candidates;
+        for (int list = 0; list < 2; ++list) {
+            const QComboBox* box = list == 0 ? w.CmbSire : w.CmbDam;
+            for (int i = 1; i < box->count(); ++i) {
+                const long n = long(box->itemData(i).toLongLong());
+                const auto a = db->query("SELECT Name, \"Type\", Archive FROM Stock WHERE \"Number\" = ?", {qlonglong(n)});
+                const QVariantList& row = a.rows().at(0);
+                if ((!breed.isEmpty() && row[1].toString().compare(breed, Qt::CaseInsensitive) != 0) ||
+                    row[2].toString() != "No")
+                    continue;
+                MatingCandidate c{n, row[0].toString(), {}};
+                bool any = false;
+                const db::Snapshot genes =
+                    db->query("SELECT Id, allele1, allele2 FROM Genes WHERE StockNo = ?", {qlonglong(n)});
+                for (const QVariantList& g : genes.rows()) {
+                    const int k = d.geneIndexOfId(g[0].toInt());
+                    if (k < 0)
+                        continue;
+                    c.genes[std::size_t(k)] = {std::uint8_t(g[1].toInt()), std::uint8_t(g[2].toInt())};
+                    any = true;
+                }
+                if (any)
+                    candidates[std::size_t(list)].push_back(c);
+            }
+        }
+        const auto& sires = candidates[0];
+        const auto& dams = candidates[1];
+        MGenes::CurGenotype() = d.Colours[blue].Genes;
+        const QString colourCode = MGenes::Genotype_Text();
+        std::vector<ColourLine> lines;
+        const ColourMating* previous = nullptr;
+        for (const ColourMating& m : findColourMatings(d, blue, sires, dams)) {
+            const bool samePair = previous && previous->sire == m.sire && previous->dam == m.dam;
+            previous = &m;
+            if (coloursOnly && samePair) {
+                lines.back().percent += m.Percent;
+                continue;
+            }
+            lines.push_back({sires[std::size_t(m.sire)].name, dams[std::size_t(m.dam)].name,
+                             coloursOnly ? colourCode : MGenes::genotypeText(d, m.genotype), m.Percent});
+        }
+        const auto text = [&](const ColourLine& l, int c) {
+            return c == 0 ? l.sire : c == 1 ? l.dam : c == 2 ? l.code : MStock::percentText(l.percent);
+        };
+        std::vector<int> order(lines.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const ColourLine &x = lines[std::size_t(a)], &y = lines[std::size_t(b)];
+            int c = 0;
+            if (column == 3) {
+                const double p = std::round(x.percent * 100), q = std::round(y.percent * 100);
+                c = p < q ? -1 : p > q ? 1 : x.sire.compare(y.sire, Qt::CaseInsensitive);
+            } else {
+                c = text(x, column).compare(text(y, column), Qt::CaseInsensitive);
+            }
+            return ascending ? c < 0 : c > 0;
+        });
+        QList<QStringList> rows;
+        for (int i : order)
+            rows << QStringList{text(lines[std::size_t(i)], 0), text(lines[std::size_t(i)], 1),
+                                text(lines[std::size_t(i)], 2), text(lines[std::size_t(i)], 3)};
+        return rows;
+    };
+    ResultListModel* m = w.resultModel(1);
+    const auto shown = [m] {
+        QList<QStringList> rows;
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows << QStringList{m->text(r, 0), m->text(r, 1), m->text(r, 2), m->text(r, 3)};
+        return rows;
+    };
+    bool equalPercents = false, namesOfOneSpelling = false;
+    for (const QString breed : {"", "Rex"}) {
+        for (const bool coloursOnly : {true, false}) {
+            for (int column = 0; column < 4; ++column) {
+                for (const bool ascending : {true, false}) {
+                    SCOPED_TRACE(QString("breed '%1', colours only %2, column %3 %4")
+                                     .arg(breed)
+                                     .arg(coloursOnly)
+                                     .arg(column)
+                                     .arg(ascending ? "up" : "down")
+                                     .toStdString());
+                    w.CmdTMCancel_Click(1);
+                    w.CmdColour_Click();
+                    choose(w.CmbColour, "Blue");
+                    if (!breed.isEmpty())
+                        choose(w.CmbBreed, breed);
+                    w.ChkColColOnly->setChecked(coloursOnly);
+                    m->setSort(column, ascending, true);
+                    calculate(w);
+                    const QList<QStringList> rows = plain(breed, coloursOnly, column, ascending);
+                    ASSERT_GT(rows.size(), 1);
+                    EXPECT_EQ(shown(), rows);
+                    for (int i = 1; i < rows.size(); ++i) {
+                        equalPercents = equalPercents || rows[i][3] == rows[i - 1][3];
+                        namesOfOneSpelling = namesOfOneSpelling || rows[i][0] == "bucky";
+                    }
+                    // The other view, and the next column clicked (ascending).
+                    w.ChkColColOnly->setChecked(!coloursOnly);
+                    w.ChkColColOnly_Click();
+                    EXPECT_EQ(shown(), plain(breed, !coloursOnly, column, ascending));
+                    const int next = (column + 1) % 4;
+                    w.Lv_ColumnClick(1, next);
+                    EXPECT_EQ(shown(), plain(breed, !coloursOnly, next, true));
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(equalPercents);
+    EXPECT_TRUE(namesOfOneSpelling);
 }
 
 TEST_F(GeneticsWindow, CopyToExcelGivesTheSharesAsPercentagesAndTheRestAsText)

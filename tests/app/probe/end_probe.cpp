@@ -32,6 +32,10 @@
 //                               mates the first sire and dam listed (every genotype, not
 //                               only the colours) and copies the result list to Excel; says
 //                               "busy" once the Genetics window is busy with the copy
+//   vantor_end_probe findcolour starts, opens the Genetics window from the main menu and
+//                               finds the matings for its first colour; says "reading" as
+//                               the search reads the first animal of the lists, whose
+//                               reading then waits until the search is asked to stop
 //   vantor_end_probe archive    starts, opens Auto Archive from the main menu and updates
 //                               the archive status as the window offers it; says "busy"
 //                               once the Auto Archive window is busy with it
@@ -62,6 +66,7 @@
 #include "app/Run.h"
 #include "app/Wiring.h"
 #include "app/probe/MergeProbe.h"
+#include "genetics/ColourMatings.h"
 #include "platform/db/Database.h"
 #include "platform/office/XlsxWriter.h"
 #include "platform/os/ByteCopy.h"
@@ -378,6 +383,7 @@ int main(int argc, char** argv)
         const bool noDevice = mode == QLatin1String("nodevice");
         const bool wordMerge = mode == QLatin1String("wordmerge");
         const bool genetics = mode == QLatin1String("genetics");
+        const bool findColour = mode == QLatin1String("findcolour");
         const bool archive = mode == QLatin1String("archive");
         // The window closed during the work ends the program without a pause.
         pauseAtEnd = mode != QLatin1String("start") && !excel && !printout && !startJob && !opening && !noDevice &&
@@ -417,6 +423,15 @@ int main(int argc, char** argv)
         shell::FmStock::Set_Excel_Probe([excel, genetics] { return excel || genetics; });
         if (excel && qEnvironmentVariableIsSet("VANTOR_PROBE_PACKING"))
             office::setPackingHook([] { say(QStringLiteral("packing")); });
+        if (findColour)
+            genetics::setColourSearchHook(
+                [](genetics::ColourSearchStage stage, long step, const std::atomic<bool>& stop) {
+                    if (stage != genetics::ColourSearchStage::Reading || step != 0)
+                        return;
+                    say(QStringLiteral("reading"));
+                    while (!stop)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                });
         if (printout)
             print::setPrinter(print::QtPrintSurface::forPdf(qEnvironmentVariable("VANTOR_PROBE_PDF")));
 
@@ -512,6 +527,20 @@ int main(int argc, char** argv)
                                     busyWindow = w;
                                     busy.start(2);
                                 });
+                            });
+                        });
+                    });
+                    return;
+                }
+                if (findColour) {
+                    clickWhenReady(&window, QStringLiteral("CmdGenetic"), [&] {
+                        const QString name = QStringLiteral("FmGenetics");
+                        clickInModalWhenReady(name, QStringLiteral("CmdColour"), [&, name](QWidget* w) {
+                            if (auto* colours = w->findChild<QComboBox*>(QStringLiteral("CmbColour")))
+                                colours->setCurrentIndex(0);
+                            clickInModalWhenReady(name, QStringLiteral("CmdCalculate"), [&](QWidget* w) {
+                                busyWindow = w;
+                                busy.start(2);
                             });
                         });
                     });

@@ -2,6 +2,7 @@
 #include "platform/os/FileCopy.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SingleInstance.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/os/WinVer.h"
 #include "support/SmallDisk.h"
 #include "support/fixtures.h"
@@ -13,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vantor::os;
@@ -1270,4 +1273,30 @@ TEST(UnfinishedTargets, AStoppedCopyLeavesNoNote)
     }
     setByteCopyHook({});
     setByteCopyPieceCap(0);
+}
+
+TEST(ThreadPriority, AThreadLowersItsOwnPriorityAloneDownToTheLowest)
+{
+    const auto niceLevel = [] {
+        errno = 0;
+        const int level = getpriority(PRIO_PROCESS, id_t(gettid()));
+        EXPECT_EQ(errno, 0);
+        return level;
+    };
+    const int caller = niceLevel();
+    int before = 0, lowered = 0, lowest = 0;
+    bool first = false, second = false;
+    std::thread([&] {
+        before = niceLevel();
+        first = lowerThisThreadPriority(3);
+        lowered = niceLevel();
+        second = lowerThisThreadPriority(40);
+        lowest = niceLevel();
+    }).join();
+    EXPECT_TRUE(first);
+    EXPECT_EQ(lowered, std::min(19, before + 3));
+    EXPECT_TRUE(second);
+    EXPECT_EQ(lowest, 19);
+    // The thread that started it (here the process's first) keeps its own.
+    EXPECT_EQ(niceLevel(), caller);
 }
