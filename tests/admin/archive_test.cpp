@@ -73,8 +73,7 @@ void onWindowsThread(const std::function<void()>& action)
             done = true;
         },
         Qt::QueuedConnection);
-    for (int i = 0; i < 10000 && !done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    test::waitOnThisThread([&] { return done.load(); });
 }
 
 // Waits (the event loop running) until the window's job has returned and

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -440,9 +441,7 @@ TEST_F(Backups, ASaveDuringTheCopyWaitsForItAndIsKept)
 
     Check_Backups();
     ASSERT_TRUE(rotatingBackupRunning());
-    for (int i = 0; i < 5000 && !copying; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(copying);
+    ASSERT_TRUE(test::waitOnThisThread([&] { return copying.load(); }));
     const QByteArray locked = test::fileBytes(app().DatabaseFile);
 
     window->exec("INSERT INTO Stock (Name) VALUES ('Saved during the copy')");
@@ -547,16 +546,16 @@ TEST_F(Backups, TheProgramsEndStopsTheCopyAndLeavesTheEarlierCopiesAsTheyWere)
                     done = true;
                 },
                 Qt::QueuedConnection);
-            for (int i = 0; i < 10000 && !done; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            test::waitOnThisThread([&] { return done.load(); });
         };
         if (c.at == At::Start)
             setRotatingBackupCopyHook([&](const QString&) { askStop(); });
         else
             os::setByteCopyHook([&](qint64) { askStop(); });
         Check_Backups();
-        for (int i = 0; i < 10000 && rotatingBackupRunning(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        // Until the copy has returned, however long its thread takes to
+        // come to the stop on a busy machine.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !rotatingBackupRunning(); }, test::kHangMs));
         setRotatingBackupCopyHook({});
         os::setByteCopyHook({});
 

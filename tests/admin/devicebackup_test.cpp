@@ -570,8 +570,7 @@ struct Hold {
     void wait(int percent)
     {
         at = percent;
-        for (int i = 0; i < 10000 && !go.exchange(false); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        test::waitOnThisThread([&] { return go.exchange(false); });
         at = -2;
     }
 };

@@ -399,8 +399,7 @@ TEST_F(ProgramEnd, ASignalDuringTheMergesConversionEndsLibreOfficeBeforeTheLockG
         QFile f(pids);
         return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split('\n') : QList<QByteArray>();
     };
-    for (int i = 0; i < 2000 && started().size() < 3; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    test::waitOnThisThread([&] { return started().size() >= 3; });
     ASSERT_EQ(started().size(), 3);
     ::kill(pid_t(first.processId()), SIGTERM);
 
@@ -493,6 +492,9 @@ TEST_F(ProgramEnd, ASignalDuringARealConversionLeavesNothingOfLibreOffice)
         start(program, "wordmerge", env);
         QStringList said;
         ASSERT_TRUE(waitForLine(program, "converting", said)) << said.join('\n').toStdString();
+        // The seconds count from LibreOffice's start, however long a busy
+        // machine takes to get it going.
+        ASSERT_TRUE(test::waitOnThisThread([&] { return !runningOn(profile).isEmpty(); })) << "LibreOffice never ran";
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         ::kill(pid_t(program.processId()), SIGTERM);
         ASSERT_TRUE(program.waitForFinished(120000));
@@ -500,7 +502,6 @@ TEST_F(ProgramEnd, ASignalDuringARealConversionLeavesNothingOfLibreOffice)
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
         EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
 
-        EXPECT_TRUE(QFileInfo::exists(profile + "/user")) << "LibreOffice never ran";
         EXPECT_FALSE(QFileInfo::exists(profile + "/.lock"));
         const QStringList inTmp = leftIn(tmpdir, [](const QString&) { return false; });
         EXPECT_TRUE(inTmp.isEmpty()) << inTmp.join(' ').toStdString();

@@ -649,8 +649,7 @@ TEST_F(ExportFixture, AStopAfterTheWorkbookIsWrittenStillOffersIt)
                     QCoreApplication::sendEvent(&window, &esc);
                 },
                 Qt::QueuedConnection);
-            for (int i = 0; i < 20000 && !(stop && stop->load()); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            test::waitOnThisThread([&] { return stop && stop->load(); });
             return !(cutShort && stop && stop->load());
         });
         const auto model = colourList();

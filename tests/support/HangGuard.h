@@ -5,8 +5,26 @@
 // built with a sanitizer. How fast something is (a stop, the end, a freeze)
 // is measured by the benchmarks in bench/, never asserted by a test.
 
+#include <chrono>
+#include <thread>
+
 namespace vantor::test {
 
 inline constexpr int kHangMs = 30000;
+
+// Waits, on a thread that runs no event loop (a job's worker, a hook), until
+// `ready` holds, looking every millisecond; gives up after kHangMs. Returns
+// whether it held.
+template <class Ready>
+bool waitOnThisThread(Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return ready();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 }  // namespace vantor::test

@@ -13,6 +13,7 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/settings/Settings.h"
 #include "shell/MainWindowFixture.h"
+#include "support/HangGuard.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -103,6 +105,20 @@ protected:
         xdotool.waitForFinished(10000);
     }
 
+    // Waits until the window manager has given a window of the process
+    // `pid` the keyboard, as a breeder's Alt+F4 goes to the window in front:
+    // on a busy machine the main window may be shown well before it is.
+    static bool waitForKeyboardIn(qint64 pid)
+    {
+        return QTest::qWaitFor(
+            [pid] {
+                QProcess xdotool;
+                xdotool.start("xdotool", {"getactivewindow", "getwindowpid"});
+                return xdotool.waitForFinished(10000) && xdotool.readAllStandardOutput().trimmed().toLongLong() == pid;
+            },
+            test::kHangMs);
+    }
+
     // Whether the process `pid` has the register open.
     bool registerOpenIn(qint64 pid) const
     {
@@ -157,10 +173,12 @@ protected:
         // signal has to come before its work ends by itself, which the probe
         // would report.
         ASSERT_TRUE(waitForLine(first, ready, said)) << said.join('\n').toStdString();
-        if (bySignal)
+        if (bySignal) {
             ::kill(pid_t(first.processId()), SIGTERM);
-        else
+        } else {
+            ASSERT_TRUE(waitForKeyboardIn(first.processId())) << "the program's window never had the keyboard";
             key("alt+F4");
+        }
         const qint64 took = waitForEnd(first, 60000);
         ASSERT_GE(took, 0) << "the program did not end";
         while (first.canReadLine())
@@ -232,10 +250,12 @@ TEST_F(EndDuringWork, TheMainWindowClosedDuringTheExcelSaveLeavesTheChosenFileAs
         QStringList said;
         start(first, "excel", env);
         ASSERT_TRUE(waitForLine(first, "saving", said)) << said.join('\n').toStdString();
-        if (bySignal)
+        if (bySignal) {
             ::kill(pid_t(first.processId()), SIGTERM);
-        else
+        } else {
+            ASSERT_TRUE(waitForKeyboardIn(first.processId())) << "the program's window never had the keyboard";
             key("alt+F4");
+        }
         const qint64 took = waitForEnd(first, 60000);
         while (first.canReadLine())
             said << QString::fromUtf8(first.readLine()).trimmed();
