@@ -354,7 +354,7 @@ void FmRegister::Show_Registration_Panel()
     FrRegistration->show();
     setDefaultButton(CmdOkay);
     // Back from Add New: the control the breeder left the panel from.
-    ui::Panel_Takes_Keyboard(FrRegistration);
+    ui::panelTakesKeyboard(FrRegistration);
 }
 
 bool FmRegister::Add_Panel_Shown() const { return !FrAddNew->isHidden(); }
@@ -429,7 +429,7 @@ void FmRegister::CmdAddOk_Click()
     FrRegistration->show();
     Select_Type(boxes.stockType);
     setDefaultButton(CmdOkay);
-    ui::Panel_Takes_Keyboard(FrRegistration);
+    ui::panelTakesKeyboard(FrRegistration);
 }
 
 void FmRegister::CmdAddCancel_Click()

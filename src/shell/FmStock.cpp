@@ -352,7 +352,7 @@ void FmStock::Show_Panel(int panel)
     panels_->currentWidget()->show();
     // The panel put away had the keyboard: the one shown takes it, also
     // while the window is busy (then once it is usable again).
-    ui::Panel_Takes_Keyboard(panels_->currentWidget());
+    ui::panelTakesKeyboard(panels_->currentWidget());
     emit panelShown(panel);
 }
 

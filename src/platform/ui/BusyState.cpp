@@ -67,7 +67,7 @@ bool takesKeys(const QWidget* w, const QWidget* top)
 
 }  // namespace
 
-void Panel_Takes_Keyboard(QWidget* panel)
+void panelTakesKeyboard(QWidget* panel)
 {
     if (!panel || panel->isHidden())
         return;

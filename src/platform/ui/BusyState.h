@@ -28,7 +28,7 @@ namespace vantor::ui {
 // put away had it). While a form holding the panel is busy, the control
 // takes the keyboard when the form is usable again, in place of the one
 // that had it when the form went busy (hidden with its panel by then).
-void Panel_Takes_Keyboard(QWidget* panel);
+void panelTakesKeyboard(QWidget* panel);
 
 // Makes a form busy for the life of the guard; the form is enabled again when
 // the guard goes, however the scope is left.
